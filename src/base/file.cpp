@@ -1,0 +1,163 @@
+#include "base/file.h"
+
+#include "base/errors.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+File::~File()
+{
+    close();
+}
+
+File::File(File&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), raiseErrors_(other.raiseErrors_)
+{
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        raiseErrors_ = other.raiseErrors_;
+    }
+    return *this;
+}
+
+bool File::openWithFlags(const std::string& path, int flags)
+{
+    close();
+    do
+        descriptor_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    while (descriptor_ < 0 && errno == EINTR);
+    return descriptor_ >= 0;
+}
+
+bool File::openForReading(const std::string& path)
+{
+    return openWithFlags(path, O_RDONLY);
+}
+
+bool File::openForReadWrite(const std::string& path)
+{
+    return openWithFlags(path, O_RDWR);
+}
+
+bool File::create(const std::string& path)
+{
+    return openWithFlags(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+void File::adopt(int descriptor)
+{
+    close();
+    descriptor_ = descriptor;
+}
+
+bool File::close()
+{
+    if (descriptor_ < 0)
+        return true;
+    // The descriptor is gone even when close reports an error; never retry.
+    bool closed = ::close(descriptor_) == 0;
+    descriptor_ = -1;
+    return closed;
+}
+
+int64_t File::failed(int code)
+{
+    if (raiseErrors_)
+        throw Oerr::Exception(code);
+    return -1;
+}
+
+int64_t File::read(void* buffer, int64_t bytes)
+{
+    char* out = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < bytes) {
+        ssize_t got = ::read(descriptor_, out + done, static_cast<size_t>(bytes - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(Oerr::CannotRead);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+int64_t File::write(const void* buffer, int64_t bytes)
+{
+    const char* in = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < bytes) {
+        ssize_t put = ::write(descriptor_, in + done, static_cast<size_t>(bytes - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return failed(Oerr::CannotWrite);
+        done += put;
+    }
+    return done;
+}
+
+int64_t File::seek(int64_t offset, Origin origin)
+{
+    int whence = origin == Origin::Start ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
+    off_t position = ::lseek(descriptor_, static_cast<off_t>(offset), whence);
+    if (position < 0)
+        return failed(Oerr::CannotSeek);
+    return position;
+}
+
+int64_t File::readAt(void* buffer, int64_t bytes, int64_t offset)
+{
+    if (offset < 0)
+        return failed(Oerr::CannotSeek);
+    char* out = static_cast<char*>(buffer);
+    int64_t done = 0;
+    while (done < bytes) {
+        ssize_t got = ::pread(descriptor_, out + done, static_cast<size_t>(bytes - done), offset + done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return failed(Oerr::CannotRead);
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+int64_t File::writeAt(const void* buffer, int64_t bytes, int64_t offset)
+{
+    if (offset < 0)
+        return failed(Oerr::CannotSeek);
+    const char* in = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < bytes) {
+        ssize_t put = ::pwrite(descriptor_, in + done, static_cast<size_t>(bytes - done), offset + done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return failed(Oerr::CannotWrite);
+        done += put;
+    }
+    return done;
+}
+
+int64_t File::size() const
+{
+    struct stat status;
+    if (::fstat(descriptor_, &status) != 0)
+        return -1;
+    return status.st_size;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "base/referencer.h"
+#include "ostrevan/audio_file.h"
+#include "storage/audio_storage.h"
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Frames read in place from the sound file that was opened, without copying
+// it. Every live store of this kind is listed process-wide, so a save can
+// find the stores that still read a file it is about to overwrite.
+class AudioFileStorage final : public AudioStorage {
+public:
+    AudioFileStorage(std::string fileName, Referencer<Oap::AudioFile> file, int channels);
+    ~AudioFileStorage() override;
+
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    // The opened file is never written: code 4.
+    void write(const float* buffer, int64_t position, int32_t count) override;
+
+    std::string fileName() const;
+    bool deleteOnDestroy() const;
+
+    // Copies of the cue points and information read when the file was opened,
+    // so that a later document on the same file gets them back.
+    void keepLists(Oap::CueList* cues, Oap::InfoList* info);
+    void restoreLists(Oap::CueList* cues, Oap::InfoList* info) const;
+
+    // Moves the file to newName while it stays open, so this store goes on
+    // reading the same audio and the old name is free. The moved file is
+    // deleted when the store dies. Answers 0, or 9 when the move failed.
+    int moveFileAside(const std::string& newName);
+
+    // The first live store reading fileName, with a reference for the caller.
+    static AudioFileStorage* find(const std::string& fileName);
+
+private:
+    struct KeptCue {
+        double position;
+        std::string name;
+        std::string text;
+    };
+
+    mutable std::mutex lock_;
+    Referencer<Oap::AudioFile> file_;
+    std::string fileName_;
+    bool deleteOnDestroy_ = false;
+    std::vector<KeptCue> cues_;
+    std::array<std::optional<std::string>, Oap::infoItemCount> info_;
+};

@@ -1,0 +1,18 @@
+#include "storage/region.h"
+
+#include <algorithm>
+
+Region* Region::split(int64_t position, Region*& left, Region*& right)
+{
+    left = part(0, position);
+    right = part(position, length() - position);
+    return right;
+}
+
+int32_t Region::clampToLength(int64_t position, int32_t count) const noexcept
+{
+    int64_t available = length() - position;
+    if (position < 0 || available <= 0 || count <= 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(count, available));
+}

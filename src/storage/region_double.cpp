@@ -1,0 +1,66 @@
+#include "storage/region_double.h"
+
+#include "storage/region_views.h"
+
+#include <algorithm>
+#include <array>
+
+RegionDouble::RegionDouble(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length)
+    : Region(length),
+      left_(RegionRef::share(left)),
+      leftOffset_(leftOffset),
+      right_(RegionRef::share(right)),
+      rightOffset_(rightOffset)
+{
+}
+
+Region* RegionDouble::part(int64_t start, int64_t count)
+{
+    if (isWhole(start, count))
+        return shared();
+    return new RegionDouble(left_.get(), leftOffset_ + start, right_.get(), rightOffset_ + start, count);
+}
+
+Region* RegionDouble::channel(int ch, int64_t start, int64_t count)
+{
+    return ch != 0 ? right_->part(rightOffset_ + start, count) : left_->part(leftOffset_ + start, count);
+}
+
+Region* RegionDouble::channelAsStereo(int ch, int64_t start, int64_t count)
+{
+    return ch != 0 ? right_->monoToStereo(rightOffset_ + start, count)
+                   : left_->monoToStereo(leftOffset_ + start, count);
+}
+
+Region* RegionDouble::monoToStereo(int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionDouble::stereoToMono(int64_t start, int64_t count)
+{
+    return new RegionStereoToMono(this, start, count);
+}
+
+int32_t RegionDouble::read(float* buffer, int64_t position, int32_t count)
+{
+    count = clampToLength(position, count);
+    std::array<float, regionBlockFrames> rightSamples;
+    int32_t delivered = 0;
+    while (delivered < count) {
+        float* out = buffer + 2 * static_cast<int64_t>(delivered);
+        int32_t wanted = std::min(count - delivered, regionBlockFrames);
+        // Left samples land in the first half of the caller's block, then
+        // are interleaved with the right ones from the last frame backwards.
+        int32_t leftGot = left_->read(out, leftOffset_ + position + delivered, wanted);
+        int32_t rightGot = right_->read(rightSamples.data(), rightOffset_ + position + delivered, std::max(leftGot, 0));
+        if (rightGot <= 0)
+            break;
+        for (int32_t i = rightGot - 1; i >= 0; --i) {
+            out[2 * i] = out[i];
+            out[2 * i + 1] = rightSamples[i];
+        }
+        delivered += rightGot;
+    }
+    return delivered;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "storage/region.h"
+
+// Stereo: mono region A on the left and mono region B on the right, each
+// from its own offset. Delivers only as many frames as both can give.
+class RegionDouble final : public Region {
+public:
+    RegionDouble(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length);
+
+    Region* part(int64_t start, int64_t count) override;
+    Region* channel(int ch, int64_t start, int64_t count) override;
+    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
+    Region* monoToStereo(int64_t start, int64_t count) override;
+    Region* stereoToMono(int64_t start, int64_t count) override;
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    int channels() const override { return 2; }
+
+private:
+    RegionRef left_;
+    int64_t leftOffset_;
+    RegionRef right_;
+    int64_t rightOffset_;
+};

@@ -1,0 +1,244 @@
+#include "storage/region_views.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Channel conversions go through a stack block, so views stay reentrant
+// (a view may read another view) and never allocate on a reading thread.
+constexpr int32_t scratchStereoFrames = 4096;
+using ScratchBlock = std::array<float, regionBlockFrames>;
+
+} // namespace
+
+RegionView::RegionView(Region* source, int64_t offset, int64_t length)
+    : Region(length), source_(RegionRef::share(source)), offset_(offset)
+{
+}
+
+// RegionPart
+
+Region* RegionPart::part(int64_t start, int64_t count)
+{
+    if (isWhole(start, count))
+        return shared();
+    return source_->part(offset_ + start, count);
+}
+
+Region* RegionPart::channel(int ch, int64_t start, int64_t count)
+{
+    return source_->channel(ch, offset_ + start, count);
+}
+
+Region* RegionPart::channelAsStereo(int ch, int64_t start, int64_t count)
+{
+    return source_->channelAsStereo(ch, offset_ + start, count);
+}
+
+Region* RegionPart::monoToStereo(int64_t start, int64_t count)
+{
+    return source_->monoToStereo(offset_ + start, count);
+}
+
+Region* RegionPart::stereoToMono(int64_t start, int64_t count)
+{
+    return source_->stereoToMono(offset_ + start, count);
+}
+
+int32_t RegionPart::read(float* buffer, int64_t position, int32_t count)
+{
+    count = clampToLength(position, count);
+    if (count == 0)
+        return 0;
+    return source_->read(buffer, offset_ + position, count);
+}
+
+// RegionChannel
+
+RegionChannel::RegionChannel(Region* source, int ch, int64_t offset, int64_t length)
+    : RegionView(source, offset, length), ch_(ch)
+{
+}
+
+Region* RegionChannel::part(int64_t start, int64_t count)
+{
+    if (isWhole(start, count))
+        return shared();
+    return source_->channel(ch_, offset_ + start, count);
+}
+
+Region* RegionChannel::channel(int, int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionChannel::channelAsStereo(int, int64_t start, int64_t count)
+{
+    return source_->channelAsStereo(ch_, offset_ + start, count);
+}
+
+Region* RegionChannel::monoToStereo(int64_t start, int64_t count)
+{
+    return source_->channelAsStereo(ch_, offset_ + start, count);
+}
+
+Region* RegionChannel::stereoToMono(int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+int32_t RegionChannel::read(float* buffer, int64_t position, int32_t count)
+{
+    count = clampToLength(position, count);
+    ScratchBlock scratch;
+    int32_t delivered = 0;
+    while (delivered < count) {
+        int32_t wanted = std::min(count - delivered, scratchStereoFrames);
+        int32_t got = source_->read(scratch.data(), offset_ + position + delivered, wanted);
+        if (got <= 0)
+            break;
+        float* out = buffer + delivered;
+        for (int32_t i = 0; i < got; ++i)
+            out[i] = scratch[2 * i + ch_];
+        delivered += got;
+    }
+    return delivered;
+}
+
+// RegionChannelStereo
+
+RegionChannelStereo::RegionChannelStereo(Region* source, int ch, int64_t offset, int64_t length)
+    : RegionView(source, offset, length), ch_(ch)
+{
+}
+
+Region* RegionChannelStereo::part(int64_t start, int64_t count)
+{
+    if (isWhole(start, count))
+        return shared();
+    return source_->channelAsStereo(ch_, offset_ + start, count);
+}
+
+Region* RegionChannelStereo::channel(int, int64_t start, int64_t count)
+{
+    return source_->channel(ch_, offset_ + start, count);
+}
+
+Region* RegionChannelStereo::channelAsStereo(int, int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionChannelStereo::monoToStereo(int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionChannelStereo::stereoToMono(int64_t start, int64_t count)
+{
+    return source_->channel(ch_, offset_ + start, count);
+}
+
+int32_t RegionChannelStereo::read(float* buffer, int64_t position, int32_t count)
+{
+    count = clampToLength(position, count);
+    if (count == 0)
+        return 0;
+    int32_t got = source_->read(buffer, offset_ + position, count);
+    int other = 1 - ch_;
+    for (int32_t i = 0; i < got; ++i)
+        buffer[2 * i + other] = buffer[2 * i + ch_];
+    return std::max(got, 0);
+}
+
+// RegionMonoToStereo
+
+Region* RegionMonoToStereo::part(int64_t start, int64_t count)
+{
+    if (isWhole(start, count))
+        return shared();
+    return source_->monoToStereo(offset_ + start, count);
+}
+
+Region* RegionMonoToStereo::channel(int, int64_t start, int64_t count)
+{
+    return source_->part(offset_ + start, count);
+}
+
+Region* RegionMonoToStereo::channelAsStereo(int, int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionMonoToStereo::monoToStereo(int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionMonoToStereo::stereoToMono(int64_t start, int64_t count)
+{
+    return source_->part(offset_ + start, count);
+}
+
+int32_t RegionMonoToStereo::read(float* buffer, int64_t position, int32_t count)
+{
+    count = clampToLength(position, count);
+    if (count == 0)
+        return 0;
+    int32_t got = source_->read(buffer, offset_ + position, count);
+    // Spread from the last frame backwards so no sample is overwritten unread.
+    for (int32_t i = got - 1; i >= 0; --i) {
+        float sample = buffer[i];
+        buffer[2 * i] = sample;
+        buffer[2 * i + 1] = sample;
+    }
+    return std::max(got, 0);
+}
+
+// RegionStereoToMono
+
+Region* RegionStereoToMono::part(int64_t start, int64_t count)
+{
+    if (isWhole(start, count))
+        return shared();
+    return source_->stereoToMono(offset_ + start, count);
+}
+
+Region* RegionStereoToMono::channel(int, int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+Region* RegionStereoToMono::channelAsStereo(int, int64_t start, int64_t count)
+{
+    return new RegionMonoToStereo(this, start, count);
+}
+
+Region* RegionStereoToMono::monoToStereo(int64_t start, int64_t count)
+{
+    return new RegionMonoToStereo(this, start, count);
+}
+
+Region* RegionStereoToMono::stereoToMono(int64_t start, int64_t count)
+{
+    return part(start, count);
+}
+
+int32_t RegionStereoToMono::read(float* buffer, int64_t position, int32_t count)
+{
+    count = clampToLength(position, count);
+    ScratchBlock scratch;
+    int32_t delivered = 0;
+    while (delivered < count) {
+        int32_t wanted = std::min(count - delivered, scratchStereoFrames);
+        int32_t got = source_->read(scratch.data(), offset_ + position + delivered, wanted);
+        if (got <= 0)
+            break;
+        float* out = buffer + delivered;
+        for (int32_t i = 0; i < got; ++i)
+            out[i] = (scratch[2 * i] + scratch[2 * i + 1]) * 0.5f;
+        delivered += got;
+    }
+    return delivered;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "storage/region.h"
+
+// Views: regions that show frames of another region (their source) from an
+// offset, converting channels on the fly. Each holds one reference on its
+// source and shifts every position by its offset before passing it on.
+// Views keep no state between reads, so any number of threads may read one.
+
+class RegionView : public Region {
+public:
+    RegionView(Region* source, int64_t offset, int64_t length);
+
+protected:
+    RegionRef source_;
+    int64_t offset_;
+};
+
+// Frames offset … offset+length−1 of the source, unchanged.
+class RegionPart final : public RegionView {
+public:
+    using RegionView::RegionView;
+    Region* part(int64_t start, int64_t count) override;
+    Region* channel(int ch, int64_t start, int64_t count) override;
+    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
+    Region* monoToStereo(int64_t start, int64_t count) override;
+    Region* stereoToMono(int64_t start, int64_t count) override;
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    int channels() const override { return source_->channels(); }
+};
+
+// Mono: channel ch of a stereo source.
+class RegionChannel final : public RegionView {
+public:
+    RegionChannel(Region* source, int ch, int64_t offset, int64_t length);
+    Region* part(int64_t start, int64_t count) override;
+    Region* channel(int ch, int64_t start, int64_t count) override;
+    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
+    Region* monoToStereo(int64_t start, int64_t count) override;
+    Region* stereoToMono(int64_t start, int64_t count) override;
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    int channels() const override { return 1; }
+
+private:
+    int ch_;
+};
+
+// Stereo: channel ch of a stereo source heard in both channels.
+class RegionChannelStereo final : public RegionView {
+public:
+    RegionChannelStereo(Region* source, int ch, int64_t offset, int64_t length);
+    Region* part(int64_t start, int64_t count) override;
+    Region* channel(int ch, int64_t start, int64_t count) override;
+    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
+    Region* monoToStereo(int64_t start, int64_t count) override;
+    Region* stereoToMono(int64_t start, int64_t count) override;
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    int channels() const override { return 2; }
+
+private:
+    int ch_;
+};
+
+// Stereo: a mono source heard in both channels.
+class RegionMonoToStereo final : public RegionView {
+public:
+    using RegionView::RegionView;
+    Region* part(int64_t start, int64_t count) override;
+    Region* channel(int ch, int64_t start, int64_t count) override;
+    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
+    Region* monoToStereo(int64_t start, int64_t count) override;
+    Region* stereoToMono(int64_t start, int64_t count) override;
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    int channels() const override { return 2; }
+};
+
+// Mono: a stereo source with left and right averaged.
+class RegionStereoToMono final : public RegionView {
+public:
+    using RegionView::RegionView;
+    Region* part(int64_t start, int64_t count) override;
+    Region* channel(int ch, int64_t start, int64_t count) override;
+    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
+    Region* monoToStereo(int64_t start, int64_t count) override;
+    Region* stereoToMono(int64_t start, int64_t count) override;
+    int32_t read(float* buffer, int64_t position, int32_t count) override;
+    int channels() const override { return 1; }
+};

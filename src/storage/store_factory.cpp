@@ -1,0 +1,116 @@
+#include "storage/store_factory.h"
+
+#include "base/errors.h"
+#include "storage/audio_file_storage.h"
+#include "storage/file_storage.h"
+#include "storage/memory_storage.h"
+#include "storage/region_silence.h"
+#include "storage/temporary_files.h"
+
+#include <memory>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+Region* createStorage(int64_t length, int channels, int kind, bool growable, int rate)
+{
+    try {
+        switch (kind) {
+        case MemoryKind:
+            return new MemoryStorage(channels, length, growable);
+        case TempFileKind:
+            return new FileStorage(length, channels, rate, growable);
+        case SilenceKind:
+            return new RegionSilence(length, channels);
+        default:
+            return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        throw Oerr::Exception(Oerr::OutOfMemory);
+    }
+}
+
+namespace {
+
+constexpr int32_t decodeFrames = 32768;
+
+RegionRef decodeWhole(Oap::AudioFile& file, Oap::Format& format, const SourceStoreRequest& request)
+{
+    int channels = format.Channels();
+    int rate = format.Rate();
+    bool growable = (format.Flags() & Oap::InexactLength) != 0;
+    int64_t length = file.Length();
+    RegionRef store = RegionRef::adopt(createStorage(length, channels, request.kind, growable, rate));
+    if (!store)
+        throw Oerr::Exception(Oerr::InvalidParameter);
+
+    std::vector<float> buffer(static_cast<size_t>(decodeFrames) * channels);
+    Ofx::Progress* progress = request.progress;
+    double secondsPerFrame = rate > 0 ? 1.0 / rate : 0.0;
+    if (progress) {
+        progress->setup("Декомпрессия файла", 0.0, length * secondsPerFrame);
+        progress->begin();
+    }
+    struct EndProgress {
+        Ofx::Progress* progress;
+        ~EndProgress()
+        {
+            if (progress)
+                progress->end();
+        }
+    } endProgress{progress};
+
+    int64_t position = 0;
+    for (;;) {
+        int got = file.Read(buffer.data(), decodeFrames);
+        if (got < 0)
+            throw Oerr::Exception(-got);
+        if (got == 0)
+            break;
+        store->write(buffer.data(), position, got);
+        position += got;
+        if (progress && !progress->update(position * secondsPerFrame))
+            throw Oerr::Exception(Oerr::Cancelled);
+    }
+    file.Close();
+    return store;
+}
+
+} // namespace
+
+RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, const SourceStoreRequest& request)
+{
+    RegionRef store;
+    if (format.Flags() & Oap::DecodeWhole) {
+        store = decodeWhole(*file, format, request);
+    } else {
+        auto* direct = new AudioFileStorage(request.fileName, std::move(file), format.Channels());
+        store = RegionRef::adopt(direct);
+        direct->keepLists(request.cues, request.info);
+    }
+    if (store->length() == 0)
+        return {};
+    return store;
+}
+
+RegionRef findFileStore(const std::string& fileName)
+{
+    return RegionRef::adopt(AudioFileStorage::find(fileName));
+}
+
+int detachSourceFile(const std::string& fileName)
+{
+    RegionRef found = findFileStore(fileName);
+    if (!found)
+        return 0;
+    // A fresh exclusive placeholder reserves the name; the rename then
+    // replaces it, so no other file can take the name in between.
+    TemporaryFile placeholder = createTemporaryFileIn(folderOf(fileName));
+    if (placeholder.descriptor < 0)
+        return Oerr::DestinationLocked;
+    ::close(placeholder.descriptor);
+    int result = static_cast<AudioFileStorage*>(found.get())->moveFileAside(placeholder.path);
+    if (result != 0)
+        ::unlink(placeholder.path.c_str());
+    return result;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "base/referencer.h"
+#include "ostrevan/audio_file.h"
+#include "ostrevan/progress.h"
+#include "storage/region.h"
+
+#include <cstdint>
+#include <string>
+
+// How a document keeps new sample data; stored in documents as a number.
+enum StorageKind : int32_t {
+    MemoryKind = 0,
+    TempFileKind = 1,
+    SilenceKind = 2,
+    DefaultKind = 3, // the document's own kind
+};
+
+// A new store of the given kind (Memory, TempFile or Silence) with one
+// reference for the caller, or null for any other kind. Allocation failure
+// is code 7; a temporary file that cannot be made is code 1 or 4.
+Region* createStorage(int64_t length, int channels, int kind, bool growable, int rate);
+
+struct SourceStoreRequest {
+    std::string fileName;
+    int kind = TempFileKind; // where a file that must be decoded whole goes
+    Ofx::Progress* progress = nullptr;
+    Oap::CueList* cues = nullptr; // as just read from the file
+    Oap::InfoList* info = nullptr;
+};
+
+// The store a document opened from a file refers to: the file itself read in
+// place, or a store it was decoded into when the format must be decoded whole
+// (the file is closed afterwards). Null when the file has no frames.
+// Errors of the file and cancelling (17) are raised; nothing is left behind.
+RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, const SourceStoreRequest& request);
+
+// The first live store reading fileName in place, with a reference, or null.
+RegionRef findFileStore(const std::string& fileName);
+
+// Before fileName is overwritten: moves it aside if a store still reads it,
+// so that store keeps its audio. Answers 0, or 9 when it could not be moved.
+int detachSourceFile(const std::string& fileName);

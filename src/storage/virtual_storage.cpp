@@ -1,0 +1,84 @@
+#include "storage/virtual_storage.h"
+
+#include <algorithm>
+
+std::pair<VirtualStorage::LinkIterator, int64_t> VirtualStorage::locate(int64_t position)
+{
+    if (position >= length_)
+        return {links_.end(), length_};
+    int64_t start = 0;
+    for (auto link = links_.begin(); link != links_.end(); ++link) {
+        int64_t end = start + link->length();
+        if (end > position)
+            return {link, start};
+        start = end;
+    }
+    return {links_.end(), length_};
+}
+
+VirtualStorage::LinkIterator VirtualStorage::splitAt(int64_t position)
+{
+    if (position <= 0)
+        return links_.begin();
+    if (position >= length_)
+        return links_.end();
+    auto [link, start] = locate(position);
+    if (start == position)
+        return link;
+    Region* left = nullptr;
+    Region* right = nullptr;
+    link->region()->split(position - start, left, right);
+    links_.emplace(link, RegionRef::adopt(left));
+    auto rightLink = links_.emplace(link, RegionRef::adopt(right));
+    links_.erase(link);
+    edited();
+    return rightLink;
+}
+
+int64_t VirtualStorage::insertRegion(Region* region, int64_t position)
+{
+    int64_t inserted = region ? region->length() : 0;
+    if (inserted <= 0)
+        return 0;
+    auto before = splitAt(std::clamp<int64_t>(position, 0, length_));
+    links_.emplace(before, RegionRef::share(region));
+    length_ += inserted;
+    edited();
+    return inserted;
+}
+
+void VirtualStorage::removeRange(int64_t start, int64_t end)
+{
+    start = std::max<int64_t>(start, 0);
+    end = std::min(end, length_);
+    if (start >= end)
+        return;
+    splitAt(start);
+    auto last = splitAt(end);
+    // Splitting at the end may have replaced the link that starts at start.
+    auto link = splitAt(start);
+    while (link != last) {
+        length_ -= link->length();
+        link = links_.erase(link);
+    }
+    edited();
+}
+
+void VirtualStorage::replaceRange(Region* region, int64_t start, int64_t end)
+{
+    removeRange(start, end);
+    insertRegion(region, start);
+}
+
+void VirtualStorage::cropRange(int64_t start, int64_t end)
+{
+    removeRange(end, length_);
+    removeRange(0, start);
+}
+
+void VirtualStorage::clear()
+{
+    links_.clear();
+    length_ = 0;
+    edited();
+}
