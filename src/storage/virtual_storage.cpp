@@ -2,25 +2,11 @@
 
 #include <algorithm>
 
-std::pair<VirtualStorage::LinkIterator, int64_t> VirtualStorage::locate(int64_t position)
-{
-    if (position >= length_)
-        return {links_.end(), length_};
-    int64_t start = 0;
-    for (auto link = links_.begin(); link != links_.end(); ++link) {
-        int64_t end = start + link->length();
-        if (end > position)
-            return {link, start};
-        start = end;
-    }
-    return {links_.end(), length_};
-}
-
 VirtualStorage::LinkIterator VirtualStorage::splitAt(int64_t position)
 {
     if (position <= 0)
         return links_.begin();
-    if (position >= length_)
+    if (position >= length())
         return links_.end();
     auto [link, start] = locate(position);
     if (start == position)
@@ -28,8 +14,8 @@ VirtualStorage::LinkIterator VirtualStorage::splitAt(int64_t position)
     Region* left = nullptr;
     Region* right = nullptr;
     link->region()->split(position - start, left, right);
-    links_.emplace(link, RegionRef::adopt(left));
-    auto rightLink = links_.emplace(link, RegionRef::adopt(right));
+    links_.insert(link, RegionLink(RegionRef::adopt(left)));
+    auto rightLink = links_.insert(link, RegionLink(RegionRef::adopt(right)));
     links_.erase(link);
     edited();
     return rightLink;
@@ -40,9 +26,8 @@ int64_t VirtualStorage::insertRegion(Region* region, int64_t position)
     int64_t inserted = region ? region->length() : 0;
     if (inserted <= 0)
         return 0;
-    auto before = splitAt(std::clamp<int64_t>(position, 0, length_));
-    links_.emplace(before, RegionRef::share(region));
-    length_ += inserted;
+    auto before = splitAt(std::clamp<int64_t>(position, 0, length()));
+    links_.insert(before, RegionLink(RegionRef::share(region)));
     edited();
     return inserted;
 }
@@ -50,17 +35,15 @@ int64_t VirtualStorage::insertRegion(Region* region, int64_t position)
 void VirtualStorage::removeRange(int64_t start, int64_t end)
 {
     start = std::max<int64_t>(start, 0);
-    end = std::min(end, length_);
+    end = std::min(end, length());
     if (start >= end)
         return;
     splitAt(start);
     auto last = splitAt(end);
     // Splitting at the end may have replaced the link that starts at start.
     auto link = splitAt(start);
-    while (link != last) {
-        length_ -= link->length();
+    while (link != last)
         link = links_.erase(link);
-    }
     edited();
 }
 
@@ -72,13 +55,12 @@ void VirtualStorage::replaceRange(Region* region, int64_t start, int64_t end)
 
 void VirtualStorage::cropRange(int64_t start, int64_t end)
 {
-    removeRange(end, length_);
+    removeRange(end, length());
     removeRange(0, start);
 }
 
 void VirtualStorage::clear()
 {
     links_.clear();
-    length_ = 0;
     edited();
 }

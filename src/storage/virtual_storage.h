@@ -1,9 +1,9 @@
 #pragma once
 
+#include "storage/link_sequence.h"
 #include "storage/region.h"
 
 #include <cstdint>
-#include <list>
 #include <utility>
 
 // The edit list: an ordered list of counted region references whose frames,
@@ -12,32 +12,23 @@
 // references to the same regions.
 class VirtualStorage {
 public:
-    class RegionLink {
-    public:
-        explicit RegionLink(RegionRef region) : region_(std::move(region)) {}
-        Region* region() const { return region_.get(); }
-        int64_t length() const { return region_->length(); }
-
-    private:
-        RegionRef region_;
-    };
-
-    using Links = std::list<RegionLink>;
-    using LinkIterator = Links::iterator;
+    using RegionLink = ::RegionLink;
+    using Links = LinkSequence;
+    using LinkIterator = LinkSequence::iterator;
 
     VirtualStorage() = default;
     VirtualStorage(const VirtualStorage&) = default;
     VirtualStorage& operator=(const VirtualStorage&) = default;
     virtual ~VirtualStorage() = default;
 
-    int64_t length() const { return length_; }
+    int64_t length() const { return links_.frames(); }
     const Links& links() const { return links_; }
     // Changes with every edit, so that a cached link is known to be stale.
     uint64_t generation() const { return generation_; }
 
     // The first link that ends after position and the frame where it starts;
     // at or past the end, the end of the list and length().
-    std::pair<LinkIterator, int64_t> locate(int64_t position);
+    std::pair<LinkIterator, int64_t> locate(int64_t position) const { return links_.locate(position); }
     // The link that starts exactly at position, splitting one if needed.
     LinkIterator splitAt(int64_t position);
     // Inserts region (the list takes a reference of its own) before position;
@@ -56,6 +47,5 @@ protected:
 private:
     void edited() { ++generation_; }
 
-    int64_t length_ = 0;
     uint64_t generation_ = 0;
 };
