@@ -75,37 +75,41 @@ int64_t File::failed(int code)
     return -1;
 }
 
+namespace {
+
+// Repeats a transfer until every byte has moved, the file ends (reads) or it
+// fails; interrupted calls are retried. Answers the bytes moved, or −1.
+template <typename Transfer>
+int64_t transferAll(int64_t bytes, bool stopAtEnd, Transfer transfer)
+{
+    int64_t done = 0;
+    while (done < bytes) {
+        ssize_t moved = transfer(done, static_cast<size_t>(bytes - done));
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0 || (moved == 0 && !stopAtEnd))
+            return -1;
+        if (moved == 0)
+            break;
+        done += moved;
+    }
+    return done;
+}
+
+} // namespace
+
 int64_t File::read(void* buffer, int64_t bytes)
 {
     char* out = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < bytes) {
-        ssize_t got = ::read(descriptor_, out + done, static_cast<size_t>(bytes - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(Oerr::CannotRead);
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    int64_t done = transferAll(bytes, true, [&](int64_t at, size_t size) { return ::read(descriptor_, out + at, size); });
+    return done < 0 ? failed(Oerr::CannotRead) : done;
 }
 
 int64_t File::write(const void* buffer, int64_t bytes)
 {
     const char* in = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < bytes) {
-        ssize_t put = ::write(descriptor_, in + done, static_cast<size_t>(bytes - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return failed(Oerr::CannotWrite);
-        done += put;
-    }
-    return done;
+    int64_t done = transferAll(bytes, false, [&](int64_t at, size_t size) { return ::write(descriptor_, in + at, size); });
+    return done < 0 ? failed(Oerr::CannotWrite) : done;
 }
 
 int64_t File::seek(int64_t offset, Origin origin)
@@ -122,19 +126,9 @@ int64_t File::readAt(void* buffer, int64_t bytes, int64_t offset)
     if (offset < 0)
         return failed(Oerr::CannotSeek);
     char* out = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < bytes) {
-        ssize_t got = ::pread(descriptor_, out + done, static_cast<size_t>(bytes - done), offset + done);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return failed(Oerr::CannotRead);
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    int64_t done = transferAll(
+        bytes, true, [&](int64_t at, size_t size) { return ::pread(descriptor_, out + at, size, offset + at); });
+    return done < 0 ? failed(Oerr::CannotRead) : done;
 }
 
 int64_t File::writeAt(const void* buffer, int64_t bytes, int64_t offset)
@@ -142,16 +136,9 @@ int64_t File::writeAt(const void* buffer, int64_t bytes, int64_t offset)
     if (offset < 0)
         return failed(Oerr::CannotSeek);
     const char* in = static_cast<const char*>(buffer);
-    int64_t done = 0;
-    while (done < bytes) {
-        ssize_t put = ::pwrite(descriptor_, in + done, static_cast<size_t>(bytes - done), offset + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return failed(Oerr::CannotWrite);
-        done += put;
-    }
-    return done;
+    int64_t done = transferAll(
+        bytes, false, [&](int64_t at, size_t size) { return ::pwrite(descriptor_, in + at, size, offset + at); });
+    return done < 0 ? failed(Oerr::CannotWrite) : done;
 }
 
 int64_t File::size() const

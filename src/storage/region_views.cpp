@@ -8,7 +8,24 @@ namespace {
 // Channel conversions go through a stack block, so views stay reentrant
 // (a view may read another view) and never allocate on a reading thread.
 constexpr int32_t scratchStereoFrames = 4096;
-using ScratchBlock = std::array<float, regionBlockFrames>;
+
+// Reads stereo frames of source through a stack block in pieces and hands
+// each piece to convert(stereoFrames, count, outputOffset).
+template <typename Convert>
+int32_t readStereoThroughScratch(Region& source, int64_t position, int32_t count, Convert convert)
+{
+    std::array<float, regionBlockFrames> scratch;
+    int32_t delivered = 0;
+    while (delivered < count) {
+        int32_t wanted = std::min(count - delivered, scratchStereoFrames);
+        int32_t got = source.read(scratch.data(), position + delivered, wanted);
+        if (got <= 0)
+            break;
+        convert(scratch.data(), got, delivered);
+        delivered += got;
+    }
+    return delivered;
+}
 
 } // namespace
 
@@ -91,19 +108,12 @@ Region* RegionChannel::stereoToMono(int64_t start, int64_t count)
 int32_t RegionChannel::read(float* buffer, int64_t position, int32_t count)
 {
     count = clampToLength(position, count);
-    ScratchBlock scratch;
-    int32_t delivered = 0;
-    while (delivered < count) {
-        int32_t wanted = std::min(count - delivered, scratchStereoFrames);
-        int32_t got = source_->read(scratch.data(), offset_ + position + delivered, wanted);
-        if (got <= 0)
-            break;
-        float* out = buffer + delivered;
+    int ch = ch_;
+    return readStereoThroughScratch(*source_, offset_ + position, count, [=](const float* stereo, int32_t got, int32_t at) {
+        float* out = buffer + at;
         for (int32_t i = 0; i < got; ++i)
-            out[i] = scratch[2 * i + ch_];
-        delivered += got;
-    }
-    return delivered;
+            out[i] = stereo[2 * i + ch];
+    });
 }
 
 // RegionChannelStereo
@@ -228,17 +238,9 @@ Region* RegionStereoToMono::stereoToMono(int64_t start, int64_t count)
 int32_t RegionStereoToMono::read(float* buffer, int64_t position, int32_t count)
 {
     count = clampToLength(position, count);
-    ScratchBlock scratch;
-    int32_t delivered = 0;
-    while (delivered < count) {
-        int32_t wanted = std::min(count - delivered, scratchStereoFrames);
-        int32_t got = source_->read(scratch.data(), offset_ + position + delivered, wanted);
-        if (got <= 0)
-            break;
-        float* out = buffer + delivered;
+    return readStereoThroughScratch(*source_, offset_ + position, count, [=](const float* stereo, int32_t got, int32_t at) {
+        float* out = buffer + at;
         for (int32_t i = 0; i < got; ++i)
-            out[i] = (scratch[2 * i] + scratch[2 * i + 1]) * 0.5f;
-        delivered += got;
-    }
-    return delivered;
+            out[i] = (stereo[2 * i] + stereo[2 * i + 1]) * 0.5f;
+    });
 }

@@ -1,25 +1,12 @@
 #include "base/errors.h"
 #include "base/file.h"
+#include "support/error_code.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-
-namespace {
-
-int codeOf(auto&& operation)
-{
-    try {
-        operation();
-    } catch (const Oerr::Exception& error) {
-        return error.code();
-    }
-    return 0;
-}
-
-} // namespace
 
 TEST(File, FailuresAreResultsUntilAskedToRaise)
 {

@@ -3,18 +3,12 @@
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
 #include "support/frames_model.h"
+#include "support/stores.h"
 #include "support/temporary_store_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-RegionRef memoryStore(const Frames& frames)
-{
-    RegionRef store = RegionRef::adopt(new MemoryStorage(frames.channels, frames.length(), false));
-    fill(*store, frames);
-    return store;
-}
 
 // A mono document whose frames are their own positions: 0, 1, 2, …
 Frames ramp(int64_t from, int64_t count)
@@ -45,7 +39,7 @@ TEST(Reader, ReadsAcrossThreeLinksInOneCall)
     Frames all = ramp(0, 300);
     AudioEditor document(1, 44100);
     for (int piece = 0; piece < 3; ++piece) {
-        RegionRef store = memoryStore(slice(all, piece * 100, 100));
+        RegionRef store = memoryStoreOf(slice(all, piece * 100, 100));
         document.insertRegion(store.get(), document.length());
     }
     AudioEditor::Reader reader(document);
@@ -58,9 +52,9 @@ TEST(Reader, ReadsAcrossThreeLinksInOneCall)
 TEST(Reader, OverlayTakesThePlaceOfTheSoundsFrames)
 {
     AudioEditor document(1, 44100);
-    RegionRef sound = memoryStore(ramp(0, 5000));
+    RegionRef sound = memoryStoreOf(ramp(0, 5000));
     document.insertRegion(sound.get(), 0);
-    RegionRef recording = memoryStore(ramp(-100, 100));
+    RegionRef recording = memoryStoreOf(ramp(-100, 100));
     document.setOverlay(recording.get(), 1000);
     AudioEditor::Reader reader(document);
 
@@ -90,7 +84,7 @@ TEST(Reader, OverlayTakesThePlaceOfTheSoundsFrames)
 TEST(Reader, ARecordingGrowingUnderTheOverlayIsSeen)
 {
     AudioEditor document(1, 44100);
-    RegionRef sound = memoryStore(ramp(0, 1000));
+    RegionRef sound = memoryStoreOf(ramp(0, 1000));
     document.insertRegion(sound.get(), 0);
     RegionRef recording = RegionRef::adopt(new MemoryStorage(1, 0, true));
     document.setOverlay(recording.get(), 500);
@@ -118,8 +112,8 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
     std::vector<Material> material;
     Frames stereo = randomFrames(2, 40000, random);
     Frames mono = randomFrames(1, 30000, random);
-    RegionRef stereoStore = memoryStore(stereo);
-    RegionRef monoStore = memoryStore(mono);
+    RegionRef stereoStore = memoryStoreOf(stereo);
+    RegionRef monoStore = memoryStoreOf(mono);
     RegionRef fileStore = RegionRef::adopt(createStorage(0, 2, TempFileKind, true, 44100));
     Frames filed = randomFrames(2, 25000, random);
     fill(*fileStore, filed);

@@ -1,5 +1,6 @@
 #include "storage/audio_file_storage.h"
 #include "storage/store_factory.h"
+#include "support/error_code.h"
 #include "support/fake_audio_file.h"
 #include "support/frames_model.h"
 #include "support/temporary_store_folder.h"
@@ -27,15 +28,6 @@ Referencer<Oap::AudioFile> openRaw(const std::string& path, int channels, RawFlo
     return Referencer<Oap::AudioFile>(file);
 }
 
-int codeOf(auto&& operation)
-{
-    try {
-        operation();
-    } catch (const Oerr::Exception& error) {
-        return error.code();
-    }
-    return 0;
-}
 
 class SourceStores : public ::testing::Test {
 protected:

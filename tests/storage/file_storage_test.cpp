@@ -3,6 +3,7 @@
 #include "storage/memory_storage.h"
 #include "storage/region_silence.h"
 #include "storage/store_factory.h"
+#include "support/error_code.h"
 #include "support/frames_model.h"
 #include "support/temporary_store_folder.h"
 
@@ -46,6 +47,29 @@ TEST(FileStorage, HeaderNamesMagicRateAndChannels)
     store->write(frame, 0, 1);
     // Frame 0 follows the 12-byte header as little-endian floats.
     EXPECT_EQ(hexBytesOf(asFileStorage(store).fileName(), 64), "4f56544d44ac0000020000000000803f000000bf");
+}
+
+// Python's struct module, not our code, reads the file back.
+TEST(FileStorage, IsReadableByAnIndependentReader)
+{
+    if (std::system("python3 -c '' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    TemporaryStoreFolder folder;
+    RegionRef store = RegionRef::adopt(new FileStorage(0, 2, 48000, true));
+    float frames[6] = {0.25f, -1.0f, 0.5f, 0.125f, -0.75f, 1.0f};
+    store->write(frames, 0, 3);
+    std::string script = "import struct,sys\n"
+                         "data=open(sys.argv[1],'rb').read()\n"
+                         "magic,rate,channels,zero=struct.unpack('<4sIHH',data[:12])\n"
+                         "count=(len(data)-12)//4\n"
+                         "print(magic.decode(),rate,channels,zero,*struct.unpack('<%df'%count,data[12:]))\n";
+    std::string command = "python3 -c \"" + script + "\" " + asFileStorage(store).fileName();
+    FILE* output = ::popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, output), nullptr);
+    ::pclose(output);
+    EXPECT_EQ(std::string(line), "OVTM 48000 2 0 0.25 -1.0 0.5 0.125 -0.75 1.0\n");
 }
 
 TEST(FileStorage, IsCreatedPrivatelyWithItsPrefixInTheChosenFolder)
@@ -95,13 +119,8 @@ TEST(FileStorage, WriteBeyondAFixedCapacityIsOutOfRange)
     TemporaryStoreFolder folder;
     RegionRef store = RegionRef::adopt(new FileStorage(10, 1, 8000, false));
     float samples[11] = {};
-    EXPECT_NO_THROW(store->write(samples, 0, 10));
-    try {
-        store->write(samples, 5, 6);
-        FAIL() << "wrote past the capacity";
-    } catch (const Oerr::Exception& error) {
-        EXPECT_EQ(error.code(), Oerr::OutOfRange);
-    }
+    EXPECT_EQ(codeOf([&] { store->write(samples, 0, 10); }), 0);
+    EXPECT_EQ(codeOf([&] { store->write(samples, 5, 6); }), Oerr::OutOfRange);
     EXPECT_EQ(store->length(), 10);
 }
 

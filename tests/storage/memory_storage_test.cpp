@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "storage/memory_storage.h"
+#include "support/error_code.h"
 #include "support/frames_model.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,7 @@ namespace {
 int writeCode(Region& store, int64_t position, int32_t count)
 {
     std::vector<float> frames(static_cast<size_t>(count) * store.channels(), 0.25f);
-    try {
-        store.write(frames.data(), position, count);
-    } catch (const Oerr::Exception& error) {
-        return error.code();
-    }
-    return 0;
+    return codeOf([&] { store.write(frames.data(), position, count); });
 }
 
 } // namespace

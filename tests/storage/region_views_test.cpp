@@ -4,6 +4,7 @@
 #include "storage/region_silence.h"
 #include "storage/region_views.h"
 #include "support/frames_model.h"
+#include "support/stores.h"
 #include "support/temporary_store_folder.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,6 @@
 #include <functional>
 
 namespace {
-
-RegionRef memoryStore(const Frames& frames)
-{
-    RegionRef store = RegionRef::adopt(new MemoryStorage(frames.channels, frames.length(), false));
-    fill(*store, frames);
-    return store;
-}
 
 RegionRef fileStore(const Frames& frames)
 {
@@ -37,7 +31,7 @@ Frames read(Region& region)
 TEST(Region, SplitAtZeroGivesAnEmptyLeftAndTheRegionItself)
 {
     std::mt19937 random(2);
-    RegionRef store = memoryStore(randomFrames(2, 100, random));
+    RegionRef store = memoryStoreOf(randomFrames(2, 100, random));
     Region* left = nullptr;
     Region* right = nullptr;
     Region* returned = store->split(0, left, right);
@@ -53,8 +47,8 @@ TEST(Region, SplitAtZeroGivesAnEmptyLeftAndTheRegionItself)
 TEST(Region, WholePartIsTheSameObjectForEveryKind)
 {
     std::mt19937 random(4);
-    RegionRef stereo = memoryStore(randomFrames(2, 50, random));
-    RegionRef mono = memoryStore(randomFrames(1, 50, random));
+    RegionRef stereo = memoryStoreOf(randomFrames(2, 50, random));
+    RegionRef mono = memoryStoreOf(randomFrames(1, 50, random));
     std::vector<RegionRef> regions = {
         stereo,
         RegionRef::adopt(new RegionSilence(50, 2)),
@@ -77,7 +71,7 @@ TEST(Region, WholePartIsTheSameObjectForEveryKind)
 TEST(Region, ChannelViewsCarryTheRightSamples)
 {
     Frames stereo{2, {1, 10, 2, 20, 3, 30, 4, 40}};
-    RegionRef store = memoryStore(stereo);
+    RegionRef store = memoryStoreOf(stereo);
     struct Case {
         const char* name;
         std::function<Region*()> make;
@@ -110,7 +104,7 @@ TEST(Region, ChannelViewsCarryTheRightSamples)
 TEST(Region, MonoToStereoAskedAgainGivesAPartOfItself)
 {
     std::mt19937 random(5);
-    RegionRef mono = memoryStore(randomFrames(1, 40, random));
+    RegionRef mono = memoryStoreOf(randomFrames(1, 40, random));
     RegionRef stereo = RegionRef::adopt(mono->monoToStereo(0, 40));
     RegionRef again = RegionRef::adopt(stereo->monoToStereo(0, 40));
     EXPECT_EQ(again.get(), stereo.get());
@@ -120,8 +114,8 @@ TEST(Region, MonoToStereoAskedAgainGivesAPartOfItself)
 
 TEST(RegionDouble, StopsWhenTheRightSourceRunsOut)
 {
-    RegionRef left = memoryStore({1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
-    RegionRef right = memoryStore({1, {-1, -2, -3, -4, -5, -6}});
+    RegionRef left = memoryStoreOf({1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
+    RegionRef right = memoryStoreOf({1, {-1, -2, -3, -4, -5, -6}});
     RegionDouble joined(left.get(), 0, right.get(), 0, 10);
     std::vector<float> buffer(20, 99.0f);
     EXPECT_EQ(joined.read(buffer.data(), 0, 10), 6);
@@ -132,7 +126,7 @@ TEST(RegionDouble, StopsWhenTheRightSourceRunsOut)
 TEST(Region, ViewsHoldTheirSourcesUntilReleased)
 {
     std::mt19937 random(6);
-    Region* store = memoryStore(randomFrames(2, 10, random)).detach();
+    Region* store = memoryStoreOf(randomFrames(2, 10, random)).detach();
     Region* left = store->channel(0, 0, 10);
     Region* asStereo = left->monoToStereo(0, 5);
     EXPECT_EQ(store->refCount(), 3);
@@ -155,7 +149,7 @@ TEST(Region, RandomViewChainsMatchTheArrayModel)
     std::vector<Pair> pool;
     for (int channels : {1, 2}) {
         Frames frames = randomFrames(channels, 30000, random);
-        pool.push_back({memoryStore(frames), frames});
+        pool.push_back({memoryStoreOf(frames), frames});
         Frames other = randomFrames(channels, 20000, random);
         pool.push_back({fileStore(other), other});
         pool.push_back({RegionRef::adopt(new RegionSilence(15000, channels)), Frames{channels, std::vector<float>(15000 * channels)}});

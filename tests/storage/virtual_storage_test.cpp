@@ -2,17 +2,11 @@
 #include "storage/region_views.h"
 #include "storage/virtual_storage.h"
 #include "support/frames_model.h"
+#include "support/stores.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-RegionRef memoryStore(const Frames& frames)
-{
-    RegionRef store = RegionRef::adopt(new MemoryStorage(frames.channels, frames.length(), false));
-    fill(*store, frames);
-    return store;
-}
 
 Frames framesOf(const VirtualStorage& list, int channels)
 {
@@ -38,8 +32,8 @@ protected:
     std::mt19937 random{5};
     Frames first = randomFrames(1, 100, random);
     Frames second = randomFrames(1, 100, random);
-    RegionRef firstStore = memoryStore(first);
-    RegionRef secondStore = memoryStore(second);
+    RegionRef firstStore = memoryStoreOf(first);
+    RegionRef secondStore = memoryStoreOf(second);
     VirtualStorage list;
 
     void SetUp() override
