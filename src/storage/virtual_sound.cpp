@@ -1,60 +1,60 @@
-#include "document/audio_editor.h"
+#include "storage/virtual_sound.h"
 
 #include <algorithm>
 
-AudioEditor::AudioEditor(int channels, int rate, int storageKind)
+VirtualSound::VirtualSound(int channels, int rate, int storageKind)
     : channels_(channels), rate_(rate), storageKind_(storageKind)
 {
 }
 
-Region* AudioEditor::createStorage(int64_t length, int channels, int kind, bool growable) const
+Region* VirtualSound::createStorage(int64_t length, int channels, int kind, bool growable) const
 {
     return ::createStorage(length, channels == -1 ? channels_ : channels, kind == DefaultKind ? storageKind_ : kind,
                            growable, rate_);
 }
 
-void AudioEditor::setOverlay(Region* overlay, int64_t position)
+void VirtualSound::setOverlay(Region* overlay, int64_t position)
 {
     std::lock_guard lock(overlayLock_);
     overlay_ = {RegionRef::share(overlay), position};
 }
 
-void AudioEditor::clearOverlay()
+void VirtualSound::clearOverlay()
 {
     std::lock_guard lock(overlayLock_);
     overlay_ = {};
 }
 
-AudioEditor::Overlay AudioEditor::overlay() const
+VirtualSound::Overlay VirtualSound::overlay() const
 {
     std::lock_guard lock(overlayLock_);
     return overlay_;
 }
 
-AudioEditor::Reader::Reader(AudioEditor& document)
-    : document_(document), link_(document.links_.begin()), generation_(document.generation())
+VirtualSound::Reader::Reader(VirtualSound& sound)
+    : sound_(sound), link_(sound.links_.begin()), generation_(sound.generation())
 {
 }
 
-void AudioEditor::Reader::relocate(int64_t position)
+void VirtualSound::Reader::relocate(int64_t position)
 {
-    auto [link, start] = document_.locate(position);
+    auto [link, start] = sound_.locate(position);
     link_ = link;
     linkStart_ = start;
-    generation_ = document_.generation();
+    generation_ = sound_.generation();
 }
 
-int32_t AudioEditor::Reader::read(float* buffer, int64_t position, int32_t count)
+int32_t VirtualSound::Reader::read(float* buffer, int64_t position, int32_t count)
 {
-    count = static_cast<int32_t>(std::clamp<int64_t>(document_.length() - position, 0, count));
+    count = static_cast<int32_t>(std::clamp<int64_t>(sound_.length() - position, 0, count));
     if (count == 0 || position < 0)
         return 0;
 
-    Overlay overlay = document_.overlay();
+    Overlay overlay = sound_.overlay();
     if (overlay.region) {
         int64_t overlayEnd = overlay.position + overlay.region->length();
         if (position + count > overlay.position && overlayEnd >= position) {
-            int channels = document_.channels_;
+            int channels = sound_.channels_;
             int32_t done = 0;
             if (position < overlay.position)
                 done = readList(buffer, position, static_cast<int32_t>(overlay.position - position));
@@ -68,16 +68,16 @@ int32_t AudioEditor::Reader::read(float* buffer, int64_t position, int32_t count
     return readList(buffer, position, count);
 }
 
-int32_t AudioEditor::Reader::readList(float* buffer, int64_t position, int32_t count)
+int32_t VirtualSound::Reader::readList(float* buffer, int64_t position, int32_t count)
 {
-    auto end = document_.links_.end();
-    if (generation_ != document_.generation() || link_ == end || position < linkStart_ ||
+    auto end = sound_.links_.end();
+    if (generation_ != sound_.generation() || link_ == end || position < linkStart_ ||
         position >= linkStart_ + link_->length())
         relocate(position);
     if (link_ == end)
         return 0;
 
-    int channels = document_.channels_;
+    int channels = sound_.channels_;
     int32_t done = link_->region()->read(buffer, position - linkStart_, count);
     while (done < count) {
         int64_t next = linkStart_ + link_->length();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "storage/store_factory.h"
+#include "storage/virtual_storage.h"
+
+#include <cstdint>
+#include <mutex>
+
+// A sound as streams see it: the edit list with its channel count, sampling
+// rate, selection, the kind of store new material goes to, and the growing
+// recording shown over it. The document builds its editing on this; readers
+// and trains need no more than this.
+class VirtualSound : public VirtualStorage {
+public:
+    VirtualSound(int channels, int rate, int storageKind = TempFileKind);
+
+    // The selected frames [selectionStart, selectionEnd) and channels
+    // (−1 both, 1 left only, 2 right only).
+    int64_t selectionStart = 0;
+    int64_t selectionEnd = 0;
+    int32_t channelSelection = -1;
+
+    int channels() const { return channels_; }
+    int rate() const { return rate_; }
+    int storageKind() const { return storageKind_; }
+
+    // A new store for this sound. channels −1 means the sound's own count;
+    // kind DefaultKind means the sound's own kind.
+    Region* createStorage(int64_t length, int channels = -1, int kind = DefaultKind, bool growable = true) const;
+
+    // While recording into the sound, the growing recording is shown in
+    // place of the sound's frames from position on.
+    void setOverlay(Region* overlay, int64_t position);
+    void clearOverlay();
+
+    // Streams frames of the sound for one consumer; caches the link it is
+    // in so that sequential reads do not search the list.
+    class Reader {
+    public:
+        explicit Reader(VirtualSound& sound);
+        // Up to count frames from position, clamped to the sound's length.
+        int32_t read(float* buffer, int64_t position, int32_t count);
+
+    private:
+        int32_t readList(float* buffer, int64_t position, int32_t count);
+        void relocate(int64_t position);
+
+        VirtualSound& sound_;
+        LinkIterator link_;
+        int64_t linkStart_ = 0;
+        uint64_t generation_;
+    };
+
+private:
+    struct Overlay {
+        RegionRef region;
+        int64_t position = 0;
+    };
+    Overlay overlay() const;
+
+    int channels_;
+    int rate_;
+    int storageKind_;
+    // Held only to copy the overlay's reference: recording sets it while
+    // readers on other threads look at it.
+    mutable std::mutex overlayLock_;
+    Overlay overlay_;
+};
