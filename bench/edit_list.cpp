@@ -1,6 +1,6 @@
 // Edits on long sounds made of many links, and sequential reads through the
 // document reader, against a plain copy from one array as the peer.
-#include "document/audio_editor.h"
+#include "storage/virtual_sound.h"
 #include "storage/memory_storage.h"
 #include "storage/region_silence.h"
 
@@ -28,7 +28,7 @@ RegionRef randomMaterial()
 }
 
 // A stereo sound of the given length built of `links` parts of the material.
-void buildSound(AudioEditor& document, Region& material, int64_t seconds, int64_t links)
+void buildSound(VirtualSound& document, Region& material, int64_t seconds, int64_t links)
 {
     int64_t total = seconds * rate;
     int64_t linkFrames = total / links;
@@ -51,7 +51,7 @@ void buildSound(AudioEditor& document, Region& material, int64_t seconds, int64_
 void EditsOnManyLinks(benchmark::State& state)
 {
     RegionRef material = randomMaterial();
-    AudioEditor document(2, rate, MemoryKind);
+    VirtualSound document(2, rate, MemoryKind);
     buildSound(document, *material, state.range(0), state.range(1));
     std::mt19937_64 random(3);
     RegionRef piece = RegionRef::adopt(material->part(1000, rate / 10));
@@ -84,9 +84,9 @@ constexpr int64_t readFrames = 60 * rate;
 void SequentialReads(benchmark::State& state)
 {
     RegionRef material = randomMaterial();
-    AudioEditor document(2, rate, MemoryKind);
+    VirtualSound document(2, rate, MemoryKind);
     buildSound(document, *material, 3600, state.range(0));
-    AudioEditor::Reader reader(document);
+    VirtualSound::Reader reader(document);
     std::vector<float> buffer(blockFrames * 2);
     int64_t position = 0;
     for (auto _ : state) {

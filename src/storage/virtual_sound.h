@@ -23,6 +23,8 @@ public:
     int channels() const { return channels_; }
     int rate() const { return rate_; }
     int storageKind() const { return storageKind_; }
+    // Only one channel of a stereo sound is selected.
+    bool singleChannelSelected() const { return channels_ == 2 && channelSelection != -1; }
 
     // A new store for this sound. channels −1 means the sound's own count;
     // kind DefaultKind means the sound's own kind.
@@ -51,6 +53,11 @@ public:
         uint64_t generation_;
     };
 
+protected:
+    int channels_;
+    int rate_;
+    int storageKind_;
+
 private:
     struct Overlay {
         RegionRef region;
@@ -58,9 +65,6 @@ private:
     };
     Overlay overlay() const;
 
-    int channels_;
-    int rate_;
-    int storageKind_;
     // Held only to copy the overlay's reference: recording sets it while
     // readers on other threads look at it.
     mutable std::mutex overlayLock_;

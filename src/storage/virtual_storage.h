@@ -17,8 +17,15 @@ public:
     using LinkIterator = LinkSequence::iterator;
 
     VirtualStorage() = default;
-    VirtualStorage(const VirtualStorage&) = default;
-    VirtualStorage& operator=(const VirtualStorage&) = default;
+    VirtualStorage(const VirtualStorage& other) : links_(other.links_) {}
+    // Takes the other's links; counts as an edit of this list, so readers
+    // caching a link of the old list look again.
+    VirtualStorage& operator=(const VirtualStorage& other)
+    {
+        links_ = other.links_;
+        edited();
+        return *this;
+    }
     virtual ~VirtualStorage() = default;
 
     int64_t length() const { return links_.frames(); }
@@ -42,10 +49,10 @@ public:
     void clear();
 
 protected:
+    void edited() { ++generation_; }
+
     Links links_;
 
 private:
-    void edited() { ++generation_; }
-
     uint64_t generation_ = 0;
 };

@@ -1,4 +1,4 @@
-#include "document/audio_editor.h"
+#include "storage/virtual_sound.h"
 #include "storage/memory_storage.h"
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
@@ -19,7 +19,7 @@ Frames ramp(int64_t from, int64_t count)
     return frames;
 }
 
-Frames readDocument(AudioEditor::Reader& reader, int64_t position, int32_t count, int channels)
+Frames readDocument(VirtualSound::Reader& reader, int64_t position, int32_t count, int channels)
 {
     Frames frames{channels, std::vector<float>(static_cast<size_t>(count) * channels)};
     int32_t got = reader.read(frames.samples.data(), position, count);
@@ -37,12 +37,12 @@ void append(Frames& to, const Frames& piece)
 TEST(Reader, ReadsAcrossThreeLinksInOneCall)
 {
     Frames all = ramp(0, 300);
-    AudioEditor document(1, 44100);
+    VirtualSound document(1, 44100);
     for (int piece = 0; piece < 3; ++piece) {
         RegionRef store = memoryStoreOf(slice(all, piece * 100, 100));
         document.insertRegion(store.get(), document.length());
     }
-    AudioEditor::Reader reader(document);
+    VirtualSound::Reader reader(document);
     EXPECT_EQ(readDocument(reader, 50, 220, 1), slice(all, 50, 220));
     EXPECT_EQ(readDocument(reader, 290, 100, 1), slice(all, 290, 10)) << "clamped to the length";
     EXPECT_EQ(readDocument(reader, 300, 10, 1).length(), 0);
@@ -51,12 +51,12 @@ TEST(Reader, ReadsAcrossThreeLinksInOneCall)
 
 TEST(Reader, OverlayTakesThePlaceOfTheSoundsFrames)
 {
-    AudioEditor document(1, 44100);
+    VirtualSound document(1, 44100);
     RegionRef sound = memoryStoreOf(ramp(0, 5000));
     document.insertRegion(sound.get(), 0);
     RegionRef recording = memoryStoreOf(ramp(-100, 100));
     document.setOverlay(recording.get(), 1000);
-    AudioEditor::Reader reader(document);
+    VirtualSound::Reader reader(document);
 
     Frames expected = ramp(950, 50);
     append(expected, ramp(-100, 100));
@@ -83,12 +83,12 @@ TEST(Reader, OverlayTakesThePlaceOfTheSoundsFrames)
 
 TEST(Reader, ARecordingGrowingUnderTheOverlayIsSeen)
 {
-    AudioEditor document(1, 44100);
+    VirtualSound document(1, 44100);
     RegionRef sound = memoryStoreOf(ramp(0, 1000));
     document.insertRegion(sound.get(), 0);
     RegionRef recording = RegionRef::adopt(new MemoryStorage(1, 0, true));
     document.setOverlay(recording.get(), 500);
-    AudioEditor::Reader reader(document);
+    VirtualSound::Reader reader(document);
 
     EXPECT_EQ(readDocument(reader, 490, 20, 1), ramp(490, 20)) << "nothing recorded yet";
     Frames recorded = ramp(-10, 10);
@@ -128,9 +128,9 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
                             joined(mono, 100, channelOf(stereo, 0, 0, 40000), 7, 25000)});
     }
 
-    AudioEditor document(2, 44100);
+    VirtualSound document(2, 44100);
     Frames model{2, {}};
-    AudioEditor::Reader reader(document);
+    VirtualSound::Reader reader(document);
     auto position = [&](int64_t upTo) { return std::uniform_int_distribution<int64_t>(0, upTo)(random); };
 
     for (int step = 0; step < 3000; ++step) {
