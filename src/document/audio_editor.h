@@ -12,6 +12,12 @@ class AudioEditor : public VirtualStorage {
 public:
     AudioEditor(int channels, int rate, int storageKind = TempFileKind);
 
+    // The selected frames [selectionStart, selectionEnd) and channel
+    // (−1 both, 1 left, 2 right).
+    int64_t selectionStart = 0;
+    int64_t selectionEnd = 0;
+    int selectionChannel = -1;
+
     int channels() const { return channels_; }
     int rate() const { return rate_; }
     int storageKind() const { return storageKind_; }
