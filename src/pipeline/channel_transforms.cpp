@@ -65,8 +65,7 @@ int32_t TransformToStereo::read(float* buffer, int32_t count)
 
 namespace {
 
-template <int32_t Mode>
-inline float combined(float left, float right)
+template <int32_t Mode> inline float combined(float left, float right)
 {
     if constexpr (Mode == CombineLeft)
         return left;
@@ -95,15 +94,13 @@ inline float combined(float left, float right)
 
 // One channel (0 or 1) of every frame from the frame's L and R, both read
 // before either output is written.
-template <int32_t Mode>
-void combineInto(float* frames, int32_t frameCount, int channel)
+template <int32_t Mode> void combineInto(float* frames, int32_t frameCount, int channel)
 {
     for (int32_t i = 0; i < frameCount; ++i)
         frames[2 * i + channel] = combined<Mode>(frames[2 * i], frames[2 * i + 1]);
 }
 
-template <int32_t LeftMode, int32_t RightMode>
-void combinePair(float* frames, int32_t frameCount)
+template <int32_t LeftMode, int32_t RightMode> void combinePair(float* frames, int32_t frameCount)
 {
     for (int32_t i = 0; i < frameCount; ++i) {
         float left = frames[2 * i];
@@ -115,10 +112,9 @@ void combinePair(float* frames, int32_t frameCount)
 
 using CombineOne = void (*)(float*, int32_t, int);
 
-template <size_t... Modes>
-constexpr auto combineTable(std::index_sequence<Modes...>)
+template <size_t... Modes> constexpr auto combineTable(std::index_sequence<Modes...>)
 {
-    return std::array<CombineOne, sizeof...(Modes)>{&combineInto<static_cast<int32_t>(Modes)>...};
+    return std::array<CombineOne, sizeof...(Modes)> { &combineInto<static_cast<int32_t>(Modes)>... };
 }
 
 } // namespace

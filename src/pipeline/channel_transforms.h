@@ -53,7 +53,11 @@ enum CombineMode : int32_t {
 // outside 0 to 8 leave that channel as it was.
 class TransformChannelCombine : public virtual Ofx::Transform {
 public:
-    TransformChannelCombine(int32_t leftMode, int32_t rightMode) : leftMode_(leftMode), rightMode_(rightMode) {}
+    TransformChannelCombine(int32_t leftMode, int32_t rightMode)
+        : leftMode_(leftMode)
+        , rightMode_(rightMode)
+    {
+    }
     bool link(Ofx::Transform* from) override; // refuses a source that is not stereo
     int32_t read(float* buffer, int32_t count) override;
 
@@ -65,14 +69,21 @@ protected:
 // Stereo to mono: (L + R) × 0.5.
 class TransformToMono : public TransformChannelCombine {
 public:
-    TransformToMono() : TransformChannelCombine(CombineAverage, CombineAverage) {}
+    TransformToMono()
+        : TransformChannelCombine(CombineAverage, CombineAverage)
+    {
+    }
     bool link(Ofx::Transform* from) override;
     int32_t read(float* buffer, int32_t count) override;
 };
 
 class TransformVolume : public virtual Ofx::Transform {
 public:
-    TransformVolume(float leftGain, float rightGain) : leftGain_(leftGain), rightGain_(rightGain) {}
+    TransformVolume(float leftGain, float rightGain)
+        : leftGain_(leftGain)
+        , rightGain_(rightGain)
+    {
+    }
     int32_t read(float* buffer, int32_t count) override;
 
 protected:
@@ -87,7 +98,8 @@ protected:
 class TransformBalance : public TransformVolume {
 public:
     TransformBalance(float leftGain, float rightGain, float balance)
-        : TransformVolume(leftGain, rightGain), balance_(balance)
+        : TransformVolume(leftGain, rightGain)
+        , balance_(balance)
     {
     }
     int32_t read(float* buffer, int32_t count) override;

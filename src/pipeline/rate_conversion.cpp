@@ -12,8 +12,11 @@ TransformRate::TransformRate(int32_t fromRate, int32_t toRate, int64_t targetLen
 }
 
 TransformRate::TransformRate(int32_t fromRate, int32_t toRate, int64_t targetLength, bool customStepping)
-    : fromRate_(fromRate), toRate_(toRate), input_(new float[2 * bufferFrames]()), targetLength_(targetLength),
-      customStepping_(customStepping)
+    : fromRate_(fromRate)
+    , toRate_(toRate)
+    , input_(new float[2 * bufferFrames]())
+    , targetLength_(targetLength)
+    , customStepping_(customStepping)
 {
 }
 
@@ -109,8 +112,7 @@ int32_t TransformRate::refill()
     return 0;
 }
 
-template <int Channels>
-int32_t TransformRate::interpolate(float* buffer, int32_t count)
+template <int Channels> int32_t TransformRate::interpolate(float* buffer, int32_t count)
 {
     int32_t made = 0;
     while (made < count && available_ > 0) {
@@ -160,7 +162,7 @@ int32_t TransformRate::read(float* buffer, int32_t count)
 
 RateFilterDesign designRateFilter(int32_t fromRate, int32_t toRate)
 {
-    RateFilterDesign design{};
+    RateFilterDesign design {};
     double low = std::min(fromRate, toRate);
     double high = std::max(fromRate, toRate);
     design.ratio = std::min(high > 0 ? low / high : 1.0, 0.98);
@@ -190,7 +192,9 @@ RateFilterDesign designRateFilter(int32_t fromRate, int32_t toRate)
 }
 
 TransformRateFilter::TransformRateFilter(int32_t fromRate, int32_t toRate)
-    : fromRate_(fromRate), toRate_(toRate), input_(new float[2 * bufferFrames]())
+    : fromRate_(fromRate)
+    , toRate_(toRate)
+    , input_(new float[2 * bufferFrames]())
 {
 }
 
@@ -229,8 +233,7 @@ void TransformRateFilter::reset()
     source->reset();
 }
 
-template <int Channels>
-void TransformRateFilter::filter(float* out, int32_t frames)
+template <int Channels> void TransformRateFilter::filter(float* out, int32_t frames)
 {
     const double b0 = design_.b[0], b1 = design_.b[1], b2 = design_.b[2], b3 = design_.b[3], b4 = design_.b[4];
     const double a1 = design_.a[1], a2 = design_.a[2], a3 = design_.a[3], a4 = design_.a[4];
@@ -239,8 +242,8 @@ void TransformRateFilter::filter(float* out, int32_t frames)
         double y1 = outputs_[c][0], y2 = outputs_[c][1], y3 = outputs_[c][2], y4 = outputs_[c][3];
         for (int32_t i = 0; i < frames; ++i) {
             const float* t = x + static_cast<int64_t>(i) * Channels;
-            double y = b0 * t[4 * Channels] + b1 * t[3 * Channels] + b2 * t[2 * Channels] + b3 * t[Channels] +
-                       b4 * t[0] - a1 * y1 - a2 * y2 - a3 * y3 - a4 * y4;
+            double y = b0 * t[4 * Channels] + b1 * t[3 * Channels] + b2 * t[2 * Channels] + b3 * t[Channels] + b4 * t[0]
+                - a1 * y1 - a2 * y2 - a3 * y3 - a4 * y4;
             out[static_cast<int64_t>(i) * Channels + c] = static_cast<float>(y);
             y4 = y3;
             y3 = y2;
@@ -291,7 +294,10 @@ int32_t TransformRateFilter::read(float* buffer, int32_t count)
 }
 
 TransformResample::TransformResample(int32_t fromRate, int32_t toRate, int64_t targetLength)
-    : fromRate_(fromRate), toRate_(toRate), rate_(fromRate, toRate, targetLength), filter_(fromRate, toRate)
+    : fromRate_(fromRate)
+    , toRate_(toRate)
+    , rate_(fromRate, toRate, targetLength)
+    , filter_(fromRate, toRate)
 {
 }
 
@@ -321,6 +327,7 @@ bool TransformResample::link(Ofx::Transform* from)
 }
 
 TransformResamplePrecision::TransformResamplePrecision(int32_t rate, double speed, int64_t targetLength)
-    : TransformResample(static_cast<int32_t>(rate * speed * 100), rate * 100, targetLength), reportedRate_(rate * 100)
+    : TransformResample(static_cast<int32_t>(rate * speed * 100), rate * 100, targetLength)
+    , reportedRate_(rate * 100)
 {
 }

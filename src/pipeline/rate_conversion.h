@@ -72,8 +72,7 @@ protected:
     int32_t available_ = 0;
 
 private:
-    template <int Channels>
-    int32_t interpolate(float* buffer, int32_t count);
+    template <int Channels> int32_t interpolate(float* buffer, int32_t count);
     // 0, or −n when the source failed.
     int32_t refill();
 
@@ -112,15 +111,14 @@ public:
 
 private:
     void designAndClear();
-    template <int Channels>
-    void filter(float* out, int32_t frames);
+    template <int Channels> void filter(float* out, int32_t frames);
 
     static constexpr int32_t history = 4;
     static constexpr int32_t bufferFrames = 8192 + history + 1;
 
     int32_t fromRate_;
     int32_t toRate_;
-    RateFilterDesign design_{};
+    RateFilterDesign design_ {};
     double outputs_[2][history] = {}; // y[t−1] … y[t−4] per channel
     std::unique_ptr<float[]> input_;
     int32_t window_ = 0; // oldest frame of the current window

@@ -13,7 +13,10 @@
 // the source delivered, so that the two streams never drift apart.
 class Transform2 : public TransformLeftRight {
 public:
-    explicit Transform2(Ofx::Transform* second) : second_(second) {}
+    explicit Transform2(Ofx::Transform* second)
+        : second_(second)
+    {
+    }
     ~Transform2() override;
     Transform2(const Transform2&) = delete;
     Transform2& operator=(const Transform2&) = delete;
@@ -46,7 +49,11 @@ public:
 // ended they become v × source and unselected channels 0.
 class TransformMix : public Transform2 {
 public:
-    TransformMix(Ofx::Transform* second, float volume) : Transform2(second), volume_(volume) {}
+    TransformMix(Ofx::Transform* second, float volume)
+        : Transform2(second)
+        , volume_(volume)
+    {
+    }
     bool link(Ofx::Transform* from) override;
     int32_t read(float* buffer, int32_t count) override;
 
@@ -68,7 +75,10 @@ double crossfadeWeight(int32_t curve, double x);
 class TransformCrossfade : public Transform2 {
 public:
     TransformCrossfade(Ofx::Transform* second, bool fadeSecondOut, int32_t fadeOutCurve, int32_t fadeInCurve)
-        : Transform2(second), direction_(fadeSecondOut), fadeOutCurve_(fadeOutCurve), fadeInCurve_(fadeInCurve)
+        : Transform2(second)
+        , direction_(fadeSecondOut)
+        , fadeOutCurve_(fadeOutCurve)
+        , fadeInCurve_(fadeInCurve)
     {
     }
     bool link(Ofx::Transform* from) override;

@@ -11,8 +11,7 @@ namespace {
 
 // Engine code below a transform raises its failures; the transform interface
 // reports them as negated codes.
-template <typename Operation>
-int32_t reportingErrors(Operation operation)
+template <typename Operation> int32_t reportingErrors(Operation operation)
 {
     try {
         return operation();
@@ -31,7 +30,10 @@ TransformReader::TransformReader(AudioEditor& document, int64_t start, int64_t e
 }
 
 TransformReader::TransformReader(AudioEditor& document, int64_t start, int64_t end, int32_t channelMask)
-    : reader_(document), start_(start), end_(end), current_(start)
+    : reader_(document)
+    , start_(start)
+    , end_(end)
+    , current_(start)
 {
     mask = channelMask;
     channelCount = document.channels();
@@ -40,7 +42,7 @@ TransformReader::TransformReader(AudioEditor& document, int64_t start, int64_t e
 
 int32_t TransformReader::read(float* buffer, int32_t count)
 {
-    int64_t wanted = std::min<int64_t>({count, blockFrames, end_ - current_});
+    int64_t wanted = std::min<int64_t>({ count, blockFrames, end_ - current_ });
     if (wanted <= 0)
         return 0;
     int32_t got = reportingErrors([&] { return reader_.read(buffer, current_, static_cast<int32_t>(wanted)); });
@@ -58,7 +60,8 @@ bool TransformReader::seek(double seconds)
     return true;
 }
 
-TransformWriter::TransformWriter(Region* target) : target_(target)
+TransformWriter::TransformWriter(Region* target)
+    : target_(target)
 {
     if (target_)
         target_->addRef();
@@ -93,7 +96,9 @@ int32_t TransformWriter::read(float* buffer, int32_t count)
     return got;
 }
 
-FileTransform::FileTransform(Referencer<Oap::AudioFile> file) : file_(std::move(file)), length_(file_->Length())
+FileTransform::FileTransform(Referencer<Oap::AudioFile> file)
+    : file_(std::move(file))
+    , length_(file_->Length())
 {
     Oap::Format* format = file_->CurrentFormat();
     if (format) {

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <memory>
 
-Train::Train(Ofx::Progress* progress, Ofx::Transform* first) : progress_(progress)
+Train::Train(Ofx::Progress* progress, Ofx::Transform* first)
+    : progress_(progress)
 {
     if (first && !append(first))
         first->destroy();
@@ -103,7 +104,7 @@ int64_t Train::run()
             if (progress)
                 progress->end();
         }
-    } endProgress{progress};
+    } endProgress { progress };
     if (progress)
         progress->begin();
 
@@ -166,8 +167,7 @@ void appendConversions(Train& train, AudioEditor& source, AudioEditor& target, i
 template <typename Transform2Class, typename... Arguments>
 Ofx::Transform* withSecondInput(Ofx::Transform* second, Arguments... arguments)
 {
-    std::unique_ptr<Ofx::Transform, void (*)(Ofx::Transform*)> owned(second,
-                                                                       [](Ofx::Transform* t) { t->destroy(); });
+    std::unique_ptr<Ofx::Transform, void (*)(Ofx::Transform*)> owned(second, [](Ofx::Transform* t) { t->destroy(); });
     auto* transform = new Transform2Class(second, arguments...);
     owned.release();
     return transform;
@@ -183,18 +183,17 @@ TrainMix::TrainMix(AudioEditor& source, AudioEditor& target, int64_t position, i
 }
 
 TrainCrossfade::TrainCrossfade(AudioEditor& target, AudioEditor& source, int64_t targetLength, double duration,
-                               int32_t fadeOutCurve, int32_t fadeInCurve, bool atEnd)
+    int32_t fadeOutCurve, int32_t fadeInCurve, bool atEnd)
     : TrainEffect(source,
-                  atEnd ? source.selectionStart
-                        : std::max<int64_t>(0, source.selectionEnd -
-                                                   static_cast<int64_t>(duration * source.rate() + 0.5)),
-                  source.selectionEnd)
+        atEnd ? source.selectionStart
+              : std::max<int64_t>(0, source.selectionEnd - static_cast<int64_t>(duration * source.rate() + 0.5)),
+        source.selectionEnd)
 {
     appendConversions(*this, source, target, targetLength);
     auto targetFrames = static_cast<int64_t>(target.rate() * duration + 0.5);
     int64_t start = atEnd ? std::max<int64_t>(0, target.selectionEnd - targetFrames) : target.selectionStart;
-    appendOwn(withSecondInput<TransformCrossfade>(new TransformReader(target, start, target.selectionEnd), atEnd,
-                                                  fadeOutCurve, fadeInCurve));
+    appendOwn(withSecondInput<TransformCrossfade>(
+        new TransformReader(target, start, target.selectionEnd), atEnd, fadeOutCurve, fadeInCurve));
 }
 
 bool appendFormatConversion(Train& train, int32_t rate, int32_t channels)
@@ -207,9 +206,7 @@ bool appendFormatConversion(Train& train, int32_t rate, int32_t channels)
     };
     int32_t trainRate = train.rate();
     int32_t trainChannels = train.channels();
-    auto resample = [&] {
-        return trainRate == rate || appendOrDestroy(new TransformResample(trainRate, rate));
-    };
+    auto resample = [&] { return trainRate == rate || appendOrDestroy(new TransformResample(trainRate, rate)); };
     if (channels < trainChannels)
         return appendOrDestroy(new TransformToMono) && resample();
     if (channels > trainChannels)

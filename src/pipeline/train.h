@@ -60,7 +60,7 @@ protected:
     };
 
     std::vector<Ofx::Transform*> transforms_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_ { false };
     std::unique_ptr<Ofx::Progress, ReleaseProgress> progress_;
     bool oneShot_ = false;
 };
@@ -91,7 +91,7 @@ public:
 class TrainCrossfade : public TrainEffect {
 public:
     TrainCrossfade(AudioEditor& target, AudioEditor& source, int64_t targetLength, double duration,
-                   int32_t fadeOutCurve, int32_t fadeInCurve, bool atEnd);
+        int32_t fadeOutCurve, int32_t fadeInCurve, bool atEnd);
 };
 
 // Appends the conversions that turn the train's output into rate and

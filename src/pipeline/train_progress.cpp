@@ -17,7 +17,7 @@ std::string formatRemainingTime(double seconds)
     auto total = static_cast<int64_t>(seconds < 0 ? 0 : seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(total / 3600),
-                  static_cast<int>(total / 60 % 60), static_cast<int>(total % 60));
+        static_cast<int>(total / 60 % 60), static_cast<int>(total % 60));
     return text;
 }
 

@@ -13,9 +13,9 @@
 class TrainProgress : public Ofx::Progress {
 public:
     void setup(const char* title, double start, double end) override;
-    void begin() override {}
+    void begin() override { }
     bool update(double position) override { return true; }
-    void end() override {}
+    void end() override { }
 
     double spanStart() const { return start_; }
     double spanEnd() const { return endPosition_; }
@@ -42,7 +42,10 @@ public:
 // Keeps a progress window's bar and remaining-time label up to date.
 class ProgressBase : public TrainProgress {
 public:
-    explicit ProgressBase(ProgressWindow* window = nullptr) : window_(window) {}
+    explicit ProgressBase(ProgressWindow* window = nullptr)
+        : window_(window)
+    {
+    }
 
     void setup(const char* title, double start, double end) override;
     bool update(double position) override;
@@ -73,7 +76,7 @@ private:
 class ProgressNoDestroy : public ProgressBase {
 public:
     using ProgressBase::ProgressBase;
-    void release() override {}
+    void release() override { }
 };
 
 // "HH:MM:SS" for a number of seconds.

@@ -15,7 +15,10 @@ class TransformBuffer {
 public:
     static constexpr int32_t size = 2 * blockFrames;
 
-    TransformBuffer() : samples_(new float[size]()) {}
+    TransformBuffer()
+        : samples_(new float[size]())
+    {
+    }
     float* data() const { return samples_.get(); }
 
 private:

@@ -11,13 +11,14 @@ TransformThread::Sizes TransformThread::sizesFor(int32_t requested)
     requested = std::max(requested, 1);
     if (requested > 16383) {
         int32_t capacity = requested > 24576 ? (requested + 4096) / 8192 * 8192 : requested;
-        return {capacity, blockFrames};
+        return { capacity, blockFrames };
     }
-    return {requested, requested / 5 + 1};
+    return { requested, requested / 5 + 1 };
 }
 
 TransformThread::TransformThread(Ofx::Transform* source, int32_t capacity, int32_t channels)
-    : reader_(source), ringChannels_(channels)
+    : reader_(source)
+    , ringChannels_(channels)
 {
     Sizes sizes = sizesFor(capacity);
     capacity_ = sizes.capacity;
@@ -74,7 +75,7 @@ void TransformThread::fill()
     }
     bool ended = false;
     while (!ended && free >= refillThreshold_) {
-        int32_t wanted = std::min({free, capacity_ - write, blockFrames});
+        int32_t wanted = std::min({ free, capacity_ - write, blockFrames });
         int32_t got;
         // The source's failures become the stored error that every later read
         // returns, not a quiet end of the stream.
@@ -124,10 +125,10 @@ int32_t TransformThread::read(float* buffer, int32_t count)
     int32_t start = (writeIndex_ - filled_ + capacity_) % capacity_;
     int32_t first = std::min(frames, capacity_ - start);
     const float* ring = ring_.get();
-    std::copy_n(ring + static_cast<int64_t>(start) * ringChannels_, static_cast<int64_t>(first) * ringChannels_,
-                buffer);
+    std::copy_n(
+        ring + static_cast<int64_t>(start) * ringChannels_, static_cast<int64_t>(first) * ringChannels_, buffer);
     std::copy_n(ring, static_cast<int64_t>(frames - first) * ringChannels_,
-                buffer + static_cast<int64_t>(first) * ringChannels_);
+        buffer + static_cast<int64_t>(first) * ringChannels_);
     filled_ -= frames;
     wakeRequested_ = true;
     lock.unlock();

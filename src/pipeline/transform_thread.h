@@ -54,7 +54,7 @@ private:
 
     std::mutex controlLock_;
     std::mutex bufferLock_;
-    std::condition_variable wake_;      // the worker waits for it
+    std::condition_variable wake_; // the worker waits for it
     std::condition_variable dataReady_; // a consumer facing an empty ring waits for it
     // Guarded by bufferLock_.
     int32_t writeIndex_ = 0;

@@ -29,7 +29,7 @@ TEST(TransformReader, CutsRequestsToBlocksAndEnd)
     std::vector<int32_t> counts;
     for (int i = 0; i < 4; ++i)
         counts.push_back(reader.read(buffer.data(), 10000));
-    EXPECT_EQ(counts, (std::vector<int32_t>{8192, 8192, 3616, 0}));
+    EXPECT_EQ(counts, (std::vector<int32_t> { 8192, 8192, 3616, 0 }));
 }
 
 TEST(TransformReader, DeliversTheRangeAcrossRegions)
@@ -104,7 +104,12 @@ TEST(TransformWriter, ReportsTheSourcesError)
 // A file whose reads fail with a code after some frames.
 class FailingFile : public Oap::AudioFile {
 public:
-    FailingFile(int64_t length, int64_t failAt, int* closes) : length_(length), failAt_(failAt), closes_(closes) {}
+    FailingFile(int64_t length, int64_t failAt, int* closes)
+        : length_(length)
+        , failAt_(failAt)
+        , closes_(closes)
+    {
+    }
     const char* Name() override { return "failing"; }
     int Open(const char*, Oap::Format*) override { return 0; }
     int Read(float* buffer, int frames) override
@@ -136,7 +141,7 @@ public:
     Oap::CueList* GetCues() override { return nullptr; }
     Oap::InfoList* GetInfo() override { return nullptr; }
     Oap::Asker* GetAsker() override { return nullptr; }
-    void Attach(Oap::CueList*, Oap::InfoList*, Oap::Asker*) override {}
+    void Attach(Oap::CueList*, Oap::InfoList*, Oap::Asker*) override { }
 
 private:
     int64_t length_;
@@ -179,12 +184,12 @@ TEST(TransformReverse, ReversesFramesOrOneChannel)
         int32_t mask;
         std::vector<float> expected;
     };
-    std::vector<float> stereo{1, 10, 2, 20, 3, 30, 4, 40, 5, 50};
+    std::vector<float> stereo { 1, 10, 2, 20, 3, 30, 4, 40, 5, 50 };
     const Case cases[] = {
-        {"both", 2, -1, {5, 50, 4, 40, 3, 30, 2, 20, 1, 10}},
-        {"left", 2, 1, {5, 10, 4, 20, 3, 30, 2, 40, 1, 50}},
-        {"right", 2, 2, {1, 50, 2, 40, 3, 30, 4, 20, 5, 10}},
-        {"mono", 1, 2, {50, 5, 40, 4, 30, 3, 20, 2, 10, 1}},
+        { "both", 2, -1, { 5, 50, 4, 40, 3, 30, 2, 20, 1, 10 } },
+        { "left", 2, 1, { 5, 10, 4, 20, 3, 30, 2, 40, 1, 50 } },
+        { "right", 2, 2, { 1, 50, 2, 40, 3, 30, 4, 20, 5, 10 } },
+        { "mono", 1, 2, { 50, 5, 40, 4, 30, 3, 20, 2, 10, 1 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,30 +199,30 @@ TEST(TransformReverse, ReversesFramesOrOneChannel)
         ASSERT_TRUE(reverse.link(&source));
         std::vector<float> buffer(stereo.size());
         ASSERT_EQ(reverse.read(buffer.data(), static_cast<int32_t>(stereo.size()) / c.channels),
-                  static_cast<int32_t>(stereo.size()) / c.channels);
+            static_cast<int32_t>(stereo.size()) / c.channels);
         EXPECT_EQ(buffer, c.expected);
     }
 }
 
 TEST(ChannelConversion, SpreadsAndPacksInPlace)
 {
-    ScriptedSource mono({1, 2, 3}, 1, 8000);
+    ScriptedSource mono({ 1, 2, 3 }, 1, 8000);
     TransformToStereo stereo;
     ASSERT_TRUE(stereo.link(&mono));
     EXPECT_EQ(stereo.channels(), 2);
-    EXPECT_EQ(readAll(stereo), (std::vector<float>{1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(readAll(stereo), (std::vector<float> { 1, 1, 2, 2, 3, 3 }));
 
-    ScriptedSource pair({1.0f, 0.0f, 0.5f, -0.25f}, 2, 8000);
+    ScriptedSource pair({ 1.0f, 0.0f, 0.5f, -0.25f }, 2, 8000);
     TransformToMono toMono;
     ASSERT_TRUE(toMono.link(&pair));
     EXPECT_EQ(toMono.channels(), 1);
-    EXPECT_EQ(readAll(toMono), (std::vector<float>{0.5f, 0.125f}));
+    EXPECT_EQ(readAll(toMono), (std::vector<float> { 0.5f, 0.125f }));
 }
 
 TEST(ChannelConversion, RefusesASourceOfTheWrongWidth)
 {
-    ScriptedSource mono({1}, 1, 8000);
-    ScriptedSource stereo({1, 2}, 2, 8000);
+    ScriptedSource mono({ 1 }, 1, 8000);
+    ScriptedSource stereo({ 1, 2 }, 2, 8000);
     TransformToStereo toStereo;
     TransformToMono toMono;
     TransformChannelCombine combine(1, 0);
@@ -230,27 +235,36 @@ TEST(ChannelConversion, RefusesASourceOfTheWrongWidth)
 float combineModel(int mode, float left, float right, float previous)
 {
     switch (mode) {
-    case 0: return left;
-    case 1: return right;
-    case 2: return (left + right) * 0.5f;
-    case 3: return left + right;
-    case 4: return left - right;
-    case 5: return right - left;
-    case 6: return -left;
-    case 7: return -right;
+    case 0:
+        return left;
+    case 1:
+        return right;
+    case 2:
+        return (left + right) * 0.5f;
+    case 3:
+        return left + right;
+    case 4:
+        return left - right;
+    case 5:
+        return right - left;
+    case 6:
+        return -left;
+    case 7:
+        return -right;
     case 8:
         if (left > 0 && right > 0)
             return std::sqrt(left * right);
         if (left < 0 && right < 0)
             return -std::sqrt(left * right);
         return 0.0f;
-    default: return previous;
+    default:
+        return previous;
     }
 }
 
 TEST(TransformChannelCombine, EveryPairOfModesAgainstTheFormula)
 {
-    std::vector<float> frames{0.5f, 0.125f, -0.5f, -0.125f, 0.5f, -0.25f, 0.0f, 0.75f, -0.3f, 0.2f};
+    std::vector<float> frames { 0.5f, 0.125f, -0.5f, -0.125f, 0.5f, -0.25f, 0.0f, 0.75f, -0.3f, 0.2f };
     for (int leftMode = 0; leftMode <= 9; ++leftMode)
         for (int rightMode = 0; rightMode <= 9; ++rightMode) {
             SCOPED_TRACE(testing::Message() << "modes " << leftMode << ", " << rightMode);
@@ -275,13 +289,13 @@ TEST(TransformVolume, GainsByMaskAndChannels)
         float leftGain, rightGain;
         std::vector<float> expected;
     };
-    std::vector<float> input{1, 1, 2, 2};
+    std::vector<float> input { 1, 1, 2, 2 };
     const Case cases[] = {
-        {"both, different gains", 2, -1, 0.5f, 2.0f, {0.5f, 2, 1, 4}},
-        {"both, one gain", 2, -1, 3.0f, 3.0f, {3, 3, 6, 6}},
-        {"left only", 2, 1, 0.5f, 2.0f, {0.5f, 1, 1, 2}},
-        {"right only", 2, 2, 0.5f, 2.0f, {1, 2, 2, 4}},
-        {"mono takes the left gain", 1, -1, 0.5f, 2.0f, {0.5f, 0.5f, 1, 1}},
+        { "both, different gains", 2, -1, 0.5f, 2.0f, { 0.5f, 2, 1, 4 } },
+        { "both, one gain", 2, -1, 3.0f, 3.0f, { 3, 3, 6, 6 } },
+        { "left only", 2, 1, 0.5f, 2.0f, { 0.5f, 1, 1, 2 } },
+        { "right only", 2, 2, 0.5f, 2.0f, { 1, 2, 2, 4 } },
+        { "mono takes the left gain", 1, -1, 0.5f, 2.0f, { 0.5f, 0.5f, 1, 1 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,14 +314,14 @@ TEST(TransformBalance, AttenuatesTheSideAwayFromTheBalance)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {0.5f, {0.5f, 1.0f}},
-        {-0.25f, {1.0f, 0.75f}},
-        {0.0f, {1.0f, 1.0f}},
-        {1.0f, {0.0f, 1.0f}},
+        { 0.5f, { 0.5f, 1.0f } },
+        { -0.25f, { 1.0f, 0.75f } },
+        { 0.0f, { 1.0f, 1.0f } },
+        { 1.0f, { 0.0f, 1.0f } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balance);
-        ScriptedSource source({1, 1}, 2, 44100);
+        ScriptedSource source({ 1, 1 }, 2, 44100);
         TransformBalance balance(1.0f, 1.0f, c.balance);
         balance.link(&source);
         EXPECT_EQ(readAll(balance), c.expected);
@@ -316,25 +330,25 @@ TEST(TransformBalance, AttenuatesTheSideAwayFromTheBalance)
 
 TEST(TransformReplaceChannel, SilencesTheChannelWhereTheSecondInputEnded)
 {
-    ScriptedSource source({1, 10, 2, 20, 3, 30, 4, 40, 5, 50}, 2, 44100);
+    ScriptedSource source({ 1, 10, 2, 20, 3, 30, 4, 40, 5, 50 }, 2, 44100);
     source.mask = 2;
-    auto* second = new ScriptedSource({-1, -2, -3}, 1, 44100);
+    auto* second = new ScriptedSource({ -1, -2, -3 }, 1, 44100);
     TransformReplaceChannel replace(second);
     ASSERT_TRUE(replace.link(&source));
     std::vector<float> buffer(10);
     ASSERT_EQ(replace.read(buffer.data(), 5), 5);
-    EXPECT_EQ(buffer, (std::vector<float>{1, -1, 2, -2, 3, -3, 4, 0, 5, 0}));
+    EXPECT_EQ(buffer, (std::vector<float> { 1, -1, 2, -2, 3, -3, 4, 0, 5, 0 }));
 }
 
 TEST(TransformReplaceUnusedChannel, ReplacesTheChannelTheSecondInputDoesNotUse)
 {
-    ScriptedSource source({1, 10, 2, 20}, 2, 44100);
-    auto* second = new ScriptedSource({7, 8}, 1, 44100);
+    ScriptedSource source({ 1, 10, 2, 20 }, 2, 44100);
+    auto* second = new ScriptedSource({ 7, 8 }, 1, 44100);
     second->mask = 1;
     TransformReplaceUnusedChannel replace(second);
     ASSERT_TRUE(replace.link(&source));
     EXPECT_EQ(replace.channelMask(), 2);
-    EXPECT_EQ(readAll(replace), (std::vector<float>{1, 7, 2, 8}));
+    EXPECT_EQ(readAll(replace), (std::vector<float> { 1, 7, 2, 8 }));
 }
 
 TEST(TransformMix, WhereTheSoundMixedIntoEnds)
@@ -346,14 +360,14 @@ TEST(TransformMix, WhereTheSoundMixedIntoEnds)
     };
     // Source (1, 2) per frame; the sound mixed into is (10, 20) for 2 of 4 frames.
     const Case cases[] = {
-        {"both", -1, {10.5f, 21, 10.5f, 21, 0.5f, 1, 0.5f, 1}},
-        {"left", 1, {10.5f, 20, 10.5f, 20, 0.5f, 0, 0.5f, 0}},
-        {"right", 2, {10, 21, 10, 21, 0, 1, 0, 1}},
+        { "both", -1, { 10.5f, 21, 10.5f, 21, 0.5f, 1, 0.5f, 1 } },
+        { "left", 1, { 10.5f, 20, 10.5f, 20, 0.5f, 0, 0.5f, 0 } },
+        { "right", 2, { 10, 21, 10, 21, 0, 1, 0, 1 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedSource source({1, 2, 1, 2, 1, 2, 1, 2}, 2, 44100);
-        auto* mixedInto = new ScriptedSource({10, 20, 10, 20}, 2, 44100);
+        ScriptedSource source({ 1, 2, 1, 2, 1, 2, 1, 2 }, 2, 44100);
+        auto* mixedInto = new ScriptedSource({ 10, 20, 10, 20 }, 2, 44100);
         mixedInto->mask = c.mask;
         TransformMix mix(mixedInto, 0.5f);
         ASSERT_TRUE(mix.link(&source));
@@ -376,9 +390,9 @@ TEST(Transform2, StaysInStepWhenReadsComeBackShort)
         int32_t firstChunk, secondChunk, readSize;
     };
     const Case cases[] = {
-        {"source shorter reads", 37, 8192, 1000},
-        {"second input shorter reads", 8192, 53, 1000},
-        {"both short", 101, 29, 4096},
+        { "source shorter reads", 37, 8192, 1000 },
+        { "second input shorter reads", 8192, 53, 1000 },
+        { "both short", 101, 29, 4096 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,8 +431,8 @@ TEST(Transform2, PassesTheSecondInputsErrorOn)
 
 TEST(Transform2, ResetRewindsBothInputs)
 {
-    ScriptedSource source({1, 2}, 1, 44100);
-    auto* second = new ScriptedSource({3, 4}, 1, 44100);
+    ScriptedSource source({ 1, 2 }, 1, 44100);
+    auto* second = new ScriptedSource({ 3, 4 }, 1, 44100);
     TransformMix mix(second, 1.0f);
     mix.link(&source);
     mix.reset();
@@ -434,16 +448,16 @@ TEST(TransformCrossfade, WeightsByCurveAndDirection)
         int32_t fadeOut, fadeIn;
     };
     const Case cases[] = {
-        {"linear", false, CurveLinear, CurveLinear},
-        {"logarithmic", false, CurveLogarithmic, CurveLogarithmic},
-        {"mixed, reversed", true, CurveLinear, CurveLogarithmic},
-        {"unknown curves keep both", false, 0, 7},
+        { "linear", false, CurveLinear, CurveLinear },
+        { "logarithmic", false, CurveLogarithmic, CurveLogarithmic },
+        { "mixed, reversed", true, CurveLinear, CurveLogarithmic },
+        { "unknown curves keep both", false, 0, 7 },
     };
     auto weight = [](int32_t curve, double x) {
         return curve == 1 ? x : curve == 2 ? (std::pow(10.0, x) - 1) / 9 : 1.0;
     };
-    std::vector<float> a{1, 1, 1, 1};
-    std::vector<float> b{2, 2, 2, 2};
+    std::vector<float> a { 1, 1, 1, 1 };
+    std::vector<float> b { 2, 2, 2, 2 };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(a, 1, 4);
@@ -463,9 +477,9 @@ TEST(TransformCrossfade, WeightsByCurveAndDirection)
 
 TEST(TransformCrossfade, FirstFrameIsTheSourceAlone)
 {
-    ScriptedSource source({0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f}, 2, 4);
-    TransformCrossfade fade(new ScriptedSource({0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f}, 2, 4), false,
-                            CurveLinear, CurveLinear);
+    ScriptedSource source({ 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f }, 2, 4);
+    TransformCrossfade fade(new ScriptedSource({ 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f }, 2, 4), false,
+        CurveLinear, CurveLinear);
     fade.link(&source);
     float buffer[8];
     ASSERT_EQ(fade.read(buffer, 4), 4);

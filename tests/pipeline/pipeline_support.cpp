@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::unique_ptr<AudioEditor> makeDocument(int channels, int rate, const std::vector<float>& samples,
-                                          int64_t pieceFrames)
+std::unique_ptr<AudioEditor> makeDocument(
+    int channels, int rate, const std::vector<float>& samples, int64_t pieceFrames)
 {
     auto document = std::make_unique<AudioEditor>(channels, rate, MemoryKind);
     int64_t frames = static_cast<int64_t>(samples.size()) / channels;
@@ -52,9 +52,12 @@ std::vector<float> sine(int64_t frames, int channels, double frequency, double r
     return result;
 }
 
-ScriptedSource::ScriptedSource(std::vector<float> samples, int channels, int rate, int32_t chunk, int64_t failAt,
-                               int32_t error)
-    : samples_(std::move(samples)), chunk_(chunk), failAt_(failAt), error_(error)
+ScriptedSource::ScriptedSource(
+    std::vector<float> samples, int channels, int rate, int32_t chunk, int64_t failAt, int32_t error)
+    : samples_(std::move(samples))
+    , chunk_(chunk)
+    , failAt_(failAt)
+    , error_(error)
 {
     channelCount = channels;
     sampleRate = rate;
@@ -68,7 +71,7 @@ int32_t ScriptedSource::read(float* buffer, int32_t count)
     int64_t end = frames();
     if (failAt_ >= 0)
         end = std::min(end, failAt_);
-    auto got = static_cast<int32_t>(std::min<int64_t>({count, chunk_, end - position_}));
+    auto got = static_cast<int32_t>(std::min<int64_t>({ count, chunk_, end - position_ }));
     if (got <= 0)
         return 0;
     std::copy_n(samples_.data() + position_ * channelCount, static_cast<int64_t>(got) * channelCount, buffer);
@@ -147,16 +150,16 @@ bool soxAvailable()
 }
 
 std::optional<std::vector<float>> runSox(const std::string& before, const std::vector<float>& input, int channels,
-                                         int rate, const std::string& effects,
-                                         const std::vector<std::vector<float>>& moreInputs,
-                                         const std::vector<std::string>& moreOptions)
+    int rate, const std::string& effects, const std::vector<std::vector<float>>& moreInputs,
+    const std::vector<std::string>& moreOptions)
 {
     if (!soxAvailable())
         return std::nullopt;
     std::string format = " -t f32 -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " ";
     std::string command = "sox -D " + before + format + writeFloats(input);
     for (size_t i = 0; i < moreInputs.size(); ++i)
-        command += " " + (i < moreOptions.size() ? moreOptions[i] : std::string()) + format + writeFloats(moreInputs[i]);
+        command
+            += " " + (i < moreOptions.size() ? moreOptions[i] : std::string()) + format + writeFloats(moreInputs[i]);
     std::string output = temporaryName(".raw");
     command += " -t f32 " + output + " " + effects + " 2>&1";
     if (run(command) != 0)
@@ -167,7 +170,7 @@ std::optional<std::vector<float>> runSox(const std::string& before, const std::v
 std::string referencePython()
 {
     static std::string found = [] {
-        for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+        for (const char* candidate : { "/usr/bin/python3", "python3" }) {
             std::string command = std::string(candidate) + " -c 'import numpy, scipy.signal' >/dev/null 2>&1";
             if (run(command) == 0)
                 return std::string(candidate);

@@ -14,8 +14,8 @@
 
 // A document holding samples (interleaved) in memory stores of at most
 // pieceFrames frames each, so reads cross region boundaries.
-std::unique_ptr<AudioEditor> makeDocument(int channels, int rate, const std::vector<float>& samples,
-                                          int64_t pieceFrames = 1 << 30);
+std::unique_ptr<AudioEditor> makeDocument(
+    int channels, int rate, const std::vector<float>& samples, int64_t pieceFrames = 1 << 30);
 
 // Deterministic noise in [−amplitude, amplitude).
 std::vector<float> noise(int64_t samples, float amplitude, uint32_t seed);
@@ -27,13 +27,14 @@ std::vector<float> sine(int64_t frames, int channels, double frequency, double r
 class ScriptedSource : public Ofx::Transform {
 public:
     ScriptedSource(std::vector<float> samples, int channels, int rate, int32_t chunk = 8192, int64_t failAt = -1,
-                   int32_t error = 3);
+        int32_t error = 3);
     int32_t read(float* buffer, int32_t count) override;
     void reset() override;
     double position() override { return static_cast<double>(position_) / sampleRate; }
     double startTime() override { return 0.0; }
     double endTime() override { return static_cast<double>(frames()) / sampleRate; }
     int64_t frames() const { return static_cast<int64_t>(samples_.size()) / channelCount; }
+    void setFailAt(int64_t failAt) { failAt_ = failAt; }
 
     int reads = 0;
     int resets = 0;
@@ -54,9 +55,8 @@ std::vector<float> readAll(Ofx::Transform& transform, int32_t blockFrames = 8192
 // [extra inputs] -t f32 out effects. Empty when sox is missing or failed.
 bool soxAvailable();
 std::optional<std::vector<float>> runSox(const std::string& before, const std::vector<float>& input, int channels,
-                                         int rate, const std::string& effects,
-                                         const std::vector<std::vector<float>>& moreInputs = {},
-                                         const std::vector<std::string>& moreOptions = {});
+    int rate, const std::string& effects, const std::vector<std::vector<float>>& moreInputs = {},
+    const std::vector<std::string>& moreOptions = {});
 
 // A Python 3 with numpy and scipy (Debian's python3-scipy), or empty.
 std::string referencePython();

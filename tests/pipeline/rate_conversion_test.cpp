@@ -11,8 +11,8 @@
 
 namespace {
 
-std::vector<float> resampleAll(std::vector<float> samples, int channels, int from, int to, int32_t chunk = 8192,
-                               int32_t readSize = 8192)
+std::vector<float> resampleAll(
+    std::vector<float> samples, int channels, int from, int to, int32_t chunk = 8192, int32_t readSize = 8192)
 {
     ScriptedSource source(std::move(samples), channels, from, chunk);
     TransformResample resample(from, to);
@@ -29,17 +29,16 @@ TEST(TransformRate, FrameCounts)
         int64_t expected;
     };
     const Case cases[] = {
-        {22050, 44100, 1000, 1, 1999},  // the last output is the last input; one more would need frame 1000
-        {44100, 48000, 441000, 2, 479999},
-        {44100, 22050, 1001, 2, 501},
-        {48000, 44100, 48000, 1, 44100},
-        {8000, 8000, 1234, 2, 1234},
+        { 22050, 44100, 1000, 1, 1999 }, // the last output is the last input; one more would need frame 1000
+        { 44100, 48000, 441000, 2, 479999 },
+        { 44100, 22050, 1001, 2, 501 },
+        { 48000, 44100, 48000, 1, 44100 },
+        { 8000, 8000, 1234, 2, 1234 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " → " << c.to);
         std::vector<float> input = noise(c.inputFrames * c.channels, 0.5f, 7);
-        EXPECT_EQ(static_cast<int64_t>(resampleAll(input, c.channels, c.from, c.to).size()),
-                  c.expected * c.channels);
+        EXPECT_EQ(static_cast<int64_t>(resampleAll(input, c.channels, c.from, c.to).size()), c.expected * c.channels);
         ScriptedSource source(input, c.channels, c.from);
         TransformRate rate(c.from, c.to);
         ASSERT_TRUE(rate.link(&source));
@@ -83,7 +82,7 @@ TEST(TransformRate, MatchesTheInterpolationModel)
         int from, to;
         int32_t chunk;
     };
-    const Case cases[] = {{44100, 48000, 8192}, {48000, 44100, 100}, {11025, 48000, 3}, {96000, 7000, 64}};
+    const Case cases[] = { { 44100, 48000, 8192 }, { 48000, 44100, 100 }, { 11025, 48000, 3 }, { 96000, 7000, 64 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " → " << c.to << " in reads of " << c.chunk);
         const int64_t frames = 20000;
@@ -119,7 +118,7 @@ TEST(TransformRate, StopsAtTheTargetLength)
 
 TEST(TransformRate, PassesSourceErrorsThroughUnchanged)
 {
-    for (int32_t chunk : {8192, 10}) {
+    for (int32_t chunk : { 8192, 10 }) {
         SCOPED_TRACE(chunk);
         ScriptedSource source(noise(2 * 5000, 0.5f, 15), 2, 44100, chunk, 1500, Oerr::CannotRead);
         TransformRate rate(44100, 48000);
@@ -142,7 +141,7 @@ TEST(TransformRate, PassesSourceErrorsThroughUnchanged)
 TEST(TransformResample, ShortSourceReadsGiveTheSameStream)
 {
     std::vector<float> input = noise(2 * 30000, 0.5f, 16);
-    for (auto [from, to] : {std::pair{44100, 48000}, {48000, 22050}, {22050, 44100}}) {
+    for (auto [from, to] : { std::pair { 44100, 48000 }, { 48000, 22050 }, { 22050, 44100 } }) {
         SCOPED_TRACE(testing::Message() << from << " → " << to);
         std::vector<float> whole = resampleAll(input, 2, from, to);
         EXPECT_EQ(resampleAll(input, 2, from, to, 1), whole);
@@ -153,7 +152,7 @@ TEST(TransformResample, ShortSourceReadsGiveTheSameStream)
 TEST(TransformResample, ResetRewindsTheWholeChain)
 {
     std::vector<float> input = noise(2 * 20000, 0.5f, 17);
-    for (auto [from, to] : {std::pair{22050, 44100}, {44100, 22050}, {44100, 44100}}) {
+    for (auto [from, to] : { std::pair { 22050, 44100 }, { 44100, 22050 }, { 44100, 44100 } }) {
         SCOPED_TRACE(testing::Message() << from << " → " << to);
         ScriptedSource source(input, 2, from, 1000);
         TransformResample resample(from, to);
@@ -220,13 +219,15 @@ TEST(RateFilterDesign, EqualsScipyButter)
     std::string python = referencePython();
     if (python.empty())
         GTEST_SKIP() << "no Python with scipy";
-    const std::pair<int, int> rates[] = {{44100, 22050}, {48000, 44100}, {8000, 44100}, {44100, 44000}, {96000, 11025}};
+    const std::pair<int, int> rates[]
+        = { { 44100, 22050 }, { 48000, 44100 }, { 8000, 44100 }, { 44100, 44000 }, { 96000, 11025 } };
     std::ostringstream script;
     script.precision(17);
     script << "import scipy.signal\nfor r in [";
     for (auto [from, to] : rates)
         script << designRateFilter(from, to).ratio << ",";
-    script << "]:\n    b, a = scipy.signal.butter(4, r)\n    print(' '.join(repr(float(v)) for v in list(b) + list(a)))\n";
+    script
+        << "]:\n    b, a = scipy.signal.butter(4, r)\n    print(' '.join(repr(float(v)) for v in list(b) + list(a)))\n";
     std::vector<double> reference = parseNumbers(runPython(script.str()));
     ASSERT_EQ(reference.size(), std::size(rates) * 10);
     for (size_t i = 0; i < std::size(rates); ++i) {
@@ -234,7 +235,8 @@ TEST(RateFilterDesign, EqualsScipyButter)
         SCOPED_TRACE(design.ratio);
         for (int k = 0; k < 5; ++k) {
             EXPECT_NEAR(design.b[k], reference[i * 10 + k], 1e-10 * std::max(1.0, std::abs(reference[i * 10 + k])));
-            EXPECT_NEAR(design.a[k], reference[i * 10 + 5 + k], 1e-10 * std::max(1.0, std::abs(reference[i * 10 + 5 + k])));
+            EXPECT_NEAR(
+                design.a[k], reference[i * 10 + 5 + k], 1e-10 * std::max(1.0, std::abs(reference[i * 10 + 5 + k])));
         }
     }
 }
@@ -255,12 +257,16 @@ TEST(TransformRateFilter, EqualsScipyLfilter)
     ASSERT_EQ(out.size(), input.size());
     std::string path = writeFloats(input);
     std::string script = "import numpy, scipy.signal\n"
-                         "x = numpy.fromfile('" + path + "', dtype='<f4').astype(numpy.float64).reshape(-1, 2)\n"
-                         "b, a = scipy.signal.butter(4, 16000 / 44100)\n"
-                         "y = scipy.signal.lfilter(b, a, x, axis=0).astype(numpy.float32)\n"
-                         "y.tofile('" + path + ".out')\n"
-                         "print(len(y))\n";
-    ASSERT_EQ(parseNumbers(runPython(script)), std::vector<double>{static_cast<double>(frames)});
+                         "x = numpy.fromfile('"
+        + path
+        + "', dtype='<f4').astype(numpy.float64).reshape(-1, 2)\n"
+          "b, a = scipy.signal.butter(4, 16000 / 44100)\n"
+          "y = scipy.signal.lfilter(b, a, x, axis=0).astype(numpy.float32)\n"
+          "y.tofile('"
+        + path
+        + ".out')\n"
+          "print(len(y))\n";
+    ASSERT_EQ(parseNumbers(runPython(script)), std::vector<double> { static_cast<double>(frames) });
     std::vector<float> reference(input.size());
     FILE* file = std::fopen((path + ".out").c_str(), "rb");
     ASSERT_TRUE(file);
@@ -300,7 +306,7 @@ TEST(TransformResample, AttenuatesWhatTheLowerRateCannotCarry)
     struct Case {
         double frequency;
     };
-    for (double frequency : {15000.0, 1000.0, 9000.0}) {
+    for (double frequency : { 15000.0, 1000.0, 9000.0 }) {
         SCOPED_TRACE(frequency);
         std::vector<float> tone = sine(44100, 1, frequency, 44100, 0.5);
         std::vector<float> out = resampleAll(tone, 1, 44100, 22050);

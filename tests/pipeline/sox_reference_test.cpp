@@ -32,13 +32,13 @@ TEST(SoxReference, CombineModesMatchRemix)
     if (!soxAvailable())
         GTEST_SKIP() << "sox is not installed";
     // The sox remix spec of each mode's output channel, with -m: no automatic scaling.
-    const char* specs[] = {"1", "2", "1v0.5,2v0.5", "1,2", "1,2v-1", "1v-1,2", "1v-1", "2v-1"};
+    const char* specs[] = { "1", "2", "1v0.5,2v0.5", "1,2", "1,2v-1", "1v-1,2", "1v-1", "2v-1" };
     std::vector<float> samples = input();
     for (int leftMode = 0; leftMode < 8; ++leftMode)
-        for (int rightMode : {leftMode, (leftMode + 3) % 8}) {
+        for (int rightMode : { leftMode, (leftMode + 3) % 8 }) {
             SCOPED_TRACE(testing::Message() << "modes " << leftMode << ", " << rightMode);
-            auto reference = runSox("", samples, 2, rate,
-                                    std::string("remix -m ") + specs[leftMode] + " " + specs[rightMode]);
+            auto reference
+                = runSox("", samples, 2, rate, std::string("remix -m ") + specs[leftMode] + " " + specs[rightMode]);
             ASSERT_TRUE(reference);
             ScriptedSource source(samples, 2, rate);
             TransformChannelCombine combine(leftMode, rightMode);
@@ -61,12 +61,14 @@ TEST(PythonReference, GeometricMeanMode)
     std::vector<float> samples = input();
     std::string path = writeFloats(samples);
     std::string script = "import numpy\n"
-                         "x = numpy.fromfile('" + path + "', dtype='<f4').astype(numpy.float64).reshape(-1, 2)\n"
-                         "l, r = x[:, 0], x[:, 1]\n"
-                         "p = l * r\n"
-                         "g = numpy.where((l > 0) & (r > 0), numpy.sqrt(numpy.abs(p)),"
-                         " numpy.where((l < 0) & (r < 0), -numpy.sqrt(numpy.abs(p)), 0.0))\n"
-                         "print(' '.join(repr(float(v)) for v in g))\n";
+                         "x = numpy.fromfile('"
+        + path
+        + "', dtype='<f4').astype(numpy.float64).reshape(-1, 2)\n"
+          "l, r = x[:, 0], x[:, 1]\n"
+          "p = l * r\n"
+          "g = numpy.where((l > 0) & (r > 0), numpy.sqrt(numpy.abs(p)),"
+          " numpy.where((l < 0) & (r < 0), -numpy.sqrt(numpy.abs(p)), 0.0))\n"
+          "print(' '.join(repr(float(v)) for v in g))\n";
     std::vector<double> reference = parseNumbers(runPython(script));
     ASSERT_EQ(reference.size(), static_cast<size_t>(frames));
     ScriptedSource source(samples, 2, rate);
@@ -90,11 +92,11 @@ TEST(SoxReference, VolumeMatchesVolAndRemixGains)
         std::string effects;
     };
     const Case cases[] = {
-        {"one gain", 0.5f, 0.5f, -1, "vol 0.5"},
-        {"gain above one", 1.75f, 1.75f, -1, "vol 1.75"},
-        {"two gains", 0.25f, 1.5f, -1, "remix -m 1v0.25 2v1.5"},
-        {"left only", 0.3f, 2.0f, 1, "remix -m 1v0.3 2"},
-        {"right only", 0.3f, 2.0f, 2, "remix -m 1 2v2"},
+        { "one gain", 0.5f, 0.5f, -1, "vol 0.5" },
+        { "gain above one", 1.75f, 1.75f, -1, "vol 1.75" },
+        { "two gains", 0.25f, 1.5f, -1, "remix -m 1v0.25 2v1.5" },
+        { "left only", 0.3f, 2.0f, 1, "remix -m 1v0.3 2" },
+        { "right only", 0.3f, 2.0f, 2, "remix -m 1 2v2" },
     };
     std::vector<float> samples = input();
     for (const Case& c : cases) {
@@ -114,11 +116,11 @@ TEST(SoxReference, MixMatchesSoxMixing)
     if (!soxAvailable())
         GTEST_SKIP() << "sox is not installed";
     std::vector<float> first = input();
-    for (int64_t secondFrames : {frames, frames / 3}) {
+    for (int64_t secondFrames : { frames, frames / 3 }) {
         SCOPED_TRACE(secondFrames);
         std::vector<float> second = noise(2 * secondFrames, 0.45f, 102);
         // sox pads the shorter input with silence: second + 0.75 × first.
-        auto reference = runSox("-m -v 1", second, 2, rate, "", {first}, {"-v 0.75"});
+        auto reference = runSox("-m -v 1", second, 2, rate, "", { first }, { "-v 0.75" });
         ASSERT_TRUE(reference);
         auto document = makeDocument(2, rate, second, 4000);
         ScriptedSource source(first, 2, rate, 5000);
@@ -134,7 +136,7 @@ TEST(SoxReference, ReverseMatchesSoxReverse)
 {
     if (!soxAvailable())
         GTEST_SKIP() << "sox is not installed";
-    for (int channels : {1, 2}) {
+    for (int channels : { 1, 2 }) {
         SCOPED_TRACE(channels);
         std::vector<float> samples = noise(channels * 30001, 0.9f, 103);
         auto reference = runSox("", samples, channels, rate, "reverse");

@@ -20,7 +20,8 @@ namespace {
 class ScriptedProgress : public Ofx::Progress {
 public:
     explicit ScriptedProgress(int cancelAt = -1, int* released = nullptr)
-        : cancelAt_(cancelAt), released_(released)
+        : cancelAt_(cancelAt)
+        , released_(released)
     {
     }
     void release() override
@@ -29,7 +30,7 @@ public:
             ++*released_;
         delete this;
     }
-    void setup(const char*, double, double) override {}
+    void setup(const char*, double, double) override { }
     void begin() override { ++begins; }
     bool update(double position) override
     {
@@ -86,7 +87,7 @@ TEST(Train, AppendLinksInOrderAndRefusalsLeaveItUnchanged)
     EXPECT_EQ(train.channels(), 2);
     EXPECT_EQ(train.rate(), 44100);
     EXPECT_FALSE(train.append(nullptr));
-    auto* head = new ScriptedSource({1, 2, 3, 4}, 1, 8000);
+    auto* head = new ScriptedSource({ 1, 2, 3, 4 }, 1, 8000);
     head->source = head; // a head is linked with no source
     ASSERT_TRUE(train.append(head));
     EXPECT_EQ(head->source, nullptr);
@@ -107,7 +108,7 @@ TEST(Train, AppendLinksInOrderAndRefusalsLeaveItUnchanged)
 
 TEST(Train, RemoveTransformRelinksItsNeighbours)
 {
-    Train train(nullptr, new ScriptedSource({1, 2}, 1, 8000));
+    Train train(nullptr, new ScriptedSource({ 1, 2 }, 1, 8000));
     auto* middle = new TransformVolume(2, 2);
     auto* last = new TransformVolume(3, 3);
     train.append(middle);
@@ -130,7 +131,7 @@ TEST(Train, RunPumpsToTheEndAndReportsPositions)
     EXPECT_EQ(train.run(), 20000);
     EXPECT_EQ(progress->begins, 1);
     EXPECT_EQ(progress->ends, 1);
-    EXPECT_EQ(progress->positions, (std::vector<double>{0.8192, 1.6384, 2.0}));
+    EXPECT_EQ(progress->positions, (std::vector<double> { 0.8192, 1.6384, 2.0 }));
 }
 
 TEST(Train, RunOfAnEmptyHeadStillBeginsAndEnds)
@@ -247,11 +248,11 @@ TEST(TrainMix, ConvertsTheSourceToTheTarget)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"same format", 2, 44100, 2, 44100, -1, {"Reader", "Mix"}},
-        {"one channel of the target", 2, 44100, 2, 44100, 2, {"Reader", "Combine", "Mix"}},
-        {"mono into stereo, other rate", 1, 22050, 2, 44100, -1, {"Reader", "Resample", "ToStereo", "Mix"}},
-        {"stereo into mono, other rate", 2, 48000, 1, 44100, -1, {"Reader", "ToMono", "Resample", "Mix"}},
-        {"stereo, other rate", 2, 48000, 2, 44100, -1, {"Reader", "Resample", "Mix"}},
+        { "same format", 2, 44100, 2, 44100, -1, { "Reader", "Mix" } },
+        { "one channel of the target", 2, 44100, 2, 44100, 2, { "Reader", "Combine", "Mix" } },
+        { "mono into stereo, other rate", 1, 22050, 2, 44100, -1, { "Reader", "Resample", "ToStereo", "Mix" } },
+        { "stereo into mono, other rate", 2, 48000, 1, 44100, -1, { "Reader", "ToMono", "Resample", "Mix" } },
+        { "stereo, other rate", 2, 48000, 2, 44100, -1, { "Reader", "Resample", "Mix" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,10 +288,10 @@ TEST(TrainCrossfade, TakesTheRangesOfBothSelections)
     target->selectionEnd = 4000;
     source->selectionStart = 500;
     source->selectionEnd = 2500;
-    for (bool atEnd : {false, true}) {
+    for (bool atEnd : { false, true }) {
         SCOPED_TRACE(atEnd);
         TrainCrossfade train(*target, *source, -1, 0.25, CurveLinear, CurveLogarithmic, atEnd);
-        ASSERT_EQ(classesOf(train), (std::vector<std::string>{"Reader", "Crossfade"}));
+        ASSERT_EQ(classesOf(train), (std::vector<std::string> { "Reader", "Crossfade" }));
         auto* head = static_cast<TransformReader*>(train.transform(0));
         auto* fade = dynamic_cast<TransformCrossfade*>(train.last());
         ASSERT_TRUE(fade);
@@ -311,11 +312,11 @@ TEST(AppendFormatConversion, AppendsWhatTheFormatNeeds)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"nothing to do", 2, 44100, 2, 44100, {"Reader"}},
-        {"rate", 2, 44100, 2, 48000, {"Reader", "Resample"}},
-        {"to mono first", 2, 44100, 1, 22050, {"Reader", "ToMono", "Resample"}},
-        {"to stereo last", 1, 22050, 2, 44100, {"Reader", "Resample", "ToStereo"}},
-        {"channels only", 1, 8000, 2, 8000, {"Reader", "ToStereo"}},
+        { "nothing to do", 2, 44100, 2, 44100, { "Reader" } },
+        { "rate", 2, 44100, 2, 48000, { "Reader", "Resample" } },
+        { "to mono first", 2, 44100, 1, 22050, { "Reader", "ToMono", "Resample" } },
+        { "to stereo last", 1, 22050, 2, 44100, { "Reader", "Resample", "ToStereo" } },
+        { "channels only", 1, 8000, 2, 8000, { "Reader", "ToStereo" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,9 +17,14 @@ TEST(TransformThread, RingSizes)
         int32_t requested, capacity, threshold;
     };
     const Case cases[] = {
-        {30000, 32768, 8192}, {10000, 10000, 2001}, {20000, 20000, 8192},
-        {24576, 24576, 8192}, {24577, 24576, 8192}, {16383, 16383, 3277},
-        {100, 100, 21},       {0, 1, 1},
+        { 30000, 32768, 8192 },
+        { 10000, 10000, 2001 },
+        { 20000, 20000, 8192 },
+        { 24576, 24576, 8192 },
+        { 24577, 24576, 8192 },
+        { 16383, 16383, 3277 },
+        { 100, 100, 21 },
+        { 0, 1, 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested);
@@ -53,7 +58,8 @@ TEST(TransformThread, AfterASourceErrorReadsFailAtOnce)
     } while (got > 0 && ++reads < 100);
     EXPECT_EQ(got, -Oerr::CannotRead);
     EXPECT_EQ(thread.read(buffer.data(), 100), -Oerr::CannotRead);
-    thread.reset(); // rewinding clears the error
+    source.setFailAt(-1); // the worker has stopped at the error and leaves the source alone
+    thread.reset();        // rewinding clears the error
     EXPECT_EQ(thread.read(buffer.data(), 100), 100);
 }
 
