@@ -106,6 +106,28 @@ TEST(TransformRate, MatchesTheInterpolationModel)
     }
 }
 
+// A derived stepping rule (as a Doppler effect has) replaces the step for
+// every output frame: here one input frame per output frame, whatever the rates.
+class OneFramePerStep : public TransformRate {
+public:
+    OneFramePerStep()
+        : TransformRate(44100, 22050, -1, true)
+    {
+    }
+
+protected:
+    void advance() override { moveBy(1); }
+};
+
+TEST(TransformRate, ADerivedSteppingRuleIsUsed)
+{
+    std::vector<float> input = noise(2 * 10000, 0.5f, 20);
+    ScriptedSource source(input, 2, 44100, 999);
+    OneFramePerStep rate;
+    ASSERT_TRUE(rate.link(&source));
+    EXPECT_EQ(readAll(rate, 700), input);
+}
+
 TEST(TransformRate, StopsAtTheTargetLength)
 {
     ScriptedSource source(noise(5000, 0.5f, 14), 1, 22050);
