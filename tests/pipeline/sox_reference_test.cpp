@@ -31,7 +31,7 @@ TEST(SoxReference, CombineModesMatchRemix)
 {
     if (!soxAvailable())
         GTEST_SKIP() << "sox is not installed";
-    // The sox remix spec of each mode's output channel, with -m: no automatic scaling.
+    // The sox remix argument for each mode's output channel, with -m: no automatic scaling.
     const char* specs[] = { "1", "2", "1v0.5,2v0.5", "1,2", "1,2v-1", "1v-1,2", "1v-1", "2v-1" };
     std::vector<float> samples = input();
     for (int leftMode = 0; leftMode < 8; ++leftMode)
