@@ -32,13 +32,13 @@ TEST(SoxReference, CombineModesMatchRemix)
     if (!soxAvailable())
         GTEST_SKIP() << "sox is not installed";
     // The sox remix argument for each mode's output channel, with -m: no automatic scaling.
-    const char* specs[] = { "1", "2", "1v0.5,2v0.5", "1,2", "1,2v-1", "1v-1,2", "1v-1", "2v-1" };
+    const char* remixArguments[] = { "1", "2", "1v0.5,2v0.5", "1,2", "1,2v-1", "1v-1,2", "1v-1", "2v-1" };
     std::vector<float> samples = input();
     for (int leftMode = 0; leftMode < 8; ++leftMode)
         for (int rightMode : { leftMode, (leftMode + 3) % 8 }) {
             SCOPED_TRACE(testing::Message() << "modes " << leftMode << ", " << rightMode);
             auto reference
-                = runSox("", samples, 2, rate, std::string("remix -m ") + specs[leftMode] + " " + specs[rightMode]);
+                = runSox("", samples, 2, rate, std::string("remix -m ") + remixArguments[leftMode] + " " + remixArguments[rightMode]);
             ASSERT_TRUE(reference);
             ScriptedSource source(samples, 2, rate);
             TransformChannelCombine combine(leftMode, rightMode);
