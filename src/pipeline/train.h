@@ -1,0 +1,100 @@
+#pragma once
+
+#include "storage/virtual_sound.h"
+#include "ostrevan/audio_file.h"
+#include "ostrevan/progress.h"
+#include "ostrevan/transform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// An owned chain of transforms, built by appending and linking one after the
+// other, then pumped to its end with progress and cancel (run) or read block
+// by block by a device.
+class Train {
+public:
+    explicit Train(Ofx::Progress* progress = nullptr, Ofx::Transform* first = nullptr);
+    virtual ~Train();
+    Train(const Train&) = delete;
+    Train& operator=(const Train&) = delete;
+
+    virtual void stop() { stop_.store(true, std::memory_order_relaxed); }
+    // A device has finished with the train: it destroys itself.
+    virtual void done();
+
+    // Links transform to the current last one and takes ownership; false for
+    // none or when its link refuses (the caller keeps it then).
+    bool append(Ofx::Transform* transform);
+    // Takes transform out of the list without destroying it; with relink the
+    // one after it is linked to the one before it.
+    void removeTransform(Ofx::Transform* transform, bool relink);
+    Ofx::Transform* transform(int index) const;
+    Ofx::Transform* last() const { return transforms_.empty() ? nullptr : transforms_.back(); }
+    int count() const { return static_cast<int>(transforms_.size()); }
+
+    int32_t read(float* buffer, int32_t count);
+    void reset();
+    int32_t channels() const;
+    int32_t rate() const;
+    double position() const;
+    bool stopped() const { return stop_.load(std::memory_order_relaxed); }
+
+    // The train owns the progress object and lets it go through its release.
+    void setProgress(Ofx::Progress* progress);
+    Ofx::Progress* progress() const { return progress_.get(); }
+
+    // Pumps the train to its end in blocks of 8192 frames: the frames read.
+    // A transform's error is raised as Oerr::Exception with its code, and a
+    // cancel in the progress object as code 17; the progress is ended first.
+    int64_t run();
+
+    // Appends a transform made for this train: a refused one is destroyed
+    // and reported as code 20.
+    void appendOwn(Ofx::Transform* transform);
+
+protected:
+    struct ReleaseProgress {
+        void operator()(Ofx::Progress* progress) const { progress->release(); }
+    };
+
+    std::vector<Ofx::Transform*> transforms_;
+    std::atomic<bool> stop_ { false };
+    std::unique_ptr<Ofx::Progress, ReleaseProgress> progress_;
+    bool oneShot_ = false;
+};
+
+// Reads a range of a document: [start, end), or the document's selection.
+class TrainEffect : public Train {
+public:
+    TrainEffect(VirtualSound& document, int64_t start, int64_t end, Ofx::Progress* progress = nullptr);
+    TrainEffect(VirtualSound& document, Ofx::Progress* progress = nullptr);
+
+    // Destroys itself when one-shot; otherwise rewinds so that it can be
+    // played again.
+    void done() override;
+    void setOneShot(bool oneShot) { oneShot_ = oneShot; }
+    bool oneShot() const { return oneShot_; }
+};
+
+// Mixes the selection of source into target from position on, converted to
+// the target's channels and rate, at volume.
+class TrainMix : public TrainEffect {
+public:
+    TrainMix(VirtualSound& source, VirtualSound& target, int64_t position, int64_t targetLength, float volume);
+};
+
+// Crossfades the selection of source with the selection of target over
+// duration seconds; with atEnd the target's end fades out into the source,
+// otherwise the source's end fades out into the target.
+class TrainCrossfade : public TrainEffect {
+public:
+    TrainCrossfade(VirtualSound& target, VirtualSound& source, int64_t targetLength, double duration,
+        int32_t fadeOutCurve, int32_t fadeInCurve, bool atEnd);
+};
+
+// Appends the conversions that turn the train's output into rate and
+// channels; false when one of them could not be appended.
+bool appendFormatConversion(Train& train, int32_t rate, int32_t channels);
+bool appendFormatConversion(Train& train, Oap::Format& format);
