@@ -22,7 +22,7 @@ void CodecFileReader::Open()
     int64_t size = file_.size();
     if (size < 0)
         throw Oerr::Exception(Oerr::CannotOpen);
-    if (length_ == 0)
+    if (length_ < 0)
         length_ = std::max<int64_t>(0, size - start_);
     if (start_ < 0 || start_ > size)
         throw Oerr::Exception(Oerr::CannotSeek);

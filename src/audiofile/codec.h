@@ -23,7 +23,9 @@ public:
     virtual void Rename(const std::string& oldPath, const std::string& newPath) = 0;
 };
 
-// A region of a file: start offset and length (0 means up to the end).
+// A region of a file: start offset and length. A negative length means up
+// to the end of the file; an empty region stays empty, so an empty "data"
+// chunk never reads the chunks after it as samples.
 class CodecFileReader final : public CodecReader {
 public:
     CodecFileReader(std::string path, int64_t start, int64_t length);

@@ -2,6 +2,9 @@
 """Writes encoding_tables.inc: expected stored bytes and decoded floats of the
 plain sample encodings and the mu-law / A-law byte codes, computed here from
 the written rules with numpy float32 arithmetic, independently of the C++.
+Decoding multiplies by a fixed factor; integer encodings are the exact
+inverse (scale by the reciprocal, round half to even, saturate), except the
+32-bit one, which truncates toward zero and saturates at +-1.
 
 Run from this folder:  /usr/bin/python3 make_encoding_tables.py > encoding_tables.inc
 """
@@ -17,48 +20,39 @@ def trunc(v):
     return int(np.trunc(v))
 
 
-def clamp(x):
-    return min(max(x, f32(-1)), f32(1))
-
-
-def half_offset(x, rng):
-    return trunc((x + f32(1)) * f32(rng) + f32(1)) // 2
+def scale_round(x, scale, low, high):
+    # Encoding inverts decoding: scale, round half to even, saturate.
+    x = min(max(x, f32(-2)), f32(2))
+    v = int(np.rint(x * f32(scale)))
+    return min(max(v, low), high)
 
 
 def enc_u8(x):
-    v = 255 if x >= 1 else 0 if x <= -1 else half_offset(x, 255)
-    return struct.pack('<B', v)
+    return struct.pack('<B', scale_round(x, 128, -128, 127) + 128)
 
 
 def enc_s8(x):
-    v = 127 if x >= 1 else -128 if x <= -1 else half_offset(x, 255) - 128
-    return struct.pack('<b', v)
+    return struct.pack('<b', scale_round(x, 127, -128, 127))
 
 
 def enc_s16(x):
-    return struct.pack('<h', int(np.rint(clamp(x) * f32(32767))))
-
-
-def u16_value(x):
-    return 65535 if x >= 1 else 0 if x <= -1 else half_offset(x, 65535)
+    return struct.pack('<h', scale_round(x, 32767, -32768, 32767))
 
 
 def enc_u16(x):
-    return struct.pack('<H', u16_value(x))
+    return struct.pack('<H', scale_round(x, 32768, -32768, 32767) + 32768)
 
 
 def enc_pcm12(x):
-    v = 32767 if x >= 1 else -32768 if x <= -1 else half_offset(x, 65535) - 32768
-    return struct.pack('<h', v >> 4)
+    return struct.pack('<h', scale_round(x, f32(32767) / f32(16), -2048, 2047))
 
 
 def enc_pcmu12(x):
-    return struct.pack('<H', u16_value(x) >> 4)
+    return struct.pack('<H', scale_round(x, 2048, -2048, 2047) + 2048)
 
 
 def enc_s24(x):
-    v = int(np.rint(clamp(x) * f32(8388607)))
-    return struct.pack('<i', v)[:3]
+    return struct.pack('<i', scale_round(x, 8388608, -8388608, 8388607))[:3]
 
 
 def enc_s32(x):

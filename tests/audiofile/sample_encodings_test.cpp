@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -214,6 +215,40 @@ TEST(LawEncoding, EveryCodeReencodesToItself)
         }
         EXPECT_EQ(Law::aLawEncode(Law::aLawDecode(byte)), byte) << b;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Opening and saving again must keep every stored value: encoding inverts
+// decoding for every integer type, so no sample drifts from save to save.
+template <typename T> void expectEveryValueSurvives(int64_t step)
+{
+    constexpr int size = SampleEncoding::Traits<T>::size;
+    int64_t values = int64_t { 1 } << (8 * size);
+    for (int64_t v = 0; v < values; v += step) {
+        uint8_t stored[4] = { static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), 0 };
+        if constexpr (std::is_same_v<T, pcm12> || std::is_same_v<T, pcmu12>)
+            stored[1] &= 0x0F; // 12 bits right-aligned
+        if constexpr (std::is_same_v<T, pcm12>)
+            if (stored[1] & 0x08)
+                stored[1] |= 0xF0;
+        uint8_t again[4] = {};
+        SampleEncoding::Traits<T>::encode(SampleEncoding::Traits<T>::decode(stored), again);
+        ASSERT_EQ(std::memcmp(stored, again, size), 0) << "value " << v;
+    }
+}
+
+TEST(PlainEncoding, EveryStoredValueSurvivesDecodeAndEncode)
+{
+    expectEveryValueSurvives<unsigned char>(1);
+    expectEveryValueSurvives<char>(1);
+    expectEveryValueSurvives<short>(1);
+    expectEveryValueSurvives<unsigned short>(1);
+    expectEveryValueSurvives<pcm12>(1);
+    expectEveryValueSurvives<pcmu12>(1);
+    expectEveryValueSurvives<pcm24>(1);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 // The stored sample types and their conversions to and from float. Each
 // type knows its stored size and how one sample decodes and encodes; the
 // loops over blocks live in the plain codecs. Decoding multiplies by a fixed
-// factor; encoding clamps and scales, rounding half to even where it rounds.
+// factor; encoding saturates, rounding half to even where it rounds.
 
 struct pcm12 { }; // 12-bit signed, right-aligned in 16 bits
 struct pcmu12 { }; // 12-bit unsigned, right-aligned in 16 bits
@@ -29,24 +29,24 @@ template <typename V> inline void store(uint8_t* bytes, V value)
     std::memcpy(bytes, &value, sizeof(V));
 }
 
-inline float clampUnit(float x)
+// Encoding is the exact inverse of decoding: scale by the decode factor's
+// reciprocal, round half to even, saturate to the stored range. Opening a
+// file and saving it again therefore keeps every sample. (Offset-binary
+// rules that scale by 255 or 65535 over the whole range do not invert the
+// decoders and move every positive 8-bit sample down a step per save.)
+inline int32_t scaleRound(float x, float scale, int32_t low, int32_t high)
 {
-    return x < -1.0f ? -1.0f : (x > 1.0f ? 1.0f : x);
-}
-
-// Offset-binary encodings share one rule: trunc((x + 1) x range + 1) / 2.
-inline int32_t halfOffset(float x, float range)
-{
-    return static_cast<int32_t>((x + 1.0f) * range + 1.0f) / 2;
+    // Far beyond full scale all saturate anyway; the limit keeps lrintf
+    // inside its range.
+    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
+    long v = std::lrintf(x * scale);
+    return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
 }
 
 template <> struct Traits<unsigned char> {
     static constexpr int size = 1;
     static float decode(const uint8_t* p) { return static_cast<float>(p[0]) * (1.0f / 128.0f) - 1.0f; }
-    static void encode(float x, uint8_t* p)
-    {
-        p[0] = static_cast<uint8_t>(x >= 1.0f ? 255 : x <= -1.0f ? 0 : halfOffset(x, 255.0f));
-    }
+    static void encode(float x, uint8_t* p) { p[0] = static_cast<uint8_t>(scaleRound(x, 128.0f, -128, 127) + 128); }
 };
 
 template <> struct Traits<char> {
@@ -54,8 +54,7 @@ template <> struct Traits<char> {
     static float decode(const uint8_t* p) { return static_cast<float>(static_cast<int8_t>(p[0])) * (1.0f / 127.0f); }
     static void encode(float x, uint8_t* p)
     {
-        int32_t v = x >= 1.0f ? 127 : x <= -1.0f ? -128 : halfOffset(x, 255.0f) - 128;
-        p[0] = static_cast<uint8_t>(static_cast<int8_t>(v));
+        p[0] = static_cast<uint8_t>(static_cast<int8_t>(scaleRound(x, 127.0f, -128, 127)));
     }
 };
 
@@ -64,18 +63,17 @@ template <> struct Traits<short> {
     static float decode(const uint8_t* p) { return static_cast<float>(load<int16_t>(p)) * (1.0f / 32767.0f); }
     static void encode(float x, uint8_t* p)
     {
-        store<int16_t>(p, static_cast<int16_t>(std::lrintf(clampUnit(x) * 32767.0f)));
+        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, 32767.0f, -32768, 32767)));
     }
 };
 
 template <> struct Traits<unsigned short> {
     static constexpr int size = 2;
     static float decode(const uint8_t* p) { return static_cast<float>(load<uint16_t>(p)) * (1.0f / 32768.0f) - 1.0f; }
-    static uint16_t value(float x)
+    static void encode(float x, uint8_t* p)
     {
-        return static_cast<uint16_t>(x >= 1.0f ? 65535 : x <= -1.0f ? 0 : halfOffset(x, 65535.0f));
+        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, 32768.0f, -32768, 32767) + 32768));
     }
-    static void encode(float x, uint8_t* p) { store<uint16_t>(p, value(x)); }
 };
 
 template <> struct Traits<pcm12> {
@@ -87,8 +85,7 @@ template <> struct Traits<pcm12> {
     }
     static void encode(float x, uint8_t* p)
     {
-        int32_t v = x >= 1.0f ? 32767 : x <= -1.0f ? -32768 : halfOffset(x, 65535.0f) - 32768;
-        store<int16_t>(p, static_cast<int16_t>(v >> 4));
+        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, 32767.0f / 16.0f, -2048, 2047)));
     }
 };
 
@@ -101,7 +98,7 @@ template <> struct Traits<pcmu12> {
     }
     static void encode(float x, uint8_t* p)
     {
-        store<uint16_t>(p, static_cast<uint16_t>(Traits<unsigned short>::value(x) >> 4));
+        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, 2048.0f, -2048, 2047) + 2048));
     }
 };
 
@@ -116,7 +113,7 @@ template <> struct Traits<pcm24> {
     }
     static void encode(float x, uint8_t* p)
     {
-        int32_t v = static_cast<int32_t>(std::lrintf(clampUnit(x) * 8388607.0f));
+        int32_t v = scaleRound(x, 8388608.0f, -8388608, 8388607);
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
