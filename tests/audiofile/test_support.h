@@ -124,7 +124,8 @@ struct Bytes {
     std::vector<uint8_t> data;
     Bytes& id(const char* text)
     {
-        data.insert(data.end(), text, text + 4);
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(text[i]));
         return *this;
     }
     Bytes& u16(uint32_t v)
@@ -146,7 +147,8 @@ struct Bytes {
     }
     Bytes& text(const std::string& s, bool terminate = true)
     {
-        data.insert(data.end(), s.begin(), s.end());
+        for (char c : s)
+            data.push_back(static_cast<uint8_t>(c));
         if (terminate)
             data.push_back(0);
         return *this;
