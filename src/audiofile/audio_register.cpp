@@ -1,0 +1,106 @@
+#include "audiofile/audio_register.h"
+
+#include "audiofile/wave.h"
+#include "base/file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+bool decodersDisabled = false;
+Oap::Asker* configureAsker = nullptr;
+
+int configureBuiltin(void*)
+{
+    const char* question
+        = decodersDisabled ? "Восстановить системные декодеры?" : "Отключить системные декодеры в этом сеансе?";
+    int answer = configureAsker ? configureAsker->Ask(question, Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes)
+                                : Oap::AnswerNo;
+    if (answer == Oap::AnswerYes)
+        decodersDisabled = !decodersDisabled;
+    return 0;
+}
+
+bool isPath(const char* text)
+{
+    return text[0] == '/' || text[0] == '.' || text[0] == '\\' || (text[0] != 0 && text[1] == ':');
+}
+
+Oap::AudioFile* probePath(const std::string& path)
+{
+    File file;
+    if (!file.openForReading(path))
+        return nullptr;
+    uint8_t bytes[probeBytes];
+    int64_t count = file.read(bytes, probeBytes);
+    if (count < 0)
+        return nullptr;
+    file.close();
+    std::string extension = probeExtension(path);
+    for (const AudioRegister& record : audioRegisters())
+        if (record.probe && record.probe(path, bytes, static_cast<int>(count), extension))
+            return record.factory();
+    return nullptr;
+}
+
+} // namespace
+
+const std::vector<AudioRegister>& audioRegisters()
+{
+    static const std::vector<AudioRegister> records = {
+        { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav", Wave::probe, Wave::create },
+    };
+    return records;
+}
+
+const Oap::Interface& builtinInterface()
+{
+    static const std::vector<Oap::TypeEntry> entries = [] {
+        std::vector<Oap::TypeEntry> list;
+        for (const AudioRegister& record : audioRegisters())
+            list.push_back({ record.name, record.flags, record.extensions });
+        return list;
+    }();
+    static const Oap::Interface table
+        = { 1.0f, static_cast<int>(entries.size()), entries.data(), createBuiltinAudioFile, configureBuiltin };
+    return table;
+}
+
+Oap::AudioFile* createBuiltinAudioFile(const char* nameOrPath)
+{
+    if (!nameOrPath || !*nameOrPath)
+        return nullptr;
+    if (isPath(nameOrPath))
+        return probePath(nameOrPath);
+    for (const AudioRegister& record : audioRegisters())
+        if (std::strcmp(record.name, nameOrPath) == 0)
+            return record.factory();
+    return nullptr;
+}
+
+std::string probeExtension(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string extension = path.substr(dot);
+    if (extension.size() >= 50)
+        return {};
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool systemDecodersDisabled()
+{
+    return decodersDisabled;
+}
+
+void setConfigureAsker(Oap::Asker* asker)
+{
+    configureAsker = asker;
+}

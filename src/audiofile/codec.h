@@ -1,0 +1,128 @@
+#pragma once
+
+#include "base/file.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The codec layer between a file type and its sample data: a byte source or
+// sink on the file, and a decoder or encoder between the stored bytes and
+// interleaved 32-bit float samples. Failures raise Oerr::Exception.
+
+class CodecReader {
+public:
+    virtual ~CodecReader() = default;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    // Byte offset from the start of the sample data; false when refused.
+    virtual bool Seek(int64_t offset) = 0;
+    // Bytes read, fewer only at the end of the data.
+    virtual int64_t Read(void* buffer, int64_t bytes) = 0;
+    virtual void Rename(const std::string& oldPath, const std::string& newPath) = 0;
+};
+
+// A region of a file: start offset and length. A negative length means up
+// to the end of the file; an empty region stays empty, so an empty "data"
+// chunk never reads the chunks after it as samples.
+class CodecFileReader final : public CodecReader {
+public:
+    CodecFileReader(std::string path, int64_t start, int64_t length);
+
+    void Open() override;
+    void Close() override;
+    bool Seek(int64_t offset) override;
+    int64_t Read(void* buffer, int64_t bytes) override;
+    void Rename(const std::string& oldPath, const std::string& newPath) override;
+
+    int64_t length() const { return length_; }
+
+private:
+    File file_;
+    int64_t length_;
+    int64_t start_;
+    int64_t position_ = 0; // absolute file position
+    std::string path_;
+};
+
+class CodecWriter {
+public:
+    virtual ~CodecWriter() = default;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual int64_t Write(const void* buffer, int64_t bytes) = 0;
+};
+
+// Writes through the file type's own output file, which also carries the
+// header the type writes and patches around the sample data.
+class CodecFileWriter final : public CodecWriter {
+public:
+    explicit CodecFileWriter(File& file)
+        : file_(file)
+    {
+    }
+    void Open() override { }
+    void Close() override { }
+    int64_t Write(const void* buffer, int64_t bytes) override;
+
+private:
+    File& file_;
+};
+
+class AudioCodec {
+public:
+    virtual ~AudioCodec() = default;
+    int channels() const { return channels_; }
+
+protected:
+    AudioCodec(int channels, int bufferSize);
+
+    int channels_;
+    int bufferSize_; // bytes in each buffer; 0 means none
+    std::vector<float> samples_;
+    std::vector<uint8_t> bytes_;
+};
+
+class AudioDecoder : public AudioCodec {
+public:
+    virtual void Open() { reader_->Open(); }
+    virtual void Close() { reader_->Close(); }
+    // Frames delivered, 0 at the end.
+    virtual int Read(float* buffer, int frames) = 0;
+    virtual void Seek(int64_t frame) = 0;
+    virtual void Rename(const std::string& oldPath, const std::string& newPath) { reader_->Rename(oldPath, newPath); }
+
+    int64_t position() const { return position_; }
+    CodecReader& reader() { return *reader_; }
+
+protected:
+    AudioDecoder(std::unique_ptr<CodecReader> reader, int channels, int bufferSize)
+        : AudioCodec(channels, bufferSize)
+        , reader_(std::move(reader))
+    {
+    }
+
+    std::unique_ptr<CodecReader> reader_;
+    int64_t position_ = 0;
+};
+
+class AudioEncoder : public AudioCodec {
+public:
+    virtual void Open() { writer_->Open(); }
+    virtual void Close() { writer_->Close(); }
+    // Frames taken.
+    virtual int Write(const float* buffer, int frames) = 0;
+
+protected:
+    AudioEncoder(std::unique_ptr<CodecWriter> writer, int channels, int bufferSize)
+        : AudioCodec(channels, bufferSize)
+        , writer_(std::move(writer))
+    {
+    }
+
+    std::unique_ptr<CodecWriter> writer_;
+};
+
+// The buffer size of encoders and of sequential and wide decoders.
+constexpr int codecBufferBytes = 32768;

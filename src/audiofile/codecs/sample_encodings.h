@@ -1,0 +1,209 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// The stored sample types and their conversions to and from float. Each
+// type knows its stored size and how one sample decodes and encodes; the
+// loops over blocks live in the plain codecs. Decoding multiplies by a fixed
+// factor; encoding saturates, rounding half to even where it rounds.
+
+struct pcm12 { }; // 12-bit signed, right-aligned in 16 bits
+struct pcmu12 { }; // 12-bit unsigned, right-aligned in 16 bits
+struct pcm24 { }; // 24-bit signed, three bytes low first
+
+namespace SampleEncoding {
+
+template <typename T> struct Traits;
+
+template <typename V> inline V load(const uint8_t* bytes)
+{
+    V value;
+    std::memcpy(&value, bytes, sizeof(V));
+    return value;
+}
+
+template <typename V> inline void store(uint8_t* bytes, V value)
+{
+    std::memcpy(bytes, &value, sizeof(V));
+}
+
+// Encoding is the exact inverse of decoding: scale by the decode factor's
+// reciprocal, round half to even, saturate to the stored range. Opening a
+// file and saving it again therefore keeps every sample. (Offset-binary
+// rules that scale by 255 or 65535 over the whole range do not invert the
+// decoders and move every positive 8-bit sample down a step per save.)
+inline int32_t scaleRound(float x, float scale, int32_t low, int32_t high)
+{
+    // Far beyond full scale all saturate anyway; the limit keeps lrintf
+    // inside its range.
+    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
+    long v = std::lrintf(x * scale);
+    return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
+}
+
+template <> struct Traits<unsigned char> {
+    static constexpr int size = 1;
+    static float decode(const uint8_t* p) { return static_cast<float>(p[0]) * (1.0f / 128.0f) - 1.0f; }
+    static void encode(float x, uint8_t* p) { p[0] = static_cast<uint8_t>(scaleRound(x, 128.0f, -128, 127) + 128); }
+};
+
+template <> struct Traits<char> {
+    static constexpr int size = 1;
+    static float decode(const uint8_t* p) { return static_cast<float>(static_cast<int8_t>(p[0])) * (1.0f / 127.0f); }
+    static void encode(float x, uint8_t* p)
+    {
+        p[0] = static_cast<uint8_t>(static_cast<int8_t>(scaleRound(x, 127.0f, -128, 127)));
+    }
+};
+
+template <> struct Traits<short> {
+    static constexpr int size = 2;
+    static float decode(const uint8_t* p) { return static_cast<float>(load<int16_t>(p)) * (1.0f / 32767.0f); }
+    static void encode(float x, uint8_t* p)
+    {
+        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, 32767.0f, -32768, 32767)));
+    }
+};
+
+template <> struct Traits<unsigned short> {
+    static constexpr int size = 2;
+    static float decode(const uint8_t* p) { return static_cast<float>(load<uint16_t>(p)) * (1.0f / 32768.0f) - 1.0f; }
+    static void encode(float x, uint8_t* p)
+    {
+        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, 32768.0f, -32768, 32767) + 32768));
+    }
+};
+
+template <> struct Traits<pcm12> {
+    static constexpr int size = 2;
+    static float decode(const uint8_t* p)
+    {
+        int16_t wide = static_cast<int16_t>(static_cast<uint16_t>(load<uint16_t>(p) << 4));
+        return static_cast<float>(wide) * (1.0f / 32767.0f);
+    }
+    static void encode(float x, uint8_t* p)
+    {
+        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, 32767.0f / 16.0f, -2048, 2047)));
+    }
+};
+
+template <> struct Traits<pcmu12> {
+    static constexpr int size = 2;
+    static float decode(const uint8_t* p)
+    {
+        uint16_t wide = static_cast<uint16_t>(load<uint16_t>(p) << 4);
+        return static_cast<float>(wide) * (1.0f / 32768.0f) - 1.0f;
+    }
+    static void encode(float x, uint8_t* p)
+    {
+        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, 2048.0f, -2048, 2047) + 2048));
+    }
+};
+
+template <> struct Traits<pcm24> {
+    static constexpr int size = 3;
+    static float decode(const uint8_t* p)
+    {
+        int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
+                        | static_cast<uint32_t>(p[2]) << 24)
+            >> 8;
+        return static_cast<float>(v) * (1.0f / 8388608.0f);
+    }
+    static void encode(float x, uint8_t* p)
+    {
+        int32_t v = scaleRound(x, 8388608.0f, -8388608, 8388607);
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+    }
+};
+
+template <> struct Traits<int> {
+    static constexpr int size = 4;
+    static float decode(const uint8_t* p) { return static_cast<float>(load<int32_t>(p)) * (1.0f / 2147483648.0f); }
+    static void encode(float x, uint8_t* p)
+    {
+        int32_t v = x >= 1.0f ? 2147483647 : x <= -1.0f ? (-2147483647 - 1) : static_cast<int32_t>(x * 2147483648.0f);
+        store<int32_t>(p, v);
+    }
+};
+
+template <> struct Traits<float> {
+    static constexpr int size = 4;
+    static float decode(const uint8_t* p) { return load<float>(p); }
+    static void encode(float x, uint8_t* p) { store<float>(p, x); }
+};
+
+template <> struct Traits<double> {
+    static constexpr int size = 8;
+    static float decode(const uint8_t* p) { return static_cast<float>(load<double>(p)); }
+    static void encode(float x, uint8_t* p) { store<double>(p, static_cast<double>(x)); }
+};
+
+// Byte-reverses `count` samples of `size` bytes in place.
+template <int size> inline void swapBytes(uint8_t* bytes, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        uint8_t* sample = bytes + i * size;
+        for (int j = 0; j < size / 2; ++j) {
+            uint8_t t = sample[j];
+            sample[j] = sample[size - 1 - j];
+            sample[size - 1 - j] = t;
+        }
+    }
+}
+
+// Decodes `count` stored samples that sit at the start of `buffer` into
+// floats in the same buffer. The stored samples are at most as wide as a
+// float, so the work goes from the last block to the first: each block is
+// copied aside before its floats overwrite bytes that were already decoded.
+template <typename T, bool swap> void decodeInPlace(float* buffer, int64_t count)
+{
+    static_assert(Traits<T>::size <= 4);
+    constexpr int size = Traits<T>::size;
+    constexpr int64_t block = 1024;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(buffer);
+    uint8_t scratch[block * size];
+    for (int64_t end = count; end > 0;) {
+        int64_t start = end > block ? end - block : 0;
+        int64_t n = end - start;
+        std::memcpy(scratch, bytes + start * size, static_cast<size_t>(n * size));
+        if constexpr (swap)
+            swapBytes<size>(scratch, n);
+        float* out = buffer + start;
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = Traits<T>::decode(scratch + i * size);
+        end = start;
+    }
+}
+
+// Decodes from separate stored bytes (used for types wider than a float).
+template <typename T, bool swap> void decodeFrom(const uint8_t* bytes, float* out, int64_t count, uint8_t* scratch)
+{
+    constexpr int size = Traits<T>::size;
+    const uint8_t* source = bytes;
+    if constexpr (swap) {
+        std::memcpy(scratch, bytes, static_cast<size_t>(count * size));
+        swapBytes<size>(scratch, count);
+        source = scratch;
+    }
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = Traits<T>::decode(source + i * size);
+}
+
+// Encodes `count` floats into `out` (which may be the floats' own bytes
+// when the stored type is no wider than a float: the walk goes forwards).
+template <typename T, bool swap> void encodeTo(const float* in, uint8_t* out, int64_t count)
+{
+    constexpr int size = Traits<T>::size;
+    for (int64_t i = 0; i < count; ++i) {
+        float x = in[i];
+        Traits<T>::encode(x, out + i * size);
+    }
+    if constexpr (swap)
+        swapBytes<size>(out, count);
+}
+
+} // namespace SampleEncoding

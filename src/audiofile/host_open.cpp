@@ -1,0 +1,107 @@
+#include "audiofile/host_open.h"
+
+#include "audiofile/audio_register.h"
+#include "base/errors.h"
+
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+bool fileExists(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string extensionWithoutDot(const std::string& path)
+{
+    std::string extension = probeExtension(path);
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+} // namespace
+
+const std::vector<AudioModule>& builtinModules()
+{
+    static const std::vector<AudioModule> modules = { { builtinModuleName, &builtinInterface(), true } };
+    return modules;
+}
+
+const AudioModule* findModule(const std::vector<AudioModule>& modules, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const AudioModule& module : modules)
+        if (module.name == name)
+            return &module;
+    return nullptr;
+}
+
+Oap::AudioFile* createForFormat(const std::vector<AudioModule>& modules, Oap::Format& format)
+{
+    const AudioModule* module = findModule(modules, format.moduleName);
+    if (!module || !module->table || !module->table->create)
+        return nullptr;
+    Oap::AudioFile* file = module->table->create(format.TypeName());
+    if (file)
+        file->moduleName = module->name.c_str();
+    return file;
+}
+
+Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules, const OpenRequest& request)
+{
+    Referencer<Oap::AudioFile> file;
+    Oap::Asker* asker = request.quiet ? nullptr : request.asker;
+    try {
+        for (const AudioModule& module : modules) {
+            if (!module.enabled || !module.table || !module.table->create)
+                continue;
+            Oap::AudioFile* created = module.table->create(request.path.c_str());
+            if (created) {
+                created->moduleName = module.name.c_str();
+                file = Referencer<Oap::AudioFile>(created);
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw Oerr::Exception(Oerr::OutOfMemory);
+    }
+
+    int code;
+    if (file) {
+        file->Attach(request.cues, request.info, asker);
+        code = file->Open(request.path.c_str(), nullptr);
+    } else {
+        code = fileExists(request.path) ? Oerr::TypeNotSupported : Oerr::CannotOpen;
+    }
+
+    if (code == Oerr::TypeNotSupported || code == Oerr::Corrupt) {
+        Referencer<Oap::Format> format;
+        int rate = 0;
+        if (request.forced.association)
+            format = Referencer<Oap::Format>(request.forced.association(extensionWithoutDot(request.path)));
+        if (!format && !request.quiet && request.forced.choose) {
+            format = Referencer<Oap::Format>(request.forced.choose(rate));
+            if (!format)
+                code = Oerr::Cancelled;
+        }
+        if (format) {
+            if ((format->Flags() & Oap::AnyRate) && rate > 0)
+                format->SetRate(rate);
+            Referencer<Oap::AudioFile> forced(createForFormat(modules, *format));
+            file.reset();
+            if (forced) {
+                forced->Attach(request.cues, request.info, asker);
+                code = forced->Open(request.path.c_str(), format.get());
+                file = forced;
+            } else {
+                code = Oerr::TypeNotSupported;
+            }
+        }
+    }
+    if (code != 0)
+        throw Oerr::Exception(code);
+    return file;
+}

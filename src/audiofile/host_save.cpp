@@ -1,0 +1,224 @@
+#include "audiofile/host_save.h"
+
+#include "audiofile/host_open.h"
+#include "base/errors.h"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* infoLossMessage
+    = "Note: File information (artist, title, copyright, etc.) cannot be stored in this file format.";
+constexpr const char* cueLossMessage
+    = "Cue points cannot be stored in this file format.  See \"Options | Storage\" to change the current "
+      "import/export setting.\n\nExport cues to a separate file?";
+constexpr const char* rateMessage = "The sampling rate for the output file could not be set.";
+constexpr const char* tooLargeMessage
+    = "The file is too large for this file format (4GB limit).  Use Extended Audio, Ogg, or WMA format instead.";
+
+int ask(Oap::Asker* asker, const char* message, int buttons, int defaultAnswer)
+{
+    return asker ? asker->Ask(message, buttons, defaultAnswer) : defaultAnswer;
+}
+
+std::vector<std::string> splitExtensions(const char* extensions)
+{
+    std::vector<std::string> list;
+    std::string current;
+    for (const char* p = extensions ? extensions : "";; ++p) {
+        if (*p == ',' || *p == 0) {
+            size_t first = current.find_first_not_of(' ');
+            size_t last = current.find_last_not_of(' ');
+            if (first != std::string::npos)
+                list.push_back(current.substr(first, last - first + 1));
+            current.clear();
+            if (*p == 0)
+                break;
+        } else {
+            current += *p;
+        }
+    }
+    return list;
+}
+
+int writeAll(Oap::AudioFile& file, const SaveRequest& request)
+{
+    int channels = request.format->Channels();
+    std::vector<float> buffer(static_cast<size_t>(savePieceFrames) * std::max(1, channels));
+    int64_t written = 0;
+    double seconds = request.rate > 0 ? 1.0 / request.rate : 0.0;
+    for (;;) {
+        int got = request.read(buffer.data(), savePieceFrames);
+        if (got < 0)
+            return -got;
+        if (got == 0)
+            return 0;
+        int code = file.Write(buffer.data(), got);
+        if (code != 0)
+            return code;
+        written += got;
+        if (request.progress && !request.progress->update(static_cast<double>(written) * seconds))
+            return Oerr::Cancelled;
+    }
+}
+
+} // namespace
+
+SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequest& request)
+{
+    SaveResult result;
+    if (!request.format || !request.read) {
+        result.code = Oerr::InvalidParameter;
+        return result;
+    }
+    Referencer<Oap::AudioFile> file(createForFormat(modules, *request.format));
+    if (!file) {
+        result.code = Oerr::TypeNotSupported;
+        return result;
+    }
+    int flags = file->Flags();
+    if (!(flags & Oap::StoresInfo) && request.info && request.info->hasInformationToLose()
+        && ask(request.asker, infoLossMessage, Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk) == Oap::AnswerCancel) {
+        result.code = Oerr::Cancelled;
+        return result;
+    }
+    if (!(flags & Oap::StoresCues) && request.cues && request.cues->count > 0 && !request.cueSideFile) {
+        int answer
+            = ask(request.asker, cueLossMessage, Oap::AnswerYes | Oap::AnswerNo | Oap::AnswerCancel, Oap::AnswerYes);
+        if (answer == Oap::AnswerCancel) {
+            result.code = Oerr::Cancelled;
+            return result;
+        }
+        result.exportCues = answer == Oap::AnswerYes;
+    }
+    int formatFlags = request.format->Flags();
+    if ((formatFlags & Oap::AnyRate) && request.format->SetRate(request.rate) != 0) {
+        ask(request.asker, rateMessage, Oap::AnswerOk, Oap::AnswerOk);
+        result.code = Oerr::Cancelled;
+        return result;
+    }
+    if (!(formatFlags & Oap::Beyond4GB) && request.rate > 0) {
+        double bytes
+            = static_cast<double>(request.format->BitRate()) * (static_cast<double>(request.length) / request.rate) / 8;
+        if (bytes > fourGigabyteLimit) {
+            ask(request.asker, tooLargeMessage, Oap::AnswerOk, Oap::AnswerOk);
+            result.code = Oerr::Cancelled;
+            return result;
+        }
+    }
+
+    if (request.cues)
+        request.cues->sort();
+    file->Attach(request.cues, request.info, request.asker);
+    int code = file->Create(request.path.c_str(), request.format);
+    if (code == 0) {
+        code = writeAll(*file, request);
+        int finished = file->Finish();
+        if (code == 0)
+            code = finished;
+        if (code != 0)
+            ::unlink(request.path.c_str());
+    }
+    result.code = code;
+    return result;
+}
+
+std::string typeLabel(const Oap::TypeEntry& type, const AudioModule& module, bool builtin)
+{
+    std::vector<std::string> extensions = splitExtensions(type.extensions);
+    std::string label = std::string(type.name) + " (*." + (extensions.empty() ? "" : extensions[0]) + ")";
+    if (!builtin)
+        label += "   <" + module.name + ">";
+    return label;
+}
+
+SaveFormatList::SaveFormatList(const std::vector<AudioModule>& modules, PresetSource presets)
+    : presets_(std::move(presets))
+{
+    for (size_t m = 0; m < modules.size(); ++m) {
+        const AudioModule& module = modules[m];
+        if (!module.table)
+            continue;
+        for (int t = 0; t < module.table->typeCount; ++t) {
+            const Oap::TypeEntry& entry = module.table->types[t];
+            if (!(entry.flags & Oap::CanWrite))
+                continue;
+            Referencer<Oap::AudioFile> file(module.table->create(entry.name));
+            if (!file)
+                continue;
+            Referencer<Oap::FormatList> formats(file->Formats());
+            if (!formats || formats->count == 0)
+                continue;
+            TypeTable table;
+            table.label = typeLabel(entry, module, m == 0);
+            table.formats = formats;
+            table.module = &module;
+            table.typeName = entry.name;
+            table.hasOptions = (entry.flags & Oap::HasOptions) != 0;
+            table.realFormats = formats->count;
+            for (int i = 0; i < formats->count; ++i) {
+                Oap::Format* format = formats->Get(i);
+                format->moduleName = module.name.c_str();
+                if (format->Flags() & Oap::DefaultFormat)
+                    (format->Channels() == 2 ? table.defaultStereo : table.defaultMono) = i;
+                const char* description = format->Description();
+                table.texts.emplace_back(description ? description : "");
+            }
+            if (table.hasOptions) {
+                table.texts.emplace_back("Custom");
+                if (presets_.names)
+                    for (const std::string& preset : presets_.names("File\\" + module.name, entry.name))
+                        if (preset != "Default")
+                            table.texts.push_back("Preset: " + preset);
+            }
+            labels_.push_back(table.label);
+            types_.push_back(std::move(table));
+        }
+    }
+}
+
+Oap::Format* SaveFormatList::choose(int type, int entry)
+{
+    if (type < 0 || type >= static_cast<int>(types_.size()))
+        return nullptr;
+    TypeTable& table = types_[static_cast<size_t>(type)];
+    if (entry < 0 || entry >= static_cast<int>(table.texts.size()))
+        return nullptr;
+    if (entry < table.realFormats)
+        return table.formats->Get(entry);
+    Referencer<Oap::AudioFile> file(table.module->table->create(table.typeName.c_str()));
+    if (!file)
+        return nullptr;
+    file->moduleName = table.module->name.c_str();
+    const std::string& text = table.texts[static_cast<size_t>(entry)];
+    std::string preset = text == "Custom" ? "Default" : text.substr(std::string("Preset: ").size());
+    if (presets_.load)
+        presets_.load("File\\" + table.module->name, table.typeName, preset, *file);
+    table.chosen = Referencer<Oap::Format>(file->CurrentFormat());
+    if (table.chosen)
+        table.chosen->moduleName = table.module->name.c_str();
+    return table.chosen.get();
+}
+
+std::string openDialogFilter(const std::vector<AudioModule>& modules)
+{
+    std::string all;
+    std::string entries;
+    for (size_t m = 0; m < modules.size(); ++m) {
+        const AudioModule& module = modules[m];
+        if (!module.table)
+            continue;
+        for (int t = 0; t < module.table->typeCount; ++t) {
+            const Oap::TypeEntry& entry = module.table->types[t];
+            if (!(entry.flags & Oap::CanRead))
+                continue;
+            std::string pattern;
+            for (const std::string& extension : splitExtensions(entry.extensions))
+                pattern += (pattern.empty() ? "*." : ";*.") + extension;
+            all += (all.empty() ? "" : ";") + pattern;
+            entries += "|" + typeLabel(entry, module, m == 0) + "|" + pattern;
+        }
+    }
+    return "Supported files|" + all + entries + "|All (*.*)|*.*";
+}

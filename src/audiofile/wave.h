@@ -1,0 +1,69 @@
+#pragma once
+
+#include "audiofile/audio_base.h"
+#include "audiofile/wave_record.h"
+
+#include <optional>
+#include <string>
+
+// One sample format of the "Wave" type: a WAVE format record and its flags.
+class WaveFormat final : public Oap::Format {
+public:
+    WaveFormat(WaveRecord record, int flags)
+        : record_(std::move(record))
+        , flags_(flags)
+    {
+    }
+
+    int SetChannels(int channels) override;
+    int SetRate(int rate) override;
+    int Reserved(int) override { return 18; }
+    int Flags() override { return flags_; }
+    int Channels() override { return record_.channels(); }
+    int Rate() override { return static_cast<int>(record_.rate()); }
+    int BitRate() override;
+    bool Matches(Oap::Format* other) override;
+    Oap::Format* Clone() override;
+    const char* TypeName() override { return "Wave"; }
+    const char* Description() override;
+    const char* Extension() override { return "wav"; }
+
+    const WaveRecord& record() const { return record_; }
+
+private:
+    WaveRecord record_;
+    int flags_;
+    std::string description_;
+};
+
+// RIFF WAVE files: PCM, IEEE float, A-law and µ-law in place; other format
+// tags through the system's compression service. Cues travel in "cue " and
+// "LIST"/"adtl", information in "LIST"/"INFO".
+class Wave final : public AudioBase {
+public:
+    Wave() = default;
+    ~Wave() override { shutdown(); }
+
+    static bool probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
+    static Oap::AudioFile* create() { return new Wave; }
+
+    const char* Name() override { return "Wave"; }
+    int Flags() override;
+    Oap::FormatList* Formats() override;
+    Oap::Format* CurrentFormat() override;
+
+protected:
+    void openFile(const std::string& path, Oap::Format* format) override;
+    void createFile(const std::string& path, Oap::Format* format) override;
+    void finishFile() override;
+
+private:
+    void writeCues();
+    void writeInfo();
+
+    std::optional<WaveRecord> record_; // of the open file
+    int openFlags_ = 0;
+    WaveRecord writeRecord_;
+    int writeFlags_ = 0;
+    int64_t dataStart_ = 0;
+};

@@ -1,0 +1,223 @@
+#!/usr/bin/python3
+"""Writes encoding_tables.inc: expected stored bytes and decoded floats of the
+plain sample encodings and the mu-law / A-law byte codes, computed here from
+the written rules with numpy float32 arithmetic, independently of the C++.
+Decoding multiplies by a fixed factor; integer encodings are the exact
+inverse (scale by the reciprocal, round half to even, saturate), except the
+32-bit one, which truncates toward zero and saturates at +-1.
+
+Run from this folder:  /usr/bin/python3 make_encoding_tables.py > encoding_tables.inc
+"""
+import random
+import struct
+
+import numpy as np
+
+f32 = np.float32
+
+
+def trunc(v):
+    return int(np.trunc(v))
+
+
+def scale_round(x, scale, low, high):
+    # Encoding inverts decoding: scale, round half to even, saturate.
+    x = min(max(x, f32(-2)), f32(2))
+    v = int(np.rint(x * f32(scale)))
+    return min(max(v, low), high)
+
+
+def enc_u8(x):
+    return struct.pack('<B', scale_round(x, 128, -128, 127) + 128)
+
+
+def enc_s8(x):
+    return struct.pack('<b', scale_round(x, 127, -128, 127))
+
+
+def enc_s16(x):
+    return struct.pack('<h', scale_round(x, 32767, -32768, 32767))
+
+
+def enc_u16(x):
+    return struct.pack('<H', scale_round(x, 32768, -32768, 32767) + 32768)
+
+
+def enc_pcm12(x):
+    return struct.pack('<h', scale_round(x, f32(32767) / f32(16), -2048, 2047))
+
+
+def enc_pcmu12(x):
+    return struct.pack('<H', scale_round(x, 2048, -2048, 2047) + 2048)
+
+
+def enc_s24(x):
+    return struct.pack('<i', scale_round(x, 8388608, -8388608, 8388607))[:3]
+
+
+def enc_s32(x):
+    if x >= 1:
+        v = 2147483647
+    elif x <= -1:
+        v = -2147483648
+    else:
+        v = trunc(x * f32(2147483648))
+    return struct.pack('<i', v)
+
+
+def enc_f32(x):
+    return struct.pack('<f', x)
+
+
+def enc_f64(x):
+    return struct.pack('<d', float(x))
+
+
+def dec_u8(b):
+    return f32(b[0]) * f32(1 / 128) - f32(1)
+
+
+def dec_s8(b):
+    return f32(struct.unpack('<b', b)[0]) * f32(1 / 127)
+
+
+def dec_s16(b):
+    return f32(struct.unpack('<h', b)[0]) * f32(1 / 32767)
+
+
+def dec_u16(b):
+    return f32(struct.unpack('<H', b)[0]) * f32(1 / 32768) - f32(1)
+
+
+def dec_pcm12(b):
+    u = (struct.unpack('<H', b)[0] << 4) & 0xFFFF
+    s = u - 65536 if u >= 32768 else u
+    return f32(s) * f32(1 / 32767)
+
+
+def dec_pcmu12(b):
+    u = (struct.unpack('<H', b)[0] << 4) & 0xFFFF
+    return f32(u) * f32(1 / 32768) - f32(1)
+
+
+def dec_s24(b):
+    v = struct.unpack('<i', b + (b'\xff' if b[2] & 0x80 else b'\x00'))[0]
+    return f32(v) * f32(1 / 8388608)
+
+
+def dec_s32(b):
+    return f32(struct.unpack('<i', b)[0]) * f32(1 / 2147483648)
+
+
+def dec_f32(b):
+    return f32(struct.unpack('<f', b)[0])
+
+
+def dec_f64(b):
+    return f32(struct.unpack('<d', b)[0])
+
+
+# mu-law: segment limits and step sizes as written for the byte code.
+def mulaw_enc(x):
+    v = trunc(x * f32(8192))
+    m = abs(v)
+    limits = [(32, 2), (96, 4), (224, 8), (480, 16), (992, 32), (2016, 64), (4064, 128)]
+    base = 0
+    code = None
+    for segment, (limit, step) in enumerate(limits):
+        if m < limit:
+            code = (7 - segment) * 16 + (15 - (m - base) // step)
+            break
+        base = limit
+    if code is None:
+        code = 15 - (m - 4064) // 256 if m <= 8159 else 0
+    if v >= 0:
+        code += 0x80
+    return code
+
+
+def mulaw_dec(byte):
+    b = (~byte) & 0xFF
+    e = (b >> 4) & 7
+    k = b & 15
+    v = k * 2 ** (e + 1) + 32 * (2 ** e - 1)
+    r = f32(v) / f32(8192)
+    return -r if b & 0x80 else r
+
+
+def alaw_enc(x):
+    v = trunc(x * f32(4096))
+    a, sign = (v, 0x80) if v >= 0 else (-1 - v, 0)
+    if a > 4095:
+        code = 0x7F
+    elif a < 64:
+        code = a // 2
+    else:
+        e = 1
+        while a >= 64:
+            a //= 2
+            e += 1
+        code = (e << 4) + ((a // 2) & 15)
+    return (code + sign) ^ 0x55
+
+
+def alaw_dec(byte):
+    b = byte ^ 0x55
+    e = (b >> 4) & 7
+    k = b & 15
+    v = 2 * k + 1 if e == 0 else (2 * k + 33) << (e - 1)
+    r = f32(v) / f32(4096)
+    return r if b & 0x80 else -r
+
+
+def reverse(byte):
+    return int('{:08b}'.format(byte)[::-1], 2)
+
+
+random.seed(4)
+inputs = [0.0, 1.0, -1.0, 0.5, -0.5, 0.25, -0.25, 1.5, -1.5, 1e-5, -1e-5, 0.999, -0.999,
+          1 / 3, -2 / 3, 0.75, -0.0001, 0.9999999, -0.9999999, 100.0, -100.0]
+inputs += [h / 32767 for h in (0.5, 1.5, 2.5, -0.5, -1.5, -2.5)]
+inputs += [h / 8388607 for h in (0.5, 1.5, -2.5)]
+inputs += [random.uniform(-1.05, 1.05) for _ in range(40)]
+inputs = [f32(x) for x in inputs]
+
+encoders = [('unsigned char', 1, enc_u8, dec_u8), ('char', 1, enc_s8, dec_s8),
+            ('short', 2, enc_s16, dec_s16), ('unsigned short', 2, enc_u16, dec_u16),
+            ('pcm12', 2, enc_pcm12, dec_pcm12), ('pcmu12', 2, enc_pcmu12, dec_pcmu12),
+            ('pcm24', 3, enc_s24, dec_s24), ('int', 4, enc_s32, dec_s32),
+            ('float', 4, enc_f32, dec_f32), ('double', 8, enc_f64, dec_f64)]
+
+
+def fbits(x):
+    return '0x%08x' % struct.unpack('<I', struct.pack('<f', x))[0]
+
+
+print('// Generated by make_encoding_tables.py; do not edit.')
+print('static const uint32_t encodingInputs[] = {%s};' % ', '.join(fbits(x) for x in inputs))
+for name, size, enc, dec in encoders:
+    ident = name.replace(' ', '_')
+    stored = b''.join(enc(x) for x in inputs)
+    print('static const uint8_t encoded_%s[] = {%s};' % (ident, ', '.join('0x%02x' % c for c in stored)))
+    # Decode: every input's stored bytes, plus a sweep of stored values.
+    patterns = [enc(x) for x in inputs]
+    if size <= 2:
+        step = 1 if size == 1 else 257
+        patterns += [struct.pack('<H', v)[:size] for v in range(0, 256 ** size, step)]
+    elif size == 3:
+        patterns += [bytes([0, 0, 0x80]), bytes([0xff, 0xff, 0x7f]), bytes([1, 0, 0]), bytes([0xff, 0xff, 0xff])]
+    elif name == 'int':
+        patterns += [struct.pack('<i', v) for v in (-2147483648, 2147483647, 1, -1, 123456789)]
+    raw = b''.join(patterns)
+    print('static const uint8_t decodeBytes_%s[] = {%s};' % (ident, ', '.join('0x%02x' % c for c in raw)))
+    print('static const uint32_t decoded_%s[] = {%s};' % (
+        ident, ', '.join(fbits(dec(p)) for p in patterns)))
+
+print('static const uint8_t muLawEncoded[] = {%s};' % ', '.join('0x%02x' % mulaw_enc(x) for x in inputs))
+print('static const uint8_t aLawEncoded[] = {%s};' % ', '.join('0x%02x' % alaw_enc(x) for x in inputs))
+print('static const uint8_t isdnALawEncoded[] = {%s};' % ', '.join(
+    '0x%02x' % reverse(alaw_enc(x)) for x in inputs))
+print('static const uint32_t muLawDecoded[256] = {%s};' % ', '.join(fbits(mulaw_dec(b)) for b in range(256)))
+print('static const uint32_t aLawDecoded[256] = {%s};' % ', '.join(fbits(alaw_dec(b)) for b in range(256)))
+print('static const uint32_t isdnALawDecoded[256] = {%s};' % ', '.join(
+    fbits(alaw_dec(reverse(b))) for b in range(256)))

@@ -1,0 +1,254 @@
+#include "audiofile/codecs/law.h"
+#include "audiofile/codecs/plain_codecs.h"
+#include "memory_codec_io.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+#include "encoding_tables.inc"
+
+constexpr size_t inputCount = std::size(encodingInputs);
+
+std::vector<float> inputFloats()
+{
+    std::vector<float> values;
+    for (uint32_t bits : encodingInputs)
+        values.push_back(std::bit_cast<float>(bits));
+    return values;
+}
+
+template <typename T, bool swap> std::vector<uint8_t> encodeWith(const std::vector<float>& values, int channels)
+{
+    std::vector<uint8_t> out;
+    BasicEncoderOf<T, swap> encoder(std::make_unique<MemoryWriter>(out), channels);
+    encoder.Open();
+    EXPECT_EQ(encoder.Write(values.data(), static_cast<int>(values.size()) / channels),
+        static_cast<int>(values.size()) / channels);
+    encoder.Close();
+    return out;
+}
+
+template <typename T, bool swap>
+std::vector<float> decodeWith(std::vector<uint8_t> bytes, int channels, int framesPerRead)
+{
+    size_t size = SampleEncoding::Traits<T>::size;
+    size_t samples = bytes.size() / size;
+    BasicDecoderOf<T, swap> decoder(std::make_unique<MemoryReader>(std::move(bytes)), channels);
+    decoder.Open();
+    std::vector<float> out(samples + 16);
+    size_t done = 0;
+    for (;;) {
+        int got = decoder.Read(out.data() + done, framesPerRead);
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got) * channels;
+    }
+    out.resize(done);
+    return out;
+}
+
+std::vector<uint8_t> swapped(std::vector<uint8_t> bytes, size_t size)
+{
+    for (size_t i = 0; i + size <= bytes.size(); i += size)
+        std::reverse(bytes.begin() + i, bytes.begin() + i + size);
+    return bytes;
+}
+
+struct EncodingCase {
+    const char* name;
+    size_t size;
+    const uint8_t* encoded;
+    const uint8_t* decodeBytes;
+    size_t decodeByteCount;
+    const uint32_t* decoded;
+    std::function<std::vector<uint8_t>(const std::vector<float>&, int, bool)> encode;
+    std::function<std::vector<float>(std::vector<uint8_t>, int, int, bool)> decode;
+};
+
+template <typename T>
+EncodingCase makeCase(
+    const char* name, const uint8_t* encoded, const uint8_t* decodeBytes, size_t byteCount, const uint32_t* decoded)
+{
+    return { name, SampleEncoding::Traits<T>::size, encoded, decodeBytes, byteCount, decoded,
+        [](const std::vector<float>& v, int c, bool swap) {
+            return swap ? encodeWith<T, true>(v, c) : encodeWith<T, false>(v, c);
+        },
+        [](std::vector<uint8_t> b, int c, int f, bool swap) {
+            return swap ? decodeWith<T, true>(std::move(b), c, f) : decodeWith<T, false>(std::move(b), c, f);
+        } };
+}
+
+#define ENCODING_CASE(T, ident)                                                                                        \
+    makeCase<T>(#ident, encoded_##ident, decodeBytes_##ident, sizeof(decodeBytes_##ident), decoded_##ident)
+
+std::vector<EncodingCase> encodingCases()
+{
+    return { ENCODING_CASE(unsigned char, unsigned_char), ENCODING_CASE(char, char), ENCODING_CASE(short, short),
+        ENCODING_CASE(unsigned short, unsigned_short), ENCODING_CASE(pcm12, pcm12), ENCODING_CASE(pcmu12, pcmu12),
+        ENCODING_CASE(pcm24, pcm24), ENCODING_CASE(int, int), ENCODING_CASE(float, float),
+        ENCODING_CASE(double, double) };
+}
+
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlainEncoding : public testing::TestWithParam<EncodingCase> { };
+
+TEST_P(PlainEncoding, EncodesToTheReferenceBytesInBothByteOrders)
+{
+    const EncodingCase& c = GetParam();
+    std::vector<uint8_t> expected(c.encoded, c.encoded + inputCount * c.size);
+    EXPECT_EQ(c.encode(inputFloats(), 1, false), expected);
+    if (c.size > 1) {
+        EXPECT_EQ(c.encode(inputFloats(), 1, true), swapped(expected, c.size));
+    }
+}
+
+TEST_P(PlainEncoding, DecodesToTheReferenceFloatsInBothByteOrders)
+{
+    const EncodingCase& c = GetParam();
+    std::vector<uint8_t> bytes(c.decodeBytes, c.decodeBytes + c.decodeByteCount);
+    size_t samples = c.decodeByteCount / c.size;
+    for (bool swap : { false, true }) {
+        if (swap && c.size == 1)
+            continue;
+        // Mono and stereo, with reads that end inside the sample buffer.
+        for (int channels : { 1, 2 }) {
+            size_t whole = samples / channels * channels;
+            std::vector<uint8_t> input(bytes.begin(), bytes.begin() + whole * c.size);
+            std::vector<float> got = c.decode(swap ? swapped(input, c.size) : input, channels, 7, swap);
+            ASSERT_EQ(got.size(), whole) << c.name << " channels " << channels;
+            for (size_t i = 0; i < whole; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), c.decoded[i])
+                    << c.name << " sample " << i << " swap " << swap << " channels " << channels;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PlainEncoding, testing::ValuesIn(encodingCases()),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Decoding in place must survive a buffer larger than the internal block of
+// the backward walk.
+TEST(PlainEncoding, LongInPlaceDecodeMatchesSampleBySample)
+{
+    std::vector<uint8_t> bytes(3 * 5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+    std::vector<float> got = decodeWith<pcm24, false>(bytes, 2, 2500);
+    ASSERT_EQ(got.size(), 5000u);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], SampleEncoding::Traits<pcm24>::decode(bytes.data() + 3 * i)) << i;
+}
+
+TEST(PlainEncoding, ShortReadEndingInsideAFrameDeliversWholeFramesOnly)
+{
+    // Stereo 16-bit with 3 whole frames and one stray byte.
+    std::vector<uint8_t> bytes = { 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7 };
+    BasicDecoder<short> decoder(std::make_unique<MemoryReader>(bytes), 2);
+    decoder.Open();
+    std::vector<float> out(8);
+    EXPECT_EQ(decoder.Read(out.data(), 4), 3);
+    EXPECT_EQ(decoder.position(), 3);
+    EXPECT_EQ(decoder.Read(out.data(), 4), 0);
+    decoder.Seek(1);
+    EXPECT_EQ(decoder.Read(out.data(), 1), 1);
+    EXPECT_FLOAT_EQ(out[0], 3.0f / 32767);
+    EXPECT_THROW(decoder.Seek(100), Oerr::Exception);
+}
+
+struct LawCase {
+    const char* name;
+    uint8_t (*encode)(float);
+    float (*decode)(uint8_t);
+    const uint8_t* encoded;
+    const uint32_t* decoded;
+};
+
+void PrintTo(const LawCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LawEncoding : public testing::TestWithParam<LawCase> { };
+
+TEST_P(LawEncoding, MatchesTheReferenceThroughTheCodecs)
+{
+    const LawCase& c = GetParam();
+    std::vector<float> values = inputFloats();
+    std::vector<uint8_t> out;
+    BasicEncoderFn<unsigned char> encoder(std::make_unique<MemoryWriter>(out), 1, c.encode);
+    encoder.Write(values.data(), static_cast<int>(values.size()));
+    EXPECT_EQ(out, std::vector<uint8_t>(c.encoded, c.encoded + inputCount));
+
+    std::vector<uint8_t> all(256);
+    for (int b = 0; b < 256; ++b)
+        all[b] = static_cast<uint8_t>(b);
+    BasicDecoderFn<unsigned char> decoder(std::make_unique<MemoryReader>(all), 2, c.decode);
+    std::vector<float> decoded(256);
+    ASSERT_EQ(decoder.Read(decoded.data(), 128), 128);
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(std::bit_cast<uint32_t>(decoded[b]), c.decoded[b]) << c.name << " byte " << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LawEncoding,
+    testing::Values(LawCase { "MuLaw", Law::muLawEncode, Law::muLawDecode, muLawEncoded, muLawDecoded },
+        LawCase { "ALaw", Law::aLawEncode, Law::aLawDecode, aLawEncoded, aLawDecoded },
+        LawCase { "IsdnALaw", Law::isdnALawEncode, Law::isdnALawDecode, isdnALawEncoded, isdnALawDecoded }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte code survives decode then encode: decoding gives the lower
+// edge of the encoder's interval.
+TEST(LawEncoding, EveryCodeReencodesToItself)
+{
+    for (int b = 0; b < 256; ++b) {
+        auto byte = static_cast<uint8_t>(b);
+        if (byte != 0x7F) { // µ-law's negative zero decodes to 0.0, which encodes as 0xFF
+            EXPECT_EQ(Law::muLawEncode(Law::muLawDecode(byte)), byte) << b;
+        }
+        EXPECT_EQ(Law::aLawEncode(Law::aLawDecode(byte)), byte) << b;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Opening and saving again must keep every stored value: encoding inverts
+// decoding for every integer type, so no sample drifts from save to save.
+template <typename T> void expectEveryValueSurvives(int64_t step)
+{
+    constexpr int size = SampleEncoding::Traits<T>::size;
+    int64_t values = int64_t { 1 } << (8 * size);
+    for (int64_t v = 0; v < values; v += step) {
+        uint8_t stored[4] = { static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), 0 };
+        if constexpr (std::is_same_v<T, pcm12> || std::is_same_v<T, pcmu12>)
+            stored[1] &= 0x0F; // 12 bits right-aligned
+        if constexpr (std::is_same_v<T, pcm12>)
+            if (stored[1] & 0x08)
+                stored[1] |= 0xF0;
+        uint8_t again[4] = {};
+        SampleEncoding::Traits<T>::encode(SampleEncoding::Traits<T>::decode(stored), again);
+        ASSERT_EQ(std::memcmp(stored, again, size), 0) << "value " << v;
+    }
+}
+
+TEST(PlainEncoding, EveryStoredValueSurvivesDecodeAndEncode)
+{
+    expectEveryValueSurvives<unsigned char>(1);
+    expectEveryValueSurvives<char>(1);
+    expectEveryValueSurvives<short>(1);
+    expectEveryValueSurvives<unsigned short>(1);
+    expectEveryValueSurvives<pcm12>(1);
+    expectEveryValueSurvives<pcmu12>(1);
+    expectEveryValueSurvives<pcm24>(1);
+}
+
+} // namespace
