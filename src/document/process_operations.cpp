@@ -1,0 +1,231 @@
+// The operations that compute new samples: conversions on paste, mix,
+// crossfade and effects. Each runs a train into a new store first and
+// changes the document only when the train succeeded.
+#include "document/audio_editor.h"
+
+#include "base/errors.h"
+#include "pipeline/channel_transforms.h"
+#include "pipeline/rate_conversion.h"
+#include "pipeline/second_input_transforms.h"
+#include "pipeline/stream_transforms.h"
+#include "pipeline/train.h"
+
+#include <cmath>
+
+namespace {
+
+std::function<Ofx::Progress*()> progressFactory;
+
+// Hands a lent progress object to a train, which releases what it owns:
+// this forwards everything and leaves the lent object alive.
+class LentProgress final : public Ofx::Progress {
+public:
+    explicit LentProgress(Ofx::Progress& lent) : lent_(lent) {}
+    void setup(const char* title, double start, double end) override { lent_.setup(title, start, end); }
+    void begin() override { lent_.begin(); }
+    bool update(double position) override { return lent_.update(position); }
+    void end() override { lent_.end(); }
+
+private:
+    Ofx::Progress& lent_;
+};
+
+int otherChannel(int channel)
+{
+    return channel == 1 ? 2 : 1;
+}
+
+} // namespace
+
+void AudioEditor::setProgressFactory(std::function<Ofx::Progress*()> factory)
+{
+    progressFactory = std::move(factory);
+}
+
+Ofx::Progress* AudioEditor::makeProgress(const char* title, double start, double end)
+{
+    Ofx::Progress* made = progress ? new LentProgress(*progress) : progressFactory ? progressFactory() : nullptr;
+    if (made)
+        made->setup(title, start, end);
+    return made;
+}
+
+void AudioEditor::tell(const std::string& message)
+{
+    if (asker)
+        asker->Ask(message.c_str(), Oap::AnswerOk, Oap::AnswerOk);
+}
+
+bool AudioEditor::runTrain(Train& train)
+{
+    lastError_ = 0;
+    try {
+        train.run();
+        return false;
+    } catch (const Oerr::Exception& error) {
+        lastError_ = error.code();
+        if (error.code() != Oerr::Cancelled)
+            tell(Oerr::message(error.code()));
+    } catch (const std::exception& error) {
+        lastError_ = Oerr::Undefined;
+        tell(error.what());
+    }
+    return true;
+}
+
+bool AudioEditor::pasteConverted(int64_t position, AudioEditor& source, bool recordUndo)
+{
+    int64_t frames = framesOf(source);
+    RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
+    Train train(makeProgress("Paste", 0, static_cast<double>(frames) / rate()),
+                new TransformReader(source, source.selectionStart, source.selectionEnd));
+    bool single = singleChannelSelected();
+    if (source.channels() == 1)
+        train.appendOwn(new TransformResample(source.rate(), rate(), frames));
+    if (source.channels() < channels())
+        train.appendOwn(new TransformToStereo());
+    else if (source.channels() > channels())
+        train.appendOwn(new TransformToMono());
+    else if (single)
+        train.appendOwn(new TransformChannelCombine(2, 2));
+    if (source.channels() == 2)
+        train.appendOwn(new TransformResample(source.rate(), rate(), frames));
+    if (single)
+        train.appendOwn(new TransformReplaceUnusedChannel(new TransformReader(*this, position, length())));
+    train.appendOwn(new TransformWriter(store.get()));
+    if (runTrain(train))
+        return false;
+
+    if (recordUndo)
+        this->recordUndo("Paste");
+    stopUsers();
+    int64_t inserted = insertRegion(store.get(), position);
+    setSelection(position, position + inserted);
+    if (single)
+        deleteChannelRange(position + inserted, position + 2 * inserted, otherChannel(channelSelection));
+    else
+        cues.shiftInserted(static_cast<double>(position) / rate(), static_cast<double>(source.length()) / source.rate(),
+                           &source.cues);
+    return true;
+}
+
+bool AudioEditor::mixClipboard(int64_t position, float volume, bool recordUndo)
+{
+    AudioEditor& board = clipboard();
+    if (board.links().empty())
+        return false;
+    double seconds = static_cast<double>(board.length()) / board.rate();
+    int64_t frames = static_cast<int64_t>(seconds * rate() + 0.5);
+    RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
+    TrainMix train(board, *this, position, frames, volume);
+    double start = static_cast<double>(position) / rate();
+    train.setProgress(makeProgress("Mix", start, start + seconds));
+    train.appendOwn(new TransformWriter(store.get()));
+    if (runTrain(train))
+        return false;
+
+    if (recordUndo)
+        this->recordUndo("Mix");
+    int64_t mixed = store->length();
+    replaceRange(store.get(), position, position + mixed);
+    setSelection(position, position + mixed);
+    if (!singleChannelSelected())
+        for (int i = 0; i < board.cues.count; ++i) {
+            Oap::CuePoint cue = *board.cues.Get(i);
+            cue.position += start;
+            cues.Add(&cue);
+        }
+    return true;
+}
+
+bool AudioEditor::crossfadeClipboard(double duration, int fadeOutCurve, int fadeInCurve, bool atEnd)
+{
+    AudioEditor& board = clipboard();
+    int64_t frames = static_cast<int64_t>(duration * rate() + 0.5);
+    RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
+    TrainCrossfade train(*this, board, frames, duration, fadeOutCurve, fadeInCurve, atEnd);
+    train.setProgress(makeProgress("Crossfade", 0, duration));
+    train.appendOwn(new TransformWriter(store.get()));
+    if (runTrain(train))
+        return false;
+
+    Snapshot before = snapshot();
+    recordUndo("Crossfade");
+    stopUsers();
+    AudioEditor rest(board);
+    rest.cues.clear();
+    int64_t skipped = static_cast<int64_t>(duration * board.rate() + 0.5);
+    bool pasted;
+    if (atEnd) {
+        VirtualStorage::replaceRange(store.get(), selectionEnd - frames, selectionEnd);
+        rest.setSelection(std::min(skipped, rest.length()), rest.length());
+        rest.trimToSelection(false);
+        pasted = pasteAt(selectionEnd, rest, false);
+        selectionStart -= frames;
+    } else {
+        VirtualStorage::replaceRange(store.get(), 0, frames);
+        rest.setSelection(0, std::max<int64_t>(rest.length() - skipped, 0));
+        rest.trimToSelection(false);
+        pasted = pasteAt(0, rest, false);
+        selectionStart = 0;
+    }
+    if (!pasted && rest.length() > 0) {
+        restore(before);
+        return false;
+    }
+    selectionEnd = selectionStart + framesOf(board);
+    if (!singleChannelSelected())
+        for (int i = 0; i < board.cues.count; ++i) {
+            Oap::CuePoint cue = *board.cues.Get(i);
+            cue.position += static_cast<double>(selectionStart) / rate();
+            cues.Add(&cue);
+        }
+    return true;
+}
+
+int64_t AudioEditor::applyTrain(Train& train)
+{
+    RegionRef store = RegionRef::adopt(createStorage(0, channels(), storageKind(), true));
+    train.appendOwn(new TransformWriter(store.get()));
+    train.run();
+    int64_t oldEnd = selectionEnd;
+    int64_t written = store->length();
+    replaceRange(store.get(), selectionStart, selectionEnd);
+    int64_t grown = written - (oldEnd - selectionStart);
+    if (grown > 0)
+        cues.shiftInserted(static_cast<double>(oldEnd) / rate(), static_cast<double>(grown) / rate());
+    selectionEnd = selectionStart + written;
+    return selectionEnd;
+}
+
+bool AudioEditor::applyEffect(const char* undoName, Train& train, double progressStart, double progressEnd,
+                              Ofx::Transform* head)
+{
+    RegionRef store = RegionRef::adopt(createStorage(0, channels(), storageKind(), true));
+    train.setProgress(makeProgress(undoName, progressStart, progressEnd));
+    train.appendOwn(new TransformWriter(store.get()));
+    if (runTrain(train))
+        return false;
+
+    recordUndo(undoName);
+    stopUsers();
+    if (head)
+        selectionEnd = static_cast<int64_t>(head->position() * head->rate() + 0.5);
+    int64_t written = store->length();
+    int64_t oldEnd = selectionEnd;
+    int64_t grown = written - (selectionEnd - selectionStart);
+    if (!singleChannelSelected() || grown == 0) {
+        VirtualStorage::replaceRange(store.get(), selectionStart, selectionEnd);
+        if (grown > 0)
+            cues.shiftInserted(static_cast<double>(oldEnd) / rate(), static_cast<double>(grown) / rate());
+    } else if (grown > 0) {
+        VirtualStorage::replaceRange(store.get(), selectionStart, selectionEnd);
+        deleteChannelRange(oldEnd, oldEnd + grown, otherChannel(channelSelection));
+    } else {
+        int64_t end = selectionStart + written;
+        deleteChannelRange(end, end - grown, channelSelection);
+        VirtualStorage::replaceRange(store.get(), selectionStart, end);
+    }
+    selectionEnd = selectionStart + written;
+    return true;
+}

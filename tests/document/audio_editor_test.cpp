@@ -1,0 +1,175 @@
+#include "document/audio_editor.h"
+#include "support/frames_model.h"
+#include "support/stores.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stereo document whose left samples are their frame index and whose right
+// samples are minus that, so any frame shows where it came from.
+std::unique_ptr<AudioEditor> indexedDocument(int64_t frames)
+{
+    Frames samples{2, {}};
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.samples.push_back(static_cast<float>(i));
+        samples.samples.push_back(-static_cast<float>(i));
+    }
+    auto document = std::make_unique<AudioEditor>(0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    document->insertRegion(store.get(), 0);
+    document->selectionEnd = frames;
+    return document;
+}
+
+Frames framesOf(AudioEditor& document)
+{
+    Frames frames{document.channels(), std::vector<float>(static_cast<size_t>(document.length() * document.channels()))};
+    AudioEditor::Reader reader(document);
+    for (int64_t at = 0; at < document.length();)
+        at += reader.read(frames.samples.data() + at * document.channels(), at, 8192);
+    return frames;
+}
+
+class UndoLevels {
+public:
+    explicit UndoLevels(int levels) { AudioEditor::setUndoLevels(levels); }
+    ~UndoLevels() { AudioEditor::setUndoLevels(15); }
+};
+
+struct CountingHolder : AudioEditor::ThreadHolder {
+    int stops = 0;
+    void stop() override { ++stops; }
+};
+
+} // namespace
+
+TEST(AudioEditor, DeletingOneChannelPullsItsLaterFramesForward)
+{
+    auto document = indexedDocument(1000);
+    document->selectionStart = 100;
+    document->selectionEnd = 200;
+    document->channelSelection = 2;
+    document->deleteSelection(true);
+    ASSERT_EQ(document->length(), 1000);
+    Frames frames = framesOf(*document);
+    for (int64_t i = 0; i < 1000; ++i) {
+        EXPECT_EQ(frames.samples[2 * i], static_cast<float>(i)) << i;
+        float right = i < 100 ? -static_cast<float>(i) : i < 900 ? -static_cast<float>(i + 100) : 0.0f;
+        ASSERT_EQ(frames.samples[2 * i + 1], right) << i;
+    }
+}
+
+TEST(AudioEditor, PastingIntoOneChannelLengthensTheSoundWithSilenceInTheOther)
+{
+    auto source = indexedDocument(1000);
+    source->copyToClipboard();
+    auto document = indexedDocument(2000);
+    document->channelSelection = 1;
+    ASSERT_TRUE(document->pasteAt(500, clipboard(), true));
+    EXPECT_EQ(document->length(), 3000);
+    EXPECT_EQ(document->selectionStart, 500);
+    EXPECT_EQ(document->selectionEnd, 1500);
+    Frames frames = framesOf(*document);
+    EXPECT_EQ(frames.samples[2 * 500], 0.0f);
+    EXPECT_EQ(frames.samples[2 * 1499], 999.0f);
+    EXPECT_EQ(frames.samples[2 * 1500], 500.0f);
+    EXPECT_EQ(frames.samples[2 * 1999 + 1], -1999.0f) << "the right channel is unchanged";
+    EXPECT_EQ(frames.samples[2 * 2000 + 1], 0.0f) << "and ends in silence";
+}
+
+TEST(AudioEditor, UndoLevelsBoundTheRecordsKept)
+{
+    struct Case {
+        int levels;
+        int edits;
+        int undoable;
+    } cases[] = {{0, 1, 0}, {2, 3, 2}, {15, 3, 3}};
+    for (const Case& c : cases) {
+        UndoLevels levels(c.levels);
+        auto document = indexedDocument(100);
+        for (int i = 0; i < c.edits; ++i) {
+            document->selectionStart = 0;
+            document->selectionEnd = 1;
+            document->deleteSelection(true);
+        }
+        EXPECT_TRUE(document->modified) << "levels " << c.levels;
+        int undoable = 0;
+        while (document->canUndo()) {
+            document->undoLast(false);
+            ++undoable;
+        }
+        EXPECT_EQ(undoable, c.undoable) << "levels " << c.levels;
+    }
+}
+
+TEST(AudioEditor, UndoRestoresModifiedAndNewEditsEmptyTheRedoList)
+{
+    auto document = indexedDocument(100);
+    document->selectionStart = 10;
+    document->selectionEnd = 20;
+    document->muteSelection(true);
+    document->insertSilence(5, true);
+    EXPECT_STREQ(document->undoName(0), "Insert Silence");
+    EXPECT_STREQ(document->undoName(1), "Silence");
+    document->undoLast(false);
+    document->undoLast(false);
+    EXPECT_FALSE(document->modified);
+    document->redoLast();
+    EXPECT_TRUE(document->canRedo()) << "redo keeps the remaining redo records";
+    document->deleteSelection(true);
+    EXPECT_FALSE(document->canRedo());
+}
+
+TEST(AudioEditor, InsertingNoSilenceChangesNothing)
+{
+    auto document = indexedDocument(100);
+    document->insertSilence(0, true);
+    EXPECT_FALSE(document->canUndo());
+    EXPECT_FALSE(document->modified);
+    EXPECT_EQ(document->length(), 100);
+}
+
+TEST(AudioEditor, TheClipboardOutlivesItsSource)
+{
+    {
+        auto source = indexedDocument(300);
+        source->selectionStart = 100;
+        source->selectionEnd = 200;
+        source->copyToClipboard();
+    }
+    Frames frames = framesOf(clipboard());
+    ASSERT_EQ(frames.length(), 100);
+    EXPECT_EQ(frames.samples[0], 100.0f);
+    EXPECT_EQ(frames.samples[199], -199.0f);
+}
+
+TEST(AudioEditor, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
+{
+    auto document = indexedDocument(100);
+    CountingHolder holders[4];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(document->registerUser(&holders[i]));
+    EXPECT_FALSE(document->registerUser(&holders[3]));
+    document->unregisterUser(&holders[0]);
+    document->deleteSelection(false);
+    EXPECT_EQ(holders[0].stops, 0);
+    EXPECT_EQ(holders[1].stops, 1);
+    EXPECT_EQ(holders[2].stops, 1);
+    EXPECT_TRUE(document->registerUser(&holders[3])) << "stopped readers are no longer registered";
+}
+
+TEST(AudioEditor, TrimmingOneChannelSilencesItOutsideTheSelection)
+{
+    auto document = indexedDocument(50);
+    document->selectionStart = 10;
+    document->selectionEnd = 20;
+    document->channelSelection = 1;
+    document->trimToSelection(true);
+    Frames frames = framesOf(*document);
+    ASSERT_EQ(frames.length(), 50);
+    for (int64_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(frames.samples[2 * i], i >= 10 && i < 20 ? static_cast<float>(i) : 0.0f) << i;
+        EXPECT_EQ(frames.samples[2 * i + 1], -static_cast<float>(i)) << i;
+    }
+}
