@@ -1,6 +1,8 @@
 #pragma once
 
+#include "audiofile/audio_module.h"
 #include "audiofile/cue_list.h"
+#include "audiofile/host_open.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
 #include "ostrevan/progress.h"
@@ -40,6 +42,15 @@ public:
     AudioEditor();
     // A new sound of silence; no store is allocated.
     AudioEditor(double seconds, int rate, int channels, int storageKind, Referencer<Oap::Format> format);
+    // Opens a sound file: shares the store of a file already open, else
+    // opens it through the file-type modules. Failures are raised.
+    struct OpenOptions {
+        const std::vector<AudioModule>* modules = nullptr; // the built-in module when none
+        Oap::Asker* asker = nullptr;
+        bool quiet = false;
+        ForcedFormatSource forced;
+    };
+    AudioEditor(const std::string& fileName, int storageKind, Ofx::Progress* progress, const OpenOptions& options);
     // A copy sharing the other's regions: no undo records, progress or overlay.
     AudioEditor(const AudioEditor& other);
     AudioEditor& operator=(const AudioEditor&) = delete;
@@ -55,6 +66,17 @@ public:
     Ofx::Progress* progress = nullptr; // lent by batch work
 
     void copyFrom(const AudioEditor& other);
+
+    // Saves the whole sound in format under fileName, replacing an existing
+    // file only once the new one is complete. With adopt the document takes
+    // the saved file as its own. Answers 0 or the code of the failure; the
+    // messages have been told through the asker.
+    int saveAs(const std::string& fileName, Oap::Format& format, bool adopt);
+
+    // Program-wide options the document follows ("UseCueFile": keep cue
+    // points in a ".cue" side file for types that cannot store them).
+    static void setUseCueFile(bool use);
+    static bool useCueFile();
 
     // Reader threads: at most three; a refused thread must not read.
     bool registerUser(ThreadHolder* holder);

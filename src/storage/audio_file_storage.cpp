@@ -69,6 +69,15 @@ std::string AudioFileStorage::fileName() const
     return fileName_;
 }
 
+Oap::Format* AudioFileStorage::currentFormat()
+{
+    std::lock_guard lock(lock_);
+    Oap::Format* format = file_->CurrentFormat();
+    if (format)
+        format->moduleName = file_->moduleName;
+    return format;
+}
+
 bool AudioFileStorage::deleteOnDestroy() const
 {
     std::lock_guard lock(lock_);

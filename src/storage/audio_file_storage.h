@@ -23,6 +23,9 @@ public:
     void write(const float* buffer, int64_t position, int32_t count) override;
 
     std::string fileName() const;
+    // A new description of the file's format, naming the file's module;
+    // the caller releases it.
+    Oap::Format* currentFormat();
     bool deleteOnDestroy() const;
 
     // Copies of the cue points and information read when the file was opened,

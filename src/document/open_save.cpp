@@ -1,0 +1,197 @@
+// Opening a document from a sound file and saving it to one.
+#include "document/audio_editor.h"
+
+#include "audiofile/cue_sheet.h"
+#include "document/undo.h"
+#include "audiofile/host_save.h"
+#include "base/errors.h"
+#include "pipeline/stream_transforms.h"
+#include "pipeline/train.h"
+#include "storage/audio_file_storage.h"
+#include "storage/temporary_files.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> useCueFileOption{false};
+
+std::string absolutePath(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char folder[4096];
+    if (!::getcwd(folder, sizeof folder))
+        return path;
+    return std::string(folder) + "/" + path;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+const std::vector<AudioModule>& modulesOf(const AudioEditor::OpenOptions& options)
+{
+    return options.modules ? *options.modules : builtinModules();
+}
+
+// Releases a file-type object through its own operation.
+Referencer<Oap::Format> adoptFormat(Oap::Format* format)
+{
+    return Referencer<Oap::Format>(format);
+}
+
+// The flags of the file type that writes format; 0 when there is none.
+int typeFlagsOf(Oap::Format& format)
+{
+    Referencer<Oap::AudioFile> file(createForFormat(builtinModules(), format));
+    return file ? file->Flags() : 0;
+}
+
+} // namespace
+
+void AudioEditor::setUseCueFile(bool use)
+{
+    useCueFileOption = use;
+}
+
+bool AudioEditor::useCueFile()
+{
+    return useCueFileOption;
+}
+
+AudioEditor::AudioEditor(const std::string& name, int kind, Ofx::Progress* lentProgress, const OpenOptions& options)
+    : VirtualSound(1, 44100, kind)
+{
+    progress = lentProgress;
+    asker = options.asker;
+    std::string path = absolutePath(name);
+    RegionRef store = findFileStore(path);
+    Referencer<Oap::AudioFile> file;
+    if (store) {
+        auto& shared = static_cast<AudioFileStorage&>(*store);
+        shared.restoreLists(&cues, &info);
+        format = adoptFormat(shared.currentFormat());
+    } else {
+        OpenRequest request{path, &cues, &info, options.quiet ? nullptr : asker, options.quiet, options.forced};
+        file = openAudioFile(modulesOf(options), request);
+        format = adoptFormat(file->CurrentFormat());
+        if (format)
+            format->moduleName = file->moduleName;
+    }
+    if (!format)
+        throw Oerr::Exception(Oerr::OutOfMemory);
+    if (format->Rate() == 0 || format->Channels() == 0)
+        throw Oerr::Exception(Oerr::InvalidParameter);
+    // The engine holds one or two channels at a positive rate; anything else
+    // a decoder reports is a format we cannot edit.
+    if (format->Rate() < 0 || format->Channels() < 1 || format->Channels() > 2)
+        throw Oerr::Exception(Oerr::FormatNotSupported);
+    channels_ = format->Channels();
+    rate_ = format->Rate();
+    if (!store) {
+        SourceStoreRequest request{path, storageKind(), progress, &cues, &info};
+        store = openSourceStore(file, *format, request);
+    }
+    if (store)
+        insertRegion(store.get(), 0);
+    fileName = path;
+    selectionStart = 0;
+    selectionEnd = length();
+    channelSelection = -1;
+    if (useCueFile() && cues.count == 0 && fileExists(cueSheetPath(path)))
+        readCueSheet(path, cues, asker);
+}
+
+int AudioEditor::saveAs(const std::string& name, Oap::Format& chosenFormat, bool adopt)
+{
+    std::string path = absolutePath(name);
+    bool replacing = fileExists(path);
+    if (replacing && ::access(path.c_str(), W_OK) != 0)
+        return Oerr::DestinationLocked;
+
+    Referencer<Oap::Format> saved(chosenFormat.Clone());
+    if (!saved)
+        return Oerr::OutOfMemory;
+    saved->moduleName = chosenFormat.moduleName;
+    if (saved->Flags() & Oap::AnyRate)
+        saved->SetRate(rate());
+    // Written beside the target under a name of its own, then renamed over
+    // it in one step: the target is never left half written.
+    TemporaryFile written = createTemporaryFileIn(folderOf(path));
+    if (written.descriptor < 0)
+        return Oerr::CannotCreate;
+    ::close(written.descriptor);
+
+    stopUsers();
+    Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),
+                new TransformReader(*this, 0, length(), -1));
+    if (!appendFormatConversion(train, *saved)) {
+        ::unlink(written.path.c_str());
+        return Oerr::FormatNotSupported;
+    }
+    cues.sort();
+    SaveRequest request;
+    request.path = written.path;
+    request.format = saved.get();
+    request.cues = &cues;
+    request.info = &info;
+    request.asker = asker;
+    request.rate = rate();
+    request.length = length();
+    request.cueSideFile = useCueFile();
+    request.read = [&train](float* buffer, int frames) { return train.read(buffer, frames); };
+    request.progress = train.progress();
+    SaveResult result = saveAudioFile(builtinModules(), request);
+    if (result.code != 0) {
+        ::unlink(written.path.c_str());
+        if (result.code != Oerr::Cancelled)
+            tell(Oerr::message(result.code));
+        return result.code;
+    }
+
+    if (replacing && detachSourceFile(path) != 0) {
+        ::unlink(written.path.c_str());
+        tell(Oerr::message(Oerr::DestinationLocked));
+        return Oerr::Cancelled;
+    }
+    if (::rename(written.path.c_str(), path.c_str()) != 0) {
+        tell("Cannot replace the original file.  It may be read-only or is currently\nopened in Ostrevan or another "
+             "program.  The contents have\nbeen saved in \"" + written.path + "\".");
+        return Oerr::Cancelled;
+    }
+    emptyUndoList();
+    emptyRedoList();
+    modified = false;
+
+    bool cuesToSideFile = result.exportCues || (useCueFile() && cues.count > 0 && !(typeFlagsOf(*saved) & Oap::StoresCues));
+    if (cuesToSideFile)
+        writeCueSheet(path, saved->TypeName(), cues, asker, !result.exportCues);
+    if (adopt) {
+        bool converted = saved->Rate() != rate() || saved->Channels() != channels();
+        if (converted && asker
+            && asker->Ask("Файл преобразован и сохранен. Обновить\nокно Звука в соответствии с новым форматом?",
+                          Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes) == Oap::AnswerYes) {
+            try {
+                AudioEditor reopened(path, storageKind(), progress, OpenOptions{nullptr, asker, true, {}});
+                VirtualStorage::operator=(reopened);
+                channels_ = reopened.channels();
+                rate_ = reopened.rate();
+                selectionStart = 0;
+                selectionEnd = length();
+                channelSelection = -1;
+            } catch (const Oerr::Exception&) {
+                tell("Sound window could not be updated.");
+            }
+        }
+        format = std::move(saved);
+        fileName = path;
+    }
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "audiofile/test_support.h"
+#include "base/errors.h"
+#include "document/audio_editor.h"
+#include "support/error_code.h"
+#include "support/temporary_store_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace {
+
+bool haveSox()
+{
+    return std::system("sox --version >/dev/null 2>&1") == 0;
+}
+
+std::vector<float> framesOf(AudioEditor& document)
+{
+    std::vector<float> samples(static_cast<size_t>(document.length() * document.channels()));
+    AudioEditor::Reader reader(document);
+    for (int64_t at = 0; at < document.length();)
+        at += reader.read(samples.data() + at * document.channels(), at, 8192);
+    return samples;
+}
+
+// Our 16-bit samples are s / 32767, sox's s / 32768: compare the integers.
+std::vector<long> sixteenBit(const std::vector<float>& samples, double scale)
+{
+    std::vector<long> values;
+    for (float sample : samples)
+        values.push_back(std::lrint(sample * scale));
+    return values;
+}
+
+std::unique_ptr<AudioEditor> openDocument(const std::string& path)
+{
+    return std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{});
+}
+
+class DocumentFiles : public ::testing::Test {
+protected:
+    TemporaryStoreFolder folder;
+    std::string sine = folder.path() + "/sine.wav";
+    std::string noise = folder.path() + "/noise.wav";
+
+    void SetUp() override
+    {
+        if (!haveSox())
+            GTEST_SKIP() << "sox is not installed";
+        runText("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 1.5 sine 440 sine 660 vol 0.5");
+        runText("sox -n -r 22050 -c 1 -b 24 '" + noise + "' synth 0.5 whitenoise vol 0.3");
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentFiles, OpensInPlaceWithTheFilesFormat)
+{
+    auto document = openDocument(sine);
+    EXPECT_EQ(document->channels(), 2);
+    EXPECT_EQ(document->rate(), 44100);
+    EXPECT_EQ(document->length(), 66150);
+    EXPECT_EQ(document->selectionEnd, 66150);
+    EXPECT_EQ(sixteenBit(framesOf(*document), 32767), sixteenBit(soxDecode(sine), 32768));
+    EXPECT_EQ(folder.storeFileCount(), 0u) << "read in place, nothing copied";
+    EXPECT_STREQ(document->format->TypeName(), "Wave");
+}
+
+TEST_F(DocumentFiles, AMissingOrUnknownFileIsRefused)
+{
+    EXPECT_EQ(codeOf([&] { openDocument(folder.path() + "/missing.wav"); }), Oerr::CannotOpen);
+    std::string text = folder.path() + "/notes.wav";
+    writeBytes(text, {'h', 'e', 'l', 'l', 'o'});
+    AudioEditor::OpenOptions quiet;
+    quiet.quiet = true;
+    EXPECT_EQ(codeOf([&] { AudioEditor(text, TempFileKind, nullptr, quiet); }), Oerr::TypeNotSupported);
+}
+
+TEST_F(DocumentFiles, SavingOverItsOwnFileKeepsTheSoundAndEmptiesUndo)
+{
+    auto document = openDocument(sine);
+    std::vector<float> original = framesOf(*document);
+    document->selectionStart = 0;
+    document->selectionEnd = 22050;
+    document->deleteSelection(true);
+    std::vector<float> edited = framesOf(*document);
+    ASSERT_EQ(document->saveAs(sine, *document->format, true), 0);
+    EXPECT_FALSE(document->canUndo());
+    EXPECT_FALSE(document->modified);
+    EXPECT_EQ(framesOf(*document), edited) << "still plays from the moved original";
+    EXPECT_EQ(sixteenBit(soxDecode(sine), 32768), sixteenBit(edited, 32767));
+    document.reset();
+    EXPECT_EQ(folder.storeFileCount(), 0u) << "the moved original goes with the last sound reading it";
+}
+
+TEST_F(DocumentFiles, AnotherDocumentReadingTheReplacedFileKeepsItsAudio)
+{
+    auto reading = openDocument(sine);
+    std::vector<float> original = framesOf(*reading);
+    auto other = openDocument(noise);
+    ASSERT_EQ(other->saveAs(sine, *other->format, false), 0);
+    EXPECT_EQ(framesOf(*reading), original);
+    std::string copy = folder.path() + "/copy.wav";
+    ASSERT_EQ(reading->saveAs(copy, *reading->format, false), 0);
+    EXPECT_EQ(sixteenBit(soxDecode(copy), 32768), sixteenBit(original, 32767));
+    EXPECT_EQ(soxDecode(sine), soxDecode(noise));
+    reading.reset();
+    other.reset();
+    EXPECT_EQ(folder.storeFileCount(), 0u);
+}
+
+// WAVE formats take any rate: the sound keeps its own; channels and sample
+// size follow the format.
+TEST_F(DocumentFiles, SavingConvertsToTheFormatsChannelsAndSampleSize)
+{
+    auto document = openDocument(noise);
+    auto stereo = openDocument(sine);
+    std::string out = folder.path() + "/converted.wav";
+    ASSERT_EQ(document->saveAs(out, *stereo->format, false), 0);
+    EXPECT_EQ(runText("soxi -r '" + out + "'"), "22050\n");
+    EXPECT_EQ(runText("soxi -c '" + out + "'"), "2\n");
+    EXPECT_EQ(runText("soxi -b '" + out + "'"), "16\n");
+    EXPECT_EQ(document->fileName, noise) << "a saved copy leaves the document's name";
+}
+
+// A full disk in the middle of a save: the target stays as it was.
+TEST_F(DocumentFiles, AFailedSaveLeavesTheOriginalUntouched)
+{
+    auto document = openDocument(sine);
+    std::vector<uint8_t> before = readBytes(sine);
+    document->selectionStart = 0;
+    document->selectionEnd = 100;
+    document->muteSelection(true);
+
+    rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    int code = document->saveAs(sine, *document->format, true);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(code, Oerr::CannotWrite);
+    EXPECT_EQ(readBytes(sine), before);
+    EXPECT_TRUE(document->canUndo()) << "nothing was saved, nothing is forgotten";
+    EXPECT_TRUE(document->modified);
+    EXPECT_EQ(folder.filesStartingWith("ovt").size(), 0u);
+}
+
+TEST_F(DocumentFiles, SameFileOpenedTwiceSharesItsStore)
+{
+    auto first = openDocument(sine);
+    auto second = openDocument(sine);
+    EXPECT_EQ(first->links().begin()->region(), second->links().begin()->region());
+    EXPECT_EQ(second->channels(), 2);
+    EXPECT_EQ(second->rate(), 44100);
+}
