@@ -173,3 +173,74 @@ TEST(AudioEditor, TrimmingOneChannelSilencesItOutsideTheSelection)
         EXPECT_EQ(frames.samples[2 * i + 1], -static_cast<float>(i)) << i;
     }
 }
+
+namespace {
+
+std::unique_ptr<AudioEditor> monoDocument(int rate, const std::vector<float>& samples)
+{
+    auto document = std::make_unique<AudioEditor>(0.0, rate, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(Frames{1, samples});
+    document->insertRegion(store.get(), 0);
+    document->selectionEnd = document->length();
+    return document;
+}
+
+std::vector<float> ramp(int64_t count, float scale)
+{
+    std::vector<float> samples;
+    for (int64_t i = 0; i < count; ++i)
+        samples.push_back(scale * static_cast<float>(i));
+    return samples;
+}
+
+} // namespace
+
+// The interpolator ends one frame short of the doubled length: its rule,
+// not a fault of the paste.
+TEST(AudioEditor, PastingAnotherRateGoesThroughTheResampler)
+{
+    monoDocument(22050, ramp(22050, 1e-5f))->copyToClipboard();
+    auto document = indexedDocument(1000);
+    document->selectionStart = document->selectionEnd = 300;
+    ASSERT_TRUE(document->pasteAt(300, clipboard(), true));
+    EXPECT_EQ(document->length(), 1000 + 44099);
+    EXPECT_EQ(document->selectionEnd - document->selectionStart, 44099);
+    EXPECT_STREQ(document->undoName(), "Paste");
+}
+
+TEST(AudioEditor, MixingPastTheEndLengthensTheSound)
+{
+    monoDocument(44100, ramp(1000, 1e-3f))->copyToClipboard();
+    auto document = monoDocument(44100, ramp(1500, 1e-4f));
+    ASSERT_TRUE(document->mixClipboard(1000, 0.5f, true));
+    EXPECT_EQ(document->length(), 2000);
+    Frames frames = framesOf(*document);
+    EXPECT_FLOAT_EQ(frames.samples[1000], 1e-4f * 1000);
+    EXPECT_FLOAT_EQ(frames.samples[1200], 1e-4f * 1200 + 0.5f * 1e-3f * 200);
+    EXPECT_FLOAT_EQ(frames.samples[1800], 0.5f * 1e-3f * 800);
+    EXPECT_EQ(document->selectionStart, 1000);
+    EXPECT_EQ(document->selectionEnd, 2000);
+}
+
+// At the start, the clipboard's end fades into the sound's first frames,
+// whatever the sound's selection (curves "none" weigh both inputs 1).
+TEST(AudioEditor, CrossfadeAtTheStartFadesIntoTheFirstFrames)
+{
+    std::vector<float> clip = ramp(4410, 1.0f);
+    std::vector<float> sound = ramp(44100, -1.0f);
+    monoDocument(44100, clip)->copyToClipboard();
+    auto document = monoDocument(44100, sound);
+    document->selectionStart = 10000;
+    document->selectionEnd = 20000;
+    ASSERT_TRUE(document->crossfadeClipboard(0.05, 0, 0, false));
+    const int64_t fade = 2205;
+    Frames frames = framesOf(*document);
+    ASSERT_EQ(frames.length(), 4410 - fade + 44100);
+    for (int64_t i = 0; i < 4410 - fade; ++i)
+        ASSERT_EQ(frames.samples[i], clip[i]) << i;
+    for (int64_t i = 0; i < fade; ++i)
+        ASSERT_EQ(frames.samples[4410 - fade + i], clip[4410 - fade + i] + sound[i]) << i;
+    for (int64_t i = fade; i < 44100; ++i)
+        ASSERT_EQ(frames.samples[4410 - fade + i], sound[i]) << i;
+    EXPECT_STREQ(document->undoName(), "Crossfade");
+}
