@@ -1,50 +1,61 @@
 // ostrevan-cli: the editor's engine for scripts and batch work.
+#include "commands.h"
+#include "terminal.h"
+
 #include "base/errors.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
 namespace {
 
-void printUsage()
-{
-    std::puts("Usage: ostrevan-cli <command> [arguments]\n"
-              "\n"
-              "Commands:\n"
-              "  error <code>   print the message of an error code\n"
-              "  --help         show this text\n"
-              "  --version      show the version");
-}
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
 
-int printError(std::string_view text)
+const Command commands[] = {
+    {"info", infoCommand, "info FILE...              type, format, rate, channels, length, cues, information"},
+    {"process", processCommand,
+     "process IN OUT [options] [steps]\n"
+     "                            open IN, apply the steps in order, save OUT\n"
+     "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
+     "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
+     "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
+     "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
+     "                 a negative position counts back from the end"},
+    {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},
+};
+
+void printUsage(FILE* to)
 {
-    int code = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), code);
-    if (failure != std::errc() || end != text.data() + text.size()) {
-        std::fprintf(stderr, "ostrevan-cli: not an error code: %.*s\n", static_cast<int>(text.size()), text.data());
-        return 2;
-    }
-    std::puts(Oerr::message(code));
-    return 0;
+    std::fprintf(to, "Usage: ostrevan-cli COMMAND [arguments]\n\nCommands:\n");
+    for (const Command& command : commands)
+        std::fprintf(to, "  %s\n", command.usage);
+    std::fprintf(to, "  --help                    show this text\n  --version                 show the version\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        printUsage();
-        return argc < 2 ? 2 : 0;
+    if (argc < 2) {
+        printUsage(stderr);
+        return exitUsage;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(stdout);
+        return exitSuccess;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         std::puts("ostrevan-cli 0.1");
-        return 0;
+        return exitSuccess;
     }
-    if (std::strcmp(argv[1], "error") == 0 && argc == 3)
-        return printError(argv[2]);
-    std::fprintf(stderr, "ostrevan-cli: unknown command: %s\n", argv[1]);
-    printUsage();
-    return 2;
+    for (const Command& command : commands)
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 2, argv + 2);
+    printError(std::string("unknown command: ") + argv[1]);
+    printUsage(stderr);
+    return exitUsage;
 }

@@ -44,8 +44,9 @@ std::vector<std::string> splitExtensions(const char* extensions)
 
 int writeAll(Oap::AudioFile& file, const SaveRequest& request)
 {
-    int channels = request.format->Channels();
-    std::vector<float> buffer(static_cast<size_t>(savePieceFrames) * std::max(1, channels));
+    // Stereo room whatever the format: a stream narrowing stereo to mono
+    // fills the caller's block with stereo frames before it narrows them.
+    std::vector<float> buffer(static_cast<size_t>(savePieceFrames) * 2);
     int64_t written = 0;
     double seconds = request.rate > 0 ? 1.0 / request.rate : 0.0;
     for (;;) {

@@ -1,0 +1,7 @@
+#pragma once
+
+// The program's commands; each takes the arguments after its name and
+// answers the exit status.
+int infoCommand(int argc, char** argv);
+int processCommand(int argc, char** argv);
+int formatsCommand(int argc, char** argv);

@@ -1,0 +1,301 @@
+// ostrevan-cli process IN OUT [options] [steps]: open, edit, save.
+#include "commands.h"
+#include "terminal.h"
+
+#include "audiofile/audio_register.h"
+#include "base/errors.h"
+#include "document/audio_editor.h"
+#include "document/edit_command.h"
+#include "pipeline/rate_conversion.h"
+#include "pipeline/stream_transforms.h"
+#include "pipeline/train.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A position as typed: seconds ("1.5"), a percentage ("10%") or frames
+// ("4410s"); a negative one counts back from the end.
+struct TypedPosition {
+    enum Unit { Seconds, Percent, Frames } unit = Seconds;
+    double value = 0;
+    bool fromEnd = false;
+
+    PositionSpec in(int rate) const
+    {
+        PositionSpec position;
+        position.percent = unit == Percent;
+        position.value = unit == Frames ? value / rate : value;
+        if (fromEnd) {
+            position.origin = PositionSpec::FromEnd;
+            if (position.percent) {
+                position.value = 100.0 - value;
+                position.origin = PositionSpec::FromBeginning;
+            }
+        }
+        return position;
+    }
+};
+
+std::optional<TypedPosition> parsePosition(std::string text)
+{
+    TypedPosition position;
+    if (!text.empty() && text.back() == '%') {
+        position.unit = TypedPosition::Percent;
+        text.pop_back();
+    } else if (!text.empty() && text.back() == 's') {
+        position.unit = TypedPosition::Frames;
+        text.pop_back();
+    }
+    if (!text.empty() && text.front() == '-') {
+        position.fromEnd = true;
+        text.erase(0, 1);
+    }
+    if (!parseNumber(text, position.value) || position.value < 0)
+        return std::nullopt;
+    return position;
+}
+
+// A step as typed; made into an edit step once the sound's rate is known.
+struct TypedStep {
+    EditCommand::Kind kind;
+    TypedPosition start, end;
+    double value = 0;
+
+    std::unique_ptr<EditCommand> make(int rate) const
+    {
+        switch (kind) {
+        case EditCommand::SetSelection:
+            return std::make_unique<Selection>(start.in(rate), end.in(rate));
+        case EditCommand::Mix:
+            return std::make_unique<Mix>(std::pow(10.0, value * 0.05));
+        case EditCommand::InsertSilence:
+            return std::make_unique<Silence>(value);
+        default:
+            return std::make_unique<SimpleEdit>(kind);
+        }
+    }
+};
+
+struct Options {
+    std::string in, out, type;
+    std::optional<long> format, rate, channels;
+    std::vector<TypedStep> steps;
+};
+
+const struct {
+    const char* flag;
+    EditCommand::Kind kind;
+} simpleSteps[] = {
+    {"--copy", EditCommand::Copy},         {"--cut", EditCommand::Cut},       {"--paste", EditCommand::Paste},
+    {"--overwrite", EditCommand::Overwrite}, {"--replace", EditCommand::Replace}, {"--delete", EditCommand::Delete},
+    {"--trim", EditCommand::Trim},         {"--mute", EditCommand::Mute},
+};
+
+// Fills options; false (after saying why) on bad usage.
+bool parseArguments(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                printError(argument + " needs " + what);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        auto integer = [&](std::optional<long>& into) {
+            const char* text = value("a whole number");
+            long number = 0;
+            if (!text || !parseInteger(text, number) || number < 0) {
+                printError(argument + " needs a whole number");
+                return false;
+            }
+            into = number;
+            return true;
+        };
+        auto simple = std::find_if(std::begin(simpleSteps), std::end(simpleSteps),
+                                   [&](const auto& step) { return argument == step.flag; });
+        if (simple != std::end(simpleSteps)) {
+            options.steps.push_back({simple->kind});
+        } else if (argument == "--type") {
+            const char* text = value("a type name");
+            if (!text)
+                return false;
+            options.type = text;
+        } else if (argument == "--format") {
+            if (!integer(options.format))
+                return false;
+        } else if (argument == "--rate") {
+            if (!integer(options.rate) || *options.rate <= 0)
+                return printError("--rate needs a rate in Hz"), false;
+        } else if (argument == "--channels") {
+            if (!integer(options.channels) || (*options.channels != 1 && *options.channels != 2))
+                return printError("--channels takes 1 or 2"), false;
+        } else if (argument == "--select") {
+            const char* startText = value("a start and an end");
+            const char* endText = startText ? value("an end") : nullptr;
+            auto start = startText ? parsePosition(startText) : std::nullopt;
+            auto end = endText ? parsePosition(endText) : std::nullopt;
+            if (!start || !end)
+                return printError("--select takes two positions: seconds, N% or Ns frames"), false;
+            options.steps.push_back({EditCommand::SetSelection, *start, *end});
+        } else if (argument == "--mix" || argument == "--insert-silence") {
+            const char* text = value("a number");
+            double number = 0;
+            if (!text || !parseNumber(text, number) || (argument == "--insert-silence" && number < 0))
+                return printError(argument + " needs a number"), false;
+            TypedStep step{argument == "--mix" ? EditCommand::Mix : EditCommand::InsertSilence};
+            step.value = number;
+            options.steps.push_back(step);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            printError("unknown option: " + argument);
+            return false;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.size() != 2) {
+        printError("process needs an input and an output file");
+        return false;
+    }
+    options.in = files[0];
+    options.out = files[1];
+    return true;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The writable type named, or the one whose extensions hold the output's.
+const Oap::TypeEntry* chooseType(const Options& options)
+{
+    const Oap::Interface& table = builtinInterface();
+    std::string extension = extensionOf(options.out);
+    for (int i = 0; i < table.typeCount; ++i) {
+        const Oap::TypeEntry& type = table.types[i];
+        if (!(type.flags & Oap::CanWrite))
+            continue;
+        if (!options.type.empty()) {
+            if (options.type == type.name)
+                return &type;
+            continue;
+        }
+        std::string extensions = type.extensions;
+        for (size_t at = 0; at < extensions.size();) {
+            size_t comma = extensions.find(',', at);
+            std::string one = extensions.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            one.erase(0, one.find_first_not_of(' '));
+            if (!extension.empty() && one == extension)
+                return &type;
+            at = comma == std::string::npos ? extensions.size() : comma + 1;
+        }
+    }
+    return nullptr;
+}
+
+// Entry N of the type's list; else the sound's own format when it is of
+// this type; else the type's default for the channel count.
+Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& options, AudioEditor& document,
+                                     int channels)
+{
+    Referencer<Oap::AudioFile> file(builtinInterface().create(type.name));
+    Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
+    auto cloneOf = [](Oap::Format* format) {
+        Referencer<Oap::Format> clone(format ? format->Clone() : nullptr);
+        if (clone)
+            clone->moduleName = builtinModuleName;
+        return clone;
+    };
+    if (options.format)
+        return formats && *options.format < formats->count ? cloneOf(formats->Get(static_cast<int>(*options.format)))
+                                                           : Referencer<Oap::Format>();
+    if (document.format && std::strcmp(document.format->TypeName(), type.name) == 0
+        && document.format->Channels() == channels)
+        return cloneOf(document.format.get());
+    Oap::Format* fallback = nullptr;
+    for (int i = 0; formats && i < formats->count; ++i) {
+        Oap::Format* format = formats->Get(i);
+        if (format->Channels() != channels)
+            continue;
+        if (format->Flags() & Oap::DefaultFormat)
+            return cloneOf(format);
+        fallback = fallback ? fallback : format;
+    }
+    return cloneOf(fallback ? fallback : formats && formats->count > 0 ? formats->Get(0) : nullptr);
+}
+
+// Converts the whole sound to another rate, as the resample command does.
+bool resample(AudioEditor& document, int rate)
+{
+    if (rate == document.rate())
+        return true;
+    document.selectionStart = 0;
+    document.selectionEnd = document.length();
+    document.channelSelection = -1;
+    Train train(nullptr, new TransformReader(document, 0, document.length(), -1));
+    train.appendOwn(new TransformResample(document.rate(), rate));
+    document.applyTrain(train);
+    document.setRate(rate);
+    return true;
+}
+
+} // namespace
+
+int processCommand(int argc, char** argv)
+{
+    Options options;
+    if (!parseArguments(argc, argv, options))
+        return exitUsage;
+    TerminalAsker asker;
+    TerminalProgress progress;
+    AudioEditor::setProgressFactory(nullptr);
+    try {
+        AudioEditor::OpenOptions open;
+        open.asker = &asker;
+        open.quiet = true;
+        AudioEditor document(options.in, TempFileKind, &progress, open);
+        for (const TypedStep& typed : options.steps) {
+            std::unique_ptr<EditCommand> step = typed.make(document.rate());
+            step->apply(document, [&](const std::string& line) { printError(std::string(step->name()) + ": " + line); });
+            if (document.lastError() != 0)
+                return failWith(document.lastError(), asker);
+        }
+        if (options.rate)
+            resample(document, static_cast<int>(*options.rate));
+
+        const Oap::TypeEntry* type = chooseType(options);
+        if (!type) {
+            printError(options.type.empty() ? "no writable file type has the extension of " + options.out
+                                             : "no writable file type is called " + options.type);
+            return exitUsage;
+        }
+        int channels = options.channels ? static_cast<int>(*options.channels) : document.channels();
+        Referencer<Oap::Format> format = chooseFormat(*type, options, document, channels);
+        if (!format) {
+            printError("no such format of " + std::string(type->name));
+            return exitUsage;
+        }
+        if (format->Channels() != channels && format->SetChannels(channels) != 0)
+            return failWith(Oerr::FormatNotSupported, asker);
+        int code = document.saveAs(options.out, *format, false);
+        return code == 0 ? exitSuccess : failWith(code, asker);
+    } catch (const Oerr::Exception& error) {
+        return failWith(error.code(), asker);
+    }
+}

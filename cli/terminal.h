@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ostrevan/audio_file.h"
+#include "ostrevan/progress.h"
+
+#include <string>
+#include <string_view>
+
+// What the command-line program puts on the terminal: messages and
+// questions on standard error (questions take their default answer), and a
+// progress line only when standard error is a terminal.
+
+class TerminalAsker final : public Oap::Asker {
+public:
+    int Ask(const char* message, int buttons, int defaultAnswer) override;
+    void Release() override {}
+    // Whether the last message told was this one (to print a code's text once).
+    bool lastToldWas(const std::string& message) const { return lastMessage_ == message; }
+
+private:
+    std::string lastMessage_;
+};
+
+class TerminalProgress final : public Ofx::Progress {
+public:
+    void setup(const char* title, double start, double end) override;
+    void begin() override;
+    bool update(double position) override;
+    void end() override;
+
+private:
+    std::string title_;
+    double start_ = 0;
+    double end_ = 1;
+    int shownPercent_ = -1;
+};
+
+// Prints "ostrevan-cli: " and the text on standard error.
+void printError(std::string_view text);
+// The error table's text for code, once; answers the exit status 1.
+int failWith(int code, TerminalAsker& asker);
+
+// Locale-independent shortest text of a number ("0.5", never "0,5").
+std::string numberText(double value);
+bool parseNumber(std::string_view text, double& value);
+bool parseInteger(std::string_view text, long& value);
+
+constexpr int exitSuccess = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
