@@ -1,0 +1,124 @@
+#include "document/edit_command.h"
+#include "support/frames_model.h"
+#include "support/stores.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::unique_ptr<AudioEditor> tenSeconds()
+{
+    auto document = std::make_unique<AudioEditor>(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    std::vector<float> samples;
+    for (int i = 0; i < 10000; ++i)
+        samples.push_back(static_cast<float>(i));
+    RegionRef store = memoryStoreOf(Frames{1, samples});
+    document->insertRegion(store.get(), 0);
+    document->selectionStart = 2000;
+    document->selectionEnd = 3000;
+    return document;
+}
+
+PositionSpec seconds(double value, int32_t origin = PositionSpec::FromBeginning)
+{
+    return {false, value, origin};
+}
+
+PositionSpec percent(double value)
+{
+    return {true, value, PositionSpec::FromBeginning};
+}
+
+} // namespace
+
+TEST(Selection, PositionsFromEachOriginAndTheirReports)
+{
+    struct Case {
+        const char* name;
+        PositionSpec start, end;
+        int64_t selectionStart, selectionEnd;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"seconds", seconds(1.5), seconds(2.25), 1500, 2250, {}},
+        {"percent", percent(10), percent(95.55), 1000, 9555, {}},
+        {"from the selection start", seconds(0.5, PositionSpec::FromSelectionStart),
+         seconds(1, PositionSpec::FromSelectionStart), 2500, 3000, {}},
+        {"from the end", seconds(3, PositionSpec::FromEnd), seconds(0, PositionSpec::FromEnd), 7000, 10000, {}},
+        {"before the beginning", seconds(-1), seconds(1), 0, 1000,
+         {"Отрицательная позиция начала выбора, до начала файла."}},
+        {"past the end", seconds(1), seconds(11), 1000, 10000, {"Выбр превышает длину файла."}},
+        {"end before start", seconds(5), seconds(4), 5000, 5000,
+         {"Невозможно установить позицию окончания перед позицией начала выбора."}},
+    };
+    for (const Case& c : cases) {
+        auto document = tenSeconds();
+        std::vector<std::string> reports;
+        Selection(c.start, c.end).apply(*document, [&](const std::string& line) { reports.push_back(line); });
+        EXPECT_EQ(document->selectionStart, c.selectionStart) << c.name;
+        EXPECT_EQ(document->selectionEnd, c.selectionEnd) << c.name;
+        EXPECT_EQ(reports, c.reports) << c.name;
+    }
+}
+
+// Start at 10 percent, end one second before the end, then trim: the part
+// from 1 s to 9 s of a 10 s sound remains.
+TEST(EditCommand, SelectionThenTrimKeepsTheMiddle)
+{
+    auto document = tenSeconds();
+    auto noReports = [](const std::string& line) { ADD_FAILURE() << line; };
+    Selection(percent(10), seconds(1, PositionSpec::FromEnd)).apply(*document, noReports);
+    SimpleEdit(EditCommand::Trim).apply(*document, noReports);
+    EXPECT_EQ(document->length(), 8000);
+    float first = 0;
+    AudioEditor::Reader(*document).read(&first, 0, 1);
+    EXPECT_EQ(first, 1000.0f);
+    EXPECT_FALSE(document->canUndo()) << "steps record no undo";
+}
+
+TEST(EditCommand, StepsSayWhenTheyHaveNothingToWorkOn)
+{
+    auto document = tenSeconds();
+    document->selectionEnd = document->selectionStart;
+    clipboard().copyFrom(AudioEditor());
+    struct Case {
+        std::unique_ptr<EditCommand> step;
+        std::string report;
+    };
+    std::vector<Case> cases;
+    cases.push_back({std::make_unique<SimpleEdit>(EditCommand::Delete), "Nothing is selected.  Selection has zero length."});
+    cases.push_back({std::make_unique<SimpleEdit>(EditCommand::Paste), "Clipboard is empty."});
+    cases.push_back({std::make_unique<Mix>(0.5), "Clipboard is empty."});
+    for (const Case& c : cases) {
+        std::vector<std::string> reports;
+        c.step->apply(*document, [&](const std::string& line) { reports.push_back(line); });
+        EXPECT_EQ(reports, std::vector<std::string>{c.report}) << c.step->name();
+    }
+}
+
+TEST(EditCommand, RecordsRoundTripAndMalformedOnesAreIgnored)
+{
+    std::vector<std::unique_ptr<EditCommand>> steps;
+    steps.push_back(std::make_unique<Selection>(percent(12.5), seconds(3, PositionSpec::FromEnd)));
+    steps.push_back(std::make_unique<SimpleEdit>(EditCommand::Replace));
+    steps.push_back(std::make_unique<Silence>(1.25));
+    steps.push_back(std::make_unique<Mix>(0.25));
+    for (const auto& step : steps) {
+        std::vector<uint8_t> record = step->record();
+        auto back = EditCommand::fromRecord(record);
+        ASSERT_TRUE(back) << step->name();
+        EXPECT_EQ(back->kind(), step->kind());
+        EXPECT_EQ(back->record(), record) << step->name();
+    }
+    EXPECT_EQ(steps[0]->record().size(), 34u);
+    EXPECT_EQ(steps[2]->record().size(), 16u);
+    EXPECT_EQ(static_cast<Mix&>(*steps[3]).description(), "-12.041dB");
+
+    std::vector<uint8_t> shortSelection = steps[0]->record();
+    shortSelection.pop_back();
+    EXPECT_FALSE(EditCommand::fromRecord(shortSelection));
+    EXPECT_FALSE(EditCommand::fromRecord({11, 0, 0, 0}));
+    EXPECT_FALSE(EditCommand::fromRecord({1, 0, 0}));
+    std::vector<uint8_t> wrongPayload = steps[2]->record();
+    wrongPayload[4] = 9;
+    EXPECT_FALSE(EditCommand::fromRecord(wrongPayload));
+}
