@@ -1,5 +1,6 @@
 // ostrevan-cli: the editor's engine for scripts and batch work.
 #include "base/errors.h"
+#include "config_command.h"
 
 #include <charconv>
 #include <cstdio>
@@ -14,6 +15,7 @@ void printUsage()
               "\n"
               "Commands:\n"
               "  error <code>   print the message of an error code\n"
+              "  config dump [KEY]  list the stored settings (below KEY)\n"
               "  --help         show this text\n"
               "  --version      show the version");
 }
@@ -44,6 +46,8 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "error") == 0 && argc == 3)
         return printError(argv[2]);
+    if (std::strcmp(argv[1], "config") == 0)
+        return runConfigCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "ostrevan-cli: unknown command: %s\n", argv[1]);
     printUsage();
     return 2;

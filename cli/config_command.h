@@ -1,0 +1,4 @@
+#pragma once
+
+// ostrevan-cli config ...: arguments after "config".
+int runConfigCommand(int argc, char** argv);
