@@ -12,7 +12,9 @@ struct sqlite3_stmt;
 // $XDG_CONFIG_HOME/Ostrevan/user.db), written so that a crash or a killed
 // process never leaves it damaged: WAL journal, synchronous=FULL, every
 // change of the store in one transaction. The file is made readable by its
-// owner only. Names reach SQL only as bound parameters.
+// owner only. Names reach SQL only as bound parameters. One store object
+// serves one thread (the interface thread); other processes may use the same
+// file at the same time.
 //
 // Layout (user_version 1), for tools that read or write the file:
 //   config_keys(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT, folded TEXT)
