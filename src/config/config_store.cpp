@@ -22,8 +22,9 @@ ConfigTransaction::~ConfigTransaction()
 
 void ConfigTransaction::commit()
 {
-    store_.commitTransaction();
+    // A commit that fails has already undone the transaction in the store.
     open_ = false;
+    store_.commitTransaction();
 }
 
 std::string userConfigFolder()

@@ -337,6 +337,8 @@ void SqliteStore::beginTransaction()
 
 void SqliteStore::commitTransaction()
 {
+    if (transactionDepth_ == 0)
+        throw ConfigStoreError(Oerr::InvalidParameter, "commit without a transaction");
     --transactionDepth_;
     if (transactionDepth_ > 0) {
         execute("RELEASE nested", Oerr::CannotWrite);
@@ -352,6 +354,8 @@ void SqliteStore::commitTransaction()
 
 void SqliteStore::rollbackTransaction()
 {
+    if (transactionDepth_ == 0)
+        throw ConfigStoreError(Oerr::InvalidParameter, "rollback without a transaction");
     --transactionDepth_;
     if (transactionDepth_ > 0) {
         execute("ROLLBACK TO nested", Oerr::CannotWrite);
