@@ -25,55 +25,39 @@ char32_t foldLatin(char32_t c)
     return c;
 }
 
+// Greek letters whose folding follows no run of the alphabet.
+constexpr struct {
+    char32_t from, to;
+} greekSingles[] = {
+    { 0x0345, 0x03B9 },
+    { 0x0370, 0x0371 },
+    { 0x0372, 0x0373 },
+    { 0x0376, 0x0377 },
+    { 0x037F, 0x03F3 },
+    { 0x0386, 0x03AC },
+    { 0x038C, 0x03CC },
+    { 0x038E, 0x03CD },
+    { 0x038F, 0x03CE },
+    { 0x03C2, 0x03C3 }, // final sigma
+    { 0x03CF, 0x03D7 },
+    { 0x03D0, 0x03B2 },
+    { 0x03D1, 0x03B8 },
+    { 0x03D5, 0x03C6 },
+    { 0x03D6, 0x03C0 },
+    { 0x03F0, 0x03BA },
+    { 0x03F1, 0x03C1 },
+    { 0x03F4, 0x03B8 },
+    { 0x03F5, 0x03B5 },
+    { 0x03F7, 0x03F8 },
+    { 0x03F9, 0x03F2 },
+    { 0x03FA, 0x03FB },
+};
+
 char32_t foldGreek(char32_t c)
 {
-    switch (c) {
-    case 0x0345:
-        return 0x03B9;
-    case 0x0370:
-        return 0x0371;
-    case 0x0372:
-        return 0x0373;
-    case 0x0376:
-        return 0x0377;
-    case 0x037F:
-        return 0x03F3;
-    case 0x0386:
-        return 0x03AC;
-    case 0x038C:
-        return 0x03CC;
-    case 0x038E:
-        return 0x03CD;
-    case 0x038F:
-        return 0x03CE;
-    case 0x03C2:
-        return 0x03C3; // final sigma
-    case 0x03CF:
-        return 0x03D7;
-    case 0x03D0:
-        return 0x03B2;
-    case 0x03D1:
-        return 0x03B8;
-    case 0x03D5:
-        return 0x03C6;
-    case 0x03D6:
-        return 0x03C0;
-    case 0x03F0:
-        return 0x03BA;
-    case 0x03F1:
-        return 0x03C1;
-    case 0x03F4:
-        return 0x03B8;
-    case 0x03F5:
-        return 0x03B5;
-    case 0x03F7:
-        return 0x03F8;
-    case 0x03F9:
-        return 0x03F2;
-    case 0x03FA:
-        return 0x03FB;
-    default:
-        break;
+    for (auto single : greekSingles) {
+        if (single.from == c)
+            return single.to;
     }
     if (c >= 0x0388 && c <= 0x038A)
         return c + 0x25;
