@@ -314,4 +314,17 @@ TEST_F(RegistryTest, UnfinishedTransactionsLeaveNoTrace)
     EXPECT_EQ(registry.valueNames(), std::vector<std::string> { "Kept" });
 }
 
+TEST_F(RegistryTest, ReplacedValueListsKeepTheirNewOrderOnly)
+{
+    OVRegistry precedence("FilePluginPrecedence");
+    precedence.writeBool("Ostrevan*", true);
+    precedence.writeBool("Old module", false);
+    precedence.writeBool("Other", true);
+    precedence.replaceValues(
+        { { "Other", ConfigValue(boolText(false)) }, { "Ostrevan*", ConfigValue(boolText(true)) } });
+    EXPECT_EQ(precedence.valueNames(), (std::vector<std::string> { "Other", "Ostrevan*" }));
+    EXPECT_FALSE(precedence.readBool("Other", true));
+    EXPECT_TRUE(precedence.readBool("Ostrevan*", false));
+}
+
 } // namespace
