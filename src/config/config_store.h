@@ -41,7 +41,9 @@ private:
 class ConfigStore {
 public:
     using Key = int64_t;
-    // The two roots: the user's settings and the machine-wide ones.
+    // The two roots: the user's settings and those meant for every user of
+    // the machine. Both live in the user's file: a desktop program has no
+    // system-wide store it may write, and nothing relies on sharing them.
     static constexpr Key userRoot = 0;
     static constexpr Key machineRoot = -1;
 
