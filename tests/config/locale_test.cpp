@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <locale>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Runs the store under a Russian desktop locale, whose decimal point is ","
@@ -25,7 +29,14 @@ protected:
         setenv("LOCPATH", localeFolder_.c_str(), 1);
         setenv("LC_ALL", "ru_RU.UTF-8", 1);
         ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr);
-        std::locale::global(std::locale(""));
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            // The C library never frees the locale path list it builds for
+            // the C++ locale when LOCPATH is set; that is not ours to find.
+            __lsan::ScopedDisabler keepLocaleData;
+#endif
+            std::locale::global(std::locale(""));
+        }
         ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     }
 
