@@ -26,6 +26,7 @@ const Command commands[] = {
      "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
      "                 a negative position counts back from the end"},
     {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},
+    {"config", configCommand, "config dump [KEY]         list the stored settings (below KEY)"},
 };
 
 void printUsage(FILE* to)

@@ -1,30 +1,12 @@
 #pragma once
 
+#include "ostrevan/config_stream.h"
+
 // Base interfaces shared by every plug-in object: file types, effects and
 // visuals. The order of the virtual operations is the binary interface that
 // plug-in modules are compiled against; new operations are only ever appended.
 
 namespace Obase {
-
-// Settings streams: the only way a plug-in object sees the settings store.
-// Strings are written with their terminating NUL byte.
-class ConfigWrite {
-public:
-    virtual bool writeString(const char* text) = 0;
-    virtual bool writeData(const void* bytes, int count) = 0;
-
-protected:
-    ~ConfigWrite() = default;
-};
-
-class ConfigRead {
-public:
-    virtual bool readString(char* buffer, int size) = 0;
-    virtual bool readData(void* bytes, int count) = 0;
-
-protected:
-    ~ConfigRead() = default;
-};
 
 class Page;
 

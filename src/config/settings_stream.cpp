@@ -1,0 +1,99 @@
+#include "config/settings_stream.h"
+
+#include "config/registry.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+bool OVWriteConfig::writeString(const char* text)
+{
+    if (text == nullptr)
+        text = "";
+    size_t length = std::strlen(text) + 1;
+    if (length > static_cast<size_t>(INT_MAX))
+        return false;
+    return writeData(text, static_cast<int>(length));
+}
+
+bool OVWriteConfig::writeData(const void* bytes, int count)
+{
+    if (bytes == nullptr || count < 0)
+        return false;
+    if (count > INT_MAX - 128 - capacity)
+        return false;
+    if (used + count >= capacity) {
+        // Grows by what is asked plus a margin, so a run of small records
+        // does not reallocate every time.
+        int grown = capacity + count + 128;
+        auto larger = std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[grown]);
+        if (!larger)
+            return false;
+        if (used > 0)
+            std::memcpy(larger.get(), buffer.get(), used);
+        buffer = std::move(larger);
+        capacity = grown;
+    }
+    if (count > 0)
+        std::memcpy(buffer.get() + used, bytes, count);
+    used += count;
+    return true;
+}
+
+void OVWriteConfig::save(std::string_view keyPath, std::string_view valueName) const
+{
+    OVRegistry registry(keyPath, std::string_view());
+    registry.writeBinary(valueName, buffer.get(), used);
+}
+
+OVReadConfig::OVReadConfig(std::string_view keyPath, std::string_view valueName)
+{
+    OVRegistry registry(keyPath, std::string_view());
+    auto block = registry.readBinary(valueName);
+    if (!block || block->size() > static_cast<size_t>(INT_MAX - 1))
+        throw Obase::ConfigException();
+    load(block->data(), static_cast<int>(block->size()));
+}
+
+OVReadConfig::OVReadConfig(const void* bytes, int count)
+{
+    load(bytes, count < 0 ? 0 : count);
+}
+
+void OVReadConfig::load(const void* bytes, int count)
+{
+    buffer = std::make_unique<unsigned char[]>(count + 1);
+    if (count > 0)
+        std::memcpy(buffer.get(), bytes, count);
+    buffer[count] = 0;
+    cursor = buffer.get();
+    remaining = count;
+}
+
+bool OVReadConfig::readData(void* bytes, int count)
+{
+    if (count < 0 || remaining < count || (bytes == nullptr && count > 0))
+        return false;
+    if (count > 0)
+        std::memcpy(bytes, cursor, count);
+    cursor += count;
+    remaining -= count;
+    return true;
+}
+
+bool OVReadConfig::readString(char* target, int size)
+{
+    if (remaining <= 0 || target == nullptr || size <= 0)
+        return false;
+    // Copy what fits, leaving room for the terminator, but always consume the
+    // whole string so the fields after it are read from the right place.
+    const void* end = std::memchr(cursor, 0, remaining);
+    int length = end ? static_cast<int>(static_cast<const unsigned char*>(end) - cursor) : remaining;
+    int copied = length < size - 1 ? length : size - 1;
+    std::memcpy(target, cursor, copied);
+    target[copied] = '\0';
+    int consumed = end ? length + 1 : length;
+    cursor += consumed;
+    remaining -= consumed;
+    return true;
+}

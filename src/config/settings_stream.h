@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ostrevan/config_stream.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The settings streams the host hands to effects, visuals and file formats.
+// A settings block is exactly the bytes the object wrote, in order, stored as
+// one binary value.
+
+class OVWriteConfig : public Obase::ConfigWrite {
+public:
+    OVWriteConfig() = default;
+    OVWriteConfig(const OVWriteConfig&) = delete;
+    OVWriteConfig& operator=(const OVWriteConfig&) = delete;
+    virtual ~OVWriteConfig() = default;
+
+    bool writeString(const char* text) override;
+    bool writeData(const void* bytes, int count) override;
+
+    // Stores the block as the binary value valueName of the key
+    // productKey\keyPath, creating the key.
+    void save(std::string_view keyPath, std::string_view valueName) const;
+
+    const unsigned char* data() const { return buffer.get(); }
+    int size() const { return used; }
+    int allocated() const { return capacity; }
+
+private:
+    std::unique_ptr<unsigned char[]> buffer;
+    int used = 0;
+    int capacity = 0;
+};
+
+class OVReadConfig : public Obase::ConfigRead {
+public:
+    // Loads the binary value valueName of productKey\keyPath; raises
+    // Obase::ConfigException when it is absent or not binary. Creates nothing.
+    OVReadConfig(std::string_view keyPath, std::string_view valueName);
+    // A block already in memory.
+    OVReadConfig(const void* bytes, int count);
+    OVReadConfig(const OVReadConfig&) = delete;
+    OVReadConfig& operator=(const OVReadConfig&) = delete;
+    virtual ~OVReadConfig() = default;
+
+    bool readString(char* buffer, int size) override;
+    bool readData(void* bytes, int count) override;
+
+    int left() const { return remaining; }
+
+private:
+    void load(const void* bytes, int count);
+
+    const unsigned char* cursor = nullptr;
+    // The whole block and one spare byte, so the end is always a NUL.
+    std::unique_ptr<unsigned char[]> buffer;
+    int remaining = 0;
+};
