@@ -244,3 +244,21 @@ TEST(AudioEditor, CrossfadeAtTheStartFadesIntoTheFirstFrames)
         ASSERT_EQ(frames.samples[4410 - fade + i], sound[i]) << i;
     EXPECT_STREQ(document->undoName(), "Crossfade");
 }
+
+// Replacing deletes first and pastes second; when the paste has nothing to
+// give, the delete is taken back even with no undo levels to do it with.
+TEST(AudioEditor, AFailedReplaceLeavesTheSoundAsItWas)
+{
+    UndoLevels none(0);
+    clipboard().copyFrom(AudioEditor());
+    auto document = indexedDocument(500);
+    document->selectionStart = 100;
+    document->selectionEnd = 200;
+    Frames before = framesOf(*document);
+    EXPECT_FALSE(document->replaceSelection(true));
+    EXPECT_EQ(framesOf(*document), before);
+    EXPECT_EQ(document->selectionStart, 100);
+    EXPECT_EQ(document->selectionEnd, 200);
+    EXPECT_FALSE(document->overwriteAt(true));
+    EXPECT_EQ(framesOf(*document), before);
+}

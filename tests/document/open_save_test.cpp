@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "document/audio_editor.h"
 #include "support/error_code.h"
+#include "support/fake_audio_file.h"
 #include "support/temporary_store_folder.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,58 @@ TEST_F(DocumentFiles, SameFileOpenedTwiceSharesItsStore)
     EXPECT_EQ(first->links().begin()->region(), second->links().begin()->region());
     EXPECT_EQ(second->channels(), 2);
     EXPECT_EQ(second->rate(), 44100);
+}
+
+TEST_F(DocumentFiles, SavingWithOneChannelSelectedKeepsBothChannels)
+{
+    auto document = openDocument(sine);
+    document->channelSelection = 2;
+    std::string copy = folder.path() + "/copy.wav";
+    ASSERT_EQ(document->saveAs(copy, *document->format, false), 0);
+    EXPECT_EQ(soxDecode(copy), soxDecode(sine));
+}
+
+// A decoder may report any channel count; the document holds one or two.
+TEST_F(DocumentFiles, MoreThanTwoChannelsAreRefused)
+{
+    std::string surround = folder.path() + "/three.f32";
+    writeBytes(surround, std::vector<uint8_t>(3 * 4 * 100));
+    static const Oap::TypeEntry type{"Raw floats", Oap::CanRead, "f32"};
+    static const Oap::Interface table{1.0f, 1, &type, [](const char*) -> Oap::AudioFile* { return new RawFloatFile(3); },
+                                      nullptr};
+    std::vector<AudioModule> modules{{"Fake", &table, true}};
+    AudioEditor::OpenOptions options;
+    options.modules = &modules;
+    options.quiet = true;
+    EXPECT_EQ(codeOf([&] { AudioEditor(surround, TempFileKind, nullptr, options); }), Oerr::FormatNotSupported);
+}
+
+// When the finished file cannot take the target's name, the save fails and
+// says where the audio went; nothing of the document is forgotten.
+TEST_F(DocumentFiles, AReplaceThatFailsIsReportedAndKeepsTheEdits)
+{
+    struct RecordingAsker : Oap::Asker {
+        std::vector<std::string> told;
+        int Ask(const char* message, int, int defaultAnswer) override
+        {
+            told.emplace_back(message);
+            return defaultAnswer;
+        }
+    } asker;
+    auto document = openDocument(sine);
+    document->asker = &asker;
+    document->selectionEnd = 100;
+    document->muteSelection(true);
+    std::string occupied = folder.path() + "/occupied.wav";
+    std::filesystem::create_directory(occupied);
+    std::filesystem::create_directory(occupied + "/inside");
+    EXPECT_EQ(document->saveAs(occupied, *document->format, true), Oerr::Cancelled);
+    EXPECT_TRUE(document->canUndo());
+    EXPECT_TRUE(document->modified);
+    EXPECT_EQ(document->fileName, sine);
+    ASSERT_FALSE(asker.told.empty());
+    EXPECT_EQ(asker.told.back().rfind("Cannot replace the original file.", 0), 0u) << asker.told.back();
+    std::vector<std::string> saved = folder.filesStartingWith("ovt");
+    ASSERT_EQ(saved.size(), 1u) << "the audio stays in the file named in the message";
+    EXPECT_NE(asker.told.back().find(saved[0]), std::string::npos);
 }
