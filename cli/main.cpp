@@ -23,9 +23,11 @@ const Command commands[] = {
      "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
      "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
      "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
+     "               --effect LOCATION [--preset NAME]  --chain NAME\n"
      "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
      "                 a negative position counts back from the end"},
     {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},
+    {"effects", effectsCommand, "effects                   the effects by location, and whether each is available"},
     {"config", configCommand, "config dump [KEY]         list the stored settings (below KEY)"},
 };
 

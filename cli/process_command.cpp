@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "document/audio_editor.h"
 #include "document/edit_command.h"
+#include "effects/builtin_effects.h"
+#include "effects/effect_manager.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -62,10 +64,21 @@ std::optional<TypedPosition> parsePosition(std::string text)
 }
 
 // A step as typed; made into an edit step once the sound's rate is known.
+// Effects and chains run through the effect framework instead.
 struct TypedStep {
-    EditCommand::Kind kind;
+    enum Source { Edit, Effect, Chain };
+    explicit TypedStep(EditCommand::Kind kind, TypedPosition start = {}, TypedPosition end = {})
+        : kind(kind), start(start), end(end)
+    {
+    }
+    TypedStep(Source source, std::string name) : source(source), name(std::move(name)) {}
+
+    Source source = Edit;
+    EditCommand::Kind kind = EditCommand::Copy;
     TypedPosition start, end;
     double value = 0;
+    std::string name;   // effect location or chain name
+    std::string preset; // for an effect; empty means the stored "Default"
 
     std::unique_ptr<EditCommand> make(int rate) const
     {
@@ -123,7 +136,7 @@ bool parseArguments(int argc, char** argv, Options& options)
         auto simple = std::find_if(std::begin(simpleSteps), std::end(simpleSteps),
                                    [&](const auto& step) { return argument == step.flag; });
         if (simple != std::end(simpleSteps)) {
-            options.steps.push_back({simple->kind});
+            options.steps.emplace_back(simple->kind);
         } else if (argument == "--type") {
             const char* text = value("a type name");
             if (!text)
@@ -145,15 +158,29 @@ bool parseArguments(int argc, char** argv, Options& options)
             auto end = endText ? parsePosition(endText) : std::nullopt;
             if (!start || !end)
                 return printError("--select takes two positions: seconds, N% or Ns frames"), false;
-            options.steps.push_back({EditCommand::SetSelection, *start, *end});
+            options.steps.emplace_back(EditCommand::SetSelection, *start, *end);
         } else if (argument == "--mix" || argument == "--insert-silence") {
             const char* text = value("a number");
             double number = 0;
             if (!text || !parseNumber(text, number) || (argument == "--insert-silence" && number < 0))
                 return printError(argument + " needs a number"), false;
-            TypedStep step{argument == "--mix" ? EditCommand::Mix : EditCommand::InsertSilence};
+            TypedStep step(argument == "--mix" ? EditCommand::Mix : EditCommand::InsertSilence);
             step.value = number;
             options.steps.push_back(step);
+        } else if (argument == "--effect" || argument == "--chain") {
+            const char* text = value(argument == "--effect" ? "an effect location" : "a chain name");
+            if (!text)
+                return false;
+            std::string name = text;
+            // A bare display name means one of the editor's own effects.
+            if (argument == "--effect" && name.find('<') == std::string::npos)
+                name = effectLocation(name, builtinEffectModuleName);
+            options.steps.emplace_back(argument == "--effect" ? TypedStep::Effect : TypedStep::Chain, name);
+        } else if (argument == "--preset") {
+            const char* text = value("a preset name");
+            if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Effect)
+                return printError("--preset follows --effect"), false;
+            options.steps.back().preset = text;
         } else if (argument.size() > 1 && argument[0] == '-') {
             printError("unknown option: " + argument);
             return false;
@@ -271,6 +298,15 @@ int processCommand(int argc, char** argv)
         open.quiet = true;
         AudioEditor document(options.in, TempFileKind, &progress, open);
         for (const TypedStep& typed : options.steps) {
+            if (typed.source != TypedStep::Edit) {
+                auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset)
+                                                                 : runChain(document, typed.name);
+                if (failure) {
+                    printError(typed.name + ": " + *failure);
+                    return exitFailure;
+                }
+                continue;
+            }
             std::unique_ptr<EditCommand> step = typed.make(document.rate());
             step->apply(document, [&](const std::string& line) { printError(std::string(step->name()) + ": " + line); });
             if (document.lastError() != 0)

@@ -85,6 +85,12 @@ public:
     {
     }
     int32_t read(float* buffer, int32_t count) override;
+    // Takes effect from the next block read.
+    void setGains(float leftGain, float rightGain)
+    {
+        leftGain_ = leftGain;
+        rightGain_ = rightGain;
+    }
 
 protected:
     void applyVolume(float* buffer, int32_t frames) const;

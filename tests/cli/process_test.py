@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""ostrevan-cli process edits checked against sox doing the same edits.
+"""ostrevan-cli process edits and effects checked against sox doing the same.
 
 Every case runs our edit steps on a file made by sox and builds the expected
 result with sox alone (trim, pad, concatenation, -m); the two must decode to
@@ -113,6 +113,32 @@ class EditSteps(unittest.TestCase):
         got, want = samples(ours), samples(expected)
         self.assertEqual(len(got), len(want))
         self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), 1e-6)
+
+    def test_effects_match_sox(self):
+        # Float files, settings of the test's own; effects run with their defaults.
+        os.environ["XDG_CONFIG_HOME"] = self.path("config")
+        source = self.path("float.wav")
+        run("sox", "-D", self.source, "-e", "floating-point", "-b", "32", source)
+        self.source = source
+        cases = [
+            ("invert", ["--effect", "Инверсия"], ["vol", "-1"]),
+            ("reverse", ["--effect", "Реверс <Ostrevan*>"], ["reverse"]),
+            ("fade in", ["--effect", "Нарастание"], ["fade", "t", "3"]),
+            ("fade out", ["--effect", "Затухание"], ["fade", "t", "0", "3", "3"]),
+        ]
+        for name, steps, effect in cases:
+            with self.subTest(name):
+                expected = self.piece(name.replace(" ", "_") + "_sox.wav", *effect)
+                got, want = samples(self.ours(*steps)), samples(expected)
+                self.assertEqual(len(got), len(want))
+                self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), 1e-6)
+
+    def test_an_effect_that_is_not_built_is_refused(self):
+        os.environ["XDG_CONFIG_HOME"] = self.path("config")
+        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Эхо"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Невозможно создать эффект.", result.stderr)
 
     def test_conversions_follow_the_options(self):
         out = self.ours("--channels", "1", "--rate", "16000", name="mono.wav")

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ostrevan/effect.h"
+
+#include <array>
+
+// The editor's own effect module, "Ostrevan*": its table of entries in the
+// order menus and chains know them, and the effects built so far. An entry
+// whose effect is not built yet stays in the table, and create answers none
+// for it, so its command is shown but disabled.
+
+constexpr const char* builtinEffectModuleName = "Ostrevan*";
+
+namespace BuiltinEffect {
+struct Entry {
+    const char* name;
+    int flags;
+    uint16_t icon;
+};
+constexpr Entry invert{"Инверсия", 0x0000, 1120};
+constexpr Entry reverse{"Реверс", 0x8900, 1240};
+constexpr Entry volume{"Громкость", 0x0001, 1300};
+constexpr Entry fadeOut{"Затухание", 0x0801, 1090};
+constexpr Entry fadeIn{"Нарастание", 0x0801, 1080};
+} // namespace BuiltinEffect
+
+// The module's table of all 32 effects.
+const Ofx::Interface& builtinEffectInterface();
+
+// A new effect by its exact display name; none for an unknown name or an
+// effect that is not built yet.
+Ofx::Effect* createBuiltinEffect(const char* displayName);
+// Whether the effect of that display name can be created.
+bool builtinEffectAvailable(const char* displayName);

@@ -1,0 +1,162 @@
+#include "effects/effect_manager.h"
+
+#include "base/errors.h"
+#include "config/presets.h"
+#include "document/audio_editor.h"
+#include "effects/builtin_effects.h"
+#include "pipeline/second_input_transforms.h"
+#include "pipeline/stream_transforms.h"
+#include "pipeline/train.h"
+#include "pipeline/train_progress.h"
+
+namespace {
+
+constexpr const char* cannotCreate = "Невозможно создать эффект.";
+constexpr const char* notAllowedNow = "Эффект в данный момент недопустим.";
+constexpr const char* needsClipboard = "The effect requires compatible clipboard audio.  Copy audio to the clipboard "
+                                       "with the same sampling rate and number of channels as the current file.";
+constexpr const char* scanFailed = "The effect scan failed or was cancelled.";
+constexpr const char* presetFailed = "Эффект заготовки не может быть загружен или несовместим с файлом.";
+
+// Takes the last transform, an effect, out of the train and releases it.
+void dropLast(Train& train)
+{
+    Ofx::Transform* last = train.last();
+    train.removeTransform(last, false);
+    last->destroy();
+}
+
+// Effects that shift time or change the length would move the channel that
+// is not selected: it is taken again, unchanged, from the document.
+void keepUnselectedChannel(AudioEditor& document, Train& train, int flags)
+{
+    if ((flags & (Ofx::ShiftsTime | Ofx::ChangesLength)) && document.singleChannelSelected())
+        train.appendOwn(new TransformReplaceUnusedChannel(
+            new TransformReader(document, document.selectionStart, document.selectionEnd, document.channelSelection)));
+}
+
+// Builds a chain's effects into a train.
+class TrainChainBuilder final : public ChainBuilder {
+public:
+    explicit TrainChainBuilder(Train& train) : train_(train) {}
+    std::optional<std::string> appendEffect(const EffectLocation& location) override
+    {
+        auto failure = createFromLocation(effectLocation(location.displayName, location.module), train_);
+        if (!failure)
+            ++effects_;
+        return failure;
+    }
+    bool readSettings(Obase::ConfigRead& stream) override
+    {
+        auto* effect = dynamic_cast<Ofx::Effect*>(train_.last());
+        if (effect && !(effect->Flags() & Ofx::HasSettings))
+            return true; // an effect without settings stores an empty block
+        try {
+            return effect && effect->ReadConfig(stream);
+        } catch (const Obase::ConfigException&) {
+            return false;
+        }
+    }
+    void removeLastEffect() override
+    {
+        dropLast(train_);
+        --effects_;
+    }
+    int effects() const { return effects_; }
+
+private:
+    Train& train_;
+    int effects_ = 0;
+};
+
+} // namespace
+
+const std::vector<EffectModule>& effectModules()
+{
+    static const std::vector<EffectModule> modules{{builtinEffectModuleName, &builtinEffectInterface()}};
+    return modules;
+}
+
+Ofx::Effect* createEffect(const EffectLocation& location)
+{
+    if (location.displayName.empty() || location.module.empty())
+        return nullptr;
+    for (const EffectModule& module : effectModules()) {
+        if (module.name != location.module || !module.table || !module.table->create)
+            continue;
+        Ofx::Effect* effect = module.table->create(location.displayName.c_str());
+        if (effect)
+            effect->moduleName = module.name.c_str();
+        return effect;
+    }
+    return nullptr;
+}
+
+std::optional<std::string> createFromLocation(const std::string& location, Train& train, const std::string& presetName,
+                                              Ofx::Progress* progress)
+{
+    Ofx::Effect* effect = createEffect(splitEffectLocation(location));
+    if (!effect)
+        return cannotCreate;
+    if (!train.append(effect)) {
+        effect->Release();
+        return notAllowedNow;
+    }
+    int flags = effect->Flags();
+    if (flags & (Ofx::UsesClipboard | Ofx::RequiresClipboard)) {
+        bool accepted = false;
+        AudioEditor& board = clipboard();
+        if (board.length() > 0) {
+            auto* reader = new TransformReader(board, 0, board.length(), -1);
+            accepted = effect->setAuxiliary(reader, 0);
+            if (!accepted)
+                reader->destroy();
+        }
+        if (!accepted && (flags & Ofx::RequiresClipboard)) {
+            dropLast(train);
+            return needsClipboard;
+        }
+    }
+    if (flags & (Ofx::WantsScan | Ofx::NeedsScan)) {
+        Ofx::Progress* scanProgress = progress ? progress : new TrainProgress;
+        if (!effect->scan(*scanProgress) && (flags & Ofx::NeedsScan)) {
+            dropLast(train);
+            return scanFailed;
+        }
+    }
+    if (!loadPreset(effectPresetGroup, *effect, presetName) && !presetName.empty()) {
+        dropLast(train);
+        return presetFailed;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> runEffect(AudioEditor& document, const std::string& location, const std::string& presetName)
+{
+    TrainEffect train(document);
+    if (auto failure = createFromLocation(location, train, presetName))
+        return failure;
+    auto& effect = dynamic_cast<Ofx::Effect&>(*train.last());
+    std::string name = effect.Name();
+    keepUnselectedChannel(document, train, effect.Flags());
+    train.reset();
+    double rate = document.rate();
+    if (!document.applyEffect(name.c_str(), train, document.selectionStart / rate, document.selectionEnd / rate))
+        return std::string(Oerr::message(document.lastError()));
+    return std::nullopt;
+}
+
+std::optional<std::string> runChain(AudioEditor& document, const std::string& chainName)
+{
+    TrainEffect train(document);
+    TrainChainBuilder builder(train);
+    if (auto failure = loadChain(chainName, builder))
+        return failure;
+    if (builder.effects() == 0)
+        return std::nullopt;
+    train.reset();
+    double rate = document.rate();
+    if (!document.applyEffect("Effect Chain", train, document.selectionStart / rate, document.selectionEnd / rate))
+        return std::string(Oerr::message(document.lastError()));
+    return std::nullopt;
+}

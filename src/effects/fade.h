@@ -1,0 +1,42 @@
+#pragma once
+
+#include "effects/ov_effect.h"
+
+// A gain that moves from `from` to `to` over the selection, along a straight
+// line of gains or, when logarithmic, of decibels. Fade out is the same
+// effect with the other name and the ends the other way round.
+class FadeEffect : public OVEffectStereo {
+public:
+    struct Settings {
+        double from;
+        double to;
+        uint8_t logarithmic;
+    };
+
+    FadeEffect();
+    bool link(Ofx::Transform* from) override;
+    void reset() override;
+    bool seek(double seconds) override;
+    int32_t read(float* buffer, int32_t count) override;
+
+    bool WriteConfig(Obase::ConfigWrite& stream) override;
+    bool ReadConfig(Obase::ConfigRead& stream) override;
+
+    const Settings& settings() const { return settings_; }
+    void setSettings(const Settings& settings) { settings_ = settings; }
+
+protected:
+    FadeEffect(const char* name, int flags, Settings defaults);
+
+private:
+    float gainAt(int64_t frame) const;
+
+    Settings settings_;
+    int64_t length_ = 1;
+    int64_t frame_ = 0;
+};
+
+class FadeOutEffect final : public FadeEffect {
+public:
+    FadeOutEffect();
+};

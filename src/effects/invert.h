@@ -1,0 +1,11 @@
+#pragma once
+
+#include "effects/ov_effect.h"
+
+// Negates the samples of the selected channels.
+class InvertEffect final : public OVEffectStereo {
+public:
+    InvertEffect();
+    int32_t read(float* buffer, int32_t count) override;
+    bool seek(double seconds) override { return source && source->seek(seconds); }
+};

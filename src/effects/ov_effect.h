@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ostrevan/effect.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Base of the editor's own effects: the name and flags of their table entry.
+class OVEffect : public Ofx::Effect {
+public:
+    OVEffect(const char* name, int flags) : name_(name), flags_(flags) {}
+    const char* Name() override { return name_; }
+    int Flags() override { return flags_; }
+
+protected:
+    // Reads a settings record whole, or fails with nothing applied.
+    template <typename Record>
+    static bool readRecord(Obase::ConfigRead& stream, Record& record)
+    {
+        return stream.readData(&record, static_cast<int>(sizeof record));
+    }
+    template <typename Record>
+    static bool writeRecord(Obase::ConfigWrite& stream, const Record& record)
+    {
+        return stream.writeData(&record, static_cast<int>(sizeof record));
+    }
+
+private:
+    const char* name_;
+    int flags_;
+};
+
+// An effect that works on the selected channels only and passes the other
+// channel through unchanged.
+class OVEffectStereo : public OVEffect {
+public:
+    using OVEffect::OVEffect;
+    bool link(Ofx::Transform* from) override;
+
+protected:
+    bool processLeft_ = true;
+    bool processRight_ = false;
+};

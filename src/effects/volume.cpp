@@ -1,0 +1,35 @@
+#include "effects/volume.h"
+
+#include "effects/builtin_effects.h"
+
+VolumeEffect::VolumeEffect() : OVEffect(BuiltinEffect::volume.name, BuiltinEffect::volume.flags) {}
+
+bool VolumeEffect::link(Ofx::Transform* from)
+{
+    if (!OVEffect::link(from) || !inner_.link(from))
+        return false;
+    mask = inner_.channelMask();
+    return true;
+}
+
+void VolumeEffect::setVolume(double gain)
+{
+    volume_ = gain;
+    inner_.setGains(static_cast<float>(gain), static_cast<float>(gain));
+}
+
+bool VolumeEffect::WriteConfig(Obase::ConfigWrite& stream)
+{
+    if (!writeRecord(stream, volume_))
+        throw Obase::ConfigException();
+    return true;
+}
+
+bool VolumeEffect::ReadConfig(Obase::ConfigRead& stream)
+{
+    double gain = 0;
+    if (!readRecord(stream, gain))
+        throw Obase::ConfigException();
+    setVolume(gain);
+    return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "effects/ov_effect.h"
+#include "pipeline/channel_transforms.h"
+
+// One gain for the selected channels. Settings: the gain as a double.
+class VolumeEffect final : public OVEffect {
+public:
+    VolumeEffect();
+    bool link(Ofx::Transform* from) override;
+    int32_t read(float* buffer, int32_t count) override { return inner_.read(buffer, count); }
+    void reset() override { inner_.reset(); }
+    bool seek(double seconds) override { return source && source->seek(seconds); }
+
+    bool WriteConfig(Obase::ConfigWrite& stream) override;
+    bool ReadConfig(Obase::ConfigRead& stream) override;
+
+    double volume() const { return volume_; }
+    void setVolume(double gain);
+
+private:
+    double volume_ = 1.0;
+    TransformVolume inner_{1.0f, 1.0f};
+};
