@@ -1,0 +1,89 @@
+#include "effects/effect_shape.h"
+
+#include <algorithm>
+
+ShapeRecord ShapeRecord::flat(double xMin, double xMax, double y, double yMin, double yMax)
+{
+    ShapeRecord shape;
+    shape.xMin = xMin;
+    shape.xMax = xMax;
+    shape.yMin = yMin;
+    shape.yMax = yMax;
+    shape.points[0] = {xMin, y};
+    shape.points[1] = {xMax, y};
+    shape.count = 2;
+    return shape;
+}
+
+bool ShapeRecord::write(Obase::ConfigWrite& stream, bool normaliseY) const
+{
+    if (!stream.writeData(&count, 4))
+        return false;
+    double xSpan = xMax - xMin;
+    double ySpan = yMax - yMin;
+    for (int i = 0; i < count; ++i) {
+        double x = xSpan != 0 ? (points[i].x - xMin) / xSpan : 0.0;
+        double y = normaliseY ? (ySpan != 0 ? (points[i].y - yMin) / ySpan : 0.0) : points[i].y;
+        if (!stream.writeData(&x, 8) || !stream.writeData(&y, 8))
+            return false;
+    }
+    return true;
+}
+
+bool ShapeRecord::read(Obase::ConfigRead& stream, bool normaliseY)
+{
+    int32_t stored = 0;
+    if (!stream.readData(&stored, 4) || stored < 0)
+        return false;
+    ShapeRecord loaded = *this;
+    loaded.count = std::min(stored, maxPoints);
+    double previous = 0.0;
+    for (int i = 0; i < loaded.count; ++i) {
+        double x = 0, y = 0;
+        if (!stream.readData(&x, 8) || !stream.readData(&y, 8))
+            return false;
+        x = std::clamp(x, previous, 1.0);
+        previous = x;
+        y = normaliseY ? std::clamp(y, 0.0, 1.0) : std::clamp(y, yMin, yMax);
+        loaded.points[i] = {xMin + x * (xMax - xMin), normaliseY ? yMin + y * (yMax - yMin) : y};
+    }
+    *this = loaded;
+    return true;
+}
+
+double ShapeCursor::valueAt(const ShapeRecord& shape, double t)
+{
+    while (t >= x1_) {
+        // The next segment starts where this one ends. Past the last point,
+        // or with fewer than two, the value stays at 1.0.
+        if (index_ + 1 >= shape.count) {
+            x0_ = 0;
+            x1_ = 1e300;
+            y0_ = 1.0;
+            dy_ = 0;
+            break;
+        }
+        x0_ = shape.points[index_].x;
+        ++index_;
+        x1_ = shape.points[index_].x;
+        y0_ = shape.points[index_ - 1].y;
+        dy_ = shape.points[index_].y - y0_;
+    }
+    // A segment of no width (two points at one time) is a step: it is never
+    // entered for a t before its end, so it never divides by zero.
+    double width = x1_ - x0_;
+    return width > 0 ? (t - x0_) * dy_ / width + y0_ : y0_;
+}
+
+ShapeRecord EffectShape::shape() const
+{
+    std::lock_guard lock(lock_);
+    return shape_;
+}
+
+void EffectShape::setShape(const ShapeRecord& shape)
+{
+    std::lock_guard lock(lock_);
+    shape_ = shape;
+    cursor_.restart();
+}

@@ -1,0 +1,98 @@
+#include "effects/effect_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A settings block in memory, read back the way the store would.
+struct Block : Obase::ConfigWrite, Obase::ConfigRead {
+    std::vector<unsigned char> bytes;
+    size_t at = 0;
+    bool writeString(const char*) override { return false; }
+    bool writeData(const void* data, int count) override
+    {
+        auto* from = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), from, from + count);
+        return true;
+    }
+    bool readString(char*, int) override { return false; }
+    bool readData(void* data, int count) override
+    {
+        if (bytes.size() - at < static_cast<size_t>(count))
+            return false;
+        std::memcpy(data, bytes.data() + at, count);
+        at += count;
+        return true;
+    }
+    template <typename T>
+    void put(T value)
+    {
+        writeData(&value, sizeof value);
+    }
+};
+
+} // namespace
+
+TEST(ShapeRecord, ReadingCutsTheCountAndKeepsXFromGoingBack)
+{
+    Block block;
+    block.put<int32_t>(600);
+    for (int i = 0; i < 600; ++i) {
+        block.put(i == 10 ? 0.001 : i / 600.0);
+        block.put(i % 2 ? 5.0 : -5.0);
+    }
+    ShapeRecord shape = ShapeRecord::flat(0, 2, 1.0, 0.25, 2.0);
+    ASSERT_TRUE(shape.read(block, false));
+    EXPECT_EQ(shape.count, 500);
+    EXPECT_DOUBLE_EQ(shape.points[10].x, shape.points[9].x) << "a point before its predecessor takes its x";
+    EXPECT_DOUBLE_EQ(shape.points[11].x, 2 * 11 / 600.0);
+    EXPECT_EQ(shape.points[0].y, 0.25) << "raw y is held to the range";
+    EXPECT_EQ(shape.points[1].y, 2.0);
+}
+
+TEST(ShapeRecord, RoundTripsThroughTheStoredFormAndAShortBlockChangesNothing)
+{
+    ShapeRecord shape = ShapeRecord::flat(1.0, 3.0, 0.5, 0.0, 1.5);
+    shape.points[2] = shape.points[1];
+    shape.points[1] = {2.5, 1.25};
+    shape.count = 3;
+    Block block;
+    ASSERT_TRUE(shape.write(block, true));
+    EXPECT_EQ(block.bytes.size(), 4u + 3 * 16);
+    ShapeRecord back = ShapeRecord::flat(1.0, 3.0, 1.0, 0.0, 1.5);
+    ASSERT_TRUE(back.read(block, true));
+    ASSERT_EQ(back.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(back.points[i].x, shape.points[i].x) << i;
+        EXPECT_DOUBLE_EQ(back.points[i].y, shape.points[i].y) << i;
+    }
+    block.bytes.resize(block.bytes.size() - 1);
+    block.at = 0;
+    ShapeRecord untouched = ShapeRecord::flat(1.0, 3.0, 1.0, 0.0, 1.5);
+    EXPECT_FALSE(untouched.read(block, true));
+    EXPECT_EQ(untouched.count, 2);
+    EXPECT_EQ(untouched.points[0].y, 1.0);
+}
+
+TEST(ShapeCursor, FollowsTheSegmentsAndHoldsOneAfterTheLastPoint)
+{
+    ShapeRecord shape = ShapeRecord::flat(0, 4, 0, -1, 1);
+    shape.points[1] = {2.0, 1.0};
+    shape.points[2] = {2.0, -1.0}; // a step: two points at one time
+    shape.points[3] = {4.0, 0.0};
+    shape.count = 4;
+    ShapeCursor cursor;
+    cursor.restart();
+    struct Case {
+        double t, value;
+    } cases[] = {{0.0, 0.0}, {1.0, 0.5}, {1.999, 0.9995}, {2.0, -1.0}, {3.0, -0.5}, {3.999, -0.0005}, {4.0, 1.0}, {9.0, 1.0}};
+    for (const Case& c : cases) {
+        double value = cursor.valueAt(shape, c.t);
+        EXPECT_TRUE(std::isfinite(value)) << c.t;
+        EXPECT_NEAR(value, c.value, 1e-12) << c.t;
+    }
+}
