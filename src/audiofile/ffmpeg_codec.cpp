@@ -38,12 +38,15 @@ const CodecInfo* codecFor(int tag)
     return nullptr;
 }
 
-// Frames one block of the record decodes to.
+constexpr uint32_t highestRate = 768000;
+
+// Frames one block of the record decodes to; 0 for records the bridge does
+// not take.
 int framesPerBlock(const WaveRecord& record)
 {
     int channels = record.channels();
     int align = record.blockAlign();
-    if (channels < 1 || align < 1)
+    if (channels < 1 || channels > 2 || align < 1 || record.rate() == 0 || record.rate() > highestRate)
         return 0;
     switch (record.tag()) {
     case WaveRecord::ImaAdpcm:
@@ -153,7 +156,8 @@ public:
             size_t room = (destinationBytes - destinationUsed) / 2;
             size_t take = std::min(room, pending_.size() - pendingAt_);
             take -= take % channels_;
-            std::memcpy(destination + destinationUsed, pending_.data() + pendingAt_, take * 2);
+            if (take > 0)
+                std::memcpy(destination + destinationUsed, pending_.data() + pendingAt_, take * 2);
             destinationUsed += static_cast<uint32_t>(take * 2);
             pendingAt_ += take;
             if (pendingAt_ < pending_.size())
