@@ -402,6 +402,13 @@ TEST(HostSave, FourGigabyteLimitAndFailuresLeaveNoFile)
     request.progress = &progress;
     EXPECT_EQ(saveAudioFile(builtinModules(), request).code, Oerr::Cancelled);
     EXPECT_NE(::stat(path.c_str(), &status), 0);
+
+    // A format without an encoder (48-bit float): nothing is left behind.
+    Referencer<Oap::Format> float48(new WaveFormat(WaveRecord::make(3, 1, 8000, 6, 48, 48000), 0));
+    float48->moduleName = "Ostrevan*";
+    request = saveRequest(path, float48.get(), 100);
+    EXPECT_EQ(saveAudioFile(builtinModules(), request).code, Oerr::NoCodec);
+    EXPECT_NE(::stat(path.c_str(), &status), 0);
 }
 
 TEST(SaveFormats, TypeTablesAndTheOpenFilter)
