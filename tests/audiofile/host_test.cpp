@@ -214,7 +214,9 @@ TEST(HostOpen, RecognisedFilesOpenWithTheModuleName)
     TempDir dir;
     OpenRequest request;
     request.path = makeGoodWave(dir);
-    Referencer<Oap::AudioFile> file = openAudioFile(modulesWithFake(), request);
+    // The module list outlives the files: their moduleName points into it.
+    std::vector<AudioModule> modules = modulesWithFake();
+    Referencer<Oap::AudioFile> file = openAudioFile(modules, request);
     EXPECT_STREQ(file->moduleName, "Ostrevan*");
     EXPECT_EQ(file->Length(), 800);
 }
