@@ -205,3 +205,72 @@ TEST(CompressedWave, MissingFactIsAskedAndEstimated)
 }
 
 } // namespace
+
+namespace {
+
+// A service that opens nothing: every compressed tag has no codec.
+class NoCodecs final : public CompressionService {
+public:
+    std::unique_ptr<CompressionStream> open(const WaveRecord&, const WaveRecord&) override { return nullptr; }
+    std::vector<WaveRecord> formats() override { return {}; }
+    std::string tagName(int) override { return "None"; }
+    std::string details(const WaveRecord&) override { return ""; }
+};
+
+TEST(CompressedWave, WithoutACodecOpenAndCreateAreCode12)
+{
+    TempDir dir;
+    std::string path = dir.file("ima.wav");
+    runCommand("sox -D -R -n -r 8000 -c 1 -e ima-adpcm '" + path + "' synth 0.2 sine 300");
+    Referencer<Oap::AudioFile> type(createBuiltinAudioFile("Wave"));
+    Referencer<Oap::FormatList> full(type->Formats());
+    int ima = listed(*full, 0x11, 8000, 1);
+    ASSERT_GE(ima, 0);
+    Referencer<Oap::Format> format(full->Get(ima)->Clone());
+
+    NoCodecs none;
+    setCompressionService(&none);
+    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+    EXPECT_EQ(file->Open(path.c_str(), nullptr), Oerr::NoCodec);
+    Referencer<Oap::FormatList> plainOnly(type->Formats());
+    EXPECT_EQ(plainOnly->count, 16);
+    Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("Wave"));
+    EXPECT_EQ(writer->Create(dir.file("out.wav").c_str(), format.get()), Oerr::NoCodec);
+    setCompressionService(nullptr);
+}
+
+// A "fact" count far from what the data holds: the user is asked whether
+// to take the length from the file's size.
+TEST(CompressedWave, InconsistentLengthIsAsked)
+{
+    TempDir dir;
+    std::string path = dir.file("long.wav");
+    runCommand("sox -D -R -n -r 8000 -c 1 -e ima-adpcm '" + path + "' synth 3 sine 300");
+    std::vector<uint8_t> bytes = readBytes(path);
+    auto fact = std::search(bytes.begin(), bytes.end(), std::begin("fact"), std::end("fact") - 1);
+    ASSERT_NE(fact, bytes.end());
+    uint32_t claimed = 8000 * 30; // ten times the real length
+    for (int i = 0; i < 4; ++i)
+        fact[8 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+    writeBytes(path, bytes);
+
+    for (int answer : { Oap::AnswerYes, Oap::AnswerNo }) {
+        ScriptedAsker asker({ answer });
+        Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+        file->Attach(nullptr, nullptr, &asker);
+        ASSERT_EQ(file->Open(path.c_str(), nullptr), 0);
+        ASSERT_EQ(asker.questions.size(), 1u);
+        EXPECT_EQ(asker.questions[0],
+            "File contains inconsistent length information.\n\nCalculate the length based on the file's size?");
+        if (answer == Oap::AnswerYes) {
+            // truncate(rate x (data bytes / average bytes - 0.1)): just under 3 s
+            EXPECT_GT(file->Length(), 8000 * 2.8);
+            EXPECT_LT(file->Length(), 8000 * 3);
+        } else {
+            EXPECT_EQ(file->Length(), claimed);
+            EXPECT_LT(readAll(*file, 1).size(), 8000u * 4) << "reading stops at the end of the data";
+        }
+    }
+}
+
+} // namespace
