@@ -404,6 +404,10 @@ std::vector<WaveRecord> formatTable()
 
 class FfmpegService final : public CompressionService {
 public:
+    // A damaged stream reaches the user as our error code; the library's own
+    // messages on standard error would only repeat it, once per block.
+    FfmpegService() { av_log_set_level(AV_LOG_FATAL); }
+
     std::unique_ptr<CompressionStream> open(const WaveRecord& source, const WaveRecord& destination) override
     {
         if (codecFor(source.tag()) && isPcm16For(destination, source))
