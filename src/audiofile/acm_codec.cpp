@@ -7,18 +7,23 @@
 
 namespace {
 
-WaveRecord floatSide(const WaveRecord& record)
+WaveRecord sampleSide(const WaveRecord& record, int tag, int bytes)
 {
     int channels = record.channels();
-    int rate = static_cast<int>(record.rate());
-    return WaveRecord::make(WaveRecord::IeeeFloat, channels, rate, channels * 4, 32, rate * channels * 4);
+    uint32_t rate = record.rate();
+    // Wraps like the 32-bit field it fills; no codec takes such rates.
+    auto average = static_cast<uint32_t>(static_cast<uint64_t>(rate) * channels * bytes);
+    return WaveRecord::make(tag, channels, rate, channels * bytes, 8 * bytes, average);
+}
+
+WaveRecord floatSide(const WaveRecord& record)
+{
+    return sampleSide(record, WaveRecord::IeeeFloat, 4);
 }
 
 WaveRecord pcm16Side(const WaveRecord& record)
 {
-    int channels = record.channels();
-    int rate = static_cast<int>(record.rate());
-    return WaveRecord::make(WaveRecord::Pcm, channels, rate, channels * 2, 16, rate * channels * 2);
+    return sampleSide(record, WaveRecord::Pcm, 2);
 }
 
 std::unique_ptr<CompressionStream> openStream(const WaveRecord& file, const WaveRecord& samples, bool decode)

@@ -7,7 +7,8 @@
 
 // A loaded file-type module as the host sees it: its name and its table.
 // The built-in module is always first; the loader of plug-in modules keeps
-// the rest in precedence order.
+// the rest in precedence order. The list must outlive every object made
+// through it: objects' moduleName points at the module's name.
 struct AudioModule {
     std::string name;
     const Oap::Interface* table = nullptr;

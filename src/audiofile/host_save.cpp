@@ -118,9 +118,10 @@ SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequ
         int finished = file->Finish();
         if (code == 0)
             code = finished;
-        if (code != 0)
-            ::unlink(request.path.c_str());
     }
+    // Code 1 means the file was never created, so the name is not ours.
+    if (code != 0 && code != Oerr::CannotCreate)
+        ::unlink(request.path.c_str());
     result.code = code;
     return result;
 }

@@ -39,8 +39,8 @@ public:
         record.bytes_.resize(baseSize + extra.size());
         record.put16(0, tag);
         record.put16(2, channels);
-        record.put32(4, static_cast<uint32_t>(rate));
-        record.put32(8, static_cast<uint32_t>(averageBytes));
+        record.put32(4, rate);
+        record.put32(8, averageBytes);
         record.put16(12, blockAlign);
         record.put16(14, bits);
         record.put16(16, static_cast<int>(extra.size()));

@@ -214,7 +214,9 @@ TEST(HostOpen, RecognisedFilesOpenWithTheModuleName)
     TempDir dir;
     OpenRequest request;
     request.path = makeGoodWave(dir);
-    Referencer<Oap::AudioFile> file = openAudioFile(modulesWithFake(), request);
+    // The module list outlives the files: their moduleName points into it.
+    std::vector<AudioModule> modules = modulesWithFake();
+    Referencer<Oap::AudioFile> file = openAudioFile(modules, request);
     EXPECT_STREQ(file->moduleName, "Ostrevan*");
     EXPECT_EQ(file->Length(), 800);
 }
@@ -401,6 +403,13 @@ TEST(HostSave, FourGigabyteLimitAndFailuresLeaveNoFile)
     request = saveRequest(path, format.get(), 50000);
     request.progress = &progress;
     EXPECT_EQ(saveAudioFile(builtinModules(), request).code, Oerr::Cancelled);
+    EXPECT_NE(::stat(path.c_str(), &status), 0);
+
+    // A format without an encoder (48-bit float): nothing is left behind.
+    Referencer<Oap::Format> float48(new WaveFormat(WaveRecord::make(3, 1, 8000, 6, 48, 48000), 0));
+    float48->moduleName = "Ostrevan*";
+    request = saveRequest(path, float48.get(), 100);
+    EXPECT_EQ(saveAudioFile(builtinModules(), request).code, Oerr::NoCodec);
     EXPECT_NE(::stat(path.c_str(), &status), 0);
 }
 

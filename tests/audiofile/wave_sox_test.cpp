@@ -197,3 +197,35 @@ TEST(WaveFormatList, EveryPlainFormatWritesWhatSoxReads)
 }
 
 } // namespace
+
+namespace {
+
+// The in-place store reads a file by Seek then Read at any position: every
+// piece must equal the same frames of sox's decode.
+TEST(SoxMadeWaveSeek, PiecesAtRandomPositionsMatchTheWholeDecode)
+{
+    TempDir dir;
+    std::string in = dir.file("seek.wav");
+    runCommand("sox -D -R -n -r 8000 -c 2 -b 24 '" + in + "' synth 1.3 whitenoise");
+    std::vector<float> sox = soxDecode(in);
+    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(in.c_str()));
+    ASSERT_EQ(file->Open(in.c_str(), nullptr), 0);
+    const int64_t length = file->Length();
+    ASSERT_EQ(length * 2, static_cast<int64_t>(sox.size()));
+    uint32_t seed = 7;
+    std::vector<float> piece(2 * 3000);
+    for (int round = 0; round < 200; ++round) {
+        seed = seed * 1103515245 + 12345;
+        int64_t position = seed % static_cast<uint32_t>(length + 10);
+        int frames = static_cast<int>((seed >> 8) % 3000);
+        ASSERT_EQ(file->Seek(position), position <= length ? 0 : 5) << position;
+        if (position > length)
+            continue;
+        int got = file->Read(piece.data(), frames);
+        ASSERT_EQ(got, std::min<int64_t>(frames, length - position));
+        for (int i = 0; i < got * 2; ++i)
+            ASSERT_EQ(piece[i], sox[static_cast<size_t>(position * 2 + i)]) << position << " + " << i;
+    }
+}
+
+} // namespace
