@@ -1,10 +1,6 @@
 #include "audiofile/ffmpeg_codec.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-}
+#include "audiofile/ffmpeg_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -61,13 +57,13 @@ int framesPerBlock(const WaveRecord& record)
 }
 
 struct ContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { ffmpeg().avcodec_free_context(&context); }
 };
 struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { ffmpeg().av_frame_free(&frame); }
 };
 struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { ffmpeg().av_packet_free(&packet); }
 };
 using Context = std::unique_ptr<AVCodecContext, ContextDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
@@ -84,7 +80,7 @@ bool setExtradata(AVCodecContext& context, const WaveRecord& record)
     int size = record.extraSize();
     if (size <= 0 || record.bytes().size() < static_cast<size_t>(WaveRecord::baseSize + size))
         return true;
-    context.extradata = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE));
+    context.extradata = static_cast<uint8_t*>(ffmpeg().av_mallocz(static_cast<size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!context.extradata)
         return false;
     std::memcpy(context.extradata, record.extra(), static_cast<size_t>(size));
@@ -116,19 +112,19 @@ public:
     {
         const CodecInfo* info = codecFor(record.tag());
         int spb = framesPerBlock(record);
-        if (!info || spb == 0 || record.rate() == 0 || record.channels() > 2)
+        if (!info || spb == 0 || record.rate() == 0 || record.channels() > 2 || !ffmpegLibrary())
             return nullptr;
-        const AVCodec* codec = avcodec_find_decoder(info->id);
+        const AVCodec* codec = ffmpeg().avcodec_find_decoder(info->id);
         if (!codec)
             return nullptr;
-        Context context(avcodec_alloc_context3(codec));
+        Context context(ffmpeg().avcodec_alloc_context3(codec));
         if (!context)
             return nullptr;
         context->sample_rate = static_cast<int>(record.rate());
-        av_channel_layout_default(&context->ch_layout, record.channels());
+        ffmpeg().av_channel_layout_default(&context->ch_layout, record.channels());
         context->block_align = record.blockAlign();
         context->bits_per_coded_sample = record.bits();
-        if (!setExtradata(*context, record) || avcodec_open2(context.get(), codec, nullptr) < 0)
+        if (!setExtradata(*context, record) || ffmpeg().avcodec_open2(context.get(), codec, nullptr) < 0)
             return nullptr;
         auto stream = std::unique_ptr<DecodeStream>(new DecodeStream(std::move(context), record, spb));
         if (!stream->frame_ || !stream->packet_)
@@ -176,7 +172,7 @@ public:
 
     void reset() override
     {
-        avcodec_flush_buffers(context_.get());
+        ffmpeg().avcodec_flush_buffers(context_.get());
         pending_.clear();
         pendingAt_ = 0;
     }
@@ -184,8 +180,8 @@ public:
 private:
     DecodeStream(Context context, const WaveRecord& record, int spb)
         : context_(std::move(context))
-        , frame_(av_frame_alloc())
-        , packet_(av_packet_alloc())
+        , frame_(ffmpeg().av_frame_alloc())
+        , packet_(ffmpeg().av_packet_alloc())
         , align_(record.blockAlign())
         , channels_(record.channels())
         , framesPerBlock_(spb)
@@ -198,21 +194,21 @@ private:
     {
         // A short last block may not decode; it is then dropped, not an error.
         bool whole = static_cast<int>(size) == align_;
-        if (av_new_packet(packet_.get(), static_cast<int>(size)) < 0)
+        if (ffmpeg().av_new_packet(packet_.get(), static_cast<int>(size)) < 0)
             return false;
         std::memcpy(packet_->data, bytes, size);
-        int sent = avcodec_send_packet(context_.get(), packet_.get());
-        av_packet_unref(packet_.get());
+        int sent = ffmpeg().avcodec_send_packet(context_.get(), packet_.get());
+        ffmpeg().av_packet_unref(packet_.get());
         if (sent < 0)
             return !whole || sent == AVERROR_INVALIDDATA;
         for (;;) {
-            int got = avcodec_receive_frame(context_.get(), frame_.get());
+            int got = ffmpeg().avcodec_receive_frame(context_.get(), frame_.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return true;
             if (got < 0)
                 return !whole || got == AVERROR_INVALIDDATA;
             interleave(*frame_, channels_, pending_);
-            av_frame_unref(frame_.get());
+            ffmpeg().av_frame_unref(frame_.get());
         }
     }
 
@@ -231,20 +227,20 @@ public:
     static std::unique_ptr<CompressionStream> open(const WaveRecord& record)
     {
         const CodecInfo* info = codecFor(record.tag());
-        if (!info || framesPerBlock(record) == 0 || record.rate() == 0 || record.channels() > 2)
+        if (!info || framesPerBlock(record) == 0 || record.rate() == 0 || record.channels() > 2 || !ffmpegLibrary())
             return nullptr;
-        const AVCodec* codec = avcodec_find_encoder_by_name(info->encoder);
+        const AVCodec* codec = ffmpeg().avcodec_find_encoder_by_name(info->encoder);
         if (!codec)
             return nullptr;
-        Context context(avcodec_alloc_context3(codec));
+        Context context(ffmpeg().avcodec_alloc_context3(codec));
         if (!context)
             return nullptr;
         context->sample_rate = static_cast<int>(record.rate());
-        av_channel_layout_default(&context->ch_layout, record.channels());
+        ffmpeg().av_channel_layout_default(&context->ch_layout, record.channels());
         context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
         if (record.tag() != WaveRecord::Gsm610)
-            av_opt_set_int(context->priv_data, "block_size", record.blockAlign(), 0);
-        if (avcodec_open2(context.get(), codec, nullptr) < 0)
+            ffmpeg().av_opt_set_int(context->priv_data, "block_size", record.blockAlign(), 0);
+        if (ffmpeg().avcodec_open2(context.get(), codec, nullptr) < 0)
             return nullptr;
         // The encoder must make exactly the blocks the record describes.
         if (context->block_align != record.blockAlign() || context->frame_size != framesPerBlock(record))
@@ -295,15 +291,15 @@ public:
 
     void reset() override
     {
-        avcodec_flush_buffers(context_.get());
+        ffmpeg().avcodec_flush_buffers(context_.get());
         waiting_.clear();
     }
 
 private:
     EncodeStream(Context context, const WaveRecord& record)
         : context_(std::move(context))
-        , frame_(av_frame_alloc())
-        , packet_(av_packet_alloc())
+        , frame_(ffmpeg().av_frame_alloc())
+        , packet_(ffmpeg().av_packet_alloc())
         , align_(record.blockAlign())
         , channels_(record.channels())
         , frameSize_(context_->frame_size)
@@ -318,7 +314,7 @@ private:
         frame.nb_samples = frameSize_;
         frame.format = context_->sample_fmt;
         frame.sample_rate = context_->sample_rate;
-        if (av_channel_layout_copy(&frame.ch_layout, &context_->ch_layout) < 0 || av_frame_get_buffer(&frame, 0) < 0)
+        if (ffmpeg().av_channel_layout_copy(&frame.ch_layout, &context_->ch_layout) < 0 || ffmpeg().av_frame_get_buffer(&frame, 0) < 0)
             return -1;
         if (context_->sample_fmt == AV_SAMPLE_FMT_S16P) {
             for (int c = 0; c < channels_; ++c) {
@@ -329,20 +325,20 @@ private:
         } else {
             std::memcpy(frame.extended_data[0], waiting_.data(), waiting_.size() * 2);
         }
-        int sent = avcodec_send_frame(context_.get(), &frame);
-        av_frame_unref(&frame);
+        int sent = ffmpeg().avcodec_send_frame(context_.get(), &frame);
+        ffmpeg().av_frame_unref(&frame);
         if (sent < 0)
             return -1;
         int written = 0;
         for (;;) {
-            int got = avcodec_receive_packet(context_.get(), packet_.get());
+            int got = ffmpeg().avcodec_receive_packet(context_.get(), packet_.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return written;
             if (got < 0 || static_cast<uint32_t>(written + packet_->size) > room)
                 return -1;
             std::memcpy(destination + written, packet_->data, static_cast<size_t>(packet_->size));
             written += packet_->size;
-            av_packet_unref(packet_.get());
+            ffmpeg().av_packet_unref(packet_.get());
         }
     }
 
@@ -366,9 +362,11 @@ std::vector<uint8_t> word(int value)
 std::vector<WaveRecord> formatTable()
 {
     std::vector<WaveRecord> records;
+    if (!ffmpegLibrary())
+        return records;
     const int rates[] = { 8000, 11025, 22050, 44100 };
     for (const CodecInfo& info : codecs) {
-        if (!avcodec_find_encoder_by_name(info.encoder) || !avcodec_find_decoder(info.id))
+        if (!ffmpeg().avcodec_find_encoder_by_name(info.encoder) || !ffmpeg().avcodec_find_decoder(info.id))
             continue;
         for (int rate : rates) {
             for (int channels : { 2, 1 }) {
@@ -404,10 +402,6 @@ std::vector<WaveRecord> formatTable()
 
 class FfmpegService final : public CompressionService {
 public:
-    // A damaged stream reaches the user as our error code; the library's own
-    // messages on standard error would only repeat it, once per block.
-    FfmpegService() { av_log_set_level(AV_LOG_FATAL); }
-
     std::unique_ptr<CompressionStream> open(const WaveRecord& source, const WaveRecord& destination) override
     {
         if (codecFor(source.tag()) && isPcm16For(destination, source))
