@@ -1,0 +1,243 @@
+#include "app/commands.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int Here = ProvidedHere;
+constexpr int Window = ProvidedBySoundWindow;
+constexpr int Effects = ProvidedByEffects;
+constexpr int Tools = ProvidedByTools;
+constexpr int Control = ProvidedByControl;
+constexpr int Help = ProvidedByHelp;
+constexpr int Pages = ProvidedByOptionPages;
+
+#define EFFECT(name, display, rule)                                                                                    \
+    {                                                                                                                  \
+        name, "Effect", display, "", "", rule, Effects, 0, display " <Ostrevan*>"                                      \
+    }
+
+const std::vector<Command> table = {
+    { "FileNew", "File", "Новый...", "Ctrl+N", "New", Rule::Always, Here },
+    { "FileOpen", "File", "Открыть...", "Ctrl+O", "Open", Rule::Always, Here },
+    { "FileInformation", "File", "Информация...", "", "Info", Rule::SoundActive, Here },
+    { "FileClose", "File", "Закрыть", "Ctrl+F4", "", Rule::SoundActive, Here },
+    { "FileSave", "File", "Сохранить", "Ctrl+S", "Save", Rule::Modified, Here },
+    { "FileSaveAs", "File", "Сохранить как...", "", "As", Rule::SoundActive, Here },
+    { "FileSaveSelection", "File", "Сохранить выделение...", "", "Sel As", Rule::SelectionNotEmpty, Here },
+    { "FileBatchProcessing", "File", "Пакетная обработка...", "", "Batch", Rule::Always, Tools },
+    { "FileExit", "File", "Выход", "Alt+F4", "", Rule::Always, Here },
+
+    { "EditUndo", "Edit", "Отменить", "Ctrl+Z", "Undo", Rule::CanUndo, Here },
+    { "EditRedo", "Edit", "Повторить", "Ctrl+Y", "Redo", Rule::CanRedo, Here },
+    { "EditCut", "Edit", "Вырезать", "Ctrl+X", "Cut", Rule::SelectionNotEmpty, Here },
+    { "EditCopy", "Edit", "Копировать", "Ctrl+C", "Copy", Rule::SelectionNotEmpty, Here },
+    { "EditCopyTo", "Edit", "Копировать в файл...", "", "To", Rule::SelectionNotEmpty, Here },
+    { "EditPaste", "Edit", "Вставить", "Ctrl+V", "Paste", Rule::PasteInto, Here },
+    { "EditPasteAtBeginning", "Edit", "Вставить в начало", "Ctrl+B", "P.Beg", Rule::PasteInto, Here },
+    { "EditPasteAtFinish", "Edit", "Вставить после выделения", "Ctrl+F", "P.Fin", Rule::PasteInto, Here },
+    { "EditPasteAtEnd", "Edit", "Вставить в конец", "Ctrl+E", "P.End", Rule::PasteInto, Here },
+    { "EditPasteNew", "Edit", "Вставить как новый", "Ctrl+P", "P.New", Rule::ClipboardHolds, Here },
+    { "EditMix", "Edit", "Смешать...", "Ctrl+M", "Mix", Rule::PasteInto, Here },
+    { "EditOverwrite", "Edit", "Записать поверх", "", "Over", Rule::PasteInto, Here },
+    { "EditReplace", "Edit", "Заменить выделение", "Ctrl+R", "Repl", Rule::PasteInto, Here },
+    { "EditDelete", "Edit", "Удалить", "Del", "Del", Rule::SelectionNotEmpty, Here },
+    { "EditTrim", "Edit", "Обрезать", "Ctrl+T", "Trim", Rule::SelectionNotWhole, Here },
+    { "EditMute", "Edit", "Заглушить", "", "Mute", Rule::SelectionNotEmpty, Here },
+    { "EditCrossfade", "Edit", "Плавный переход...", "", "Xfade", Rule::PasteInto, Here },
+    { "EditInsertSilence", "Edit", "Вставить тишину...", "", "Silen", Rule::SoundActive, Here },
+    { "EditSelectView", "Edit", "Выделить видимое", "Ctrl+W", "Sel Vw", Rule::SelectionDiffersFromView, Window },
+    { "EditSelectAll", "Edit", "Выделить всё", "Ctrl+A", "Sel All", Rule::SelectionNotWhole, Here },
+    { "EditChannel", "Edit", "Канал", "", "Chan", Rule::SoundActive, Here },
+    { "EditChannelLeft", "Edit", "Левый канал", "Ctrl+Shift+L", "", Rule::Stereo, Here },
+    { "EditChannelRight", "Edit", "Правый канал", "Ctrl+Shift+R", "", Rule::Stereo, Here },
+    { "EditChannelBoth", "Edit", "Оба канала", "Ctrl+Shift+B", "", Rule::Stereo, Here },
+    { "EditMarkerSet", "Edit", "Установить маркеры...", "Shift+E", "Set", Rule::SoundNotEmpty, Here },
+    { "EditMarkerDropStart", "Edit", "Начало в позиции", "[", "Start", Rule::PositionExists, Control },
+    { "EditMarkerDropFinish", "Edit", "Конец в позиции", "]", "Finish", Rule::PositionExists, Control },
+    { "EditMarkerSaveRange", "Edit", "Запомнить диапазон", "", "Store", Rule::SoundNotEmpty, Window },
+    { "EditMarkerRecallRange", "Edit", "Восстановить диапазон", "", "Recall", Rule::RangeStored, Window },
+    { "EditMarkerSnap", "Edit", "Привязать к нулю", "", "", Rule::SoundActive, Window },
+    { "EditCueDrop", "Edit", "Поставить метку", "Ctrl+Q", "Cue", Rule::SoundActive, Window },
+    { "EditCueJumpNext", "Edit", "К следующей метке", "Ctrl+J", "NextQ", Rule::SoundNotEmpty, Window },
+    { "EditCueJumpPrevious", "Edit", "К предыдущей метке", "Ctrl+Shift+J", "PrevQ", Rule::SoundNotEmpty, Window },
+    { "EditCueSplitFile", "Edit", "Разделить файл по меткам...", "", "", Rule::HasCues, Tools },
+
+    { "ViewAll", "View", "Весь звук", "Shift+A", "All", Rule::ViewNotWhole, Window },
+    { "ViewSelection", "View", "Выделение", "Shift+S", "Sel", Rule::SelectionNotEmpty, Window },
+    { "ViewSpecify", "View", "Задать...", "", "Spec", Rule::SoundNotEmpty, Window },
+    { "ViewPrevious", "View", "Предыдущий вид", "Shift+P", "Prev", Rule::PreviousView, Window },
+    { "ViewPreset", "View", "Заданный масштаб", "Shift+U", "Preset", Rule::SoundActive, Window },
+    { "ViewZoomIn", "View", "Увеличить", "Shift+Up", "In", Rule::ViewWiderThanFrame, Window },
+    { "ViewZoomOut", "View", "Уменьшить", "Shift+Down", "Out", Rule::ViewNotWhole, Window },
+    { "ViewZoom10to1", "View", "10:1", "Shift+0", "10:1", Rule::NotAtZoom, Window, 10 },
+    { "ViewZoom1to1", "View", "1:1", "Shift+1", "1:1", Rule::NotAtZoom, Window, 1 },
+    { "View1Second", "View", "1 секунда", "", "1s", Rule::LongerThanSpan, Window, 1 },
+    { "View10Seconds", "View", "10 секунд", "", "10s", Rule::LongerThanSpan, Window, 10 },
+    { "View1Minute", "View", "1 минута", "", "1m", Rule::LongerThanSpan, Window, 60 },
+    { "View1Hour", "View", "1 час", "", "1h", Rule::LongerThanSpan, Window, 3600 },
+    { "ViewVerticalZoomAll", "View", "Вся амплитуда", "Shift+V", "V All", Rule::AmplitudeNotFull, Window },
+    { "ViewVerticalZoomIn", "View", "Увеличить амплитуду", "Ctrl+Up", "V In", Rule::AmplitudeAboveMinimum, Window },
+    { "ViewVerticalZoomOut", "View", "Уменьшить амплитуду", "Ctrl+Down", "V Out", Rule::AmplitudeNotFull, Window },
+    { "ViewStart", "View", "К началу выделения", "Home", "Start", Rule::SoundActive, Window },
+    { "ViewFinish", "View", "К концу выделения", "End", "Finish", Rule::SoundActive, Window },
+    { "ViewBeginning", "View", "К началу звука", "Ctrl+Home", "", Rule::SoundActive, Window },
+    { "ViewEnd", "View", "К концу звука", "Ctrl+End", "", Rule::SoundActive, Window },
+
+    EFFECT("EffectDoppler", "Скорость", Rule::Effect),
+    EFFECT("EffectDynamic", "Динамика", Rule::Effect),
+    EFFECT("EffectEcho", "Эхо", Rule::Effect),
+    EFFECT("EffectExpander", "Сужение/Расширение", Rule::Effect),
+    EFFECT("EffectFlanger", "Флэнжер", Rule::Effect),
+    EFFECT("EffectInterpolate", "Интерполяция", Rule::Effect),
+    EFFECT("EffectInvert", "Инверсия", Rule::Effect),
+    EFFECT("EffectMechanize", "Механизм", Rule::Effect),
+    EFFECT("EffectOffset", "Компенсация", Rule::Effect),
+    EFFECT("EffectPitch", "Тон", Rule::Effect),
+    EFFECT("EffectReverb", "Реверберация", Rule::Effect),
+    EFFECT("EffectReverse", "Реверс", Rule::Effect),
+    EFFECT("EffectFilterEqualizer", "Эквалайзер", Rule::Effect),
+    EFFECT("EffectFilterPass", "Высокие/Низкие", Rule::Effect),
+    EFFECT("EffectFilterBand", "Фильтр частот", Rule::Effect),
+    EFFECT("EffectFilterParametricEQ", "ПМ Эквалайзер", Rule::Effect),
+    EFFECT("EffectFilterNoiseReduction", "Подавление Шума", Rule::Effect),
+    EFFECT("EffectFilterPopClick", "Фильтр Щелчков", Rule::Effect),
+    EFFECT("EffectFilterSilence", "Сокращение тишины", Rule::Effect),
+    EFFECT("EffectFilterSmoother", "Сглаживание", Rule::Effect),
+    EFFECT("EffectVolumeChange", "Громкость", Rule::Effect),
+    EFFECT("EffectVolumeFadeIn", "Нарастание", Rule::Effect),
+    EFFECT("EffectVolumeFadeOut", "Затухание", Rule::Effect),
+    EFFECT("EffectVolumeMatch", "Уровень", Rule::Effect),
+    EFFECT("EffectVolumeMaximize", "Нормализация", Rule::Effect),
+    EFFECT("EffectVolumeShape", "Форма", Rule::Effect),
+    EFFECT("EffectPan", "Динамический Баланс", Rule::StereoEffect),
+    EFFECT("EffectChannelMix", "Микшер Каналов", Rule::StereoEffect),
+    EFFECT("EffectMaxMatch", "Максимальный уровень", Rule::StereoEffect),
+    EFFECT("EffectRemoveVocals", "Удаление Голоса", Rule::StereoEffect),
+    EFFECT("EffectTimeWarp", "Продолжительность", Rule::Effect),
+    { "EffectPlaybackRate", "Effect", "Общая частота...", "", "", Rule::SoundNotEmpty, Here },
+    { "EffectResample", "Effect", "Частота дискретизации...", "", "", Rule::SoundNotEmpty, Here },
+
+    { "ToolCuePoints", "Tool", "Метки...", "", "Cues", Rule::SoundActive, Tools },
+    { "ToolExpressionEvaluator", "Tool", "Вычислитель выражений...", "", "Eval", Rule::SoundActive, Tools },
+    { "ToolControl", "Tool", "Панель управления", "", "", Rule::Always, Control },
+    { "ToolCDReader", "Tool", "Чтение CD...", "", "CDX", Rule::Always, Tools },
+    { "ToolEffectChainEditor", "Tool", "Цепочка эффектов...", "", "Chain", Rule::SelectionNotEmpty, Effects },
+    { "ToolMerger", "Tool", "Объединение файлов...", "", "Join", Rule::Always, Tools },
+
+    { "OptionColour", "Options", "Цвета...", "", "ColOp", Rule::Always, Pages },
+    { "OptionStorage", "Options", "Хранение данных...", "", "StgOp", Rule::Always, Here },
+    { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Pages },
+    { "OptionToolBar", "Options", "Панель инструментов...", "", "BarOp", Rule::Always, Pages },
+    { "OptionWindow", "Options", "Окна...", "", "WinOp", Rule::Always, Pages },
+    { "OptionControlProperties", "Options", "Свойства управления...", "F11", "", Rule::Always, Control },
+
+    { "WindowCascade", "Window", "Каскадом", "", "", Rule::WindowsExist, Here },
+    { "WindowTileHorizontal", "Window", "Горизонтально", "", "", Rule::WindowsExist, Here },
+    { "WindowTileVertical", "Window", "Вертикально", "", "", Rule::WindowsExist, Here },
+    { "WindowMinimizeAll", "Window", "Свернуть все", "", "", Rule::WindowsExist, Here },
+    { "WindowArrangeAll", "Window", "Упорядочить значки", "", "", Rule::WindowsExist, Here },
+    { "WindowHorizontalControls", "Window", "Панель управления горизонтально", "", "", Rule::Always, Control },
+    { "WindowVerticalControls", "Window", "Панель управления вертикально", "", "", Rule::Always, Control },
+    { "WindowSquareControls", "Window", "Панель управления квадратом", "", "", Rule::Always, Control },
+    { "WindowToggle", "Window", "Переключить окно", "Alt+F6", "", Rule::Always, Control },
+
+    { "HelpContents", "Help", "Содержание", "F1", "Help", Rule::Always, Help },
+    { "HelpManual", "Help", "Руководство", "", "Man", Rule::Always, Help },
+    { "HelpAbout", "Help", "О программе...", "", "", Rule::Always, Here },
+
+    { "WheelZoom", "Wheel", "Колесо: масштаб", "", "", Rule::Always, Here, 0 },
+    { "WheelSpeed", "Wheel", "Колесо: скорость", "", "", Rule::Always, Here, 1 },
+    { "WheelScroll", "Wheel", "Колесо: прокрутка", "", "", Rule::Always, Here, 2 },
+};
+
+#undef EFFECT
+
+} // namespace
+
+const std::vector<Command>& commandTable()
+{
+    return table;
+}
+
+int commandIndex(const char* name)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (std::strcmp(table[i].name, name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ruleHolds(const Command& command, const CommandState& s)
+{
+    bool active = s.soundActive;
+    bool selection = active && s.selectionEnd > s.selectionStart;
+    bool whole = s.selectionStart == 0 && s.selectionEnd == s.length;
+    bool wholeView = s.viewStart == 0 && s.viewEnd == s.length;
+    bool fullAmplitude = s.amplitudeLow == -1.0 && s.amplitudeHigh == 1.0;
+    switch (command.rule) {
+    case Rule::Always:
+        return true;
+    case Rule::SoundActive:
+        return active;
+    case Rule::Modified:
+        return active && s.modified;
+    case Rule::SelectionNotEmpty:
+    case Rule::Effect:
+        return selection;
+    case Rule::StereoEffect:
+        return selection && s.channels == 2;
+    case Rule::CanUndo:
+        return active && s.canUndo;
+    case Rule::CanRedo:
+        return active && s.canRedo;
+    case Rule::PasteInto:
+        return active && s.clipboardLength > 0;
+    case Rule::ClipboardHolds:
+        return s.clipboardLength > 0;
+    case Rule::SelectionNotWhole:
+        return active && !whole;
+    case Rule::SelectionDiffersFromView:
+        return active && (s.selectionStart != s.viewStart || s.selectionEnd != s.viewEnd);
+    case Rule::Stereo:
+        return active && s.channels == 2;
+    case Rule::SoundNotEmpty:
+        return active && s.length > 0;
+    case Rule::PositionExists:
+        return active && s.positionExists;
+    case Rule::RangeStored:
+        return active && s.rangeStored;
+    case Rule::HasCues:
+        return active && s.length > 0 && s.cueCount > 0;
+    case Rule::ViewNotWhole:
+        return active && !wholeView;
+    case Rule::PreviousView:
+        return active && s.previousView;
+    case Rule::ViewWiderThanFrame:
+        return active && s.viewEnd - s.viewStart > 1;
+    case Rule::NotAtZoom:
+        return active && s.framesPerPixel != command.tag;
+    case Rule::LongerThanSpan:
+        return active && static_cast<double>(s.length) > command.tag * s.rate;
+    case Rule::AmplitudeNotFull:
+        return active && !fullAmplitude;
+    case Rule::AmplitudeAboveMinimum:
+        return active && s.amplitudeHigh - s.amplitudeLow > 1.0 / (1 << 23);
+    case Rule::WindowsExist:
+        return s.windowCount > 0;
+    }
+    return false;
+}
+
+std::vector<bool> enabledCommands(const CommandState& state, int built)
+{
+    std::vector<bool> enabled(table.size());
+    for (size_t i = 0; i < table.size(); ++i)
+        enabled[i] = (table[i].provider & built) != 0 && ruleHolds(table[i], state);
+    return enabled;
+}
+
+std::string undoCaption(const char* stepName)
+{
+    return std::string("Отменить ") + (stepName ? stepName : "");
+}

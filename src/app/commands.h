@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The command set as data: one entry per menu and tool-bar command, with
+// the rule that enables it. The main window builds its actions from this
+// table; the enabling of every command is computed by one function over a
+// cached state, so it can be tested without a window.
+
+enum class Rule {
+    Always,
+    SoundActive,
+    Modified,
+    SelectionNotEmpty,
+    CanUndo,
+    CanRedo,
+    PasteInto, // a sound is active and the clipboard holds audio
+    ClipboardHolds,
+    SelectionNotWhole,
+    SelectionDiffersFromView,
+    Stereo,
+    SoundNotEmpty,
+    PositionExists, // a playing or recording position
+    RangeStored,
+    HasCues, // the sound is not empty and has a cue point
+    ViewNotWhole,
+    PreviousView,
+    ViewWiderThanFrame,
+    NotAtZoom, // tag: frames per pixel
+    LongerThanSpan, // tag: seconds
+    AmplitudeNotFull,
+    AmplitudeAboveMinimum,
+    Effect, // selection not empty
+    StereoEffect, // selection not empty in a stereo sound
+    WindowsExist,
+};
+
+// Who carries a command out. Commands of a part not built into this program
+// are shown and stay disabled.
+enum Provider : int {
+    ProvidedHere = 0x1,
+    ProvidedBySoundWindow = 0x2, // views, markers, cues of the waveform display
+    ProvidedByEffects = 0x4, // effects and their settings pages
+    ProvidedByTools = 0x8, // batch, CD reader, evaluator, merger, cue tools
+    ProvidedByControl = 0x10, // the play/record control window
+    ProvidedByHelp = 0x20,
+    ProvidedByOptionPages = 0x40, // colour, file format, tool-bar, window options
+};
+
+struct Command {
+    const char* name; // the action's object name
+    const char* category; // "File", "Edit", ...
+    const char* caption; // menu caption
+    const char* shortcut; // QKeySequence portable text, empty for none
+    const char* toolCaption; // short caption of the customisable tool bar
+    Rule rule;
+    int provider;
+    double tag = 0; // zoom or seconds for the rules and commands that take one
+    const char* effectLocation = nullptr;
+};
+
+const std::vector<Command>& commandTable();
+// Index of the named command, or -1.
+int commandIndex(const char* name);
+
+// What the idle pass caches about the active sound window and the clipboard.
+struct CommandState {
+    bool soundActive = false;
+    int channels = 0;
+    int rate = 44100;
+    int64_t length = 0;
+    int64_t selectionStart = 0;
+    int64_t selectionEnd = 0;
+    int64_t viewStart = 0;
+    int64_t viewEnd = 0;
+    double framesPerPixel = 0; // 0 when not known
+    bool modified = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    bool previousView = false;
+    bool positionExists = false;
+    bool rangeStored = false;
+    int cueCount = 0;
+    double amplitudeLow = -1.0;
+    double amplitudeHigh = 1.0;
+    int64_t clipboardLength = 0;
+    int windowCount = 0;
+};
+
+// Whether the rule holds, whatever provides the command.
+bool ruleHolds(const Command& command, const CommandState& state);
+// The enabled state of every command of commandTable(), in its order:
+// the rule holds and the command's provider is among `built`.
+std::vector<bool> enabledCommands(const CommandState& state, int built);
+
+// The providers this program carries out today.
+constexpr int builtProviders = ProvidedHere;
+
+// EditUndo's caption while it is enabled: "Отменить " and the step's name.
+std::string undoCaption(const char* stepName);

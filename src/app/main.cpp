@@ -1,0 +1,56 @@
+#include "app/command_line.h"
+#include "app/dialogs.h"
+#include "app/main_form.h"
+#include "app/single_instance.h"
+#include "config/registry.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <clocale>
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine line = parseCommandLine(arguments);
+
+    QApplication application(argc, argv);
+    // Numbers in settings and files never follow the desktop's locale.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Ostrevan"));
+    QApplication::setDesktopFileName(QStringLiteral("ostrevan"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ostrevan")));
+
+    if (line.switches & SwitchSame) {
+        QStringList files;
+        for (const std::string& argument : line.arguments) {
+            QFileInfo info(QString::fromStdString(argument));
+            if (info.isFile())
+                files << info.absoluteFilePath();
+        }
+        if (!files.isEmpty() && handOverFiles(files))
+            return 0;
+    }
+
+    if (line.switches & SwitchConfig) {
+        OVRegistry reg(optionsKey);
+        Options options = readOptions(reg);
+        TStartupOptionsForm form(options.startupOptions);
+        if (form.exec() == QDialog::Accepted)
+            reg.writeInteger("StartupOptions", form.bits());
+    }
+
+    TMainForm window(line);
+    // Floating-point exceptions are masked here from the start; "FixFPU"
+    // only makes the progress updates clear the pending flags.
+    InstanceServer server;
+    QObject::connect(&server, &InstanceServer::filesReceived, &window, [&window](const QStringList& names) {
+        window.openFiles(names);
+        window.raise();
+        window.activateWindow();
+    });
+    server.listen();
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,907 @@
+#include "app/main_form.h"
+
+#include "app/dialogs.h"
+#include "app/progress_form.h"
+#include "app/rate_commands.h"
+#include "app/save_types.h"
+#include "app/sound_child.h"
+#include "audiofile/audio_register.h"
+#include "audiofile/host_save.h"
+#include "base/errors.h"
+#include "config/registry.h"
+#include "storage/store_factory.h"
+
+#include "ui_crossfade.h"
+#include "ui_insert_silence.h"
+#include "ui_set_marker.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* statusBarKey = "StatusBar";
+constexpr const char* cdReaderMessage = "You must use the CD Reader tool to read audio from a CD.";
+
+struct MenuSpec {
+    const char* category;
+    const char* caption;
+};
+const MenuSpec menus[] = {
+    { "File", "&Файл" },
+    { "Edit", "&Правка" },
+    { "View", "&Вид" },
+    { "Effect", "&Эффекты" },
+    { "Tool", "&Сервис" },
+    { "Options", "П&араметры" },
+    { "Window", "&Окно" },
+    { "Help", "&Справка" },
+};
+
+bool isCdTrack(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("cda"), Qt::CaseInsensitive) == 0;
+}
+
+QString framesText(int64_t frames, int rate)
+{
+    double seconds = rate > 0 ? static_cast<double>(frames) / rate : 0.0;
+    int64_t whole = static_cast<int64_t>(seconds);
+    return QStringLiteral("%1:%2.%3")
+        .arg(whole / 60)
+        .arg(whole % 60, 2, 10, QLatin1Char('0'))
+        .arg(static_cast<int>((seconds - whole) * 1000), 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int statusWidthStep(int stored)
+{
+    return stored >= 0 && stored <= 8 ? stored : 0;
+}
+
+TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
+    : QMainWindow(parent)
+    , commandLine_(commandLine)
+    , realDialogs_(std::make_unique<QtUserDialogs>(this))
+    , dialogs_(realDialogs_.get())
+    , asker_(dialogs_)
+    , mdi_(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Ostrevan"));
+    {
+        OVRegistry reg(optionsKey);
+        options_ = readOptions(reg);
+    }
+    storageKind_ = applyEngineOptions(options_);
+    {
+        OVRegistry reg(statusBarKey);
+        statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
+        statusLengthWidth_ = statusWidthStep(reg.readInteger("Length", 0));
+    }
+    {
+        OVRegistry reg(recentFilesKey);
+        recent_.read(reg);
+    }
+    // A fresh start stores what it chose, so the settings show the defaults.
+    writeSettings();
+
+    AudioEditor::setProgressFactory([this] { return new OVProgress(this); });
+
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildStatusBars();
+    layout->addWidget(statusTop_);
+    layout->addWidget(mdi_, 1);
+    setCentralWidget(centre);
+    mdi_->setObjectName(QStringLiteral("ClientArea"));
+
+    buildActions();
+    buildMenus();
+    buildToolBars();
+    rebuildRecentMenu();
+    setAcceptDrops(true);
+    resize(900, 600);
+    if (options_.mainWindowMode == 1)
+        setWindowState(Qt::WindowMaximized);
+    else if (options_.mainWindowMode == 2) {
+        const ConfigRect& r = options_.mainWindowLocation;
+        if (r.right - r.left >= 51 && r.bottom - r.top >= 51)
+            setGeometry(std::max(r.left, 0), std::max(r.top, 0), r.right - r.left, r.bottom - r.top);
+    }
+
+    // The idle pass runs whenever the event loop has nothing left to do.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::idle);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { idle(); });
+}
+
+TMainForm::~TMainForm()
+{
+    AudioEditor::setProgressFactory(nullptr);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        disconnect(dispatcher, nullptr, this, nullptr);
+}
+
+QAction* TMainForm::action(const char* name) const
+{
+    int index = commandIndex(name);
+    return index < 0 ? nullptr : actions_[index];
+}
+
+void TMainForm::buildActions()
+{
+    const std::vector<Command>& table = commandTable();
+    actions_.resize(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Command& command = table[i];
+        auto* item = new QAction(QString::fromUtf8(command.caption), this);
+        item->setObjectName(QString::fromLatin1(command.name));
+        if (*command.shortcut)
+            item->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut)));
+        item->setIconText(QString::fromUtf8(*command.toolCaption ? command.toolCaption : command.caption));
+        item->setProperty("category", QString::fromLatin1(command.category));
+        if (command.effectLocation)
+            item->setProperty("EffectLocation", QString::fromUtf8(command.effectLocation));
+        item->setEnabled(false);
+        actions_[i] = item;
+        // The command's slot has the action's name when this program carries it out.
+        QByteArray slot = QByteArray("1") + command.name + "()";
+        if ((command.provider & builtProviders) && metaObject()->indexOfSlot(slot.constData() + 1) >= 0)
+            connect(item, SIGNAL(triggered()), this, slot.constData());
+    }
+    connect(action("FileExit"), &QAction::triggered, this, &TMainForm::FileExit);
+    connect(action("WindowCascade"), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+    connect(action("WindowTileHorizontal"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(action("WindowTileVertical"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(action("WindowArrangeAll"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(action("WindowMinimizeAll"), &QAction::triggered, this, [this] {
+        for (QMdiSubWindow* window : mdi_->subWindowList())
+            window->showMinimized();
+    });
+    for (const char* name : { "WheelZoom", "WheelSpeed", "WheelScroll" }) {
+        QAction* wheel = action(name);
+        wheel->setCheckable(true);
+        int mode = static_cast<int>(commandTable()[commandIndex(name)].tag);
+        wheel->setChecked(options_.mouseWheel == mode);
+        connect(wheel, &QAction::triggered, this, [this, mode] {
+            options_.mouseWheel = mode;
+            for (const char* other : { "WheelZoom", "WheelSpeed", "WheelScroll" })
+                action(other)->setChecked(static_cast<int>(commandTable()[commandIndex(other)].tag) == mode);
+        });
+    }
+    action("ToolControl")->setCheckable(true);
+    action("ToolControl")->setChecked(options_.controlVisible);
+}
+
+void TMainForm::buildMenus()
+{
+    const std::vector<Command>& table = commandTable();
+    for (const MenuSpec& spec : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
+        menu->setObjectName(QStringLiteral("Menu") + QString::fromLatin1(spec.category));
+        QMenu* channel = nullptr;
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (std::strcmp(table[i].category, spec.category) != 0)
+                continue;
+            std::string_view name = table[i].name;
+            if (name == "EditChannel") {
+                channel = menu->addMenu(actions_[i]->text());
+                channel->setObjectName(QStringLiteral("MenuEditChannel"));
+                continue;
+            }
+            if (channel && name.starts_with("EditChannel")) {
+                channel->addAction(actions_[i]);
+                continue;
+            }
+            if (name == "FileExit" || name == "ViewAll" || name == "EditUndo" || name == "EffectPlaybackRate"
+                || name == "WindowHorizontalControls")
+                menu->addSeparator();
+            if (name == "EditCut" || name == "EditMarkerSet" || name == "EditCueDrop" || name == "ViewZoomIn"
+                || name == "ViewVerticalZoomAll" || name == "ViewStart")
+                menu->addSeparator();
+            menu->addAction(actions_[i]);
+        }
+        if (std::strcmp(spec.category, "File") == 0)
+            fileMenu_ = menu;
+        if (std::strcmp(spec.category, "Options") == 0) {
+            QMenu* wheel = menu->addMenu(QStringLiteral("Колесо мыши"));
+            for (size_t i = 0; i < table.size(); ++i)
+                if (std::strcmp(table[i].category, "Wheel") == 0)
+                    wheel->addAction(actions_[i]);
+        }
+    }
+    fileMenu_->addSeparator();
+}
+
+void TMainForm::buildToolBars()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("Команды"));
+    bar->setObjectName(QStringLiteral("ToolBarMain"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char* name : { "FileNew", "FileOpen", "FileSave", "FileSaveAs", "FileInformation", "EditUndo",
+             "EditRedo", "EditCut", "EditCopy", "EditPaste", "EditPasteNew", "EditMix", "EditDelete", "EditTrim",
+             "ViewAll", "ViewSelection", "ViewZoomIn", "ViewZoomOut" }) {
+        if (std::string_view(name) == "EditUndo" || std::string_view(name) == "ViewAll")
+            bar->addSeparator();
+        bar->addAction(action(name));
+    }
+}
+
+void TMainForm::buildStatusBars()
+{
+    statusTop_ = new QStatusBar(this);
+    statusTop_->setObjectName(QStringLiteral("StatusTop"));
+    statusTop_->setSizeGripEnabled(false);
+    auto panel = [](const char* name, QStatusBar* bar, int stretch) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(80);
+        bar->addWidget(label, stretch);
+        return label;
+    };
+    channelPanel_ = panel("PanelChannel", statusTop_, 0);
+    lengthPanel_ = panel("PanelLength", statusTop_, 0);
+    selectionPanel_ = panel("PanelSelection", statusTop_, 0);
+    panel("PanelPlain", statusTop_, 1);
+    channelPanel_->setMinimumWidth(80 + 16 * statusChannelWidth_);
+    lengthPanel_->setMinimumWidth(80 + 16 * statusLengthWidth_);
+
+    QStatusBar* bottom = statusBar();
+    bottom->setObjectName(QStringLiteral("StatusBottom"));
+    modifiedPanel_ = panel("PanelModified", bottom, 0);
+    zoomPanel_ = panel("PanelZoom", bottom, 0);
+    formatPanel_ = panel("PanelFormat", bottom, 1);
+}
+
+void TMainForm::rebuildRecentMenu()
+{
+    for (QAction* item : recentActions_) {
+        fileMenu_->removeAction(item);
+        delete item;
+    }
+    recentActions_.clear();
+    const auto& names = recent_.names();
+    for (int i = 0; i < RecentFiles::slotCount; ++i) {
+        if (names[i].empty())
+            continue;
+        QString name = QString::fromStdString(names[i]);
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(name), this);
+        item->setObjectName(QStringLiteral("Recent%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, name] { openFiles({ name }); });
+        fileMenu_->addAction(item);
+        recentActions_.push_back(item);
+    }
+}
+
+SoundChild* TMainForm::activeSound() const
+{
+    QMdiSubWindow* window = mdi_->activeSubWindow();
+    if (!window) {
+        // Without focus (offscreen, another program in front) the last one
+        // activated still counts.
+        QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        window = windows.isEmpty() ? nullptr : windows.last();
+    }
+    return window ? qobject_cast<SoundChild*>(window->widget()) : nullptr;
+}
+
+std::vector<SoundChild*> TMainForm::sounds() const
+{
+    std::vector<SoundChild*> list;
+    for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* sound = qobject_cast<SoundChild*>(window->widget()))
+            list.push_back(sound);
+    return list;
+}
+
+void TMainForm::idle()
+{
+    // Work the idle pass starts (opening the command line's files) pumps
+    // events of its own; the nested passes have nothing to add.
+    if (inIdle_)
+        return;
+    inIdle_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave { inIdle_ };
+    if (!commandLineDone_) {
+        commandLineDone_ = true;
+        processCommandLine();
+    }
+    refreshState();
+    if (pending_ & PendingNew) {
+        pending_ &= ~PendingNew;
+        newSound(2, 44100, 0);
+        refreshState();
+    }
+    // Playing and recording need the control window; their requests wait
+    // for it, and "close" closes once neither can run.
+    if (pending_ & PendingClose && !(pending_ & (PendingPlay | PendingRecord))) {
+        pending_ = 0;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    std::vector<bool> enabled = enabledCommands(state_, builtProviders);
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i]->isEnabled() != enabled[i])
+            actions_[i]->setEnabled(enabled[i]);
+    QAction* undo = action("EditUndo");
+    SoundChild* sound = activeSound();
+    QString undoText = enabled[commandIndex("EditUndo")] && sound
+        ? QString::fromUtf8(undoCaption(sound->document().undoName()))
+        : QString::fromUtf8(commandTable()[commandIndex("EditUndo")].caption);
+    if (undo->text() != undoText)
+        undo->setText(undoText);
+    refreshStatus();
+}
+
+void TMainForm::refreshState()
+{
+    CommandState s;
+    SoundChild* sound = activeSound();
+    if (sound) {
+        AudioEditor& d = sound->document();
+        s.soundActive = true;
+        s.channels = d.channels();
+        s.rate = d.rate();
+        s.length = d.length();
+        s.selectionStart = d.selectionStart;
+        s.selectionEnd = d.selectionEnd;
+        s.viewStart = sound->viewStart();
+        s.viewEnd = sound->viewEnd();
+        s.modified = d.modified;
+        s.canUndo = d.canUndo();
+        s.canRedo = d.canRedo();
+        s.cueCount = d.cues.count;
+    }
+    s.clipboardLength = clipboard().length();
+    s.windowCount = static_cast<int>(mdi_->subWindowList().size());
+    state_ = s;
+    cachedSound_ = sound;
+}
+
+void TMainForm::refreshStatus()
+{
+    SoundChild* sound = cachedSound_;
+    if (!sound) {
+        for (QLabel* label : { channelPanel_, lengthPanel_, selectionPanel_, modifiedPanel_, zoomPanel_, formatPanel_ })
+            if (!label->text().isEmpty())
+                label->clear();
+        return;
+    }
+    AudioEditor& d = sound->document();
+    auto set = [](QLabel* label, const QString& text) {
+        if (label->text() != text)
+            label->setText(text);
+    };
+    set(channelPanel_,
+        d.channels() == 1             ? QStringLiteral("Моно")
+            : d.channelSelection == 1 ? QStringLiteral("Левый")
+            : d.channelSelection == 2 ? QStringLiteral("Правый")
+                                      : QStringLiteral("Стерео"));
+    set(lengthPanel_, framesText(d.length(), d.rate()));
+    set(selectionPanel_,
+        framesText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + framesText(d.selectionEnd, d.rate()));
+    set(modifiedPanel_, d.modified ? QStringLiteral("Modified") : QString());
+    set(zoomPanel_, QString());
+    set(formatPanel_, d.format ? QString::fromUtf8(d.format->Description()) : QString());
+}
+
+void TMainForm::processCommandLine()
+{
+    QStringList files;
+    for (const std::string& argument : commandLine_.arguments) {
+        QFileInfo info(QString::fromStdString(argument));
+        if (info.isFile())
+            files << info.absoluteFilePath();
+    }
+    openFiles(files);
+    pending_ = pendingRequests(commandLine_.switches);
+}
+
+void TMainForm::showError(int code)
+{
+    if (code == 0 || code == Oerr::Cancelled)
+        return;
+    dialogs_->error(QString::fromUtf8(Oerr::message(code)));
+}
+
+void TMainForm::tileIfWanted()
+{
+    if (options_.soundWindowMode == 2)
+        mdi_->tileSubWindows();
+}
+
+SoundChild* TMainForm::addSound(std::unique_ptr<AudioEditor> document)
+{
+    document->asker = &asker_;
+    auto* sound = new SoundChild(std::move(document));
+    sound->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* window = mdi_->addSubWindow(sound);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    mdi_->setActiveSubWindow(window);
+    tileIfWanted();
+    return sound;
+}
+
+bool TMainForm::openFile(const QString& path)
+{
+    std::string name = QFileInfo(path).absoluteFilePath().toStdString();
+    try {
+        AudioEditor::OpenOptions open;
+        open.asker = &asker_;
+        OVProgress progress(this);
+        auto document = std::make_unique<AudioEditor>(name, storageKind_, &progress, open);
+        // The document keeps a lent progress object for later work; this one
+        // ends here, and the window's operations make their own.
+        document->progress = nullptr;
+        addSound(std::move(document));
+    } catch (const Oerr::Exception& error) {
+        showError(error.code());
+        return false;
+    }
+    recent_.remove(name);
+    rebuildRecentMenu();
+    if (options_.useLastFolder)
+        lastFolder_ = QFileInfo(path).absolutePath().toStdString();
+    return true;
+}
+
+void TMainForm::openFiles(const QStringList& paths, bool dropped)
+{
+    bool told = false;
+    for (const QString& path : paths) {
+        if (isCdTrack(path)) {
+            if (!told)
+                dialogs_->error(QString::fromUtf8(cdReaderMessage));
+            told = dropped;
+            continue;
+        }
+        openFile(path);
+    }
+    idle();
+}
+
+QString TMainForm::lastFolder() const
+{
+    if (options_.useLastFolder && !lastFolder_.empty())
+        return QString::fromStdString(lastFolder_);
+    return QString::fromStdString(options_.soundFolder.empty() ? defaultSoundFolder() : options_.soundFolder);
+}
+
+void TMainForm::FileOpen()
+{
+    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
+    openFiles(dialogs_->openFileNames(lastFolder(), filter));
+}
+
+void TMainForm::newSound(int channels, int rate, double seconds)
+{
+    Referencer<Oap::Format> format = formatFor("Wave", channels, rate, nullptr);
+    auto document = std::make_unique<AudioEditor>(seconds, rate, channels, storageKind_, format);
+    SoundChild* sound = addSound(std::move(document));
+    // The running number is never reused while the program runs.
+    sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
+    sound->parentWidget()->setWindowTitle(sound->windowTitle());
+}
+
+void TMainForm::FileNew()
+{
+    TNewSoundForm form(this);
+    if (form.exec() != QDialog::Accepted || form.rate() == 0)
+        return;
+    newSound(form.channels(), form.rate(), form.seconds());
+    idle();
+}
+
+void TMainForm::FileInformation()
+{
+    if (SoundChild* sound = activeSound()) {
+        TInfoForm form(sound->document(), this);
+        form.exec();
+        sound->documentChanged();
+    }
+}
+
+bool TMainForm::closeSound(QMdiSubWindow* window)
+{
+    auto* sound = qobject_cast<SoundChild*>(window->widget());
+    if (sound && sound->document().modified) {
+        int answer = dialogs_->message(UserDialogs::Question,
+            QStringLiteral("Сохранить изменения в \"%1\"?").arg(sound->title()),
+            Oap::AnswerYes | Oap::AnswerNo | Oap::AnswerCancel, Oap::AnswerYes);
+        if (answer == Oap::AnswerCancel)
+            return false;
+        if (answer == Oap::AnswerYes) {
+            mdi_->setActiveSubWindow(window);
+            FileSave();
+            if (sound->document().modified)
+                return false;
+        }
+    }
+    if (sound && !sound->document().fileName.empty()) {
+        recent_.add(sound->document().fileName);
+        rebuildRecentMenu();
+    }
+    if (sound)
+        sound->document().modified = false;
+    window->close();
+    tileIfWanted();
+    return true;
+}
+
+void TMainForm::FileClose()
+{
+    if (SoundChild* sound = activeSound())
+        closeSound(qobject_cast<QMdiSubWindow*>(sound->parentWidget()));
+    idle();
+}
+
+bool TMainForm::saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly)
+{
+    AudioEditor& document = sound.document();
+    Referencer<Oap::Format> format = formatFor(typeName, document.channels(), document.rate(), document.format.get());
+    if (!format) {
+        showError(Oerr::FormatNotSupported);
+        return false;
+    }
+    std::string name = path.toStdString();
+    int code;
+    if (selectionOnly) {
+        AudioEditor part(document);
+        part.asker = &asker_;
+        part.trimToSelection(false);
+        code = part.saveAs(name, *format, false);
+    } else {
+        std::string previous = document.fileName;
+        code = document.saveAs(name, *format, true);
+        if (code == 0 && previous != name && !previous.empty()) {
+            recent_.add(previous);
+            rebuildRecentMenu();
+        }
+    }
+    // The document has already told the user what went wrong.
+    sound.documentChanged();
+    if (code == 0 && options_.useLastFolder)
+        lastFolder_ = QFileInfo(path).absolutePath().toStdString();
+    idle();
+    return code == 0;
+}
+
+void TMainForm::FileSave()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    if (options_.confirmSave
+        && dialogs_->message(UserDialogs::Question,
+               QStringLiteral("Save confirmation required.  Please choose OK to save changes."),
+               Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk)
+            != Oap::AnswerOk)
+        return;
+    AudioEditor& document = sound->document();
+    if (document.fileName.empty() || !document.format) {
+        FileSaveAs();
+        return;
+    }
+    saveDocument(*sound, QString::fromStdString(document.fileName), document.format->TypeName(), false);
+}
+
+namespace {
+
+// Asks for a name and type; false when cancelled.
+bool askSaveName(UserDialogs& dialogs, const std::string& current, const std::string& folder,
+    const std::string& currentType, QString& path, std::string& typeName)
+{
+    std::vector<SaveType> types = saveTypes();
+    QString filter;
+    QString selected;
+    for (const SaveType& type : types) {
+        if (!filter.isEmpty())
+            filter += QStringLiteral(";;");
+        filter += QString::fromStdString(type.label);
+        if (type.name == currentType)
+            selected = QString::fromStdString(type.label);
+    }
+    if (selected.isEmpty() && !types.empty())
+        selected = QString::fromStdString(types.front().label);
+    std::string proposed = current.empty() ? folder + "/" : nameWithoutExtension(current);
+    QString chosen = dialogs.saveFileName(QString::fromStdString(proposed), filter, selected);
+    if (chosen.isEmpty())
+        return false;
+    const SaveType* type = types.empty() ? nullptr : &types.front();
+    for (const SaveType& candidate : types)
+        if (QString::fromStdString(candidate.label) == selected)
+            type = &candidate;
+    if (!type)
+        return false;
+    typeName = type->name;
+    path = QString::fromStdString(
+        nameWithExtension(QFileInfo(chosen).absoluteFilePath().toStdString(), type->extension));
+    return true;
+}
+
+} // namespace
+
+void TMainForm::FileSaveAs()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    AudioEditor& document = sound->document();
+    QString path;
+    std::string type;
+    if (askSaveName(*dialogs_, document.fileName, lastFolder().toStdString(),
+            document.format ? document.format->TypeName() : "Wave", path, type))
+        saveDocument(*sound, path, type, false);
+}
+
+void TMainForm::FileSaveSelection()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    AudioEditor& document = sound->document();
+    QString path;
+    std::string type;
+    if (askSaveName(*dialogs_, "", lastFolder().toStdString(), document.format ? document.format->TypeName() : "Wave",
+            path, type))
+        saveDocument(*sound, path, type, true);
+}
+
+void TMainForm::FileExit()
+{
+    close();
+}
+
+template <typename Edit> void TMainForm::edit(Edit&& operation)
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    try {
+        operation(sound->document());
+    } catch (const Oerr::Exception& error) {
+        showError(error.code());
+    }
+    sound->documentChanged();
+    idle();
+}
+
+void TMainForm::EditUndo()
+{
+    edit([](AudioEditor& d) { d.undoLast(false); });
+}
+void TMainForm::EditRedo()
+{
+    edit([](AudioEditor& d) { d.redoLast(); });
+}
+void TMainForm::EditCut()
+{
+    edit([](AudioEditor& d) { d.cutToClipboard(true); });
+}
+void TMainForm::EditCopy()
+{
+    edit([](AudioEditor& d) { d.copyToClipboard(); });
+}
+void TMainForm::EditPaste()
+{
+    edit([](AudioEditor& d) { d.pasteAt(d.selectionStart, clipboard(), true); });
+}
+void TMainForm::EditPasteAtBeginning()
+{
+    edit([](AudioEditor& d) { d.pasteAt(0, clipboard(), true); });
+}
+void TMainForm::EditPasteAtFinish()
+{
+    edit([](AudioEditor& d) { d.pasteAt(d.selectionEnd, clipboard(), true); });
+}
+void TMainForm::EditPasteAtEnd()
+{
+    edit([](AudioEditor& d) { d.pasteAt(d.length(), clipboard(), true); });
+}
+void TMainForm::EditPasteNew()
+{
+    if (clipboard().length() == 0)
+        return;
+    auto document = std::make_unique<AudioEditor>(clipboard());
+    document->selectionStart = document->selectionEnd = 0;
+    document->modified = true;
+    SoundChild* sound = addSound(std::move(document));
+    sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
+    sound->parentWidget()->setWindowTitle(sound->windowTitle());
+    idle();
+}
+void TMainForm::EditMix()
+{
+    TMixForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    float gain = form.gain();
+    edit([gain](AudioEditor& d) { d.mixClipboard(d.selectionStart, gain, true); });
+}
+void TMainForm::EditOverwrite()
+{
+    edit([](AudioEditor& d) { d.overwriteAt(true); });
+}
+void TMainForm::EditReplace()
+{
+    edit([](AudioEditor& d) { d.replaceSelection(true); });
+}
+void TMainForm::EditDelete()
+{
+    edit([](AudioEditor& d) { d.deleteSelection(true); });
+}
+void TMainForm::EditTrim()
+{
+    edit([](AudioEditor& d) { d.trimToSelection(true); });
+}
+void TMainForm::EditMute()
+{
+    edit([](AudioEditor& d) { d.muteSelection(true); });
+}
+void TMainForm::EditCrossfade()
+{
+    TCrossfadeForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    double duration = form.ui->Duration->value();
+    int out = form.ui->FadeOutCurve->currentIndex();
+    int in = form.ui->FadeInCurve->currentIndex();
+    bool atEnd = form.ui->AtEnd->isChecked();
+    edit([=](AudioEditor& d) { d.crossfadeClipboard(duration, out, in, atEnd); });
+}
+void TMainForm::EditInsertSilence()
+{
+    TInsertSilenceForm form(this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    double seconds = form.ui->Length->value();
+    edit([seconds](AudioEditor& d) { d.insertSilence(static_cast<int64_t>(std::llround(seconds * d.rate())), true); });
+}
+void TMainForm::EditSelectAll()
+{
+    if (SoundChild* sound = activeSound())
+        sound->setSelection(0, sound->document().length());
+    idle();
+}
+void TMainForm::EditChannelLeft()
+{
+    edit([](AudioEditor& d) { d.channelSelection = 1; });
+}
+void TMainForm::EditChannelRight()
+{
+    edit([](AudioEditor& d) { d.channelSelection = 2; });
+}
+void TMainForm::EditChannelBoth()
+{
+    edit([](AudioEditor& d) { d.channelSelection = -1; });
+}
+void TMainForm::EditMarkerSet()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    AudioEditor& d = sound->document();
+    double rate = d.rate();
+    TSetMarkerForm form(d.selectionStart / rate, d.selectionEnd / rate, d.length() / rate, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    int64_t start = std::llround(form.ui->Start->value() * rate);
+    int64_t finish = std::llround(form.ui->Finish->value() * rate);
+    sound->setSelection(std::min(start, finish), std::max(start, finish));
+    idle();
+}
+void TMainForm::EffectPlaybackRate()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    TRateForm form(action("EffectPlaybackRate")->text().remove(QStringLiteral("...")), sound->document().rate(), this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    int rate = form.rate();
+    edit([this, rate](AudioEditor& d) {
+        changePlaybackRate(
+            d, rate, [this](const std::string& text) { dialogs_->information(QString::fromStdString(text)); });
+    });
+}
+void TMainForm::EffectResample()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    TRateForm form(action("EffectResample")->text().remove(QStringLiteral("...")), sound->document().rate(), this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    int rate = form.rate();
+    edit([this, rate](AudioEditor& d) {
+        resampleDocument(
+            d, rate, [this](const std::string& text) { dialogs_->information(QString::fromStdString(text)); });
+    });
+}
+void TMainForm::OptionStorage()
+{
+    TStorageForm form(*dialogs_, this);
+    form.load(options_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    form.store(options_);
+    storageKind_ = applyEngineOptions(options_);
+    writeSettings();
+}
+void TMainForm::HelpAbout()
+{
+    dialogs_->information(QStringLiteral("Ostrevan %1\nЗвуковой редактор.").arg(QStringLiteral(OSTREVAN_VERSION)));
+}
+
+void TMainForm::writeSettings()
+{
+    QRect frame = geometry();
+    options_.mainWindowLocation = { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
+    if (!isVisible())
+        options_.mainWindowLocation = {};
+    {
+        OVRegistry reg(optionsKey);
+        writeOptions(reg, options_);
+    }
+    {
+        OVRegistry reg(recentFilesKey);
+        recent_.write(reg);
+    }
+    OVRegistry reg(statusBarKey);
+    reg.writeInteger("Channel", statusChannelWidth_);
+    reg.writeInteger("Length", statusLengthWidth_);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!closeSound(window)) {
+            event->ignore();
+            return;
+        }
+    }
+    writeSettings();
+    event->accept();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    dropFiles(*event->mimeData());
+}
+
+void TMainForm::dropFiles(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    openFiles(paths, true);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/options.h"
+#include "app/recent_files.h"
+#include "app/user_dialogs.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMimeData;
+class QStatusBar;
+class SoundChild;
+class AudioEditor;
+
+// The editor's main window: the sound windows, the command set, the options
+// and the ways files reach the editor.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(const CommandLine& commandLine = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Tests put scripted dialogs in place of the real ones.
+    void setDialogs(UserDialogs* dialogs) { dialogs_ = dialogs; }
+    UserDialogs& dialogs() { return *dialogs_; }
+
+    Options& options() { return options_; }
+    const RecentFiles& recentFiles() const { return recent_; }
+    QAction* action(const char* name) const;
+    SoundChild* activeSound() const;
+    std::vector<SoundChild*> sounds() const;
+    QMdiArea* area() const { return mdi_; }
+    const CommandState& commandState() const { return state_; }
+
+    // What the event loop runs each time it is about to wait: the command
+    // line once, the cached state, pending requests and the enabling rules.
+    void idle();
+
+    // Opening and saving; false when the file did not open or save.
+    bool openFile(const QString& path);
+    void openFiles(const QStringList& paths, bool dropped = false);
+    // What a drop of files does.
+    void dropFiles(const QMimeData& data);
+    bool saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly);
+    // Adds a window for a document (the new, paste-new and open commands).
+    SoundChild* addSound(std::unique_ptr<AudioEditor> document);
+
+    // Writes the options, the recent files and the status bar widths.
+    void writeSettings();
+
+public slots:
+    void FileNew();
+    void FileOpen();
+    void FileInformation();
+    void FileClose();
+    void FileSave();
+    void FileSaveAs();
+    void FileSaveSelection();
+    void FileExit();
+    void EditUndo();
+    void EditRedo();
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+    void EditPasteAtBeginning();
+    void EditPasteAtFinish();
+    void EditPasteAtEnd();
+    void EditPasteNew();
+    void EditMix();
+    void EditOverwrite();
+    void EditReplace();
+    void EditDelete();
+    void EditTrim();
+    void EditMute();
+    void EditCrossfade();
+    void EditInsertSilence();
+    void EditSelectAll();
+    void EditChannelLeft();
+    void EditChannelRight();
+    void EditChannelBoth();
+    void EditMarkerSet();
+    void EffectPlaybackRate();
+    void EffectResample();
+    void OptionStorage();
+    void HelpAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBars();
+    void rebuildRecentMenu();
+    void refreshState();
+    void refreshStatus();
+    void processCommandLine();
+    // Runs an edit on the active sound and shows its failure.
+    template <typename Edit> void edit(Edit&& operation);
+    void showError(int code);
+    void tileIfWanted();
+    bool closeSound(QMdiSubWindow* window);
+    void newSound(int channels, int rate, double seconds);
+    QString lastFolder() const;
+
+    CommandLine commandLine_;
+    bool commandLineDone_ = false;
+    bool inIdle_ = false;
+    int pending_ = 0;
+    Options options_;
+    int storageKind_ = 1;
+    RecentFiles recent_;
+    int statusChannelWidth_ = 0;
+    int statusLengthWidth_ = 0;
+    int untitledCount_ = 0;
+    std::string lastFolder_;
+
+    std::unique_ptr<QtUserDialogs> realDialogs_;
+    UserDialogs* dialogs_;
+    DialogAsker asker_;
+
+    QMdiArea* mdi_;
+    std::vector<QAction*> actions_;
+    QMenu* fileMenu_ = nullptr;
+    std::vector<QAction*> recentActions_;
+    QStatusBar* statusTop_ = nullptr;
+    QLabel* channelPanel_ = nullptr;
+    QLabel* lengthPanel_ = nullptr;
+    QLabel* selectionPanel_ = nullptr;
+    QLabel* modifiedPanel_ = nullptr;
+    QLabel* zoomPanel_ = nullptr;
+    QLabel* formatPanel_ = nullptr;
+    CommandState state_;
+    SoundChild* cachedSound_ = nullptr;
+};
+
+// Reads the stored status bar width: 0 to 8 steps, anything else is 0.
+int statusWidthStep(int stored);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "config/value_text.h"
+
+#include <string>
+
+class OVRegistry;
+
+// Bits of "StartupOptions", in the order of the start-up options dialog's
+// check boxes.
+enum StartupOption : int {
+    DisableEffect = 0x1,
+    DisableFile = 0x2,
+    DisableVisual = 0x4,
+    DisableOpenGL = 0x8,
+    DisableACM = 0x10,
+    FixFPU = 0x20,
+    DisableCueInfoMsg = 0x40,
+    DisableWaveformThread = 0x80,
+    PlayWhileRecord = 0x100,
+};
+constexpr int startupOptionCount = 9;
+constexpr int defaultStartupOptions = DisableOpenGL;
+
+// The program-wide options, kept under the key "Options" and written back
+// when the main window closes.
+struct Options {
+    std::string soundFolder; // empty: the user's music folder
+    std::string temporaryFolder;
+    std::string defaultSaveType;
+    std::string defaultSaveAttributes;
+    bool useRam = false;
+    bool useLastFolder = true;
+    bool useDefaultSave = false;
+    bool zeroSnap = false;
+    bool confirmSave = false;
+    bool drawOverview = true;
+    bool oldMouse = false;
+    bool updateDefaultPreset = false;
+    bool useCueFile = false;
+    int undoLevels = 15;
+    int initialZoom = 0;
+    double presetZoom = 1.0;
+    int mainWindowMode = 2; // 0 normal, 1 maximised, 2 at the stored location
+    ConfigRect mainWindowLocation;
+    int soundWindowMode = 2; // 2 tiles the sound windows on every open and close
+    int xAxis = 1;
+    int yAxis = 1;
+    int mouseWheel = 0; // 0 zoom, 1 playback speed, 2 scroll
+    int startupOptions = defaultStartupOptions;
+    bool controlVisible = true; // "Visible": the control window is shown
+
+    bool operator==(const Options&) const = default;
+};
+
+// How many choices the enumerated options have; a stored value outside
+// [0, count) reads as the default, since each one indexes a list.
+constexpr int initialZoomChoices = 4;
+constexpr int mainWindowModes = 3;
+constexpr int soundWindowModes = 3;
+constexpr int axisStyles = 3;
+constexpr int mouseWheelModes = 3;
+constexpr int maximumUndoLevels = 1000;
+
+inline constexpr const char optionsKey[] = "Options";
+
+// Reads every option from reg's open key; absent or unusable values take
+// their defaults.
+Options readOptions(OVRegistry& reg);
+void writeOptions(OVRegistry& reg, const Options& options);
+
+// Feeds the options the engine follows into it: undo levels, the cue side
+// file, and the temporary folder (chosen afresh when the stored one is gone;
+// the choice is written back into options). Answers the storage kind new
+// documents use.
+int applyEngineOptions(Options& options);
+
+// The user's music folder when no sound folder is set.
+std::string defaultSoundFolder();

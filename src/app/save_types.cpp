@@ -1,0 +1,108 @@
+#include "app/save_types.h"
+
+#include "audiofile/audio_register.h"
+
+#include <cstring>
+
+std::vector<SaveType> saveTypes()
+{
+    std::vector<SaveType> types;
+    const Oap::Interface& table = builtinInterface();
+    for (int i = 0; i < table.typeCount; ++i) {
+        const Oap::TypeEntry& type = table.types[i];
+        if (!(type.flags & Oap::CanWrite))
+            continue;
+        std::string extensions = type.extensions ? type.extensions : "";
+        std::string first = extensions.substr(0, extensions.find(','));
+        types.push_back({ type.name, std::string(type.name) + " (*." + first + ")", first });
+    }
+    return types;
+}
+
+Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current)
+{
+    auto cloneOf = [&](Oap::Format* format) {
+        Referencer<Oap::Format> clone(format ? format->Clone() : nullptr);
+        if (clone) {
+            clone->moduleName = builtinModuleName;
+            if (clone->Channels() != channels)
+                clone->SetChannels(channels);
+            if (clone->Rate() != rate && (clone->Flags() & Oap::AnyRate))
+                clone->SetRate(rate);
+        }
+        return clone;
+    };
+    if (current && typeName == current->TypeName() && current->Channels() == channels)
+        return cloneOf(current);
+    Referencer<Oap::AudioFile> file(builtinInterface().create(typeName.c_str()));
+    Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
+    Oap::Format* fallback = nullptr;
+    for (int i = 0; formats && i < formats->count; ++i) {
+        Oap::Format* format = formats->Get(i);
+        if (format->Channels() != channels)
+            continue;
+        if (format->Flags() & Oap::DefaultFormat)
+            return cloneOf(format);
+        fallback = fallback ? fallback : format;
+    }
+    return cloneOf(fallback);
+}
+
+namespace {
+
+// Position of the extension's dot in the last path component, or npos.
+size_t extensionDot(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return std::string::npos;
+    return dot;
+}
+
+} // namespace
+
+std::string nameWithExtension(const std::string& name, const std::string& extension)
+{
+    size_t dot = extensionDot(name);
+    if (dot != std::string::npos && name.size() - dot - 1 <= 5 && dot + 1 < name.size())
+        return name;
+    return name + "." + extension;
+}
+
+std::string nameWithoutExtension(const std::string& name)
+{
+    size_t dot = extensionDot(name);
+    if (dot != std::string::npos && name.size() - dot - 1 < 5)
+        return name.substr(0, dot);
+    return name;
+}
+
+std::string dialogFilter(const std::string& barFilter)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        size_t bar = barFilter.find('|', at);
+        parts.push_back(barFilter.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos)
+            break;
+        at = bar + 1;
+    }
+    std::string result;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string description = parts[i];
+        size_t open = description.rfind(" (");
+        if (open != std::string::npos && description.back() == ')')
+            description.erase(open);
+        std::string patterns;
+        for (char c : parts[i + 1])
+            patterns += c == ';' ? ' ' : c;
+        // "*.*" would miss names without a dot on this system.
+        if (patterns == "*.*")
+            patterns = "*";
+        if (!result.empty())
+            result += ";;";
+        result += description + " (" + patterns + ")";
+    }
+    return result;
+}

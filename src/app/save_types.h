@@ -1,0 +1,31 @@
+#pragma once
+
+#include "base/referencer.h"
+#include "ostrevan/audio_file.h"
+
+#include <string>
+#include <vector>
+
+// The file types the editor can write, as the save dialog lists them.
+struct SaveType {
+    std::string name; // the type's name ("Wave")
+    std::string label; // "Wave (*.wav)"
+    std::string extension; // the first extension, without its dot
+};
+std::vector<SaveType> saveTypes();
+
+// A format of the type for a sound: the sound's own when it is of that type
+// and channel count, else the type's default for the channel count. Null
+// when the type cannot take the sound.
+Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current);
+
+// The name to save under: the extension of the type is added when the name
+// has none or one longer than five characters.
+std::string nameWithExtension(const std::string& name, const std::string& extension);
+// The proposed name of the save dialog: the extension is dropped when it is
+// shorter than five characters.
+std::string nameWithoutExtension(const std::string& name);
+
+// Turns a filter of "description|patterns|..." into the file dialog's
+// "description (patterns);;..." form.
+std::string dialogFilter(const std::string& barFilter);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Hand-over of file names to a running editor of the same user, over a
+// local socket in the user's runtime folder. Both sides check the peer's
+// user id; a message is at most handOverLimit bytes.
+constexpr qint64 handOverLimit = 1 << 20;
+
+// The socket's path; empty when the user has no runtime folder (then every
+// start is a separate instance).
+QString instanceSocketPath();
+
+// Sends the names to the running instance; true when it took them.
+bool handOverFiles(const QStringList& names, const QString& socketPath = instanceSocketPath());
+
+class InstanceServer : public QObject {
+    Q_OBJECT
+public:
+    explicit InstanceServer(QObject* parent = nullptr);
+    ~InstanceServer() override;
+    // Listens on the path, replacing a stale socket no instance answers on.
+    bool listen(const QString& socketPath = instanceSocketPath());
+    QString path() const;
+
+signals:
+    void filesReceived(const QStringList& names);
+
+private:
+    void accept();
+    void readFrom(QLocalSocket* socket);
+
+    QLocalServer* server_;
+};
+
+// The user id of the process at the other end of a connected local socket
+// descriptor, or -1.
+long peerUserId(qintptr descriptor);

@@ -1,0 +1,95 @@
+#include "app/user_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::StandardButtons standardButtons(int buttons)
+{
+    QMessageBox::StandardButtons result;
+    if (buttons & Oap::AnswerOk)
+        result |= QMessageBox::Ok;
+    if (buttons & Oap::AnswerYes)
+        result |= QMessageBox::Yes;
+    if (buttons & Oap::AnswerNo)
+        result |= QMessageBox::No;
+    if (buttons & Oap::AnswerCancel)
+        result |= QMessageBox::Cancel;
+    if (buttons & Oap::AnswerAbort)
+        result |= QMessageBox::Abort;
+    return result ? result : QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton standardButton(int answer)
+{
+    switch (answer) {
+    case Oap::AnswerYes:
+        return QMessageBox::Yes;
+    case Oap::AnswerNo:
+        return QMessageBox::No;
+    case Oap::AnswerCancel:
+        return QMessageBox::Cancel;
+    case Oap::AnswerAbort:
+        return QMessageBox::Abort;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int answerOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return Oap::AnswerYes;
+    case QMessageBox::No:
+        return Oap::AnswerNo;
+    case QMessageBox::Cancel:
+        return Oap::AnswerCancel;
+    case QMessageBox::Abort:
+        return Oap::AnswerAbort;
+    default:
+        return Oap::AnswerOk;
+    }
+}
+
+} // namespace
+
+int QtUserDialogs::message(Kind kind, const QString& text, int buttons, int defaultAnswer)
+{
+    QMessageBox::Icon icon = kind == Error ? QMessageBox::Critical
+        : kind == Warning                  ? QMessageBox::Warning
+        : kind == Question                 ? QMessageBox::Question
+                                           : QMessageBox::Information;
+    QMessageBox box(icon, QStringLiteral("Ostrevan"), text, standardButtons(buttons), parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(standardButton(defaultAnswer));
+    int pressed = box.exec();
+    if (pressed == QMessageBox::Escape || pressed == 0)
+        return (buttons & Oap::AnswerCancel) ? Oap::AnswerCancel : defaultAnswer;
+    return answerOf(pressed);
+}
+
+QStringList QtUserDialogs::openFileNames(const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent_, QStringLiteral("Открыть"), folder, filter);
+}
+
+QString QtUserDialogs::saveFileName(const QString& proposed, const QString& filter, QString& selectedFilter)
+{
+    return QFileDialog::getSaveFileName(parent_, QStringLiteral("Сохранить как"), proposed, filter, &selectedFilter);
+}
+
+QString QtUserDialogs::folderName(const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(parent_, QString(), folder);
+}
+
+int DialogAsker::Ask(const char* message, int buttons, int defaultAnswer)
+{
+    if (!dialogs_)
+        return defaultAnswer;
+    UserDialogs::Kind kind = (buttons & (Oap::AnswerYes | Oap::AnswerNo | Oap::AnswerCancel)) ? UserDialogs::Question
+                                                                                              : UserDialogs::Warning;
+    return dialogs_->message(kind, QString::fromUtf8(message), buttons, defaultAnswer);
+}

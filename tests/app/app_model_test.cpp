@@ -1,0 +1,451 @@
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/options.h"
+#include "app/rate_commands.h"
+#include "app/recent_files.h"
+#include "app/save_types.h"
+#include "config/config_store.h"
+#include "config/registry.h"
+#include "document/audio_editor.h"
+#include "storage/temporary_files.h"
+#include "support/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// Each test gets its own settings file.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+    }
+    void TearDown() override { useConfigStore(nullptr); }
+    TemporaryFolder home;
+};
+
+using Args = std::vector<std::string>;
+
+struct SwitchCase {
+    const char* name;
+    Args arguments;
+    int switches;
+    Args files;
+};
+
+class Switches : public ::testing::TestWithParam<SwitchCase> { };
+
+TEST_P(Switches, AreTakenOnlyWhenTheWholeArgumentNamesOne)
+{
+    CommandLine line = parseCommandLine(GetParam().arguments);
+    EXPECT_EQ(line.switches, GetParam().switches);
+    EXPECT_EQ(line.arguments, GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Switches,
+    ::testing::Values(SwitchCase { "none", {}, 0, {} },
+        SwitchCase { "absolutePathIsAFile", { "/home/u/a.wav" }, 0, { "/home/u/a.wav" } },
+        SwitchCase { "pathNamedLikeASwitch", { "/play/x.wav", "/new" }, SwitchNew, { "/play/x.wav" } },
+        SwitchCase { "slashSwitch", { "/nosplash", "t.wav" }, SwitchNoSplash, { "t.wav" } },
+        SwitchCase { "dashSwitchAnyCase", { "-SaMe", "-PLAY", "-Close" }, SwitchSame | SwitchPlay | SwitchClose, {} },
+        SwitchCase { "allEight", { "-nosplash", "-install", "-config", "-same", "-play", "-record", "-new", "-close" },
+            0xFF, {} },
+        SwitchCase { "prefixOfASwitchIsAFile", { "-pla", "-playing" }, 0, { "-pla", "-playing" } },
+        SwitchCase { "loneDash", { "-", "/" }, 0, { "-", "/" } },
+        SwitchCase { "orderOfFilesKept", { "b.wav", "-same", "a.wav" }, SwitchSame, { "b.wav", "a.wav" } },
+        SwitchCase { "doubleDashIsNotASwitch", { "--play" }, 0, { "--play" } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PendingRequests, FollowTheSwitches)
+{
+    EXPECT_EQ(pendingRequests(SwitchPlay | SwitchClose), PendingPlay | PendingClose);
+    EXPECT_EQ(pendingRequests(SwitchRecord | SwitchNew), PendingRecord | PendingNew);
+    EXPECT_EQ(pendingRequests(SwitchNoSplash | SwitchSame | SwitchInstall | SwitchConfig), 0);
+}
+
+struct HandOverCase {
+    const char* name;
+    Args names;
+};
+
+class HandOver : public ::testing::TestWithParam<HandOverCase> { };
+
+TEST_P(HandOver, NamesSurviveTheTrip)
+{
+    std::string text = joinHandOver(GetParam().names);
+    auto back = splitHandOver(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandOver,
+    ::testing::Values(HandOverCase { "one", { "/a/b.wav" } }, HandOverCase { "two", { "/a/b.wav", "/c d/e.wav" } },
+        // Quotes at the edges of names are where joining without a
+        // separator became ambiguous.
+        HandOverCase { "quoteAtEnd", { "/x/a\"", "/x/b" } }, HandOverCase { "quoteAtStart", { "/x/a", "\"b" } },
+        HandOverCase { "onlyQuotes", { "\"\"", "\"" } },
+        HandOverCase { "spacesAndUnicode", { "/музыка/ a .wav ", "/t" } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HandOver, JoinsWithOneSpace)
+{
+    EXPECT_EQ(joinHandOver({ "/a", "/b\"c" }), "\"/a\" \"/b\"\"c\"");
+}
+
+TEST(HandOver, RefusesAnythingButAStrictList)
+{
+    for (const char* text : { "\"/a\"\"/b", "\"/a", "/a", "\"/a\"  \"/b\"", "\"/a\" ", " \"/a\"", "\"/a\"x" })
+        EXPECT_FALSE(splitHandOver(text)) << text;
+    EXPECT_EQ(splitHandOver(""), std::vector<std::string> {});
+    // Two quotes inside a name are one quote of that name, never a boundary.
+    EXPECT_EQ(splitHandOver("\"/a\"\"/b\""), std::vector<std::string> { "/a\"/b" });
+}
+
+TEST(RecentFiles, KeepsTenNewestClosedFirstAndComparesExactly)
+{
+    RecentFiles recent;
+    for (int i = 0; i < 12; ++i)
+        recent.add("/f" + std::to_string(i));
+    EXPECT_EQ(recent.names()[0], "/f11");
+    EXPECT_EQ(recent.names()[9], "/f2");
+    recent.add("/f5"); // moves to the top, nothing falls off
+    EXPECT_EQ(recent.names()[0], "/f5");
+    EXPECT_EQ(recent.names()[9], "/f2");
+    recent.add("/F5"); // another file on this system
+    EXPECT_EQ(recent.names()[0], "/F5");
+    EXPECT_EQ(recent.names()[1], "/f5");
+    EXPECT_EQ(recent.names()[9], "/f3");
+    recent.remove("/f5"); // opened: later names move up, the last slot empties
+    EXPECT_EQ(recent.names()[1], "/f11");
+    EXPECT_EQ(recent.names()[9], "");
+}
+
+TEST_F(SettingsTest, RecentFilesRoundTripThroughTheStoreClosingGaps)
+{
+    {
+        OVRegistry reg(recentFilesKey);
+        reg.writeText("0", "/a");
+        reg.writeText("3", "/b");
+    }
+    RecentFiles recent;
+    OVRegistry reg(recentFilesKey);
+    recent.read(reg);
+    EXPECT_EQ(recent.names()[0], "/a");
+    EXPECT_EQ(recent.names()[1], "/b");
+    recent.add("/c");
+    recent.write(reg);
+    EXPECT_EQ(reg.readText("0", ""), "/c");
+    EXPECT_EQ(reg.readText("2", ""), "/b");
+    EXPECT_EQ(reg.readText("9", "x"), "");
+}
+
+TEST_F(SettingsTest, AbsentOptionsReadAsDefaults)
+{
+    OVRegistry reg(optionsKey);
+    Options options = readOptions(reg);
+    EXPECT_EQ(options, Options {});
+    EXPECT_EQ(options.startupOptions, DisableOpenGL);
+    EXPECT_EQ(options.undoLevels, 15);
+    EXPECT_TRUE(options.useLastFolder);
+    EXPECT_TRUE(options.drawOverview);
+    EXPECT_EQ(options.mainWindowMode, 2);
+}
+
+TEST_F(SettingsTest, OptionsRoundTripUnderTheirStoredNames)
+{
+    Options written;
+    written.soundFolder = "/music";
+    written.temporaryFolder = "/scratch";
+    written.useRam = true;
+    written.confirmSave = true;
+    written.useCueFile = true;
+    written.undoLevels = 40;
+    written.presetZoom = 2.5;
+    written.mouseWheel = 2;
+    written.mainWindowLocation = { 10, 20, 810, 620 };
+    written.startupOptions = FixFPU | DisableACM;
+    written.controlVisible = false;
+    {
+        OVRegistry reg(optionsKey);
+        writeOptions(reg, written);
+    }
+    OVRegistry reg(optionsKey);
+    EXPECT_EQ(readOptions(reg), written);
+    EXPECT_EQ(reg.readText("TempoararyFolder", ""), "/scratch");
+    EXPECT_EQ(reg.readInteger("UndoLevels", 0), 40);
+    EXPECT_TRUE(reg.readBool("UseRam", false));
+    EXPECT_EQ(reg.readInteger("StartupOptions", 0), FixFPU | DisableACM);
+    EXPECT_FALSE(reg.readBool("Visible", true));
+}
+
+struct StoredChoice {
+    const char* name;
+    int stored;
+    int Options::*field;
+    int expected;
+};
+
+class EnumeratedOptions : public SettingsTest, public ::testing::WithParamInterface<StoredChoice> { };
+
+TEST_P(EnumeratedOptions, OutOfRangeFallsBackToTheDefault)
+{
+    {
+        OVRegistry reg(optionsKey);
+        reg.writeInteger(GetParam().name, GetParam().stored);
+    }
+    OVRegistry reg(optionsKey);
+    EXPECT_EQ(readOptions(reg).*GetParam().field, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EnumeratedOptions,
+    ::testing::Values(StoredChoice { "MouseWheel", 2, &Options::mouseWheel, 2 },
+        StoredChoice { "MouseWheel", 3, &Options::mouseWheel, 0 },
+        StoredChoice { "MouseWheel", -1, &Options::mouseWheel, 0 },
+        StoredChoice { "InitialZoom", 99, &Options::initialZoom, 0 },
+        StoredChoice { "MainWindowMode", 1, &Options::mainWindowMode, 1 },
+        StoredChoice { "MainWindowMode", 7, &Options::mainWindowMode, 2 },
+        StoredChoice { "SoundWindowMode", -5, &Options::soundWindowMode, 2 },
+        StoredChoice { "XAxis", 3, &Options::xAxis, 1 }, StoredChoice { "YAxis", 100, &Options::yAxis, 1 },
+        StoredChoice { "UndoLevels", -3, &Options::undoLevels, 15 },
+        StoredChoice { "UndoLevels", 0, &Options::undoLevels, 0 }));
+
+TEST_F(SettingsTest, EngineFollowsTheOptions)
+{
+    TemporaryFolder scratch;
+    Options options;
+    options.undoLevels = 3;
+    options.useCueFile = true;
+    options.temporaryFolder = scratch.path();
+    EXPECT_EQ(applyEngineOptions(options), TempFileKind);
+    EXPECT_EQ(AudioEditor::undoLevels(), 3);
+    EXPECT_TRUE(AudioEditor::useCueFile());
+    EXPECT_EQ(temporaryFolder(), scratch.path());
+
+    options.useRam = true;
+    options.useCueFile = false;
+    options.temporaryFolder = scratch.path() + "/gone";
+    EXPECT_EQ(applyEngineOptions(options), MemoryKind);
+    EXPECT_FALSE(AudioEditor::useCueFile());
+    // A folder that is gone is replaced by the system's, and the choice kept.
+    EXPECT_NE(options.temporaryFolder, scratch.path() + "/gone");
+    EXPECT_EQ(temporaryFolder(), options.temporaryFolder);
+    AudioEditor::setUndoLevels(15);
+    AudioEditor::setUseCueFile(false);
+}
+
+// The enabling rules: one row per state, the commands expected enabled
+// among those the row checks.
+struct EnablingCase {
+    const char* name;
+    CommandState state;
+    std::map<std::string, bool> expected;
+};
+
+CommandState sound(int64_t length, int64_t start, int64_t end, int channels = 2)
+{
+    CommandState s;
+    s.soundActive = true;
+    s.channels = channels;
+    s.length = length;
+    s.selectionStart = start;
+    s.selectionEnd = end;
+    s.viewStart = 0;
+    s.viewEnd = length;
+    s.windowCount = 1;
+    return s;
+}
+
+CommandState with(CommandState s, void (*change)(CommandState&))
+{
+    change(s);
+    return s;
+}
+
+class Enabling : public ::testing::TestWithParam<EnablingCase> { };
+
+TEST_P(Enabling, FollowsTheRules)
+{
+    const int everything = 0x7F;
+    std::vector<bool> enabled = enabledCommands(GetParam().state, everything);
+    for (const auto& [name, expected] : GetParam().expected) {
+        int index = commandIndex(name.c_str());
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(enabled[index], expected) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Enabling,
+    ::testing::Values(
+        EnablingCase{"noSound",
+                     CommandState{},
+                     {{"FileNew", true}, {"FileOpen", true}, {"FileInformation", false}, {"FileClose", false},
+                      {"FileSave", false}, {"EditPaste", false}, {"EditPasteNew", false}, {"EditSelectAll", false},
+                      {"EditTrim", false}, {"WindowCascade", false}, {"ToolCDReader", true}, {"HelpAbout", true},
+                      {"EffectEcho", false}}},
+        EnablingCase{"clipboardWithoutSound",
+                     with(CommandState{}, [](CommandState& s) { s.clipboardLength = 10; }),
+                     {{"EditPasteNew", true}, {"EditPaste", false}, {"EditMix", false}}},
+        EnablingCase{"wholeSelection",
+                     sound(1000, 0, 1000),
+                     {{"EditTrim", false}, {"EditSelectAll", false}, {"EditCut", true}, {"EditSelectView", false},
+                      {"ViewAll", false}, {"ViewZoomIn", true}, {"ViewZoomOut", false}, {"EffectEcho", true}}},
+        EnablingCase{"partSelection",
+                     sound(1000, 10, 20),
+                     {{"EditTrim", true}, {"EditSelectAll", true}, {"EditSelectView", true}, {"FileSaveSelection", true}}},
+        EnablingCase{"emptySelection",
+                     sound(1000, 5, 5),
+                     {{"EditCut", false}, {"EditCopy", false}, {"EditDelete", false}, {"EditMute", false},
+                      {"EditTrim", true}, {"FileSaveSelection", false}, {"EffectEcho", false},
+                      {"ToolEffectChainEditor", false}, {"EditMarkerSet", true}, {"EditInsertSilence", true}}},
+        EnablingCase{"emptySound",
+                     sound(0, 0, 0),
+                     {{"EditMarkerSet", false}, {"EffectResample", false}, {"EffectPlaybackRate", false},
+                      {"ViewSpecify", false}, {"EditTrim", false}, {"EditSelectAll", false}, {"FileSaveAs", true}}},
+        EnablingCase{"monoSound",
+                     sound(100, 0, 50, 1),
+                     {{"EditChannelLeft", false}, {"EditChannelBoth", false}, {"EffectPan", false},
+                      {"EffectRemoveVocals", false}, {"EffectEcho", true}, {"EditChannel", true}}},
+        EnablingCase{"stereoSound",
+                     sound(100, 0, 50, 2),
+                     {{"EditChannelLeft", true}, {"EditChannelRight", true}, {"EffectPan", true},
+                      {"EffectChannelMix", true}, {"EffectMaxMatch", true}}},
+        EnablingCase{"modifiedWithUndo",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.modified = true;
+                              s.canUndo = true;
+                          }),
+                     {{"FileSave", true}, {"EditUndo", true}, {"EditRedo", false}}},
+        EnablingCase{"pasteNeedsClipboard",
+                     with(sound(100, 0, 0), [](CommandState& s) { s.clipboardLength = 1; }),
+                     {{"EditPaste", true}, {"EditPasteAtEnd", true}, {"EditMix", true}, {"EditCrossfade", true},
+                      {"EditReplace", true}, {"EditOverwrite", true}}},
+        EnablingCase{"spans",
+                     with(sound(44100 * 10, 0, 0),
+                          [](CommandState& s) {
+                              s.rate = 44100;
+                              s.framesPerPixel = 10;
+                          }),
+                     {{"View1Second", true}, {"View10Seconds", false}, {"View1Minute", false},
+                      {"ViewZoom10to1", false}, {"ViewZoom1to1", true}}},
+        EnablingCase{"amplitude",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.amplitudeLow = -1.0 / (1 << 24);
+                              s.amplitudeHigh = 1.0 / (1 << 24);
+                          }),
+                     {{"ViewVerticalZoomAll", true}, {"ViewVerticalZoomOut", true}, {"ViewVerticalZoomIn", false}}},
+        EnablingCase{"cues",
+                     with(sound(100, 0, 0), [](CommandState& s) { s.cueCount = 1; }),
+                     {{"EditCueSplitFile", true}}},
+        EnablingCase{"noCues", sound(100, 0, 0), {{"EditCueSplitFile", false}, {"EditMarkerRecallRange", false}}},
+        EnablingCase{"positionAndStoredRange",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.positionExists = true;
+                              s.rangeStored = true;
+                              s.previousView = true;
+                          }),
+                     {{"EditMarkerDropStart", true}, {"EditMarkerRecallRange", true}, {"ViewPrevious", true}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
+{
+    CommandState s = sound(1000, 10, 20);
+    s.clipboardLength = 5;
+    std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
+    for (const char* name : { "EffectEcho", "ViewAll", "ToolCDReader", "FileBatchProcessing", "HelpContents",
+             "OptionColour", "ToolControl", "EditMarkerDropStart" })
+        EXPECT_FALSE(enabled[commandIndex(name)]) << name;
+    for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage" })
+        EXPECT_TRUE(enabled[commandIndex(name)]) << name;
+}
+
+TEST(Commands, NamesAreUnique)
+{
+    const auto& table = commandTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        EXPECT_EQ(commandIndex(table[i].name), static_cast<int>(i)) << table[i].name;
+    EXPECT_EQ(undoCaption("Cut"), "Отменить Cut");
+}
+
+struct NameCase {
+    const char* name;
+    const char* typed;
+    const char* saved;
+    const char* proposed;
+};
+
+TEST(SaveNames, ExtensionRulesOfTheSaveDialog)
+{
+    const NameCase cases[] = {
+        { "none", "/d/take", "/d/take.wav", "/d/take" },
+        { "own", "/d/take.aif", "/d/take.aif", "/d/take" },
+        { "longIsNoExtension", "/d/take.recording", "/d/take.recording.wav", "/d/take.recording" },
+        { "fiveLetters", "/d/take.abcde", "/d/take.abcde", "/d/take.abcde" },
+        { "dotInFolder", "/d.x/take", "/d.x/take.wav", "/d.x/take" },
+        { "hiddenFile", "/d/.take", "/d/.take.wav", "/d/.take" },
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(nameWithExtension(c.typed, "wav"), c.saved) << c.name;
+        EXPECT_EQ(nameWithoutExtension(c.typed), c.proposed) << c.name;
+    }
+}
+
+TEST(SaveNames, DialogFilterFromTheBarForm)
+{
+    EXPECT_EQ(dialogFilter("Supported files|*.wav;*.aif|Wave (*.wav)|*.wav|All (*.*)|*.*"),
+        "Supported files (*.wav *.aif);;Wave (*.wav);;All (*)");
+}
+
+TEST(SaveTypes, WaveIsWritableAndHasAStereoDefault)
+{
+    bool wave = false;
+    for (const SaveType& type : saveTypes())
+        wave = wave || (type.name == "Wave" && type.extension == "wav");
+    ASSERT_TRUE(wave);
+    Referencer<Oap::Format> format = formatFor("Wave", 2, 44100, nullptr);
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->Channels(), 2);
+    EXPECT_FALSE(formatFor("No such type", 2, 44100, nullptr));
+}
+
+TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
+{
+    AudioEditor document(1.0, 44100, 1, MemoryKind, Referencer<Oap::Format>());
+    Oap::CuePoint cue { 0.5, const_cast<char*>("a"), const_cast<char*>("") };
+    document.cues.Add(&cue);
+    std::vector<std::string> told;
+    auto tell = [&](const std::string& text) { told.push_back(text); };
+    EXPECT_FALSE(changePlaybackRate(document, 44100, tell));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], noChangeMessage);
+    ASSERT_TRUE(changePlaybackRate(document, 22050, tell));
+    EXPECT_EQ(document.rate(), 22050);
+    EXPECT_EQ(document.length(), 44100);
+    EXPECT_DOUBLE_EQ(document.cues.Get(0)->position, 1.0);
+    document.undoLast(false);
+    EXPECT_EQ(document.rate(), 44100);
+    EXPECT_DOUBLE_EQ(document.cues.Get(0)->position, 0.5);
+}
+
+TEST(RateCommands, ResampleConvertsTheWholeSoundWhateverIsSelected)
+{
+    AudioEditor document(1.0, 22050, 2, MemoryKind, Referencer<Oap::Format>());
+    document.selectionStart = 100;
+    document.selectionEnd = 200;
+    ASSERT_TRUE(resampleDocument(document, 44100, [](const std::string&) {}));
+    EXPECT_EQ(document.rate(), 44100);
+    EXPECT_NEAR(static_cast<double>(document.length()), 44100.0, 2.0);
+    document.undoLast(false);
+    EXPECT_EQ(document.rate(), 22050);
+    EXPECT_EQ(document.length(), 22050);
+}
+
+} // namespace

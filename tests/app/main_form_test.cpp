@@ -1,0 +1,527 @@
+#include "app/dialogs.h"
+#include "app/main_form.h"
+#include "app/sound_child.h"
+#include "config/config_store.h"
+#include "config/registry.h"
+#include "document/audio_editor.h"
+#include "storage/temporary_files.h"
+#include "support/temporary_folder.h"
+
+#include "ui_new_sound.h"
+#include "ui_storage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "main_form_tests";
+    static char* argv[] = { name, nullptr };
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+        return made;
+    }();
+    return *app;
+}
+
+// Answers every box and file dialog from a script and keeps what was shown.
+class ScriptedDialogs : public UserDialogs {
+public:
+    std::deque<int> answers;
+    std::deque<QStringList> openNames;
+    std::deque<std::pair<QString, QString>> saveNames; // name, type label
+    std::vector<QString> shown;
+
+    int message(Kind, const QString& text, int, int defaultAnswer) override
+    {
+        shown.push_back(text);
+        if (answers.empty())
+            return defaultAnswer;
+        int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QStringList openFileNames(const QString&, const QString&) override
+    {
+        if (openNames.empty())
+            return {};
+        QStringList names = openNames.front();
+        openNames.pop_front();
+        return names;
+    }
+    QString saveFileName(const QString&, const QString&, QString& selectedFilter) override
+    {
+        if (saveNames.empty())
+            return {};
+        auto [name, type] = saveNames.front();
+        saveNames.pop_front();
+        if (!type.isEmpty())
+            selectedFilter = type;
+        return name;
+    }
+    QString folderName(const QString&) override { return {}; }
+};
+
+// Runs `fill` on the next modal dialog once it is shown, then accepts it.
+void acceptNextDialog(std::function<void(QDialog&)> fill)
+{
+    QTimer::singleShot(0, [fill] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        fill(*dialog);
+        dialog->accept();
+    });
+}
+
+std::string run(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+bool haveSox()
+{
+    return std::system("sox --version >/dev/null 2>&1") == 0;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+        clipboard().copyFrom(AudioEditor());
+    }
+    void TearDown() override
+    {
+        clipboard().copyFrom(AudioEditor());
+        useConfigStore(nullptr);
+    }
+    // The form after its first idle pass, as the event loop would leave it.
+    std::unique_ptr<TMainForm> makeForm(const CommandLine& line = {}, bool idle = true)
+    {
+        auto form = std::make_unique<TMainForm>(line);
+        form->setDialogs(&dialogs);
+        if (idle)
+            form->idle();
+        return form;
+    }
+    // Closes every window without questions.
+    void closeAll(TMainForm& form)
+    {
+        for (SoundChild* sound : form.sounds())
+            sound->document().modified = false;
+        form.close();
+    }
+
+    TemporaryFolder home;
+    TemporaryFolder files;
+    ScriptedDialogs dialogs;
+};
+
+// The command set as written down for the main window: name, shortcut and
+// tool-bar caption.
+struct ActionRow {
+    const char* name;
+    const char* shortcut;
+    const char* tool;
+};
+
+const ActionRow actionRows[] = {
+    { "FileNew", "Ctrl+N", "New" },
+    { "FileOpen", "Ctrl+O", "Open" },
+    { "FileInformation", "", "Info" },
+    { "FileClose", "Ctrl+F4", "" },
+    { "FileSave", "Ctrl+S", "Save" },
+    { "FileSaveAs", "", "As" },
+    { "FileSaveSelection", "", "Sel As" },
+    { "FileBatchProcessing", "", "Batch" },
+    { "FileExit", "Alt+F4", "" },
+    { "EditUndo", "Ctrl+Z", "Undo" },
+    { "EditRedo", "Ctrl+Y", "Redo" },
+    { "EditCut", "Ctrl+X", "Cut" },
+    { "EditCopy", "Ctrl+C", "Copy" },
+    { "EditCopyTo", "", "To" },
+    { "EditPaste", "Ctrl+V", "Paste" },
+    { "EditPasteAtBeginning", "Ctrl+B", "P.Beg" },
+    { "EditPasteAtFinish", "Ctrl+F", "P.Fin" },
+    { "EditPasteAtEnd", "Ctrl+E", "P.End" },
+    { "EditPasteNew", "Ctrl+P", "P.New" },
+    { "EditMix", "Ctrl+M", "Mix" },
+    { "EditOverwrite", "", "Over" },
+    { "EditReplace", "Ctrl+R", "Repl" },
+    { "EditDelete", "Del", "Del" },
+    { "EditTrim", "Ctrl+T", "Trim" },
+    { "EditMute", "", "Mute" },
+    { "EditCrossfade", "", "Xfade" },
+    { "EditInsertSilence", "", "Silen" },
+    { "EditSelectView", "Ctrl+W", "Sel Vw" },
+    { "EditSelectAll", "Ctrl+A", "Sel All" },
+    { "EditChannel", "", "Chan" },
+    { "EditChannelLeft", "Ctrl+Shift+L", "" },
+    { "EditChannelRight", "Ctrl+Shift+R", "" },
+    { "EditChannelBoth", "Ctrl+Shift+B", "" },
+    { "EditMarkerSet", "Shift+E", "Set" },
+    { "EditMarkerDropStart", "[", "Start" },
+    { "EditMarkerDropFinish", "]", "Finish" },
+    { "EditMarkerSaveRange", "", "Store" },
+    { "EditMarkerRecallRange", "", "Recall" },
+    { "EditMarkerSnap", "", "" },
+    { "EditCueDrop", "Ctrl+Q", "Cue" },
+    { "EditCueJumpNext", "Ctrl+J", "NextQ" },
+    { "EditCueJumpPrevious", "Ctrl+Shift+J", "PrevQ" },
+    { "EditCueSplitFile", "", "" },
+    { "ViewAll", "Shift+A", "All" },
+    { "ViewSelection", "Shift+S", "Sel" },
+    { "ViewSpecify", "", "Spec" },
+    { "ViewPrevious", "Shift+P", "Prev" },
+    { "ViewPreset", "Shift+U", "Preset" },
+    { "ViewZoomIn", "Shift+Up", "In" },
+    { "ViewZoomOut", "Shift+Down", "Out" },
+    { "ViewZoom10to1", "Shift+0", "10:1" },
+    { "ViewZoom1to1", "Shift+1", "1:1" },
+    { "View1Second", "", "1s" },
+    { "View10Seconds", "", "10s" },
+    { "View1Minute", "", "1m" },
+    { "View1Hour", "", "1h" },
+    { "ViewVerticalZoomAll", "Shift+V", "V All" },
+    { "ViewVerticalZoomIn", "Ctrl+Up", "V In" },
+    { "ViewVerticalZoomOut", "Ctrl+Down", "V Out" },
+    { "ViewStart", "Home", "Start" },
+    { "ViewFinish", "End", "Finish" },
+    { "ViewBeginning", "Ctrl+Home", "" },
+    { "ViewEnd", "Ctrl+End", "" },
+    { "EffectPlaybackRate", "", "" },
+    { "EffectResample", "", "" },
+    { "ToolCuePoints", "", "Cues" },
+    { "ToolExpressionEvaluator", "", "Eval" },
+    { "ToolControl", "", "" },
+    { "ToolCDReader", "", "CDX" },
+    { "ToolEffectChainEditor", "", "Chain" },
+    { "ToolMerger", "", "Join" },
+    { "OptionColour", "", "ColOp" },
+    { "OptionStorage", "", "StgOp" },
+    { "OptionFileFormats", "", "FmtOp" },
+    { "OptionToolBar", "", "BarOp" },
+    { "OptionWindow", "", "WinOp" },
+    { "OptionControlProperties", "F11", "" },
+    { "WindowCascade", "", "" },
+    { "WindowTileHorizontal", "", "" },
+    { "WindowTileVertical", "", "" },
+    { "WindowMinimizeAll", "", "" },
+    { "WindowArrangeAll", "", "" },
+    { "WindowHorizontalControls", "", "" },
+    { "WindowVerticalControls", "", "" },
+    { "WindowSquareControls", "", "" },
+    { "WindowToggle", "Alt+F6", "" },
+    { "HelpContents", "F1", "Help" },
+    { "HelpManual", "", "Man" },
+    { "HelpAbout", "", "" },
+};
+
+struct EffectRow {
+    const char* name;
+    const char* display;
+};
+const EffectRow effectRows[] = {
+    { "EffectDoppler", "Скорость" },
+    { "EffectDynamic", "Динамика" },
+    { "EffectEcho", "Эхо" },
+    { "EffectExpander", "Сужение/Расширение" },
+    { "EffectFlanger", "Флэнжер" },
+    { "EffectInterpolate", "Интерполяция" },
+    { "EffectInvert", "Инверсия" },
+    { "EffectMechanize", "Механизм" },
+    { "EffectOffset", "Компенсация" },
+    { "EffectPitch", "Тон" },
+    { "EffectReverb", "Реверберация" },
+    { "EffectReverse", "Реверс" },
+    { "EffectFilterEqualizer", "Эквалайзер" },
+    { "EffectFilterPass", "Высокие/Низкие" },
+    { "EffectFilterBand", "Фильтр частот" },
+    { "EffectFilterParametricEQ", "ПМ Эквалайзер" },
+    { "EffectFilterNoiseReduction", "Подавление Шума" },
+    { "EffectFilterPopClick", "Фильтр Щелчков" },
+    { "EffectFilterSilence", "Сокращение тишины" },
+    { "EffectFilterSmoother", "Сглаживание" },
+    { "EffectVolumeChange", "Громкость" },
+    { "EffectVolumeFadeIn", "Нарастание" },
+    { "EffectVolumeFadeOut", "Затухание" },
+    { "EffectVolumeMatch", "Уровень" },
+    { "EffectVolumeMaximize", "Нормализация" },
+    { "EffectVolumeShape", "Форма" },
+    { "EffectPan", "Динамический Баланс" },
+    { "EffectChannelMix", "Микшер Каналов" },
+    { "EffectMaxMatch", "Максимальный уровень" },
+    { "EffectRemoveVocals", "Удаление Голоса" },
+    { "EffectTimeWarp", "Продолжительность" },
+};
+
+TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndToolCaption)
+{
+    auto form = makeForm();
+    for (const ActionRow& row : actionRows) {
+        auto* item = form->findChild<QAction*>(QString::fromLatin1(row.name));
+        ASSERT_NE(item, nullptr) << row.name;
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(row.shortcut))) << row.name;
+        EXPECT_FALSE(item->text().isEmpty()) << row.name;
+        if (*row.tool)
+            EXPECT_EQ(item->iconText(), QString::fromUtf8(row.tool)) << row.name;
+    }
+    for (const EffectRow& row : effectRows) {
+        auto* item = form->findChild<QAction*>(QString::fromLatin1(row.name));
+        ASSERT_NE(item, nullptr) << row.name;
+        EXPECT_EQ(item->text(), QString::fromUtf8(row.display)) << row.name;
+        EXPECT_EQ(item->property("EffectLocation").toString(), QString::fromUtf8(row.display) + " <Ostrevan*>");
+        // The effect pages are not part of this program yet.
+        EXPECT_FALSE(item->isEnabled()) << row.name;
+    }
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
+{
+    auto form = makeForm();
+    closeAll(*form);
+    OVRegistry reg(optionsKey);
+    EXPECT_EQ(reg.readInteger("StartupOptions", -1), 8);
+    EXPECT_EQ(reg.readInteger("UndoLevels", -1), 15);
+    std::string folder = reg.readText("TempoararyFolder", "");
+    EXPECT_FALSE(folder.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string in = files.path() + "/in.wav";
+    std::string out = files.path() + "/out.wav";
+    std::string expected = files.path() + "/expected.wav";
+    run("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 1 sine 440 sine 550 vol 0.7");
+    auto form = makeForm();
+    dialogs.openNames.push_back({ QString::fromStdString(in) });
+    form->action("FileOpen")->trigger();
+    SoundChild* sound = form->activeSound();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(sound->document().length(), 44100);
+
+    sound->setSelection(1000, 5000);
+    form->idle();
+    ASSERT_TRUE(form->action("EditCut")->isEnabled());
+    form->action("EditCut")->trigger();
+    EXPECT_EQ(sound->document().length(), 40100);
+    ASSERT_TRUE(form->action("EditUndo")->isEnabled());
+    EXPECT_TRUE(form->action("EditUndo")->text().startsWith(QStringLiteral("Отменить ")));
+    form->action("EditUndo")->trigger();
+    EXPECT_EQ(sound->document().length(), 44100);
+    ASSERT_TRUE(form->action("EditRedo")->isEnabled());
+    form->action("EditRedo")->trigger();
+    EXPECT_EQ(sound->document().length(), 40100);
+
+    sound->setSelection(20000, 20000);
+    form->idle();
+    ASSERT_TRUE(form->action("EditPaste")->isEnabled());
+    form->action("EditPaste")->trigger();
+    EXPECT_EQ(sound->document().length(), 44100);
+
+    dialogs.saveNames.push_back({ QString::fromStdString(out), {} });
+    form->action("FileSaveAs")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(out)) << (dialogs.shown.empty() ? "" : dialogs.shown.back().toStdString());
+    EXPECT_FALSE(sound->document().modified);
+
+    // The same edits by sox: cut [1000, 5000) and paste it at 20000 of what is left.
+    std::string parts[4];
+    const char* trims[4] = { "trim 0s 1000s", "trim 5000s 19000s", "trim 1000s 4000s", "trim 24000s" };
+    for (int i = 0; i < 4; ++i) {
+        parts[i] = files.path() + "/part" + std::to_string(i) + ".wav";
+        run("sox '" + in + "' '" + parts[i] + "' " + trims[i]);
+    }
+    run("sox '" + parts[0] + "' '" + parts[1] + "' '" + parts[2] + "' '" + parts[3] + "' '" + expected + "'");
+    std::string ours = run("sox '" + out + "' -t raw -");
+    std::string theirs = run("sox '" + expected + "' -t raw -");
+    ASSERT_EQ(theirs.size(), 44100u * 4);
+    EXPECT_TRUE(ours == theirs);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, DroppedFilesOpenAndACdTrackIsRefusedOncePerDrop)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = files.path() + "/a.wav", b = files.path() + "/b.wav";
+    run("sox -n -r 8000 -c 1 '" + a + "' synth 0.1 sine 300");
+    run("sox -n -r 8000 -c 1 '" + b + "' synth 0.2 sine 300");
+    auto form = makeForm();
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile("/cd/Track01.CDA"),
+        QUrl::fromLocalFile("/cd/Track02.cda"), QUrl::fromLocalFile(QString::fromStdString(b)) });
+    form->dropFiles(data);
+    ASSERT_EQ(form->sounds().size(), 2u) << (dialogs.shown.empty() ? "" : dialogs.shown[0].toStdString());
+    EXPECT_EQ(form->sounds()[0]->document().length(), 800);
+    EXPECT_EQ(form->sounds()[1]->document().length(), 1600);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], QStringLiteral("You must use the CD Reader tool to read audio from a CD."));
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, AFileThatDoesNotOpenLeavesNoWindowAndShowsItsMessage)
+{
+    std::string junk = files.path() + "/junk.wav";
+    FILE* file = std::fopen(junk.c_str(), "wb");
+    std::fputs("not a sound at all", file);
+    std::fclose(file);
+    auto form = makeForm();
+    EXPECT_FALSE(form->openFile(QString::fromStdString(junk)));
+    EXPECT_TRUE(form->sounds().empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = files.path() + "/t.wav";
+    run("sox -n -r 8000 -c 1 '" + a + "' synth 0.1 sine 300");
+    {
+        OVRegistry reg(recentFilesKey);
+        reg.writeText("0", "/elsewhere/x.wav");
+        reg.writeText("1", a);
+    }
+    auto form = makeForm(parseCommandLine({ "-nosplash", a, files.path() + "/missing.wav" }), false);
+    EXPECT_TRUE(form->sounds().empty());
+    form->idle();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    EXPECT_EQ(form->sounds()[0]->document().fileName, a);
+    EXPECT_EQ(form->recentFiles().names()[0], "/elsewhere/x.wav");
+    EXPECT_EQ(form->recentFiles().names()[1], "");
+    // Closing puts it back on top.
+    form->action("FileClose")->trigger();
+    EXPECT_TRUE(form->sounds().empty());
+    EXPECT_EQ(form->recentFiles().names()[0], a);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, NewSoundsAreNumberedAndNeverReuseANumber)
+{
+    auto form = makeForm();
+    for (int i = 0; i < 2; ++i) {
+        acceptNextDialog([](QDialog& dialog) {
+            auto& newSound = static_cast<TNewSoundForm&>(dialog);
+            newSound.ui->Mono->setChecked(true);
+            newSound.ui->Rate->setCurrentText("22050");
+            newSound.ui->Length->setValue(0.5);
+        });
+        form->action("FileNew")->trigger();
+    }
+    ASSERT_EQ(form->sounds().size(), 2u);
+    EXPECT_EQ(form->sounds()[0]->title(), "Untitled1");
+    EXPECT_EQ(form->sounds()[1]->title(), "Untitled2");
+    EXPECT_EQ(form->sounds()[1]->document().length(), 11025);
+    EXPECT_EQ(form->sounds()[1]->document().channels(), 1);
+    form->sounds()[0]->document().modified = false;
+    form->area()->subWindowList(QMdiArea::CreationOrder)[0]->close();
+    form->sounds()[0]->document().modified = false;
+    acceptNextDialog([](QDialog&) {});
+    form->action("FileNew")->trigger();
+    EXPECT_EQ(form->sounds().back()->title(), "Untitled3");
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, ModifiedSoundAsksBeforeClosingAndCancelKeepsIt)
+{
+    auto form = makeForm();
+    acceptNextDialog([](QDialog&) {});
+    form->action("FileNew")->trigger();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    form->sounds()[0]->document().modified = true;
+    dialogs.answers.push_back(Oap::AnswerCancel);
+    form->action("FileClose")->trigger();
+    EXPECT_EQ(form->sounds().size(), 1u);
+    dialogs.answers.push_back(Oap::AnswerNo);
+    form->action("FileClose")->trigger();
+    EXPECT_TRUE(form->sounds().empty());
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, StorageDialogChecksFoldersAndFeedsTheEngine)
+{
+    auto form = makeForm();
+    std::string made = files.path() + "/new/deeper";
+    acceptNextDialog([&](QDialog& dialog) {
+        auto& storage = static_cast<TStorageForm&>(dialog);
+        storage.ui->UseDisk->setChecked(true);
+        storage.ui->TempFolder->setText(QString::fromStdString(made));
+        storage.ui->UndoLevels->setValue(4);
+        storage.ui->UseCueFile->setChecked(true);
+    });
+    dialogs.answers.push_back(Oap::AnswerYes); // create the folder
+    form->action("OptionStorage")->trigger();
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(AudioEditor::undoLevels(), 4);
+    EXPECT_TRUE(AudioEditor::useCueFile());
+    EXPECT_EQ(temporaryFolder(), made);
+    OVRegistry reg(optionsKey);
+    EXPECT_EQ(reg.readInteger("UndoLevels", 0), 4);
+    EXPECT_EQ(reg.readText("TempoararyFolder", ""), made);
+    AudioEditor::setUndoLevels(15);
+    AudioEditor::setUseCueFile(false);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, StorageDialogRefusesAnEmptyFolder)
+{
+    ScriptedDialogs local;
+    TStorageForm storage(local);
+    storage.ui->UseDisk->setChecked(true);
+    storage.ui->TempFolder->setText("  ");
+    storage.accept();
+    EXPECT_EQ(storage.result(), 0);
+    ASSERT_EQ(local.shown.size(), 1u);
+    EXPECT_EQ(local.shown[0], QStringLiteral("Please enter a valid folder."));
+}
+
+TEST(StatusBarWidths, StoredValueAboveEightCountsAsZero)
+{
+    EXPECT_EQ(statusWidthStep(8), 8);
+    EXPECT_EQ(statusWidthStep(9), 0);
+    EXPECT_EQ(statusWidthStep(-1), 0);
+}
+
+TEST(StartupOptionsForm, CheckBoxesSetTheBitsInOrder)
+{
+    application();
+    for (int bits : { 0, 8, 0x1FF, 0x21, 0x100 }) {
+        TStartupOptionsForm form(bits);
+        EXPECT_EQ(form.bits(), bits);
+    }
+}
+
+} // namespace
