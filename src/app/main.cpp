@@ -45,11 +45,7 @@ int main(int argc, char** argv)
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.
     InstanceServer server;
-    QObject::connect(&server, &InstanceServer::filesReceived, &window, [&window](const QStringList& names) {
-        window.openFiles(names);
-        window.raise();
-        window.activateWindow();
-    });
+    window.acceptHandOver(server);
     server.listen();
     window.show();
     return application.exec();

@@ -4,6 +4,7 @@
 #include "app/progress_form.h"
 #include "app/rate_commands.h"
 #include "app/save_types.h"
+#include "app/single_instance.h"
 #include "app/sound_child.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_save.h"
@@ -895,6 +896,15 @@ void TMainForm::dropEvent(QDropEvent* event)
 {
     event->acceptProposedAction();
     dropFiles(*event->mimeData());
+}
+
+void TMainForm::acceptHandOver(InstanceServer& server)
+{
+    connect(&server, &InstanceServer::filesReceived, this, [this](const QStringList& names) {
+        openFiles(names);
+        raise();
+        activateWindow();
+    });
 }
 
 void TMainForm::dropFiles(const QMimeData& data)

@@ -17,6 +17,7 @@ class QMenu;
 class QMimeData;
 class QStatusBar;
 class SoundChild;
+class InstanceServer;
 class AudioEditor;
 
 // The editor's main window: the sound windows, the command set, the options
@@ -46,6 +47,8 @@ public:
     // Opening and saving; false when the file did not open or save.
     bool openFile(const QString& path);
     void openFiles(const QStringList& paths, bool dropped = false);
+    // Files handed over by another start of the editor open here.
+    void acceptHandOver(InstanceServer& server);
     // What a drop of files does.
     void dropFiles(const QMimeData& data);
     bool saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly);

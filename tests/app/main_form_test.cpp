@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 #include "app/main_form.h"
+#include "app/single_instance.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
 #include "config/registry.h"
@@ -13,9 +14,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
@@ -506,6 +509,31 @@ TEST_F(MainFormTest, StorageDialogRefusesAnEmptyFolder)
     EXPECT_EQ(storage.result(), 0);
     ASSERT_EQ(local.shown.size(), 1u);
     EXPECT_EQ(local.shown[0], QStringLiteral("Please enter a valid folder."));
+}
+
+TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = files.path() + "/a.wav", b = files.path() + "/b.wav";
+    run("sox -n -r 8000 -c 1 '" + a + "' synth 0.1 sine 300");
+    run("sox -n -r 8000 -c 1 '" + b + "' synth 0.2 sine 300");
+    auto form = makeForm();
+    InstanceServer server;
+    QString socket = QString::fromStdString(files.path()) + "/ostrevan.socket";
+    ASSERT_TRUE(server.listen(socket));
+    form->acceptHandOver(server);
+
+    QProcess sender;
+    QEventLoop loop;
+    QObject::connect(&sender, &QProcess::finished, &loop, &QEventLoop::quit);
+    sender.start(OSTREVAN_PROBE, { socket, QString::fromStdString(b), QString::fromStdString(a) });
+    loop.exec();
+    EXPECT_EQ(sender.exitCode(), 0);
+    ASSERT_EQ(form->sounds().size(), 2u);
+    EXPECT_EQ(form->sounds()[0]->document().fileName, b);
+    EXPECT_EQ(form->sounds()[1]->document().fileName, a);
+    closeAll(*form);
 }
 
 TEST(StatusBarWidths, StoredValueAboveEightCountsAsZero)

@@ -1,0 +1,119 @@
+// The editor program itself, started as a user would start it.
+#include "config/config_store.h"
+#include "config/registry.h"
+#include "support/temporary_folder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "editor_program_tests";
+    static char* argv[] = { name, nullptr };
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+class EditorProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        chmod(runtime.path().c_str(), 0700);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.path()));
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+    }
+    void TearDown() override { useConfigStore(nullptr); }
+
+    void start(QProcess& process, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(environment);
+        process.start(OSTREVAN_EDITOR, arguments);
+        ASSERT_TRUE(process.waitForStarted(-1));
+    }
+    // Waits for the program's end; a program that never ends is killed and
+    // the test fails rather than hangs.
+    int finish(QProcess& process)
+    {
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished(-1);
+            ADD_FAILURE() << "the editor did not end";
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    std::string makeSound(const char* name)
+    {
+        std::string path = files.path() + "/" + name;
+        std::system(("sox -n -r 8000 -c 1 '" + path + "' synth 0.1 sine 300").c_str());
+        return path;
+    }
+
+    TemporaryFolder home, runtime, files;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(EditorProgram, OpensAnAbsolutePathAndStoresTheDefaultsOnAFreshStart)
+{
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    std::string sound = makeSound("t.wav");
+    QProcess editor;
+    start(editor, { "-nosplash", QString::fromStdString(sound), "-close" });
+    ASSERT_EQ(finish(editor), 0) << editor.readAllStandardError().toStdString();
+    // The file was opened and, when the editor closed, its window put it at
+    // the top of the recent files.
+    OVRegistry recent("Recent Files");
+    EXPECT_EQ(recent.readText("0", ""), sound);
+    OVRegistry options("Options");
+    EXPECT_EQ(options.readInteger("StartupOptions", -1), 8);
+    EXPECT_EQ(options.readInteger("UndoLevels", -1), 15);
+    EXPECT_FALSE(options.readText("TempoararyFolder", "").empty());
+}
+
+TEST_F(EditorProgram, SameHandsTheFilesToTheRunningEditorAndEndsAtOnce)
+{
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = makeSound("a.wav"), b = makeSound("b.wav");
+    QProcess first;
+    start(first, { "-nosplash" });
+    QString socket = QString::fromStdString(runtime.path()) + "/ostrevan.socket";
+    while (!QFileInfo::exists(socket) && first.state() == QProcess::Running)
+        first.waitForFinished(50);
+    ASSERT_TRUE(QFileInfo::exists(socket));
+
+    QProcess second;
+    start(second, { "-same", QString::fromStdString(a), QString::fromStdString(b) });
+    EXPECT_EQ(finish(second), 0);
+    first.terminate();
+    first.waitForFinished(-1);
+}
+
+TEST_F(EditorProgram, SameWithoutARunningEditorStartsOneOfItsOwn)
+{
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = makeSound("a.wav");
+    QProcess editor;
+    start(editor, { "-same", QString::fromStdString(a), "-close" });
+    EXPECT_EQ(finish(editor), 0);
+    OVRegistry recent("Recent Files");
+    EXPECT_EQ(recent.readText("0", ""), a);
+}
+
+} // namespace
