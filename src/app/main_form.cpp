@@ -21,11 +21,13 @@
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -122,9 +124,11 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
     if (options_.mainWindowMode == 1)
         setWindowState(Qt::WindowMaximized);
     else if (options_.mainWindowMode == 2) {
-        const ConfigRect& r = options_.mainWindowLocation;
-        if (r.right - r.left >= 51 && r.bottom - r.top >= 51)
-            setGeometry(std::max(r.left, 0), std::max(r.top, 0), r.right - r.left, r.bottom - r.top);
+        QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableVirtualGeometry()
+                                                        : QRect(0, 0, 1024, 768);
+        ConfigRect desktop { screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1 };
+        if (auto placed = placeMainWindow(options_.mainWindowLocation, desktop))
+            setGeometry(placed->left, placed->top, placed->right - placed->left, placed->bottom - placed->top);
     }
 
     // The idle pass runs whenever the event loop has nothing left to do.

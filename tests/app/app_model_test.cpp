@@ -183,6 +183,26 @@ TEST_F(SettingsTest, OptionsRoundTripUnderTheirStoredNames)
     EXPECT_FALSE(reg.readBool("Visible", true));
 }
 
+TEST(MainWindowPlace, StoredLocationsOnADesktop)
+{
+    const ConfigRect desktop { 0, 0, 1920, 1080 };
+    struct Row {
+        const char* name;
+        ConfigRect stored;
+        std::optional<ConfigRect> placed;
+    } rows[] = {
+        { "inside", { 100, 50, 900, 650 }, ConfigRect { 100, 50, 900, 650 } },
+        { "fivePixelsOffStays", { -5, -5, 795, 595 }, ConfigRect { -5, -5, 795, 595 } },
+        { "sixPixelsOffMoves", { -6, -40, 794, 560 }, ConfigRect { 0, 0, 800, 600 } },
+        { "pastTheRightEdge", { 3000, 100, 3800, 700 }, ConfigRect { 0, 100, 800, 700 } },
+        { "tooNarrow", { 10, 10, 60, 500 }, std::nullopt },
+        { "fiftyOneSquareIsKept", { 10, 10, 61, 61 }, ConfigRect { 10, 10, 61, 61 } },
+        { "empty", {}, std::nullopt },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(placeMainWindow(row.stored, desktop), row.placed) << row.name;
+}
+
 struct StoredChoice {
     const char* name;
     int stored;

@@ -1,5 +1,6 @@
 #include "app/dialogs.h"
 #include "app/main_form.h"
+#include "app/progress_form.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
@@ -534,6 +535,45 @@ TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
     EXPECT_EQ(form->sounds()[0]->document().fileName, b);
     EXPECT_EQ(form->sounds()[1]->document().fileName, a);
     closeAll(*form);
+}
+
+TEST(ProgressWindow, CoversItsOwnerUntilTheEndAndCarriesCancel)
+{
+    application();
+    QWidget owner;
+    owner.show();
+    {
+        OVProgress progress(&owner, "Test", 10, 20);
+        progress.begin();
+        ASSERT_NE(progress.form(), nullptr);
+        EXPECT_TRUE(progress.form()->isVisible());
+        EXPECT_FALSE(owner.isEnabled());
+        EXPECT_EQ(progress.form()->windowTitle(), QStringLiteral("Обработка Test"));
+        EXPECT_TRUE(progress.update(15));
+        EXPECT_EQ(progress.form()->bar(), 50);
+        // Cancel stays usable while the owner is disabled.
+        EXPECT_TRUE(progress.form()->isEnabled());
+        progress.form()->ButtonCancelClick();
+        EXPECT_FALSE(progress.update(16));
+        progress.end();
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_FALSE(progress.form()->isVisible());
+        // A second run starts without the old cancel.
+        progress.begin();
+        EXPECT_TRUE(progress.update(12));
+    }
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST(ProgressWindow, AnOwnerDisabledBeforeStaysDisabled)
+{
+    application();
+    QWidget owner;
+    owner.setEnabled(false);
+    OVProgress progress(&owner, "x", 0, 1);
+    progress.begin();
+    progress.end();
+    EXPECT_FALSE(owner.isEnabled());
 }
 
 TEST(StatusBarWidths, StoredValueAboveEightCountsAsZero)
