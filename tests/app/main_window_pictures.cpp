@@ -1,0 +1,54 @@
+// Draws the main window with two sound windows, and each menu open, into PNG
+// files: main_window_pictures <folder>. Runs on the offscreen platform.
+#include "app/main_form.h"
+#include "app/save_types.h"
+#include "app/sound_child.h"
+#include "config/config_store.h"
+#include "document/audio_editor.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+
+#include <clocale>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QString folder = QString::fromLocal8Bit(argv[1]);
+    // Pictures never touch the user's settings.
+    QByteArray home = (folder + "/settings").toLocal8Bit();
+    setenv("XDG_CONFIG_HOME", home.constData(), 1);
+    useConfigStore(nullptr);
+
+    TMainForm window;
+    window.resize(1000, 640);
+    window.show();
+    auto first = std::make_unique<AudioEditor>(2.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
+    first->selectionStart = 22050;
+    first->selectionEnd = 44100;
+    window.addSound(std::move(first))->setUntitledName("Untitled1");
+    auto second = std::make_unique<AudioEditor>(0.5, 22050, 1, MemoryKind, formatFor("Wave", 1, 22050, nullptr));
+    window.addSound(std::move(second))->setUntitledName("Untitled2");
+    window.idle();
+    QApplication::processEvents();
+    if (!window.grab().save(folder + "/main-window.png"))
+        return 1;
+
+    for (QAction* item : window.menuBar()->actions()) {
+        QMenu* menu = item->menu();
+        if (!menu)
+            continue;
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        QApplication::processEvents();
+        menu->grab().save(folder + "/menu-" + menu->objectName() + ".png");
+        menu->hide();
+    }
+    window.close();
+    return 0;
+}
