@@ -18,6 +18,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSplashScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -86,6 +88,21 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
+    // Only the stages this program goes through are shown.
+    std::unique_ptr<QSplashScreen> splash;
+    if (!(commandLine.switches & SwitchNoSplash)) {
+        QPixmap picture(360, 140);
+        picture.fill(QColor(0x1d, 0x35, 0x57));
+        splash = std::make_unique<QSplashScreen>(picture);
+        splash->show();
+    }
+    auto stage = [&splash](const char* text) {
+        if (splash) {
+            splash->showMessage(QString::fromLatin1(text), Qt::AlignBottom | Qt::AlignLeft, Qt::white);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    stage("Loading settings");
     {
         OVRegistry reg(optionsKey);
         options_ = readOptions(reg);
@@ -115,10 +132,12 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
     setCentralWidget(centre);
     mdi_->setObjectName(QStringLiteral("ClientArea"));
 
+    stage("Creating tool bars");
     buildActions();
     buildMenus();
     buildToolBars();
     rebuildRecentMenu();
+    stage("Done");
     setAcceptDrops(true);
     resize(900, 600);
     if (options_.mainWindowMode == 1)

@@ -2,6 +2,7 @@
 
 #include "audiofile/audio_register.h"
 
+#include <cctype>
 #include <cstring>
 
 std::vector<SaveType> saveTypes()
@@ -78,6 +79,36 @@ std::string nameWithoutExtension(const std::string& name)
     return name;
 }
 
+namespace {
+
+// Names on this system are case-sensitive: "*.wav" would miss "TAKE.WAV",
+// so each pattern comes in both cases; "*.*" would miss names without a dot.
+std::string bothCases(const std::string& list)
+{
+    if (list == "*.*")
+        return "*";
+    std::string patterns;
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t semicolon = list.find(';', at);
+        std::string pattern = list.substr(at, semicolon == std::string::npos ? std::string::npos : semicolon - at);
+        at = semicolon == std::string::npos ? list.size() + 1 : semicolon + 1;
+        if (pattern.empty())
+            continue;
+        std::string lower = pattern, upper = pattern;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!patterns.empty())
+            patterns += ' ';
+        patterns += lower == upper ? lower : lower + " " + upper;
+    }
+    return patterns;
+}
+
+} // namespace
+
 std::string dialogFilter(const std::string& barFilter)
 {
     std::vector<std::string> parts;
@@ -94,12 +125,7 @@ std::string dialogFilter(const std::string& barFilter)
         size_t open = description.rfind(" (");
         if (open != std::string::npos && description.back() == ')')
             description.erase(open);
-        std::string patterns;
-        for (char c : parts[i + 1])
-            patterns += c == ';' ? ' ' : c;
-        // "*.*" would miss names without a dot on this system.
-        if (patterns == "*.*")
-            patterns = "*";
+        std::string patterns = bothCases(parts[i + 1]);
         if (!result.empty())
             result += ";;";
         result += description + " (" + patterns + ")";

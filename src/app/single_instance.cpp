@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,10 +28,16 @@ long peerUserId(qintptr descriptor)
 
 QString instanceSocketPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
+    // Only the session's own runtime folder: a folder made up in /tmp could
+    // be one another user prepared.
+    QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !folder.startsWith('/'))
         return {};
-    return folder + QStringLiteral("/ostrevan.socket");
+    struct stat status { };
+    if (stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid()
+        || (status.st_mode & 077) != 0)
+        return {};
+    return QString::fromLocal8Bit(folder) + QStringLiteral("/ostrevan.socket");
 }
 
 bool handOverFiles(const QStringList& names, const QString& socketPath)

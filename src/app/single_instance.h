@@ -12,8 +12,8 @@ class QLocalSocket;
 // user id; a message is at most handOverLimit bytes.
 constexpr qint64 handOverLimit = 1 << 20;
 
-// The socket's path; empty when the user has no runtime folder (then every
-// start is a separate instance).
+// The socket's path in $XDG_RUNTIME_DIR; empty when that is unset or not a
+// folder of this user's alone (then every start is a separate instance).
 QString instanceSocketPath();
 
 // Sends the names to the running instance; true when it took them.

@@ -421,7 +421,7 @@ TEST(SaveNames, ExtensionRulesOfTheSaveDialog)
 TEST(SaveNames, DialogFilterFromTheBarForm)
 {
     EXPECT_EQ(dialogFilter("Supported files|*.wav;*.aif|Wave (*.wav)|*.wav|All (*.*)|*.*"),
-        "Supported files (*.wav *.aif);;Wave (*.wav);;All (*)");
+        "Supported files (*.wav *.WAV *.aif *.AIF);;Wave (*.wav *.WAV);;All (*)");
 }
 
 TEST(SaveTypes, WaveIsWritableAndHasAStereoDefault)
