@@ -9,7 +9,9 @@
 #include "storage/temporary_files.h"
 #include "support/temporary_folder.h"
 
+#include "ui_information.h"
 #include "ui_new_sound.h"
+#include "ui_rate.h"
 #include "ui_storage.h"
 
 #include <QAction>
@@ -574,6 +576,49 @@ TEST(ProgressWindow, AnOwnerDisabledBeforeStaysDisabled)
     progress.begin();
     progress.end();
     EXPECT_FALSE(owner.isEnabled());
+}
+
+TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
+{
+    application();
+    AudioEditor first(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    first.info.Set(6, "Old title");
+    {
+        TInfoForm form(first);
+        EXPECT_EQ(form.ui->Title->text(), "Old title");
+        EXPECT_EQ(form.ui->TrackNumber->maxLength(), 7);
+        EXPECT_EQ(form.ui->Description->maxLength(), 500);
+        form.ui->Artist->setText("Исполнитель");
+        form.ui->CopyInfo->click();
+        form.accept();
+    }
+    EXPECT_STREQ(first.info.Get(1), "Исполнитель");
+    EXPECT_STREQ(first.info.Get(6), "Old title");
+    EXPECT_TRUE(first.modified);
+
+    AudioEditor second(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    TInfoForm form(second);
+    ASSERT_TRUE(form.ui->PasteInfo->isEnabled());
+    form.ui->PasteInfo->click();
+    form.accept();
+    EXPECT_STREQ(second.info.Get(1), "Исполнитель");
+    EXPECT_STREQ(second.info.Get(6), "Old title");
+}
+
+TEST(RateDialog, OpensOnTheRateAndRefusesOneOutOfRange)
+{
+    application();
+    TRateForm form("Частота дискретизации", 22050);
+    EXPECT_EQ(form.rate(), 22050);
+    EXPECT_EQ(form.windowTitle(), "Частота дискретизации");
+    for (auto [text, rate] : std::initializer_list<std::pair<const char*, int>> {
+             { "999", 0 }, { "1000", 1000 }, { "192000", 192000 }, { "192001", 0 }, { "44 100", 0 }, { "abc", 0 } }) {
+        form.ui->Rate->setCurrentText(text);
+        EXPECT_EQ(form.rate(), rate) << text;
+    }
+    form.ui->Rate->setCurrentText("500");
+    form.accept();
+    EXPECT_EQ(form.result(), 0);
 }
 
 TEST(StatusBarWidths, StoredValueAboveEightCountsAsZero)
