@@ -10,8 +10,11 @@
 #include "support/temporary_folder.h"
 
 #include "ui_information.h"
+#include "ui_insert_silence.h"
+#include "ui_mix.h"
 #include "ui_new_sound.h"
 #include "ui_rate.h"
+#include "ui_set_marker.h"
 #include "ui_storage.h"
 
 #include <QAction>
@@ -31,6 +34,12 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+
+// Fontconfig keeps a cache it never frees; under LeakSanitizer that is not ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -576,6 +585,86 @@ TEST(ProgressWindow, AnOwnerDisabledBeforeStaysDisabled)
     progress.begin();
     progress.end();
     EXPECT_FALSE(owner.isEnabled());
+}
+
+// Commands that open a dialog, run on a mono sound of 8000 frames at 8000 Hz
+// whose first 1000 frames are on the clipboard.
+struct DialogCommandCase {
+    const char* name;
+    const char* action;
+    int64_t selectionStart, selectionEnd;
+    std::function<void(QDialog&)> fill;
+    int64_t length;
+    int rate;
+    int64_t expectedStart, expectedEnd; // -1: not checked
+};
+
+class DialogCommands : public MainFormTest, public ::testing::WithParamInterface<DialogCommandCase> { };
+
+TEST_P(DialogCommands, ChangeTheSoundAsTheDialogSays)
+{
+    const DialogCommandCase& c = GetParam();
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->setSelection(0, 1000);
+    form->idle();
+    form->action("EditCopy")->trigger();
+    sound->setSelection(c.selectionStart, c.selectionEnd);
+    form->idle();
+    ASSERT_TRUE(form->action(c.action)->isEnabled()) << c.action;
+    if (c.fill)
+        acceptNextDialog(c.fill);
+    form->action(c.action)->trigger();
+    SoundChild* result = form->activeSound();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->document().length(), c.length);
+    EXPECT_EQ(result->document().rate(), c.rate);
+    if (c.expectedStart >= 0) {
+        EXPECT_EQ(result->document().selectionStart, c.expectedStart);
+        EXPECT_EQ(result->document().selectionEnd, c.expectedEnd);
+    }
+    closeAll(*form);
+}
+
+void rateTo(QDialog& dialog, const char* rate)
+{
+    static_cast<TRateForm&>(dialog).ui->Rate->setCurrentText(rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DialogCommands,
+    ::testing::Values(
+        DialogCommandCase { "insertSilence", "EditInsertSilence", 2000, 2000,
+            [](QDialog& d) { static_cast<TInsertSilenceForm&>(d).ui->Length->setValue(0.5); }, 12000, 8000, -1, -1 },
+        DialogCommandCase { "mixKeepsTheLength", "EditMix", 0, 0,
+            [](QDialog& d) { static_cast<TMixForm&>(d).ui->Volume->setValue(-6); }, 8000, 8000, -1, -1 },
+        DialogCommandCase { "setMarker", "EditMarkerSet", 0, 0,
+            [](QDialog& d) {
+                auto& marker = static_cast<TSetMarkerForm&>(d);
+                marker.ui->Start->setValue(0.5);
+                marker.ui->Finish->setValue(0.25);
+            },
+            8000, 8000, 2000, 4000 },
+        DialogCommandCase {
+            "resample", "EffectResample", 100, 200, [](QDialog& d) { rateTo(d, "16000"); }, 16000 - 1, 16000, -1, -1 },
+        DialogCommandCase { "playbackRate", "EffectPlaybackRate", 100, 200, [](QDialog& d) { rateTo(d, "4000"); }, 8000,
+            4000, 100, 200 },
+        DialogCommandCase { "pasteAtEnd", "EditPasteAtEnd", 10, 20, nullptr, 9000, 8000, -1, -1 },
+        DialogCommandCase { "pasteNewOpensAWindow", "EditPasteNew", 10, 20, nullptr, 1000, 8000, -1, -1 }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
+{
+    auto form = makeForm();
+    form->addSound(std::make_unique<AudioEditor>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    acceptNextDialog([](QDialog&) {});
+    form->action("EffectResample")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0],
+        QStringLiteral("The effect settings would not cause any changes.\nNo processing is required."));
+    EXPECT_FALSE(form->activeSound()->document().canUndo());
+    closeAll(*form);
 }
 
 TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
