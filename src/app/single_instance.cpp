@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -81,16 +82,19 @@ bool InstanceServer::listen(const QString& socketPath)
 {
     if (socketPath.isEmpty())
         return false;
-    if (server_->listen(socketPath))
-        return true;
-    // A socket file left by an editor that ended without removing it: nobody
-    // answers on it, so it may go.
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (probe.waitForConnected(1000))
+    // Listening would rename a new socket over a running editor's one; the
+    // lock beside it says whether one runs (a lock of an ended process is
+    // taken over).
+    auto lock = std::make_unique<QLockFile>(socketPath + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
         return false;
+    // A socket file left by an editor that ended without removing it.
     QLocalServer::removeServer(socketPath);
-    return server_->listen(socketPath);
+    if (!server_->listen(socketPath))
+        return false;
+    lock_ = std::move(lock);
+    return true;
 }
 
 QString InstanceServer::path() const

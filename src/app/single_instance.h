@@ -4,8 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 // Hand-over of file names to a running editor of the same user, over a
 // local socket in the user's runtime folder. Both sides check the peer's
@@ -24,7 +27,8 @@ class InstanceServer : public QObject {
 public:
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
-    // Listens on the path, replacing a stale socket no instance answers on.
+    // Listens on the path unless another editor does; a socket file left by
+    // an editor that ended is replaced.
     bool listen(const QString& socketPath = instanceSocketPath());
     QString path() const;
 
@@ -36,6 +40,7 @@ private:
     void readFrom(QLocalSocket* socket);
 
     QLocalServer* server_;
+    std::unique_ptr<QLockFile> lock_;
 };
 
 // The user id of the process at the other end of a connected local socket

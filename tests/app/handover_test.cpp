@@ -106,6 +106,33 @@ TEST_F(HandOverTest, MalformedOrOversizedMessagesAreRefused)
     EXPECT_TRUE(received.lists.isEmpty());
 }
 
+TEST_F(HandOverTest, ARunningServerIsNeverTakenOver)
+{
+    InstanceServer second;
+    EXPECT_FALSE(second.listen(socketPath));
+    EXPECT_EQ(runWhileServing(OSTREVAN_PROBE, { socketPath, "/a.wav" }), 0);
+    EXPECT_EQ(received.lists.size(), 1);
+}
+
+TEST(HandOverServer, ASocketLeftByAnEndedEditorIsReplaced)
+{
+    application();
+    TemporaryFolder folder;
+    QString path = QString::fromStdString(folder.path()) + "/ostrevan.socket";
+    {
+        // An editor that ended without removing its socket file.
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    }
+    InstanceServer server;
+    EXPECT_TRUE(server.listen(path));
+    QList<QStringList> received;
+    QObject::connect(&server, &InstanceServer::filesReceived, [&](const QStringList& names) { received << names; });
+    EXPECT_EQ(runWhileServing(OSTREVAN_PROBE, { path, "/b.wav" }), 0);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0], QStringList { "/b.wav" });
+}
+
 TEST(HandOverPath, NoRuntimeFolderMeansNoHandOver)
 {
     EXPECT_FALSE(handOverFiles({ "/a.wav" }, QString()));
