@@ -20,12 +20,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -807,6 +809,13 @@ void TMainForm::EditSelectAll()
     if (SoundChild* sound = activeSound())
         sound->setSelection(0, sound->document().length());
     idle();
+}
+void TMainForm::EditChannel()
+{
+    QMenu popup(this);
+    for (const char* name : { "EditChannelLeft", "EditChannelRight", "EditChannelBoth" })
+        popup.addAction(action(name));
+    popup.exec(QCursor::pos());
 }
 void TMainForm::EditChannelLeft()
 {

@@ -85,6 +85,7 @@ public slots:
     void EditCrossfade();
     void EditInsertSilence();
     void EditSelectAll();
+    void EditChannel();
     void EditChannelLeft();
     void EditChannelRight();
     void EditChannelBoth();
