@@ -889,10 +889,11 @@ void TMainForm::HelpAbout()
 
 void TMainForm::writeSettings()
 {
-    QRect frame = geometry();
-    options_.mainWindowLocation = { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
-    if (!isVisible())
-        options_.mainWindowLocation = {};
+    // A window never shown keeps the stored location for the next start.
+    if (isVisible() && !isMaximized() && !isMinimized()) {
+        QRect frame = geometry();
+        options_.mainWindowLocation = { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
+    }
     {
         OVRegistry reg(optionsKey);
         writeOptions(reg, options_);

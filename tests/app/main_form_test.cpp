@@ -332,6 +332,19 @@ TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
+TEST_F(MainFormTest, StoredLocationPlacesTheWindowAndSurvivesAStartWithoutShowing)
+{
+    {
+        OVRegistry reg(optionsKey);
+        reg.writeRect("MainWindowLocation", { 100, 50, 900, 650 });
+    }
+    auto form = makeForm();
+    EXPECT_EQ(form->geometry(), QRect(100, 50, 800, 600));
+    closeAll(*form);
+    OVRegistry reg(optionsKey);
+    EXPECT_EQ(reg.readRect("MainWindowLocation", {}), (ConfigRect { 100, 50, 900, 650 }));
+}
+
 TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
 {
     if (!haveSox())
