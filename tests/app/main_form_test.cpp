@@ -483,6 +483,17 @@ TEST_F(MainFormTest, NewSoundsAreNumberedAndNeverReuseANumber)
     closeAll(*form);
 }
 
+TEST_F(MainFormTest, NewSwitchMakesASoundWithoutTheDialogOnce)
+{
+    auto form = makeForm(parseCommandLine({ "-new" }));
+    ASSERT_EQ(form->sounds().size(), 1u);
+    EXPECT_EQ(form->sounds()[0]->title(), "Untitled1");
+    EXPECT_EQ(form->sounds()[0]->document().length(), 0);
+    form->idle();
+    EXPECT_EQ(form->sounds().size(), 1u);
+    closeAll(*form);
+}
+
 TEST_F(MainFormTest, ModifiedSoundAsksBeforeClosingAndCancelKeepsIt)
 {
     auto form = makeForm();
