@@ -43,11 +43,11 @@ namespace {
 constexpr const char* statusBarKey = "StatusBar";
 constexpr const char* cdReaderMessage = "You must use the CD Reader tool to read audio from a CD.";
 
-struct MenuSpec {
+struct MenuEntry {
     const char* category;
     const char* caption;
 };
-const MenuSpec menus[] = {
+const MenuEntry menus[] = {
     { "File", "&Файл" },
     { "Edit", "&Правка" },
     { "View", "&Вид" },
@@ -219,12 +219,12 @@ void TMainForm::buildActions()
 void TMainForm::buildMenus()
 {
     const std::vector<Command>& table = commandTable();
-    for (const MenuSpec& spec : menus) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(spec.caption));
-        menu->setObjectName(QStringLiteral("Menu") + QString::fromLatin1(spec.category));
+    for (const MenuEntry& entry : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.caption));
+        menu->setObjectName(QStringLiteral("Menu") + QString::fromLatin1(entry.category));
         QMenu* channel = nullptr;
         for (size_t i = 0; i < table.size(); ++i) {
-            if (std::strcmp(table[i].category, spec.category) != 0)
+            if (std::strcmp(table[i].category, entry.category) != 0)
                 continue;
             std::string_view name = table[i].name;
             if (name == "EditChannel") {
@@ -244,9 +244,9 @@ void TMainForm::buildMenus()
                 menu->addSeparator();
             menu->addAction(actions_[i]);
         }
-        if (std::strcmp(spec.category, "File") == 0)
+        if (std::strcmp(entry.category, "File") == 0)
             fileMenu_ = menu;
-        if (std::strcmp(spec.category, "Options") == 0) {
+        if (std::strcmp(entry.category, "Options") == 0) {
             QMenu* wheel = menu->addMenu(QStringLiteral("Колесо мыши"));
             for (size_t i = 0; i < table.size(); ++i)
                 if (std::strcmp(table[i].category, "Wheel") == 0)
