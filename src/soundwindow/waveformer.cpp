@@ -148,7 +148,9 @@ void Waveformer::scan(const ScanRequest& scan, int64_t soundLength)
             return;
         int64_t first = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column);
         int64_t next = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column + 1);
-        int64_t available = std::min(next, soundLength) - first;
+        // A column narrower than a frame (zoomed in) shows the frame at its
+        // position; only columns past the end of the sound stay zero.
+        int64_t available = perColumn > 1 ? std::min(next, soundLength) - first : (first < soundLength ? 1 : 0);
         ColumnPeak peaks[2];
         if (available > 0) {
             int32_t count = perColumn > 1 ? static_cast<int32_t>(std::min<int64_t>(available, framesPerPeak)) : 1;
