@@ -64,13 +64,14 @@ def main():
         count = min(take, frames - position)
         line = []
         for channel in range(channels):
-            if count <= 0:
+            if per_column <= 1:
+                # a column narrower than a frame shows the frame where it starts
+                low = high = samples[position * channels + channel] if position < frames else 0
+            elif count <= 0:
                 low = high = 0
-            elif per_column > 1:
+            else:
                 values = [samples[(position + i) * channels + channel] for i in range(min(count, 1020))]
                 low, high = min(values), max(values)
-            else:
-                low = high = samples[position * channels + channel]
             line.append(show(low) + ' ' + show(high))
         out.append(' '.join(line))
         position += take
