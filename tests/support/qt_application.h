@@ -20,6 +20,11 @@ inline QApplication& testApplication()
     return *application;
 }
 
+// A base for fixtures whose members are widgets: the application comes first.
+struct WithApplication {
+    WithApplication() { testApplication(); }
+};
+
 // Answers the boxes from a script and keeps what they said.
 class ScriptedBoxes : public MessageBoxes {
 public:

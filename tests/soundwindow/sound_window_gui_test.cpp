@@ -1,0 +1,419 @@
+#include "audiofile/test_support.h"
+#include "document/undo.h"
+#include "soundwindow/transport.h"
+#include "soundwindow/wave_form.h"
+#include "soundwindow/wave_options.h"
+#include "support/qt_application.h"
+#include "support/temporary_store_folder.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the window asked of playback.
+class RecordingTransport : public Transport {
+public:
+    RecordingTransport() { setTransport(this); }
+    ~RecordingTransport() override { setTransport(nullptr); }
+    std::vector<std::string> calls;
+    bool playing = false;
+
+    void play(AudioEditor&, int64_t from, int64_t to, bool yellow) override
+    {
+        calls.push_back((yellow ? "yellow " : "play ") + std::to_string(from) + " " + std::to_string(to));
+        playing = true;
+    }
+    void stop(AudioEditor&) override
+    {
+        calls.push_back("stop");
+        playing = false;
+    }
+    void pause(AudioEditor&) override { calls.push_back("pause"); }
+    void stopRecording(AudioEditor&) override { calls.push_back("stop recording"); }
+    void pauseRecording(AudioEditor&) override { calls.push_back("pause recording"); }
+    bool isPlaying(const AudioEditor&) const override { return playing; }
+    bool isRecording(const AudioEditor&) const override { return false; }
+    bool isFollowingView() const override { return false; }
+};
+
+class SoundWindow : public ::testing::Test, WithApplication {
+protected:
+    TemporaryStoreFolder folder;
+    std::string path = folder.path() + "/stereo.wav";
+    QMainWindow host;
+    QMdiArea* area = new QMdiArea(&host);
+    TWaveView* view = nullptr;
+    QMdiSubWindow* window = nullptr;
+    ScriptedBoxes boxes;
+    RecordingTransport player;
+
+    void SetUp() override
+    {
+        testApplication();
+        if (std::system("sox --version >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "sox is not installed";
+        waveOptions() = WaveOptions{};
+        runText("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 2 sine 220 sine 330 vol 0.8");
+        host.setCentralWidget(area);
+        host.resize(900, 500);
+        auto document = std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{});
+        view = new TWaveView(std::move(document));
+        window = area->addSubWindow(view);
+        window->resize(760, 360);
+        host.show();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        waitForPeaks();
+    }
+
+    void waitForPeaks()
+    {
+        QApplication::processEvents();
+        view->waveBox->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->waveBox->scanComplete(); }, 20000));
+        QApplication::processEvents();
+    }
+
+    FrameMapping map() const { return view->waveBox->mapping(); }
+
+    void wheel(QWidget* box, QPoint at, int turn, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+    }
+};
+
+TEST_F(SoundWindow, OpensShowingTheWholeSoundInTheSpecifiedLayout)
+{
+    EXPECT_EQ(view->ViewStart(), 0);
+    EXPECT_EQ(view->ViewEnd(), 88200);
+    EXPECT_EQ(view->waveBox->x(), 16);
+    EXPECT_EQ(view->waveBox->width(), view->width() - 36);
+    EXPECT_EQ(view->waveBox->height(), view->height() - 80);
+    EXPECT_EQ(view->overviewBox->y(), view->waveBox->height() + 34);
+    EXPECT_FALSE(view->HBar->isVisible()) << "the whole sound needs no scroll bar";
+    EXPECT_FALSE(view->VBar->isVisible()) << "hidden while the amplitude is -1 to 1";
+    EXPECT_EQ(view->waveBox->channelAreas(), 2);
+}
+
+TEST_F(SoundWindow, SelectingWithTheMouse)
+{
+    QWidget* box = view->waveBox;
+    int y = box->height() / 4;
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(100, y));
+    QTest::mouseMove(box, QPoint(200, y));
+    QTest::mouseMove(box, QPoint(300, y));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, y));
+    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(100));
+    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(300));
+    EXPECT_EQ(view->document().selectionStart, view->SelectionStart()) << "the document holds the selection";
+
+    // Right to left gives the same selection.
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(400, y));
+    QTest::mouseMove(box, QPoint(350, y));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(250, y));
+    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(250));
+    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(400));
+}
+
+TEST_F(SoundWindow, AClickLeftOfTheFinishMovesTheStartMarker)
+{
+    QWidget* box = view->waveBox;
+    view->SetSelection(0, map().columnToFrame(500));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 20));
+    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(200));
+    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(500));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(600, 20));
+    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(600)) << "right of the finish moves the finish";
+}
+
+TEST_F(SoundWindow, DraggingTheStartMarkerStopsAtTheFinish)
+{
+    QWidget* box = view->waveBox;
+    int64_t start = map().columnToFrame(100), finish = map().columnToFrame(300);
+    view->SetSelection(start, finish);
+    int startColumn = map().frameToColumn(start);
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(startColumn + 3, 20));
+    EXPECT_EQ(view->waveBox->dragState(), TWaveBox::MovingStart);
+    QTest::mouseMove(box, QPoint(450, 20));
+    EXPECT_EQ(view->shownStart(), finish);
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(500, 20));
+    EXPECT_EQ(view->SelectionStart(), finish);
+    EXPECT_EQ(view->SelectionEnd(), finish);
+}
+
+TEST_F(SoundWindow, ShiftArrowsMoveTheMarkers)
+{
+    view->SetView(10000, 20000); // marker step 100 frames, scroll step 500
+    view->SetSelection(12000, 15000);
+    view->setFocus();
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int64_t start, finish, viewStart;
+    } rows[] = {
+        {"Shift+Right moves the start", Qt::Key_Right, Qt::ShiftModifier, 12100, 15000, 10000},
+        {"Shift+Left moves it back", Qt::Key_Left, Qt::ShiftModifier, 12000, 15000, 10000},
+        {"Shift+Ctrl+Left moves the finish", Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier, 12000, 14900,
+         10000},
+        {"Ctrl alone leaves the selection", Qt::Key_Left, Qt::ControlModifier, 12000, 14900, 10000},
+        {"Right scrolls a twentieth of the view", Qt::Key_Right, {}, 12000, 14900, 10500},
+    };
+    for (const auto& row : rows) {
+        QTest::keyClick(view, row.key, row.modifiers);
+        EXPECT_EQ(view->SelectionStart(), row.start) << row.name;
+        EXPECT_EQ(view->SelectionEnd(), row.finish) << row.name;
+        EXPECT_EQ(view->ViewStart(), row.viewStart) << row.name;
+    }
+    // Pushing the start past the finish takes both markers along.
+    view->SetSelection(14850, 14900);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view->SelectionStart(), 14950);
+    EXPECT_EQ(view->SelectionEnd(), 14950);
+}
+
+TEST_F(SoundWindow, WheelZoomKeepsTheViewEdgeUnderTheMouse)
+{
+    QWidget* box = view->waveBox;
+    int right = box->width() - 1;
+    view->SetView(20000, 60000);
+    wheel(box, QPoint(0, 20), 120);
+    EXPECT_EQ(view->ViewStart(), 20000) << "zoomed in at the left edge";
+    EXPECT_EQ(view->ViewEnd(), 50000);
+    wheel(box, QPoint(right, 20), 120);
+    EXPECT_EQ(view->ViewEnd(), 50000) << "zoomed in at the right edge";
+    EXPECT_EQ(view->ViewStart(), 27500);
+    wheel(box, QPoint(right, 20), -120);
+    EXPECT_EQ(view->ViewEnd(), 50000) << "zoomed out at the right edge";
+    EXPECT_EQ(view->ViewStart(), 16250);
+    EXPECT_TRUE(view->HBar->isVisible());
+    waitForPeaks();
+}
+
+TEST_F(SoundWindow, ControlWheelZoomsTheAmplitudeAndShowsTheVerticalBar)
+{
+    QWidget* box = view->waveBox;
+    wheel(box, QPoint(50, box->height() - 1), 120, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(view->AmplitudeLow(), -1.0f) << "the bottom stays under the mouse";
+    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.5f);
+    EXPECT_TRUE(view->VBar->isVisible());
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.65f);
+    wheel(box, QPoint(50, box->height() / 2), -120, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(view->AmplitudeLow(), -1.0f);
+    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 1.0f);
+    EXPECT_FALSE(view->VBar->isVisible());
+}
+
+TEST_F(SoundWindow, CloseQuestionFollowsTheScriptedAnswer)
+{
+    view->document().modified = true;
+    const QString question = QString::fromUtf8("\"stereo.wav\" изменен.\n\nСохранить изменения?");
+    struct Row {
+        const char* name;
+        MessageBoxes::Answer answer;
+        bool saves;
+        bool closes;
+    } rows[] = {
+        {"Cancel keeps the window", MessageBoxes::Cancel, false, false},
+        {"Yes with a failed save keeps it", MessageBoxes::Yes, false, false},
+        {"Yes with a save closes it", MessageBoxes::Yes, true, true},
+    };
+    for (const auto& row : rows) {
+        boxes.questions.clear();
+        boxes.answer = row.answer;
+        int saves = 0;
+        view->save = [&](TWaveView&) {
+            ++saves;
+            return row.saves;
+        };
+        bool closed = window->close();
+        EXPECT_EQ(closed, row.closes) << row.name;
+        ASSERT_EQ(boxes.questions.size(), 1) << row.name;
+        EXPECT_EQ(boxes.questions[0], question) << row.name;
+        EXPECT_EQ(saves, row.answer == MessageBoxes::Yes ? 1 : 0) << row.name;
+        if (closed)
+            return;
+    }
+}
+
+TEST_F(SoundWindow, NoClosesWithoutSavingAndAnUnmodifiedSoundAsksNothing)
+{
+    view->document().modified = true;
+    boxes.answer = MessageBoxes::No;
+    bool saved = false;
+    view->save = [&](TWaveView&) { return saved = true; };
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(boxes.questions.size(), 1);
+    EXPECT_NE(std::find(player.calls.begin(), player.calls.end(), "stop"), player.calls.end())
+        << "playback of the window stops first";
+}
+
+TEST_F(SoundWindow, AnUnmodifiedSoundClosesWithoutAQuestion)
+{
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(boxes.questions.isEmpty());
+}
+
+TEST_F(SoundWindow, SpaceAndEscapeGoToTheTransport)
+{
+    view->SetSelection(1000, 5000);
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Escape, Qt::ControlModifier);
+    std::vector<std::string> expected{"play 1000 5000", "stop", "yellow 1000 5000", "stop recording"};
+    EXPECT_EQ(player.calls, expected);
+}
+
+TEST_F(SoundWindow, MovingThePlayCursorRepaintsWithoutRescanning)
+{
+    int scans = view->waveBox->scansRequested();
+    for (int64_t frame = 0; frame < 88200; frame += 4410) {
+        view->waveBox->SetPlayCursor(frame);
+        view->waveBox->repaint();
+    }
+    EXPECT_EQ(view->waveBox->scansRequested(), scans);
+    EXPECT_TRUE(view->waveBox->scanComplete());
+}
+
+TEST_F(SoundWindow, ScrollLockFollowsThePlayCursorOnlyInLongViews)
+{
+    waveOptions().scrollLock = true;
+    view->SetView(0, 4410); // 0.1 s: too short to follow
+    view->waveBox->SetPlayCursor(50000);
+    EXPECT_EQ(view->ViewStart(), 0);
+    view->SetView(0, 22050); // 0.5 s
+    view->waveBox->SetPlayCursor(60000);
+    EXPECT_EQ(view->ViewStart(), 60000 - 0 > 88200 - 22050 ? 88200 - 22050 : 60000);
+}
+
+TEST_F(SoundWindow, RightClickMenusAndTheirCommands)
+{
+    QWidget* box = view->waveBox;
+    view->SetSelection(0, 88200);
+    QTest::mouseClick(box, Qt::RightButton, {}, QPoint(150, 20));
+    EXPECT_EQ(view->popupFrame, map().columnToFrame(150));
+    EXPECT_TRUE(view->MenuWave->isVisible());
+    view->MenuWave->findChild<QAction*>(QStringLiteral("Setstartmarker"));
+    for (QAction* action : view->MenuWave->actions())
+        if (action->objectName() == QLatin1String("Setstartmarker"))
+            action->trigger();
+    view->MenuWave->hide();
+    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(150));
+
+    // A right drag offers the range menu; RangeZoom shows the range.
+    QTest::mousePress(box, Qt::RightButton, {}, QPoint(100, 20));
+    QTest::mouseMove(box, QPoint(200, 20));
+    QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(view->MenuWaveRange->isVisible());
+    int64_t from = map().columnToFrame(100), to = map().columnToFrame(300);
+    for (QAction* action : view->MenuWaveRange->actions()) {
+        if (action->objectName() == QLatin1String("RangeCopy"))
+            EXPECT_FALSE(action->isVisible());
+        if (action->objectName() == QLatin1String("RangeZoom"))
+            action->trigger();
+    }
+    view->MenuWaveRange->hide();
+    EXPECT_EQ(view->ViewStart(), from);
+    EXPECT_EQ(view->ViewEnd(), to);
+}
+
+TEST_F(SoundWindow, CueMenuItemsFollowTheCueAndTheMarkers)
+{
+    Oap::CuePoint cue;
+    cue.position = 1.5; // frame 66150
+    cue.name = "Chorus";
+    view->document().cues.Add(&cue);
+    view->SetSelection(10000, 20000);
+    auto state = [&](const char* name) {
+        for (QAction* action : view->MenuCue->actions())
+            if (action->objectName() == QLatin1String(name))
+                return std::make_pair(action->isVisible(), action->isEnabled());
+        return std::make_pair(false, false);
+    };
+    view->prepareCueMenu(-1, 500);
+    EXPECT_TRUE(state("MenuCueNew").first);
+    EXPECT_FALSE(state("MenuCueDelete").first) << "only New off a cue";
+    view->prepareCueMenu(0, 66150);
+    EXPECT_TRUE(state("MenuCueDelete").first);
+    EXPECT_FALSE(state("MenuCueMoveStart").second) << "the cue lies after the finish";
+    EXPECT_TRUE(state("MenuCueMoveFinish").second);
+    for (QAction* action : view->MenuCue->actions())
+        if (action->objectName() == QLatin1String("MenuCueMoveToStart"))
+            action->trigger();
+    EXPECT_DOUBLE_EQ(view->document().cues.Get(0)->position, 10000.0 / 44100);
+    EXPECT_STREQ(view->document().undoName(), "Move Cue");
+}
+
+TEST_F(SoundWindow, DraggingACueMovesItAsOneUndoStep)
+{
+    Oap::CuePoint cue;
+    cue.position = 0.5;
+    cue.name = "Verse";
+    view->document().cues.Add(&cue);
+    CueBox* bar = view->cueBox;
+    FrameMapping cueMap{0, 88200, 0, bar->width() - 1};
+    int x = cueMap.frameToColumn(22050);
+    EXPECT_EQ(bar->cueAt(x + 2), 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(x, 5));
+    QTest::mouseMove(bar, QPoint(x + 100, 5));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(x + 100, 5));
+    EXPECT_DOUBLE_EQ(view->document().cues.Get(0)->position,
+                     static_cast<double>(cueMap.columnToFrame(x + 100)) / 44100);
+    EXPECT_STREQ(view->document().undoName(), "Move Cue");
+    EXPECT_EQ(CueBox::hintOf("Verse", "first"), "Verse\nfirst");
+    std::string longName(70, 'a');
+    EXPECT_EQ(CueBox::hintOf(longName.c_str(), nullptr), QString(60, 'a') + "...");
+}
+
+TEST_F(SoundWindow, AnEditStopsTheScanAndTheWindowFollowsTheNewLength)
+{
+    view->SetSelection(0, 44100);
+    view->document().deleteSelection(true);
+    view->documentChanged();
+    EXPECT_EQ(view->view().length, 44100);
+    EXPECT_LE(view->ViewEnd(), 44100);
+    waitForPeaks();
+    view->Undo();
+    EXPECT_EQ(view->view().length, 88200);
+    waitForPeaks();
+}
+
+TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
+{
+    testApplication();
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    TemporaryStoreFolder folder;
+    std::string path = folder.path() + "/five.wav";
+    runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");
+    waveOptions() = WaveOptions{};
+    waveOptions().initialZoom = 3;
+    TWaveView view(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{}));
+    view.resize(600, 300);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.ViewStart(), 0);
+    EXPECT_EQ(view.ViewEnd(), 40000);
+    waveOptions().initialZoom = 2;
+    TWaveView second(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{}));
+    second.resize(600, 300);
+    second.show();
+    QApplication::processEvents();
+    EXPECT_EQ(second.ViewEnd(), 8000) << "one second";
+    waveOptions() = WaveOptions{};
+}
+
+} // namespace
