@@ -226,7 +226,8 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
                     painter.drawLine(x, channelRect_[channel].top(), x, channelRect_[channel].bottom());
         }
 
-    int grid = waveOptions().amplitudeGrid;
+    // The overview is too low for an amplitude grid.
+    int grid = selectionColoured() && !dynamic_cast<TOverviewBox*>(this) ? waveOptions().amplitudeGrid : 0;
     if (grid == 0)
         return;
     for (int channel = 0; channel < channelAreas_; ++channel) {
@@ -249,7 +250,10 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
             };
             double low = toUnit(rowMap.low), high = toUnit(rowMap.high);
             AxisStep amplitudeStep;
-            if (numericAxisStep(low, high, std::max(1, rowMap.height / 3), charWidth, false, amplitudeStep))
+            // Labels are stacked: a label needs about a line of text, which
+            // half the line height per character gives.
+            double lineWidth = fontMetrics().height() / 2.0;
+            if (numericAxisStep(low, high, std::max(1, rowMap.height), lineWidth, false, amplitudeStep))
                 for (const AxisTick& tick : axisTicks(low, high, amplitudeStep, false))
                     if (tick.major)
                         lines.emplace_back(static_cast<float>(fromUnit(tick.value)), QString::fromStdString(tick.label));
@@ -262,7 +266,9 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
             painter.drawLine(x0, y, x1, y);
             if (x0 <= 30) {
                 painter.setPen(colour(10));
-                painter.drawText(QPoint(2, y - 1), label);
+                // Below the line where the label would leave its area.
+                int baseline = y - 1 - fontMetrics().ascent() < rowMap.top ? y + fontMetrics().ascent() : y - 1;
+                painter.drawText(QPoint(2, baseline), label);
             }
         }
     }
