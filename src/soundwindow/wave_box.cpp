@@ -452,7 +452,9 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
     QPoint at = event->position().toPoint();
     bool control = event->modifiers() & Qt::ControlModifier;
     if (event->button() == Qt::RightButton && (dragState_ == Selecting || dragState_ == Editing)) {
-        // A right press cancels a selection in progress.
+        // A right press cancels a selection or a drawing in progress.
+        if (dragState_ == Editing)
+            discardEdit();
         dragState_ = Idle;
         update();
         return;
@@ -479,6 +481,16 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
             setMarkerFromPointer(at.x(), false);
             return;
         }
+        int channel = 0;
+        if (canEditAt(at, channel)) {
+            dragState_ = Editing;
+            editChannel_ = channel;
+            editFirstColumn_ = editLastColumn_ = std::clamp(at.x(), 0, width() - 1);
+            lastEditX_ = at.x();
+            lastEditValue_ = rows(channel).rowToAmplitude(at.y());
+            editTo(at);
+            return;
+        }
         dragState_ = LeftPressed;
     } else if (event->button() == Qt::RightButton) {
         form_.popupFrame = mapping().columnToFrame(at.x());
@@ -493,11 +505,14 @@ void TWaveBox::mouseMoveEvent(QMouseEvent* event)
     FrameMapping map = mapping();
     switch (dragState_) {
     case Idle: {
-        setCursor(nearMarker(at.x()) || waveOptions().markerClickMode ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        int channel = 0;
+        setCursor(nearMarker(at.x()) || waveOptions().markerClickMode ? Qt::SizeHorCursor
+                      : canEditAt(at, channel)                        ? Qt::CrossCursor
+                                                                      : Qt::ArrowCursor);
         // The time and value under the pointer, when columns are frames.
         if (ViewLength() <= width() && scanComplete() && document_.rate() > 0) {
             int64_t frame = map.columnToFrame(at.x());
-            int channel = channelAreas_ == 2 && at.y() >= channelRect_[1].top() ? 1 : 0;
+            channel = channelAt(at.y());
             float value = boxer_.peak(channel, std::clamp(at.x(), 0, width() - 1)).max;
             int64_t whole = frame / document_.rate();
             int fraction = static_cast<int>((frame % document_.rate()) * 100000 / document_.rate());
@@ -531,6 +546,9 @@ void TWaveBox::mouseMoveEvent(QMouseEvent* event)
     case MovingStart:
     case MovingFinish:
         setMarkerFromPointer(at.x(), false);
+        break;
+    case Editing:
+        editTo(at);
         break;
     default:
         break;
@@ -566,6 +584,10 @@ void TWaveBox::mouseReleaseEvent(QMouseEvent* event)
         setMarkerFromPointer(at.x(), true);
         form_.EndMarkerDrag();
         break;
+    case Editing:
+        editTo(at);
+        commitEdit();
+        break;
     case RightPressed:
         form_.popupFrame = map.columnToFrame(at.x());
         form_.showWaveMenu(mapToGlobal(at));
@@ -579,6 +601,82 @@ void TWaveBox::mouseReleaseEvent(QMouseEvent* event)
     default:
         break;
     }
+}
+
+int TWaveBox::channelAt(int y) const
+{
+    return channelAreas_ == 2 && y >= channelRect_[1].top() ? 1 : 0;
+}
+
+bool TWaveBox::canEditAt(QPoint at, int& channel) const
+{
+    if (ViewLength() <= 0 || ViewLength() > width() || !scanComplete() || at.x() < 0 || at.x() >= width())
+        return false;
+    channel = channelAt(at.y());
+    if (!isEditedChannel(channel) && document_.channelSelection != -1)
+        return false;
+    int source = channelAreas_ == 2 ? channel : 0;
+    int row = rows(channel).amplitudeToRow(boxer_.peak(source, at.x()).max);
+    return std::abs(row - at.y()) <= traceGrab;
+}
+
+void TWaveBox::editTo(QPoint at)
+{
+    // The scan is complete (idle), so the columns are ours to change.
+    int x = std::clamp(at.x(), 0, width() - 1);
+    AmplitudeMapping rowMap = rows(editChannel_);
+    float value = std::clamp(rowMap.rowToAmplitude(at.y()), -1.0f, 1.0f);
+    int from = std::clamp(lastEditX_, 0, width() - 1);
+    int source = channelAreas_ == 2 ? editChannel_ : 0;
+    int step = x >= from ? 1 : -1;
+    for (int column = from;; column += step) {
+        float t = x == from ? 1.0f : static_cast<float>(column - from) / static_cast<float>(x - from);
+        float amplitude = lastEditValue_ + (value - lastEditValue_) * t;
+        boxer_.setPeak(source, column, {amplitude, amplitude});
+        if (column == x)
+            break;
+    }
+    {
+        QPainter painter(&picture_);
+        painter.setPen(colour(11));
+        painter.drawLine(from, rowMap.amplitudeToRow(lastEditValue_), x, rowMap.amplitudeToRow(value));
+    }
+    update(QRect(std::min(from, x) - 1, 0, std::abs(x - from) + 3, height()));
+    editFirstColumn_ = std::min({editFirstColumn_, from, x});
+    editLastColumn_ = std::max({editLastColumn_, from, x});
+    lastEditX_ = x;
+    lastEditValue_ = value;
+}
+
+void TWaveBox::commitEdit()
+{
+    const ScanRequest& scan = boxer_.currentRequest();
+    auto frameOf = [&](int column) { return scan.spanStart + columnFirstFrame(scan.span, scan.columns, column); };
+    int64_t first = frameOf(editFirstColumn_);
+    int64_t end = std::min(document_.length(), frameOf(editLastColumn_) + 1);
+    editFirstColumn_ = editLastColumn_ = -1;
+    if (end <= first)
+        return;
+    int channels = document_.channels();
+    std::vector<float> frames(static_cast<size_t>((end - first) * channels));
+    // Each frame takes the value of the first column that shows it.
+    for (int64_t frame = first; frame < end; ++frame) {
+        int64_t offset = frame - scan.spanStart;
+        auto column = static_cast<int32_t>((static_cast<__int128>(offset) * scan.columns + scan.span - 1) / scan.span);
+        column = std::clamp(column, 0, scan.columns - 1);
+        for (int channel = 0; channel < channels; ++channel)
+            frames[(frame - first) * channels + channel] = boxer_.peak(std::min(channel, 1), column).max;
+    }
+    RegionRef store = RegionRef::adopt(document_.createStorage(end - first, channels, DefaultKind, false));
+    store->write(frames.data(), 0, static_cast<int32_t>(end - first));
+    document_.replaceRange(store.get(), first, end, "Mouse Edit");
+    form_.documentChanged();
+}
+
+void TWaveBox::discardEdit()
+{
+    editFirstColumn_ = editLastColumn_ = -1;
+    RecomputePeaks();
 }
 
 void TWaveBox::scrollTick()

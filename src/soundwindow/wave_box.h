@@ -94,6 +94,12 @@ private:
     void setMarkerFromPointer(int x, bool release);
     int nearMarker(int x) const;
     bool isEditedChannel(int channel) const;
+    // Drawing samples by hand, at one frame per pixel or closer.
+    bool canEditAt(QPoint at, int& channel) const;
+    void editTo(QPoint at);
+    void commitEdit();
+    void discardEdit();
+    int channelAt(int y) const;
 
     TWaveBoxer boxer_;
     QTimer scrollTimer_;
@@ -110,6 +116,10 @@ private:
     int pointerColumn_ = 0;
     int dragState_ = Idle;
     QRect frame_; // the selection frame while dragging
+    int editChannel_ = 0;
+    int editFirstColumn_ = -1, editLastColumn_ = -1;
+    int lastEditX_ = 0;
+    float lastEditValue_ = 0;
 };
 
 // The whole sound, with a frame around the main box's visible range.

@@ -391,6 +391,68 @@ TEST_F(SoundWindow, AnEditStopsTheScanAndTheWindowFollowsTheNewLength)
     waitForPeaks();
 }
 
+std::vector<float> framesAt(AudioEditor& document, int64_t position, int32_t count)
+{
+    std::vector<float> frames(static_cast<size_t>(count * document.channels()));
+    AudioEditor::Reader reader(document);
+    reader.read(frames.data(), position, count);
+    return frames;
+}
+
+TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
+{
+    TWaveBox* box = view->waveBox;
+    int columns = box->width();
+    view->SetView(1000, 1000 + columns / 2); // two pixels a frame
+    waitForPeaks();
+    AudioEditor& document = view->document();
+    const ScanRequest& scan = box->boxer().currentRequest();
+    auto frameOf = [&](int column) { return scan.spanStart + columnFirstFrame(scan.span, scan.columns, column); };
+    int from = 100, to = 140;
+    float startValue = box->boxer().peak(0, from).max;
+    AmplitudeMapping top = box->rows(0);
+    int startRow = top.amplitudeToRow(startValue);
+    int endRow = top.amplitudeToRow(0.5f);
+    std::vector<float> before = framesAt(document, frameOf(from), static_cast<int32_t>(frameOf(to) - frameOf(from) + 1));
+
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(from, startRow));
+    EXPECT_EQ(box->dragState(), TWaveBox::Editing);
+    QTest::mouseMove(box, QPoint(120, (startRow + endRow) / 2));
+    QTest::mouseMove(box, QPoint(to, endRow));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(to, endRow));
+
+    EXPECT_STREQ(document.undoName(), "Mouse Edit");
+    EXPECT_EQ(document.length(), 88200);
+    std::vector<float> after = framesAt(document, frameOf(from), static_cast<int32_t>(before.size() / 2));
+    size_t last = after.size() / 2 - 1;
+    EXPECT_FLOAT_EQ(after[2 * last], top.rowToAmplitude(endRow)) << "the left channel ends where the pointer did";
+    for (size_t frame = 0; frame <= last; ++frame)
+        EXPECT_EQ(after[2 * frame + 1], before[2 * frame + 1]) << "the right channel keeps frame " << frame;
+    for (size_t frame = 1; frame < last; ++frame) // a line between the two ends
+        EXPECT_NEAR(after[2 * frame], startValue + (after[2 * last] - startValue) * frame / last, 0.03f);
+    std::vector<float> outside = framesAt(document, frameOf(to) + 1, 1);
+    waitForPeaks();
+
+    view->Undo();
+    EXPECT_EQ(framesAt(document, frameOf(from), static_cast<int32_t>(before.size() / 2)), before);
+    waitForPeaks();
+}
+
+TEST_F(SoundWindow, ARightPressDiscardsADrawing)
+{
+    TWaveBox* box = view->waveBox;
+    view->SetView(1000, 1000 + box->width());
+    waitForPeaks();
+    int row = box->rows(0).amplitudeToRow(box->boxer().peak(0, 50).max);
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(50, row));
+    QTest::mouseMove(box, QPoint(80, 10));
+    QTest::mousePress(box, Qt::RightButton, {}, QPoint(80, 10));
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_FALSE(view->document().canUndo());
+    EXPECT_EQ(box->dragState(), TWaveBox::Idle);
+    waitForPeaks();
+}
+
 TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
 {
     testApplication();

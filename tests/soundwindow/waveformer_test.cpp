@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <sstream>
 
 namespace {
@@ -186,15 +188,31 @@ TEST_F(WaveformFiles, ReportsFinishedColumnsInOrder)
 // thousand edits, each landing while a scan reads, end with a complete scan
 // of the final sound equal to a scan of a fresh copy. Run under the thread
 // sanitizer this is the check that no read races an edit.
+class StartedScanner : public Waveformer {
+public:
+    using Waveformer::Waveformer;
+    ~StartedScanner() override { terminate(); }
+    std::atomic<int> reports{0};
+
+protected:
+    void columnsFinished(int32_t, int32_t) override { reports.fetch_add(1); }
+};
+
 TEST_F(WaveformFiles, ScansSurviveAThousandEdits)
 {
     auto document = openDocument(stereo);
-    Waveformer scanner(*document);
+    StartedScanner scanner(*document);
     ReportingScanner second(*document);
+    int interrupted = 0;
     for (int edit = 0; edit < 1000; ++edit) {
         int64_t length = document->length();
+        scanner.reports = 0;
         scanner.request({0, length, 2000, 0, -1});
         second.request({length / 3, length / 2, 700, 0, -1});
+        // The edit lands once the scan has begun reading.
+        while (scanner.reports.load() == 0)
+            std::this_thread::yield();
+        interrupted += !scanner.complete();
         int64_t at = (edit * 7919) % (length - 2000);
         document->selectionStart = at;
         document->selectionEnd = at + 1000;
@@ -216,6 +234,7 @@ TEST_F(WaveformFiles, ScansSurviveAThousandEdits)
             break;
         }
     }
+    RecordProperty("scans_interrupted_by_edits", interrupted);
     scanner.request({0, document->length(), 2000, 0, -1});
     scanner.waitIdle();
     ASSERT_TRUE(scanner.complete());
