@@ -22,7 +22,7 @@ QApplication& application()
 {
     static int argc = 1;
     static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static QApplication* created = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* made = new QApplication(argc, argv);
@@ -55,7 +55,7 @@ double secondsOf(const std::function<void()>& work)
 std::unique_ptr<TWaveView> openAndDraw(const std::string& path)
 {
     auto view = std::make_unique<TWaveView>(
-        std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{}));
+        std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
     view->resize(1000, 520);
     view->show();
     QApplication::processEvents();

@@ -41,7 +41,7 @@ bool numericAxisStep(double minimum, double maximum, int length, double charWidt
         digits -= 2;
         extraDecimals = 3;
     }
-    static constexpr double multipliers[] = {1, 2, 5};
+    static constexpr double multipliers[] = { 1, 2, 5 };
     double power = 1e-8;
     for (int exponent = -8; exponent < 7; ++exponent, power *= 10) {
         for (double multiplier : multipliers) {
@@ -75,13 +75,13 @@ bool timeAxisStep(double minimum, double maximum, int length, double charWidth, 
     std::vector<Candidate> candidates;
     double power = 1e-5;
     for (int exponent = -5; exponent < 0; ++exponent, power *= 10) {
-        candidates.push_back({power, exponent, false});
-        candidates.push_back({2 * power, exponent, false});
-        candidates.push_back({5 * power, exponent, true});
+        candidates.push_back({ power, exponent, false });
+        candidates.push_back({ 2 * power, exponent, false });
+        candidates.push_back({ 5 * power, exponent, true });
     }
-    for (double seconds : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0,
-                           7200.0, 18000.0, 36000.0, 86400.0})
-        candidates.push_back({seconds, 0, seconds == 5 || seconds == 300 || seconds == 18000});
+    for (double seconds : { 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 900.0, 1800.0, 3600.0, 7200.0,
+             18000.0, 36000.0, 86400.0 })
+        candidates.push_back({ seconds, 0, seconds == 5 || seconds == 300 || seconds == 18000 });
     double widest = std::max(std::fabs(minimum), std::fabs(maximum));
     for (const Candidate& candidate : candidates) {
         double characters = static_cast<double>(timeText(widest, candidate.decimals).size()) + 1;
@@ -117,7 +117,7 @@ std::vector<AxisTick> axisTicks(double minimum, double maximum, const AxisStep& 
                 value = 0;
             label = time ? timeText(value, step.decimals) : fixedText(value / step.unit, step.decimals);
         }
-        ticks.push_back({value, major, std::move(label)});
+        ticks.push_back({ value, major, std::move(label) });
     }
     return ticks;
 }

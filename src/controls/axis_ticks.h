@@ -7,10 +7,10 @@
 // which step the labels take so that they do not overlap, and where the
 // minor ticks go.
 struct AxisStep {
-    double major = 0;      // in the caller's unit
+    double major = 0; // in the caller's unit
     int minorDivisions = 1;
-    int decimals = 0;      // of a label, in the label's unit
-    double unit = 1;       // 1000 when the labels show thousands
+    int decimals = 0; // of a label, in the label's unit
+    double unit = 1; // 1000 when the labels show thousands
 };
 
 struct AxisTick {

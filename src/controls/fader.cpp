@@ -18,7 +18,9 @@ constexpr int repeatMs = 50;
 constexpr int tipMs = 500;
 } // namespace
 
-TFader::TFader(QWidget* parent, bool vertical) : QWidget(parent), vertical_(vertical)
+TFader::TFader(QWidget* parent, bool vertical)
+    : QWidget(parent)
+    , vertical_(vertical)
 {
     setFocusPolicy(Qt::NoFocus);
     resize(vertical ? 16 : 60, vertical ? 60 : 16);
@@ -186,8 +188,8 @@ void TFader::processDown()
         break;
     case 3: {
         double target = ToPosition(along(pointer_));
-        double next = target >= position_ ? std::min(goUp(position_, Page), target)
-                                          : std::max(goDown(position_, Page), target);
+        double next
+            = target >= position_ ? std::min(goUp(position_, Page), target) : std::max(goDown(position_, Page), target);
         SetPosition(next, true);
         break;
     }
@@ -298,7 +300,9 @@ void TFader::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
 }
 
-TDogAxis::TDogAxis(QWidget* parent, bool vertical) : QWidget(parent), vertical_(vertical)
+TDogAxis::TDogAxis(QWidget* parent, bool vertical)
+    : QWidget(parent)
+    , vertical_(vertical)
 {
     QFont small = font();
     small.setPixelSize(11);
@@ -347,18 +351,19 @@ void TDogAxis::paintEvent(QPaintEvent*)
             painter.drawLine(0, y, tickLength, y);
             if (tick.major)
                 painter.drawText(QRect(tickLength + 1, y - 6, width(), 12), Qt::AlignLeft | Qt::AlignVCenter,
-                                 QString::fromStdString(tick.label));
+                    QString::fromStdString(tick.label));
         } else {
             int x = static_cast<int>(std::lround(at));
             painter.drawLine(x, 0, x, tickLength);
             if (tick.major)
                 painter.drawText(QRect(x - 30, tickLength, 60, height() - tickLength), Qt::AlignHCenter | Qt::AlignTop,
-                                 QString::fromStdString(tick.label));
+                    QString::fromStdString(tick.label));
         }
     }
 }
 
-TBuddyUpDown::TBuddyUpDown(QWidget* parent) : QWidget(parent)
+TBuddyUpDown::TBuddyUpDown(QWidget* parent)
+    : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -367,7 +372,7 @@ TBuddyUpDown::TBuddyUpDown(QWidget* parent) : QWidget(parent)
     down_ = new QToolButton(this);
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
-    for (QToolButton* button : {up_, down_}) {
+    for (QToolButton* button : { up_, down_ }) {
         button->setAutoRepeat(true);
         button->setAutoRepeatDelay(firstRepeatMs);
         button->setAutoRepeatInterval(repeatMs);

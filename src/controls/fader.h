@@ -77,7 +77,10 @@ private:
 class TVFader : public TFader {
     Q_OBJECT
 public:
-    explicit TVFader(QWidget* parent = nullptr) : TFader(parent, true) {}
+    explicit TVFader(QWidget* parent = nullptr)
+        : TFader(parent, true)
+    {
+    }
 };
 
 // A scale of ticks and labels, drawn with the waveform axes' routine; under
@@ -105,7 +108,10 @@ private:
 class TDogYAxis : public TDogAxis {
     Q_OBJECT
 public:
-    explicit TDogYAxis(QWidget* parent = nullptr) : TDogAxis(parent, true) {}
+    explicit TDogYAxis(QWidget* parent = nullptr)
+        : TDogAxis(parent, true)
+    {
+    }
 };
 
 // Up and down arrows beside a number field: steps to the next multiple of

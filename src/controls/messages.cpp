@@ -17,7 +17,7 @@ public:
     Answer question(QWidget* parent, const QString& text) override
     {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Ostrevan"), text,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
         box.setTextFormat(Qt::PlainText);
         switch (box.exec()) {
         case QMessageBox::Yes:

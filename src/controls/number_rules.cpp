@@ -60,36 +60,36 @@ std::string rangeMessage(const std::string& low, const std::string& high)
 FieldCheck checkNumberField(std::string_view text, double lastValue, double min, double max, int decimals)
 {
     if (text.empty())
-        return FieldCheck{false, lastValue, true, blank};
+        return FieldCheck { false, lastValue, true, blank };
     std::optional<double> number = textToNumber(text);
     if (!number)
-        return FieldCheck{false, lastValue, false, notNumber};
+        return FieldCheck { false, lastValue, false, notNumber };
     double tolerance = decimals >= 0 ? 0.5 * std::pow(10.0, -decimals) : 0.0;
     if (*number >= min - tolerance && *number <= max + tolerance)
-        return FieldCheck{true, *number, false, {}};
+        return FieldCheck { true, *number, false, {} };
     double adjusted = *number > max ? max : min;
     std::string message = decimals >= 1 ? rangeMessage(fixedText(min, decimals), fixedText(max, decimals))
                                         : rangeMessage(generalText(min), generalText(max));
-    return FieldCheck{false, adjusted, true, message};
+    return FieldCheck { false, adjusted, true, message };
 }
 
 FieldCheck checkTimeField(std::string_view text, double lastValue, double min, double max, int decimals, bool report)
 {
     TimeParse parsed = parseTime(text);
     if (!parsed.ok)
-        return FieldCheck{false, lastValue, false, parsed.message};
+        return FieldCheck { false, lastValue, false, parsed.message };
     double value = parsed.seconds;
     if (value >= min && value <= max)
-        return FieldCheck{true, value, false, {}};
+        return FieldCheck { true, value, false, {} };
     double tolerance = 0.5 * std::pow(10.0, decimals);
     if (value > max && value - max <= tolerance)
-        return FieldCheck{true, max, true, {}};
+        return FieldCheck { true, max, true, {} };
     if (value < min && min - value <= tolerance)
-        return FieldCheck{true, min, true, {}};
+        return FieldCheck { true, min, true, {} };
     if (!report)
-        return FieldCheck{true, value, false, {}};
-    return FieldCheck{false, value > max ? max : min, true,
-                      rangeMessage(timeText(min, decimals, tttAuto), timeText(max, decimals, tttAuto))};
+        return FieldCheck { true, value, false, {} };
+    return FieldCheck { false, value > max ? max : min, true,
+        rangeMessage(timeText(min, decimals, tttAuto), timeText(max, decimals, tttAuto)) };
 }
 
 int32_t roundToInt(double value)

@@ -32,8 +32,7 @@ struct FieldCheck {
 
 FieldCheck checkNumberField(std::string_view text, double lastValue, double min, double max, int decimals);
 // report: the field will tell the user; without it a far value is accepted.
-FieldCheck checkTimeField(std::string_view text, double lastValue, double min, double max, int decimals,
-                          bool report);
+FieldCheck checkTimeField(std::string_view text, double lastValue, double min, double max, int decimals, bool report);
 
 // A bound integer receives floor(v + 0.5), so that −1.4 gives −1, not 0.
 int32_t roundToInt(double value);

@@ -70,14 +70,14 @@ TimeParse parseTime(std::string_view text, bool firstWordOnly)
         if (blank != std::string_view::npos)
             text = text.substr(0, blank);
     }
-    auto fail = [](const char* message) { return TimeParse{false, 0, message}; };
+    auto fail = [](const char* message) { return TimeParse { false, 0, message }; };
 
     // fields: 0 fraction in 1/100000 s, 1 seconds, 2 minutes, 3 hours.
-    int64_t fields[4] = {0, 0, 0, 0};
+    int64_t fields[4] = { 0, 0, 0, 0 };
     int next = 0;
     int64_t number = 0;
     int count = 0;
-    static constexpr int64_t power[] = {1, 10, 100, 1000, 10000, 100000};
+    static constexpr int64_t power[] = { 1, 10, 100, 1000, 10000, 100000 };
     for (size_t i = text.size(); i-- > 0;) {
         char c = text[i];
         if (c >= '0' && c <= '9') {
@@ -110,7 +110,7 @@ TimeParse parseTime(std::string_view text, bool firstWordOnly)
         }
     }
     fields[next == 0 ? 1 : next] = number;
-    double seconds = static_cast<double>((fields[3] * 60 + fields[2]) * 60 + fields[1])
-        + static_cast<double>(fields[0]) * 0.00001;
-    return TimeParse{true, seconds, {}};
+    double seconds
+        = static_cast<double>((fields[3] * 60 + fields[2]) * 60 + fields[1]) + static_cast<double>(fields[0]) * 0.00001;
+    return TimeParse { true, seconds, {} };
 }

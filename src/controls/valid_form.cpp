@@ -7,8 +7,7 @@
 
 namespace {
 
-template <class Visit>
-bool eachChild(QObject* parent, const Visit& visit)
+template <class Visit> bool eachChild(QObject* parent, const Visit& visit)
 {
     for (QObject* child : parent->children()) {
         if (auto* widget = qobject_cast<QWidget*>(child)) {

@@ -8,7 +8,10 @@
 class TValidForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TValidForm(QWidget* parent = nullptr) : QDialog(parent) {}
+    explicit TValidForm(QWidget* parent = nullptr)
+        : QDialog(parent)
+    {
+    }
 
     bool Validate(bool report);
     void TransferAll();

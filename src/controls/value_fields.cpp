@@ -122,13 +122,17 @@ void ValueField::Connect(int32_t* variable)
     SetValue(*variable);
 }
 
-TNumEdit::TNumEdit(QWidget* parent, bool timeField) : QLineEdit(parent), ValueField(timeField)
+TNumEdit::TNumEdit(QWidget* parent, bool timeField)
+    : QLineEdit(parent)
+    , ValueField(timeField)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { userEdited(); });
     ShowValue();
 }
 
-TNumBox::TNumBox(QWidget* parent, bool timeField) : QComboBox(parent), ValueField(timeField)
+TNumBox::TNumBox(QWidget* parent, bool timeField)
+    : QComboBox(parent)
+    , ValueField(timeField)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -141,8 +145,8 @@ void TNumBox::setSuggestions(const std::vector<double>& values)
     QString shown = currentText();
     clear();
     for (double value : values)
-        addItem(QString::fromStdString(isTimeField() ? timeText(value, Decimal, format())
-                                                     : numberText(value, Decimal)));
+        addItem(
+            QString::fromStdString(isTimeField() ? timeText(value, Decimal, format()) : numberText(value, Decimal)));
     setEditText(shown);
 }
 

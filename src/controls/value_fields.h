@@ -44,7 +44,10 @@ public:
     virtual QString text() const = 0;
 
 protected:
-    explicit ValueField(bool timeField) : timeField_(timeField) {}
+    explicit ValueField(bool timeField)
+        : timeField_(timeField)
+    {
+    }
     virtual void writeText(const QString& text) = 0;
     virtual void changed() = 0;
     // The text was edited by the user (or by anything but ShowValue).
@@ -65,7 +68,10 @@ private:
 class TNumEdit : public QLineEdit, public ValueField {
     Q_OBJECT
 public:
-    explicit TNumEdit(QWidget* parent = nullptr) : TNumEdit(parent, false) {}
+    explicit TNumEdit(QWidget* parent = nullptr)
+        : TNumEdit(parent, false)
+    {
+    }
     QWidget* widget() override { return this; }
     QString text() const override { return QLineEdit::text(); }
 
@@ -81,7 +87,10 @@ protected:
 class TNumBox : public QComboBox, public ValueField {
     Q_OBJECT
 public:
-    explicit TNumBox(QWidget* parent = nullptr) : TNumBox(parent, false) {}
+    explicit TNumBox(QWidget* parent = nullptr)
+        : TNumBox(parent, false)
+    {
+    }
     QWidget* widget() override { return this; }
     QString text() const override { return currentText(); }
     // The drop-down list's suggested values, shown as the field shows values.
@@ -101,13 +110,19 @@ protected:
 class TTimeEdit : public TNumEdit {
     Q_OBJECT
 public:
-    explicit TTimeEdit(QWidget* parent = nullptr) : TNumEdit(parent, true) {}
+    explicit TTimeEdit(QWidget* parent = nullptr)
+        : TNumEdit(parent, true)
+    {
+    }
 };
 
 class TTimeBox : public TNumBox {
     Q_OBJECT
 public:
-    explicit TTimeBox(QWidget* parent = nullptr) : TNumBox(parent, true) {}
+    explicit TTimeBox(QWidget* parent = nullptr)
+        : TNumBox(parent, true)
+    {
+    }
 };
 
 class TCheck : public QCheckBox {

@@ -7,7 +7,8 @@
 
 #include <cmath>
 
-TNumFrame::TNumFrame(QWidget* parent) : QWidget(parent)
+TNumFrame::TNumFrame(QWidget* parent)
+    : QWidget(parent)
 {
     Prompt = new QLabel(this);
     Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -88,7 +89,8 @@ void TNumFrame::setValue(double value)
     ValueEdit->SetValue(value);
 }
 
-TVolFrame::TVolFrame(QWidget* parent) : TNumFrame(parent)
+TVolFrame::TVolFrame(QWidget* parent)
+    : TNumFrame(parent)
 {
     setDecimal(2);
     setLine(0.1);
@@ -132,10 +134,17 @@ void TVolFrame::showPercent()
 std::vector<std::pair<double, QString>> TVolFrame::presets() const
 {
     static const std::pair<int, const char*> table[] = {
-        {2000, "   6.02 ДБ   (200%)"}, {1500, "   3.52 Дб   (150%)"}, {1000, "   0.00 Дб   (100%)"},
-        {750, "  -2.50 ДБ   (75%)"},   {500, "  -6.02 ДБ   (50%)"},   {250, "-12.04 ДБ   (25%)"},
-        {125, "-18.24 Дб   (12.5%)"},  {100, "-20.00 ДБ   (10%)"},   {50, "-26.02 ДБ   (5%)"},
-        {25, "-32.04 ДБ   (2.5%)"},    {10, "-40.00 ДБ   (1%)"},
+        { 2000, "   6.02 ДБ   (200%)" },
+        { 1500, "   3.52 Дб   (150%)" },
+        { 1000, "   0.00 Дб   (100%)" },
+        { 750, "  -2.50 ДБ   (75%)" },
+        { 500, "  -6.02 ДБ   (50%)" },
+        { 250, "-12.04 ДБ   (25%)" },
+        { 125, "-18.24 Дб   (12.5%)" },
+        { 100, "-20.00 ДБ   (10%)" },
+        { 50, "-26.02 ДБ   (5%)" },
+        { 25, "-32.04 ДБ   (2.5%)" },
+        { 10, "-40.00 ДБ   (1%)" },
     };
     std::vector<std::pair<double, QString>> offered;
     for (auto [thousandths, caption] : table) {

@@ -8,14 +8,14 @@
 void SoundView::setLength(int64_t frames)
 {
     length = std::max<int64_t>(0, frames);
-    selectionEnd = std::clamp(selectionEnd, int64_t{0}, length);
-    selectionStart = std::clamp(selectionStart, int64_t{0}, selectionEnd);
+    selectionEnd = std::clamp(selectionEnd, int64_t { 0 }, length);
+    selectionStart = std::clamp(selectionStart, int64_t { 0 }, selectionEnd);
     if (length == 0) {
         viewStart = viewEnd = 0;
         return;
     }
     int64_t span = std::max<int64_t>(1, std::min(viewLength(), length));
-    int64_t start = std::clamp(viewStart, int64_t{0}, length - span);
+    int64_t start = std::clamp(viewStart, int64_t { 0 }, length - span);
     viewStart = start;
     viewEnd = start + span;
 }
@@ -77,7 +77,7 @@ void SoundView::beginMarkerDrag(bool startMarker)
 
 bool SoundView::dragMarkerTo(int64_t frame)
 {
-    frame = std::clamp(frame, int64_t{0}, length);
+    frame = std::clamp(frame, int64_t { 0 }, length);
     int64_t& marker = dragStart ? pendingMarkerStart : pendingMarkerEnd;
     int64_t limited = dragStart ? std::min(frame, pendingMarkerEnd) : std::max(frame, pendingMarkerStart);
     if (limited == marker)
@@ -101,7 +101,7 @@ int64_t SoundView::markerStep() const
 
 bool SoundView::moveStartMarker(int64_t delta)
 {
-    int64_t start = std::clamp(selectionStart + delta, int64_t{0}, length);
+    int64_t start = std::clamp(selectionStart + delta, int64_t { 0 }, length);
     if (start > selectionEnd)
         return setSelection(start, start);
     return setSelection(start, selectionEnd);
@@ -109,7 +109,7 @@ bool SoundView::moveStartMarker(int64_t delta)
 
 bool SoundView::moveFinishMarker(int64_t delta)
 {
-    int64_t end = std::clamp(selectionEnd + delta, int64_t{0}, length);
+    int64_t end = std::clamp(selectionEnd + delta, int64_t { 0 }, length);
     if (end < selectionStart)
         return setSelection(end, end);
     return setSelection(selectionStart, end);
@@ -155,7 +155,7 @@ int64_t SoundView::frameAtThumb(int position) const
 
 int64_t SoundView::initialViewLength(int option, int rate, int64_t length, int boxWidth)
 {
-    static constexpr int seconds[] = {1, 10, 30, 60, 120, 300, 600, 1800, 3600, 7200, 18000, 36000};
+    static constexpr int seconds[] = { 1, 10, 30, 60, 120, 300, 600, 1800, 3600, 7200, 18000, 36000 };
     int64_t frames = length;
     if (option == 1)
         frames = std::max(1, boxWidth);

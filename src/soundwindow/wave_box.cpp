@@ -34,7 +34,10 @@ void TWaveBoxer::columnsFinished(int32_t first, int32_t last)
 }
 
 TWaveBox::TWaveBox(TWaveForm& form, QWidget* parent)
-    : QWidget(parent), form_(form), document_(form.document()), boxer_(form.document(), *this)
+    : QWidget(parent)
+    , form_(form)
+    , document_(form.document())
+    , boxer_(form.document(), *this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -87,18 +90,18 @@ void TWaveBox::Layout()
 
 FrameMapping TWaveBox::mapping() const
 {
-    return FrameMapping{ViewStart(), ViewLength(), 0, width() - 1};
+    return FrameMapping { ViewStart(), ViewLength(), 0, width() - 1 };
 }
 
 AmplitudeMapping TWaveBox::rows(int channel) const
 {
     const QRect& area = channelRect_[channel];
-    return AmplitudeMapping{lowAmplitude(), highAmplitude(), area.top(), area.height()};
+    return AmplitudeMapping { lowAmplitude(), highAmplitude(), area.top(), area.height() };
 }
 
 TWaveBox::ScanKey TWaveBox::wantedScan() const
 {
-    return ScanKey{ViewStart(), ViewLength(), document_.length(), width(), document_.generation()};
+    return ScanKey { ViewStart(), ViewLength(), document_.length(), width(), document_.generation() };
 }
 
 bool TWaveBox::scanComplete() const
@@ -118,7 +121,7 @@ void TWaveBox::RecomputePeaks()
     }
     ++scansRequested_;
     recordDrawn_ = 0;
-    refused_ = !boxer_.request({wanted.start, wanted.length, wanted.width, 0, -1});
+    refused_ = !boxer_.request({ wanted.start, wanted.length, wanted.width, 0, -1 });
     if (!refused_ && waveOptions().disableWaveformThread) {
         setCursor(Qt::WaitCursor);
         boxer_.waitIdle();
@@ -201,7 +204,8 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
         area.setRight(x1);
         painter.fillRect(area, colour(0));
         if (selectionColoured() && isEditedChannel(channel) && form_.SelectionEnd() > form_.SelectionStart()) {
-            QRect inside = area.intersected(QRect(QPoint(selectionLeft, area.top()), QPoint(selectionRight, area.bottom())));
+            QRect inside
+                = area.intersected(QRect(QPoint(selectionLeft, area.top()), QPoint(selectionRight, area.bottom())));
             if (!inside.isEmpty())
                 painter.fillRect(inside, colour(1));
         }
@@ -234,7 +238,7 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
         AmplitudeMapping rowMap = rows(channel);
         std::vector<std::pair<float, QString>> lines;
         if (grid == 4) {
-            for (int decibels : {-3, -6, -12, -18, -24, -36, -48}) {
+            for (int decibels : { -3, -6, -12, -18, -24, -36, -48 }) {
                 float gain = static_cast<float>(std::pow(10.0, decibels / 20.0));
                 QString label = QString::number(decibels);
                 lines.emplace_back(gain, label);
@@ -256,7 +260,8 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
             if (numericAxisStep(low, high, std::max(1, rowMap.height), lineWidth, false, amplitudeStep))
                 for (const AxisTick& tick : axisTicks(low, high, amplitudeStep, false))
                     if (tick.major)
-                        lines.emplace_back(static_cast<float>(fromUnit(tick.value)), QString::fromStdString(tick.label));
+                        lines.emplace_back(
+                            static_cast<float>(fromUnit(tick.value)), QString::fromStdString(tick.label));
         }
         for (const auto& [amplitude, label] : lines) {
             if (amplitude < rowMap.low || amplitude > rowMap.high)
@@ -411,7 +416,7 @@ void TWaveBox::SetRecordCursor(int64_t frame)
         int first = std::clamp(map.frameToColumn(recordDrawn_), 0, width() - 1);
         int last = std::clamp(map.frameToColumn(until), 0, width() - 1);
         if (last >= first) {
-            boxer_.request({ViewStart(), ViewLength(), width(), first, last});
+            boxer_.request({ ViewStart(), ViewLength(), width(), first, last });
             recordDrawn_ = until;
         }
     }
@@ -507,7 +512,7 @@ void TWaveBox::mouseMoveEvent(QMouseEvent* event)
     case Idle: {
         int channel = 0;
         setCursor(nearMarker(at.x()) || waveOptions().markerClickMode ? Qt::SizeHorCursor
-                      : canEditAt(at, channel)                        ? Qt::CrossCursor
+                : canEditAt(at, channel)                              ? Qt::CrossCursor
                                                                       : Qt::ArrowCursor);
         // The time and value under the pointer, when columns are frames.
         if (ViewLength() <= width() && scanComplete() && document_.rate() > 0) {
@@ -632,7 +637,7 @@ void TWaveBox::editTo(QPoint at)
     for (int column = from;; column += step) {
         float t = x == from ? 1.0f : static_cast<float>(column - from) / static_cast<float>(x - from);
         float amplitude = lastEditValue_ + (value - lastEditValue_) * t;
-        boxer_.setPeak(source, column, {amplitude, amplitude});
+        boxer_.setPeak(source, column, { amplitude, amplitude });
         if (column == x)
             break;
     }
@@ -642,8 +647,8 @@ void TWaveBox::editTo(QPoint at)
         painter.drawLine(from, rowMap.amplitudeToRow(lastEditValue_), x, rowMap.amplitudeToRow(value));
     }
     update(QRect(std::min(from, x) - 1, 0, std::abs(x - from) + 3, height()));
-    editFirstColumn_ = std::min({editFirstColumn_, from, x});
-    editLastColumn_ = std::max({editLastColumn_, from, x});
+    editFirstColumn_ = std::min({ editFirstColumn_, from, x });
+    editLastColumn_ = std::max({ editLastColumn_, from, x });
     lastEditX_ = x;
     lastEditValue_ = value;
 }
@@ -757,9 +762,13 @@ void TOverviewBox::mouseMoveEvent(QMouseEvent* event)
         mousePressEvent(event);
 }
 
-void TOverviewBox::mouseReleaseEvent(QMouseEvent*) {}
+void TOverviewBox::mouseReleaseEvent(QMouseEvent*)
+{
+}
 
-CueBox::CueBox(TWaveForm& form, QWidget* parent) : QWidget(parent), form_(form)
+CueBox::CueBox(TWaveForm& form, QWidget* parent)
+    : QWidget(parent)
+    , form_(form)
 {
     setMouseTracking(true);
 }
@@ -770,7 +779,7 @@ int CueBox::cueColumn(int index) const
     Oap::CuePoint* cue = document.cues.Get(index);
     if (!cue)
         return -1;
-    FrameMapping map{form_.ViewStart(), form_.view().viewLength(), 0, width() - 1};
+    FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
     return map.frameToColumn(std::llround(cue->position * document.rate()));
 }
 
@@ -806,7 +815,7 @@ void CueBox::paintEvent(QPaintEvent*)
         int x = cueColumn(index);
         if (x < 0 || x >= width())
             continue;
-        const QPoint mark[] = {QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, height() - 1)};
+        const QPoint mark[] = { QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, height() - 1) };
         painter.drawPolygon(mark, 3);
     }
 }
@@ -818,7 +827,7 @@ void CueBox::mousePressEvent(QMouseEvent* event)
     pressX_ = x;
     moved_ = false;
     if (event->button() == Qt::RightButton) {
-        FrameMapping map{form_.ViewStart(), form_.view().viewLength(), 0, width() - 1};
+        FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
         form_.showCueMenu(pressedCue_, map.columnToFrame(x), event->globalPosition().toPoint());
         pressedCue_ = -1;
     }
@@ -847,7 +856,7 @@ void CueBox::mouseReleaseEvent(QMouseEvent* event)
     int x = event->position().toPoint().x();
     unsetCursor();
     if (pressedCue_ >= 0 && moved_ && x != pressX_) {
-        FrameMapping map{form_.ViewStart(), form_.view().viewLength(), 0, width() - 1};
+        FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
         form_.moveCue(pressedCue_, map.columnToFrame(x));
     }
     pressedCue_ = -1;
@@ -863,7 +872,9 @@ void CueBox::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 AxisBox::AxisBox(TWaveForm& form, bool wholeSound, int pixelSize, QWidget* parent)
-    : QWidget(parent), form_(form), wholeSound_(wholeSound)
+    : QWidget(parent)
+    , form_(form)
+    , wholeSound_(wholeSound)
 {
     QFont axisFont = font();
     axisFont.setPixelSize(pixelSize);

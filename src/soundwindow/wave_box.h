@@ -14,7 +14,11 @@ class TWaveBox;
 // thread, never touching the widget from the scan thread.
 class TWaveBoxer : public Waveformer {
 public:
-    TWaveBoxer(AudioEditor& document, TWaveBox& box) : Waveformer(document), box_(box) {}
+    TWaveBoxer(AudioEditor& document, TWaveBox& box)
+        : Waveformer(document)
+        , box_(box)
+    {
+    }
     ~TWaveBoxer() override { terminate(); }
 
 protected:

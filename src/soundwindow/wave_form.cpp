@@ -16,7 +16,8 @@
 #include <cmath>
 
 TWaveForm::TWaveForm(std::unique_ptr<AudioEditor> document, QWidget* parent)
-    : QWidget(parent), document_(std::move(document))
+    : QWidget(parent)
+    , document_(std::move(document))
 {
     setMinimumHeight(130);
     waveBox = new TWaveBox(*this, this);
@@ -28,8 +29,8 @@ TWaveForm::TWaveForm(std::unique_ptr<AudioEditor> document, QWidget* parent)
     view_.viewStart = 0;
     view_.viewEnd = view_.length;
     syncFromDocument();
-    setWindowTitle(document_->fileName.empty() ? QStringLiteral("Untitled")
-                                               : QString::fromStdString(document_->fileName));
+    setWindowTitle(
+        document_->fileName.empty() ? QStringLiteral("Untitled") : QString::fromStdString(document_->fileName));
 }
 
 TWaveForm::~TWaveForm()
@@ -57,8 +58,8 @@ void TWaveForm::applyInitialZoom()
     if (zoomApplied_ || waveBox->width() <= 1)
         return;
     zoomApplied_ = true;
-    int64_t frames = SoundView::initialViewLength(waveOptions().initialZoom, document_->rate(), view_.length,
-                                                  waveBox->width());
+    int64_t frames
+        = SoundView::initialViewLength(waveOptions().initialZoom, document_->rate(), view_.length, waveBox->width());
     if (frames > 0 && frames != view_.viewLength()) {
         view_.viewStart = 0;
         view_.viewEnd = frames;
@@ -253,7 +254,8 @@ void TWaveForm::layoutBoxes()
     bottomAxisBox->setGeometry(16, h + 64, boxWidth, 14);
 }
 
-TWaveView::TWaveView(std::unique_ptr<AudioEditor> document, QWidget* parent) : TWaveForm(std::move(document), parent)
+TWaveView::TWaveView(std::unique_ptr<AudioEditor> document, QWidget* parent)
+    : TWaveForm(std::move(document), parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     HBar = new QScrollBar(Qt::Horizontal, this);
@@ -283,7 +285,8 @@ TWaveView::TWaveView(std::unique_ptr<AudioEditor> document, QWidget* parent) : T
             return;
         }
         // The bar's own step is replaced by ours.
-        QMetaObject::invokeMethod(this, [this] { scrollBarsChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { scrollBarsChanged(); }, Qt::QueuedConnection);
     });
     connect(HBar, &QScrollBar::sliderMoved, this, [this](int position) {
         // Live only while the view is short enough to redraw at once.
@@ -314,7 +317,8 @@ TWaveView::TWaveView(std::unique_ptr<AudioEditor> document, QWidget* parent) : T
         AmplitudeView next = amplitude_;
         if (next.scrollBy(parts))
             SetAmplitudeRange(next.low, next.high);
-        QMetaObject::invokeMethod(this, [this] { scrollBarsChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { scrollBarsChanged(); }, Qt::QueuedConnection);
     });
     connect(VBar, &QScrollBar::sliderMoved, this, [this](int position) {
         AmplitudeView next = amplitude_;

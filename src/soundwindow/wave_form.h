@@ -19,13 +19,13 @@ class TWaveForm : public QWidget {
 public:
     // Repaint requests: each bit names what shows a changed value.
     enum RedrawBits {
-        RedrawWave = 0x002,          // the wave box's picture (view moved)
+        RedrawWave = 0x002, // the wave box's picture (view moved)
         RedrawOverviewFrame = 0x004, // the frame of the visible range
-        RedrawSelection = 0x008,     // both pictures: their selection colours
+        RedrawSelection = 0x008, // both pictures: their selection colours
         RedrawStatus = 0x010,
-        RedrawAxes = 0x040,          // time axes and cue bar
+        RedrawAxes = 0x040, // time axes and cue bar
         RedrawScrollBars = 0x800,
-        RedrawMarker = 0x1000,       // a dragged marker line (strips only)
+        RedrawMarker = 0x1000, // a dragged marker line (strips only)
     };
     static constexpr int afterViewChange = 0x85E;
     static constexpr int afterSelectionChange = 0x58;
@@ -73,9 +73,9 @@ public:
     // Pop-up state set by the boxes before a menu opens.
     int64_t popupFrame = 0;
     int64_t rangeStart = 0, rangeEnd = 0;
-    virtual void showWaveMenu(const QPoint&) {}
-    virtual void showRangeMenu(const QPoint&) {}
-    virtual void showCueMenu(int, int64_t, const QPoint&) {}
+    virtual void showWaveMenu(const QPoint&) { }
+    virtual void showRangeMenu(const QPoint&) { }
+    virtual void showCueMenu(int, int64_t, const QPoint&) { }
     // The cue editor dialog is not part of the sound window.
     std::function<void(TWaveForm&, int cue, int64_t frame)> editCue;
     // Moves a cue as one undoable step.
@@ -98,7 +98,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     virtual void layoutBoxes();
-    virtual void scrollBarsChanged() {}
+    virtual void scrollBarsChanged() { }
     void syncFromDocument();
     void applyInitialZoom();
 

@@ -70,14 +70,14 @@ int64_t snapMarker(const SnapInput& input, const float* frames, int64_t windowSt
     if (count <= 0)
         return input.marker;
     int channels = std::clamp(input.channels, 1, 2);
-    int64_t best[3] = {input.marker, input.marker, input.marker};
+    int64_t best[3] = { input.marker, input.marker, input.marker };
     double bestValue[3];
     std::fill(std::begin(bestValue), std::end(bestValue), std::numeric_limits<double>::infinity());
     for (int64_t i = 0; i < count; ++i) {
         int64_t frame = windowStart + i;
         double left = std::fabs(frames[i * channels]);
         double right = channels == 2 ? std::fabs(frames[i * channels + 1]) : left;
-        double values[3] = {left, right, left + right};
+        double values[3] = { left, right, left + right };
         for (int kind = 0; kind < 3; ++kind) {
             bool nearer = std::llabs(frame - input.marker) < std::llabs(best[kind] - input.marker);
             if (values[kind] < bestValue[kind] || (values[kind] == bestValue[kind] && nearer)) {

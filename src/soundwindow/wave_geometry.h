@@ -40,7 +40,7 @@ bool limitAmplitudeRange(float& low, float& high, float currentLow, float curren
 // channelsEdited: −1 both, 1 left, 2 right; a mono sound uses the left.
 struct SnapInput {
     int64_t marker = 0;
-    int64_t lowLimit = 0;  // 0, or the start marker when the finish moves
+    int64_t lowLimit = 0; // 0, or the start marker when the finish moves
     int64_t highLimit = 0; // the length, or the finish marker when the start moves
     int rate = 44100;
     int channels = 2;

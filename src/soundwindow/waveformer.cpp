@@ -11,7 +11,9 @@ int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column)
     return static_cast<int64_t>(static_cast<__int128>(column) * span / columns);
 }
 
-Waveformer::Waveformer(AudioEditor& document) : document_(document), holder_(*this)
+Waveformer::Waveformer(AudioEditor& document)
+    : document_(document)
+    , holder_(*this)
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -67,7 +69,7 @@ bool Waveformer::request(const ScanRequest& scan)
     cancel();
     // The thread is idle from here on: the arrays are the interface thread's.
     if (scan.columns <= 0 || scan.span <= 0) {
-        request_ = ScanRequest{};
+        request_ = ScanRequest {};
         done_.store(0, std::memory_order_release);
         return false;
     }
@@ -77,16 +79,16 @@ bool Waveformer::request(const ScanRequest& scan)
             channel.reserve(std::max<size_t>(1024, needed + channel.capacity()));
         channel.resize(needed);
     }
-    bool sameShape = request_.columns == scan.columns && request_.span == scan.span
-        && request_.spanStart == scan.spanStart;
+    bool sameShape
+        = request_.columns == scan.columns && request_.span == scan.span && request_.spanStart == scan.spanStart;
     request_ = scan;
     request_.firstColumn = std::clamp(scan.firstColumn, 0, scan.columns - 1);
-    request_.lastColumn = std::clamp(scan.lastColumn < 0 ? scan.columns - 1 : scan.lastColumn, request_.firstColumn,
-                                     scan.columns - 1);
+    request_.lastColumn
+        = std::clamp(scan.lastColumn < 0 ? scan.columns - 1 : scan.lastColumn, request_.firstColumn, scan.columns - 1);
     if (!sameShape)
         request_.firstColumn = 0;
     for (auto& channel : peaks_)
-        std::fill(channel.begin() + request_.firstColumn, channel.begin() + request_.lastColumn + 1, ColumnPeak{});
+        std::fill(channel.begin() + request_.firstColumn, channel.begin() + request_.lastColumn + 1, ColumnPeak {});
     channels_ = document_.channels();
     soundLength_ = document_.length();
     multiPerColumn_ = scan.span / scan.columns > 1;
@@ -156,8 +158,8 @@ void Waveformer::scan(const ScanRequest& scan, int64_t soundLength)
             int32_t count = perColumn > 1 ? static_cast<int32_t>(std::min<int64_t>(available, framesPerPeak)) : 1;
             if (first < blockStart || first + count > blockStart + blockFrames) {
                 blockStart = first;
-                blockFrames = reader.read(block.data(), first,
-                                          static_cast<int32_t>(std::min<int64_t>(framesPerBlock, soundLength - first)));
+                blockFrames = reader.read(
+                    block.data(), first, static_cast<int32_t>(std::min<int64_t>(framesPerBlock, soundLength - first)));
                 count = std::min(count, blockFrames);
             }
             const float* frame = block.data() + (first - blockStart) * channels;
@@ -168,7 +170,7 @@ void Waveformer::scan(const ScanRequest& scan, int64_t soundLength)
                     low = std::min(low, value);
                     high = std::max(high, value);
                 }
-                peaks[channel] = {low, high};
+                peaks[channel] = { low, high };
             }
         }
         for (int channel = 0; channel < 2; ++channel)

@@ -72,7 +72,7 @@ public:
 
 protected:
     // Called on the scan thread with an inclusive range of finished columns.
-    virtual void columnsFinished(int32_t first, int32_t last) {}
+    virtual void columnsFinished(int32_t first, int32_t last) { }
     // Stops the thread; a derived class whose columnsFinished uses its own
     // members calls it in its destructor.
     void terminate();
@@ -80,7 +80,10 @@ protected:
 private:
     class Holder : public AudioEditor::ThreadHolder {
     public:
-        explicit Holder(Waveformer& owner) : owner_(owner) {}
+        explicit Holder(Waveformer& owner)
+            : owner_(owner)
+        {
+        }
         void stop() override;
 
     private:
@@ -98,8 +101,8 @@ private:
     int64_t soundLength_ = 0;
     int channels_ = 2;
     bool multiPerColumn_ = false;
-    std::atomic<int32_t> done_{0}; // columns of the request published so far
-    std::atomic<bool> cancel_{false};
+    std::atomic<int32_t> done_ { 0 }; // columns of the request published so far
+    std::atomic<bool> cancel_ { false };
 
     std::mutex lock_;
     std::condition_variable signal_;

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
 
 class ControlsGui : public ::testing::Test {
@@ -36,7 +41,7 @@ struct RateDialog {
     RateDialog()
     {
         auto* layout = new QVBoxLayout(&form);
-        for (QWidget* widget : std::initializer_list<QWidget*>{rate, gain, start, loop, mono, stereo})
+        for (QWidget* widget : std::initializer_list<QWidget*> { rate, gain, start, loop, mono, stereo })
             layout->addWidget(widget);
         rate->Label = QStringLiteral("Rate");
         rate->Min = 1000;
@@ -95,22 +100,23 @@ TEST_F(ControlsGui, AnInvalidFieldKeepsOkFromClosingAndNamesItself)
         const char* warning;
         const char* shownAfter;
     } rows[] = {
-        {"blank", 0, "", "\"Rate\" is blank.\nPlease enter a number.", "44100"},
-        {"not a number", 0, "4x", "\"Rate\" is not a valid number.\nPlease enter a number.", "4x"},
-        {"nan", 0, "nan", "\"Rate\" is not a valid number.\nPlease enter a number.", "nan"},
-        {"above the range", 0, "192001",
-         "\"Rate\" is not in the range of 1000 to 192000.\nValue has been adjusted.", "192000"},
-        {"range with decimals", 1, "-11", "\"Gain\" is not in the range of -10.0 to 10.0.\nValue has been adjusted.",
-         "-10.0"},
-        {"time text", 2, "0:60",
-         "\"Start\" entry error.\nA value greater than 59 is not allowed for minutes or seconds in the given format.",
-         "0:60"},
+        { "blank", 0, "", "\"Rate\" is blank.\nPlease enter a number.", "44100" },
+        { "not a number", 0, "4x", "\"Rate\" is not a valid number.\nPlease enter a number.", "4x" },
+        { "nan", 0, "nan", "\"Rate\" is not a valid number.\nPlease enter a number.", "nan" },
+        { "above the range", 0, "192001", "\"Rate\" is not in the range of 1000 to 192000.\nValue has been adjusted.",
+            "192000" },
+        { "range with decimals", 1, "-11", "\"Gain\" is not in the range of -10.0 to 10.0.\nValue has been adjusted.",
+            "-10.0" },
+        { "time text", 2, "0:60",
+            "\"Start\" entry error.\nA value greater than 59 is not allowed for minutes or seconds in the given "
+            "format.",
+            "0:60" },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         boxes.warnings.clear();
         RateDialog dialog;
-        ValueField* fields[] = {dialog.rate, dialog.gain, dialog.start};
+        ValueField* fields[] = { dialog.rate, dialog.gain, dialog.start };
         QWidget* widget = fields[row.field]->widget();
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             edit->setText(QString::fromUtf8(row.text));
@@ -242,6 +248,57 @@ TEST_F(ControlsGui, VolumeRowShowsGainAndOffersPresetsWithinItsLimits)
     EXPECT_EQ(presets.back().second, QString::fromUtf8("Выкл"));
     frame.MinIsOff = false;
     EXPECT_NE(frame.presets().back().second, QString::fromUtf8("Выкл"));
+}
+
+// Numbers under a Russian desktop locale (decimal comma), built for the test
+// with localedef.
+TEST_F(ControlsGui, NumbersIgnoreARussianDesktopLocale)
+{
+    char pattern[] = "/tmp/ostrevan-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string folder = pattern;
+    std::string command = "/usr/bin/localedef -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
+    }
+    setenv("LOCPATH", folder.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr);
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.2f", 2.5);
+    EXPECT_STREQ(printed, "2,50") << "the desktop's locale is in force";
+
+    TNumEdit field;
+    field.Label = QStringLiteral("Level");
+    field.Decimal = 2;
+    field.Min = 0;
+    field.Max = 1;
+    field.SetValue(0.5);
+    field.show();
+    EXPECT_EQ(field.text(), "0.50");
+    field.setText(QStringLiteral("0.75"));
+    EXPECT_DOUBLE_EQ(field.GetValue(), 0.75);
+    field.setText(QStringLiteral("0,75"));
+    EXPECT_FALSE(field.Validate(true)) << "a decimal comma is not a number here";
+    field.setText(QStringLiteral("2"));
+    EXPECT_FALSE(field.Validate(true));
+    ASSERT_EQ(boxes.warnings.size(), 2);
+    EXPECT_EQ(boxes.warnings[1], "\"Level\" is not in the range of 0.00 to 1.00.\nValue has been adjusted.");
+    TTimeEdit time;
+    time.Decimal = -3;
+    time.Max = 1000;
+    time.SetValue(65.25);
+    EXPECT_EQ(time.text(), "1:05.250");
+    TVolFrame volume;
+    volume.ValueEdit->setText(QStringLiteral("-6.02"));
+    EXPECT_EQ(volume.Percent->text(), "50.00%");
+
+    // After the application object, the program puts numbers back to "C".
+    useCNumbers();
+    std::snprintf(printed, sizeof printed, "%.2f", 2.5);
+    EXPECT_STREQ(printed, "2.50");
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ControlsGui, NumbersIgnoreTheDesktopLocale)

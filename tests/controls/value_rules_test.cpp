@@ -19,20 +19,20 @@ struct TimeTextCase {
 TEST(TimeText, FormsTable)
 {
     const TimeTextCase cases[] = {
-        {"minutes with milliseconds", 65.25, -3, tttAuto, "1:05.250"},
-        {"hours, no fraction", 3725, 0, tttAuto, "01:02:05"},
-        {"trim keeps a fraction", 5.5, -2, tttAutoTrim, "5.50"},
-        {"trim drops a zero fraction", 5, -2, tttAutoTrim, "5"},
-        {"compact-disc frames", 2.5, 75, tttAuto, "2.38/75"},
-        {"forced minutes past an hour", 3600, -1, tttMinutes, "60:00.0"},
-        {"tiny rounds to zero", 0.00004, -4, tttAuto, "0.0000"},
-        {"rounds up into a minute", 59.99996, -4, tttAuto, "1:00.0000"},
-        {"negative seconds", -5.25, -2, tttAuto, "-5.25"},
-        {"negative below a second shows no sign", -0.5, -1, tttAuto, "0.5"},
-        {"negative minutes", -65, 0, tttAuto, "-1:05"},
-        {"negative hours: %02d of a negative number", -3725, 0, tttFull, "-1:02:05"},
-        {"forced seconds", 125, -1, tttSeconds, "125.0"},
-        {"forced full", 5, 0, tttFull, "00:00:05"},
+        { "minutes with milliseconds", 65.25, -3, tttAuto, "1:05.250" },
+        { "hours, no fraction", 3725, 0, tttAuto, "01:02:05" },
+        { "trim keeps a fraction", 5.5, -2, tttAutoTrim, "5.50" },
+        { "trim drops a zero fraction", 5, -2, tttAutoTrim, "5" },
+        { "compact-disc frames", 2.5, 75, tttAuto, "2.38/75" },
+        { "forced minutes past an hour", 3600, -1, tttMinutes, "60:00.0" },
+        { "tiny rounds to zero", 0.00004, -4, tttAuto, "0.0000" },
+        { "rounds up into a minute", 59.99996, -4, tttAuto, "1:00.0000" },
+        { "negative seconds", -5.25, -2, tttAuto, "-5.25" },
+        { "negative below a second shows no sign", -0.5, -1, tttAuto, "0.5" },
+        { "negative minutes", -65, 0, tttAuto, "-1:05" },
+        { "negative hours: %02d of a negative number", -3725, 0, tttFull, "-1:02:05" },
+        { "forced seconds", 125, -1, tttSeconds, "125.0" },
+        { "forced full", 5, 0, tttFull, "00:00:05" },
     };
     for (const auto& row : cases)
         EXPECT_EQ(timeText(row.seconds, row.decimals, row.form), row.text) << row.name;
@@ -48,26 +48,26 @@ struct ParseCase {
 TEST(TimeParser, Table)
 {
     const ParseCase cases[] = {
-        {"1:30", true, 90, ""},
-        {"90", true, 90, ""},
-        {"1.5", true, 1.5, ""},
-        {"125:00", true, 7500, ""},
-        {"", true, 0, ""},
-        {"60", true, 60, ""},
-        {"99999", true, 99999, ""},
-        {"1:02:03.25", true, 3723.25, ""},
-        {".00001", true, 0.00001, ""},
-        {"100:00:00", true, 360000, ""},
-        {"100000", false, 0, "Please separate time"},
-        {"0:60", false, 0, "A value greater than 59"},
-        {"1:75", false, 0, "A value greater than 59"},
-        {"1:2:3:4", false, 0, "Too many colons"},
-        {"1:123", false, 0, "Only 2 numbers may appear"},
-        {"1:30.5.2", false, 0, "Decimal point should only"},
-        {"1.2:30", false, 0, "Decimal point should only"},
-        {"1:3x", false, 0, "Please enter the time in one of"},
-        {"-5", false, 0, "Please enter the time in one of"},
-        {"1.123456", false, 0, "Please separate time"},
+        { "1:30", true, 90, "" },
+        { "90", true, 90, "" },
+        { "1.5", true, 1.5, "" },
+        { "125:00", true, 7500, "" },
+        { "", true, 0, "" },
+        { "60", true, 60, "" },
+        { "99999", true, 99999, "" },
+        { "1:02:03.25", true, 3723.25, "" },
+        { ".00001", true, 0.00001, "" },
+        { "100:00:00", true, 360000, "" },
+        { "100000", false, 0, "Please separate time" },
+        { "0:60", false, 0, "A value greater than 59" },
+        { "1:75", false, 0, "A value greater than 59" },
+        { "1:2:3:4", false, 0, "Too many colons" },
+        { "1:123", false, 0, "Only 2 numbers may appear" },
+        { "1:30.5.2", false, 0, "Decimal point should only" },
+        { "1.2:30", false, 0, "Decimal point should only" },
+        { "1:3x", false, 0, "Please enter the time in one of" },
+        { "-5", false, 0, "Please enter the time in one of" },
+        { "1.123456", false, 0, "Please separate time" },
     };
     for (const auto& row : cases) {
         TimeParse parsed = parseTime(row.text);
@@ -89,8 +89,8 @@ TEST(TimeParser, FreeStandingValuesReadTheFirstWordOnly)
 
 TEST(TimeParser, ReadsBackEveryTimeText)
 {
-    for (double seconds : {0.0, 0.5, 59.25, 61.5, 3599.75, 3600.0, 86399.5})
-        for (TimeTextType form : {tttAuto, tttFull, tttMinutes, tttSeconds}) {
+    for (double seconds : { 0.0, 0.5, 59.25, 61.5, 3599.75, 3600.0, 86399.5 })
+        for (TimeTextType form : { tttAuto, tttFull, tttMinutes, tttSeconds }) {
             TimeParse parsed = parseTime(timeText(seconds, -2, form));
             EXPECT_TRUE(parsed.ok) << seconds;
             EXPECT_NEAR(parsed.seconds, seconds, 0.005) << seconds << " " << form;
@@ -100,10 +100,23 @@ TEST(TimeParser, ReadsBackEveryTimeText)
 TEST(NumberText, RefusesWhatIsNotAFiniteNumber)
 {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"12.5", 12.5},  {"-3", -3.0},       {"+7", 7.0},        {" 4", 4.0},      {"1e3", 1000.0},
-        {"", {}},        {"nan", {}},        {"inf", {}},        {"-inf", {}},     {"INF", {}},
-        {"NaN", {}},     {"1e999", {}},      {"12abc", {}},      {"1,5", {}},      {"+-3", {}},
-        {"4 ", {}},      {"0x10", {}},
+        { "12.5", 12.5 },
+        { "-3", -3.0 },
+        { "+7", 7.0 },
+        { " 4", 4.0 },
+        { "1e3", 1000.0 },
+        { "", {} },
+        { "nan", {} },
+        { "inf", {} },
+        { "-inf", {} },
+        { "INF", {} },
+        { "NaN", {} },
+        { "1e999", {} },
+        { "12abc", {} },
+        { "1,5", {} },
+        { "+-3", {} },
+        { "4 ", {} },
+        { "0x10", {} },
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(textToNumber(text), expected) << '"' << text << '"';
@@ -133,20 +146,20 @@ TEST(NumberField, ValidationTable)
 {
     const double last = 44100;
     const FieldCase cases[] = {
-        {"within the tolerance above", "192000.4", 1000, 192000, 0, true, 192000.4, ""},
-        {"beyond it, %G range", "192001", 1000, 192000, 0, false, 192000,
-         "is not in the range of 1000 to 192000.\nValue has been adjusted."},
-        {"below, %G range", "10", 1000, 192000, 0, false, 1000,
-         "is not in the range of 1000 to 192000.\nValue has been adjusted."},
-        {"two decimals within tolerance", "1.004", 0, 1, 2, true, 1.004, ""},
-        {"two decimals beyond", "1.006", 0, 1, 2, false, 1,
-         "is not in the range of 0.00 to 1.00.\nValue has been adjusted."},
-        {"blank", "", 0, 100, 0, false, last, "is blank.\nPlease enter a number."},
-        {"junk", "12q", 0, 100, 0, false, last, "is not a valid number.\nPlease enter a number."},
-        {"nan escapes no more", "nan", 0, 100, 0, false, last, "is not a valid number.\nPlease enter a number."},
-        {"inf escapes no more", "inf", 0, 100, 0, false, last, "is not a valid number.\nPlease enter a number."},
-        {"negative decimals: no tolerance", "100.0001", 0, 100, -1, false, 100,
-         "is not in the range of 0 to 100.\nValue has been adjusted."},
+        { "within the tolerance above", "192000.4", 1000, 192000, 0, true, 192000.4, "" },
+        { "beyond it, %G range", "192001", 1000, 192000, 0, false, 192000,
+            "is not in the range of 1000 to 192000.\nValue has been adjusted." },
+        { "below, %G range", "10", 1000, 192000, 0, false, 1000,
+            "is not in the range of 1000 to 192000.\nValue has been adjusted." },
+        { "two decimals within tolerance", "1.004", 0, 1, 2, true, 1.004, "" },
+        { "two decimals beyond", "1.006", 0, 1, 2, false, 1,
+            "is not in the range of 0.00 to 1.00.\nValue has been adjusted." },
+        { "blank", "", 0, 100, 0, false, last, "is blank.\nPlease enter a number." },
+        { "junk", "12q", 0, 100, 0, false, last, "is not a valid number.\nPlease enter a number." },
+        { "nan escapes no more", "nan", 0, 100, 0, false, last, "is not a valid number.\nPlease enter a number." },
+        { "inf escapes no more", "inf", 0, 100, 0, false, last, "is not a valid number.\nPlease enter a number." },
+        { "negative decimals: no tolerance", "100.0001", 0, 100, -1, false, 100,
+            "is not in the range of 0 to 100.\nValue has been adjusted." },
     };
     for (const auto& row : cases) {
         FieldCheck check = checkNumberField(row.text, last, row.min, row.max, row.decimals);
@@ -166,14 +179,15 @@ TEST(TimeField, ValidationTable)
         double value;
         const char* message;
     } rows[] = {
-        {"0:05.5", true, true, 5.5, ""},
-        {"10.00004", true, true, 10, ""},
-        {"10.0001", true, false, 10, "is not in the range of 1.0000 to 10.0000.\nValue has been adjusted."},
-        {"10.0001", false, true, 10.0001, ""},
-        {"0.99996", true, true, 1, ""},
-        {"0.5", true, false, 1, "is not in the range of 1.0000 to 10.0000.\nValue has been adjusted."},
-        {"0:75", true, false, 5, "entry error.\nA value greater than 59 is not allowed for minutes or seconds in the "
-                                 "given format."},
+        { "0:05.5", true, true, 5.5, "" },
+        { "10.00004", true, true, 10, "" },
+        { "10.0001", true, false, 10, "is not in the range of 1.0000 to 10.0000.\nValue has been adjusted." },
+        { "10.0001", false, true, 10.0001, "" },
+        { "0.99996", true, true, 1, "" },
+        { "0.5", true, false, 1, "is not in the range of 1.0000 to 10.0000.\nValue has been adjusted." },
+        { "0:75", true, false, 5,
+            "entry error.\nA value greater than 59 is not allowed for minutes or seconds in the "
+            "given format." },
     };
     for (const auto& row : rows) {
         FieldCheck check = checkTimeField(row.text, 5, 1, 10, -4, row.report);
@@ -185,8 +199,8 @@ TEST(TimeField, ValidationTable)
 
 TEST(Transfer, IntegersRoundHalfUpOnBothSides)
 {
-    const std::pair<double, int32_t> cases[] = {{1.5, 2}, {1.4, 1}, {-1.4, -1}, {-1.5, -1}, {-1.6, -2}, {0, 0},
-                                                {2.5, 3}, {-0.4, 0}};
+    const std::pair<double, int32_t> cases[]
+        = { { 1.5, 2 }, { 1.4, 1 }, { -1.4, -1 }, { -1.5, -1 }, { -1.6, -2 }, { 0, 0 }, { 2.5, 3 }, { -0.4, 0 } };
     for (auto [value, expected] : cases)
         EXPECT_EQ(roundToInt(value), expected) << value;
 }
@@ -196,8 +210,16 @@ TEST(Steps, GoUpAndDownTable)
     struct Row {
         double value, step, up, down;
     } rows[] = {
-        {9.95, 1, 11, 9},   {10.05, 1, 11, 9},  {7, 5, 10, 5},   {0, 1, 1, -1},    {-3, 1, -2, -4},
-        {-2.5, 1, -2, -3},  {-2.95, 1, -2, -4}, {-2.05, 1, -1, -3}, {10, 10, 20, 0}, {0.5, 0.1, 0.6, 0.4},
+        { 9.95, 1, 11, 9 },
+        { 10.05, 1, 11, 9 },
+        { 7, 5, 10, 5 },
+        { 0, 1, 1, -1 },
+        { -3, 1, -2, -4 },
+        { -2.5, 1, -2, -3 },
+        { -2.95, 1, -2, -4 },
+        { -2.05, 1, -1, -3 },
+        { 10, 10, 20, 0 },
+        { 0.5, 0.1, 0.6, 0.4 },
     };
     for (const auto& row : rows) {
         EXPECT_NEAR(goUp(row.value, row.step), row.up, 1e-9) << "up from " << row.value;
@@ -210,8 +232,12 @@ TEST(Steps, ArrowButtonsSnapToTheLineStepAndDoNotStickBelowZero)
     struct Row {
         double value, line, up, down;
     } rows[] = {
-        {7, 5, 10, 0}, {44150, 100, 44200, 44000}, {0, 1, 1, -1}, {-10, 5, -5, -15}, {-7, 5, -5, -15},
-        {-0.5, 1, 0, -2},
+        { 7, 5, 10, 0 },
+        { 44150, 100, 44200, 44000 },
+        { 0, 1, 1, -1 },
+        { -10, 5, -5, -15 },
+        { -7, 5, -5, -15 },
+        { -0.5, 1, 0, -2 },
     };
     for (const auto& row : rows) {
         EXPECT_DOUBLE_EQ(buddyStep(row.value, row.line, true), row.up) << row.value;
@@ -267,14 +293,14 @@ TEST(Axis, StepIsTheFirstWhoseSpacingExceedsTheLabel)
     } rows[] = {
         // 0..100 over 200 px, ch 5: w = 5 × (3 + 0 + 0 + 1) + 1 = 21 for steps ≥ 1; step 10 spaces 20,
         // step 20 spaces 40 > 21 → 20, minor 10 (spacing ≥ 20).
-        {"integers", 0, 100, 200, 5, 20, 10, 0},
+        { "integers", 0, 100, 200, 5, 20, 10, 0 },
         // 0..1 over 100 px: step 0.2 needs 5 × (1 + 1 + 1 + 1) + 1 = 21 and spaces 20; 0.5 spaces 50.
-        {"fractions", 0, 1, 100, 5, 0.5, 5, 1},
+        { "fractions", 0, 1, 100, 5, 0.5, 5, 1 },
         // -60..0: digits 2 + 1 for the sign, w = 21; step 2 spaces 10 px, step 5 spaces 25.
-        {"negative", -60, 0, 300, 5, 5, 5, 0},
+        { "negative", -60, 0, 300, 5, 5, 5, 0 },
         // major spacing under 20 px divides into 2: 0..1000 over 100 px, step 200 spaces 20,
         // w = 5 × 5 + 1 = 26, so 500 (5-step: 5 minor).
-        {"five step", 0, 1000, 100, 5, 500, 5, 0},
+        { "five step", 0, 1000, 100, 5, 500, 5, 0 },
     };
     for (const auto& row : rows) {
         AxisStep step;

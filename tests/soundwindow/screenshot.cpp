@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/demo.wav";
     runText("sox -R -n -r 44100 -c 2 -b 16 '" + path
-            + "' synth 6 sine 110-880 pinknoise vol 0.6 tremolo 1.5 80 fade 0.2 0 0.8");
+        + "' synth 6 sine 110-880 pinknoise vol 0.6 tremolo 1.5 80 fade 0.2 0 0.8");
 
     waveOptions().amplitudeGrid = 1;
     QMainWindow host;
@@ -37,17 +37,17 @@ int main(int argc, char** argv)
     auto* area = new QMdiArea(&host);
     host.setCentralWidget(area);
     host.resize(1000, 520);
-    auto* view = new TWaveView(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{}));
+    auto* view = new TWaveView(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
     QMdiSubWindow* window = area->addSubWindow(view);
     window->setWindowTitle(QStringLiteral("demo.wav"));
     QObject::connect(view, &TWaveForm::statusChanged, host.statusBar(),
-                     [&host](const QString& text) { host.statusBar()->showMessage(text); });
+        [&host](const QString& text) { host.statusBar()->showMessage(text); });
     host.show();
     window->showMaximized();
     if (!QTest::qWaitForWindowExposed(&host))
         return 1;
 
-    const std::pair<double, const char*> cues[] = {{0.75, "Intro"}, {2.4, "Verse"}, {4.1, "Chorus"}};
+    const std::pair<double, const char*> cues[] = { { 0.75, "Intro" }, { 2.4, "Verse" }, { 4.1, "Chorus" } };
     for (auto [seconds, name] : cues) {
         Oap::CuePoint cue;
         cue.position = seconds;

@@ -25,14 +25,14 @@ TEST(SoundView, SetViewScrollAndShowRange)
         bool changed;
         int64_t start, end;
     } rows[] = {
-        {"start equal to end changes nothing", 0, 300, 300, false, 100, 200},
-        {"end beyond the length is clamped", 0, 900, 5000, true, 900, 1000},
-        {"negative start becomes 0", 0, -50, 70, true, 0, 70},
-        {"the same view is no change", 0, 100, 200, false, 100, 200},
-        {"scroll past the end shows the last view length", 1, 950, 0, true, 900, 1000},
-        {"scroll before the start", 1, -10, 0, true, 0, 100},
-        {"show a range hanging off the start keeps its length", 2, -30, 70, true, 0, 100},
-        {"show a range hanging off the end keeps its length", 2, 950, 1100, true, 850, 1000},
+        { "start equal to end changes nothing", 0, 300, 300, false, 100, 200 },
+        { "end beyond the length is clamped", 0, 900, 5000, true, 900, 1000 },
+        { "negative start becomes 0", 0, -50, 70, true, 0, 70 },
+        { "the same view is no change", 0, 100, 200, false, 100, 200 },
+        { "scroll past the end shows the last view length", 1, 950, 0, true, 900, 1000 },
+        { "scroll before the start", 1, -10, 0, true, 0, 100 },
+        { "show a range hanging off the start keeps its length", 2, -30, 70, true, 0, 100 },
+        { "show a range hanging off the end keeps its length", 2, 950, 1100, true, 850, 1000 },
     };
     for (const auto& row : rows) {
         SoundView view = viewOf(1000, 100, 200);
@@ -77,11 +77,11 @@ TEST(SoundView, KeyStepsOfMarkersAndView)
         int steps;
         int64_t start, end;
     } rows[] = {
-        {"start left", true, -3, 170, 400},
-        {"start past the finish takes both", true, 25, 450, 450},
-        {"finish right", false, 2, 200, 420},
-        {"finish past the start takes both", false, -30, 100, 100},
-        {"start stops at 0", true, -100, 0, 400},
+        { "start left", true, -3, 170, 400 },
+        { "start past the finish takes both", true, 25, 450, 450 },
+        { "finish right", false, 2, 200, 420 },
+        { "finish past the start takes both", false, -30, 100, 100 },
+        { "start stops at 0", true, -100, 0, 400 },
     };
     for (const auto& row : rows) {
         SoundView view = viewOf(1000, 0, 1000);
@@ -110,12 +110,12 @@ TEST(SoundView, WheelZoomKeepsTheFrameUnderTheMouse)
         double fraction;
         int64_t start, end;
     } rows[] = {
-        {"in at the left edge keeps the start", true, 0.0, 1000, 1750},
-        {"in at the right edge keeps the end", true, 1.0, 1250, 2000},
-        {"in at the middle", true, 0.5, 1125, 1875},
-        {"out at the left edge keeps the start", false, 0.0, 1000, 2500},
-        {"out at the right edge keeps the end", false, 1.0, 500, 2000},
-        {"out is clamped to the sound", false, 0.5, 750, 2250},
+        { "in at the left edge keeps the start", true, 0.0, 1000, 1750 },
+        { "in at the right edge keeps the end", true, 1.0, 1250, 2000 },
+        { "in at the middle", true, 0.5, 1125, 1875 },
+        { "out at the left edge keeps the start", false, 0.0, 1000, 2500 },
+        { "out at the right edge keeps the end", false, 1.0, 500, 2000 },
+        { "out is clamped to the sound", false, 0.5, 750, 2250 },
     };
     for (const auto& row : rows) {
         SoundView view = viewOf(100000, 1000, 2000);
@@ -167,18 +167,18 @@ TEST(AmplitudeView, ZoomScrollAndThumb)
 
 TEST(FrameMapping, ColumnsAndRows)
 {
-    FrameMapping map{1000, 500, 0, 99};
+    FrameMapping map { 1000, 500, 0, 99 };
     EXPECT_EQ(map.frameToColumn(1000), 0);
     EXPECT_EQ(map.frameToColumn(1500), 99);
     EXPECT_EQ(map.frameToColumn(999), -1);
     EXPECT_EQ(map.frameToColumn(1501), 100);
     EXPECT_EQ(map.columnToFrame(0), 1000);
     EXPECT_EQ(map.columnToFrame(99), 1500);
-    FrameMapping empty{0, 0, 0, 0};
+    FrameMapping empty { 0, 0, 0, 0 };
     EXPECT_EQ(empty.frameToColumn(5), -1) << "no division by an empty view";
     EXPECT_EQ(empty.columnToFrame(5), 0);
 
-    AmplitudeMapping rows{-1.0f, 1.0f, 10, 101};
+    AmplitudeMapping rows { -1.0f, 1.0f, 10, 101 };
     EXPECT_EQ(rows.amplitudeToRow(1.0f), 10);
     EXPECT_EQ(rows.amplitudeToRow(-1.0f), 110);
     EXPECT_EQ(rows.amplitudeToRow(0.0f), 60);
@@ -194,7 +194,7 @@ TEST(Snapping, FindsTheQuietestFrameNearTheMarker)
     std::vector<float> mono(length, 0.5f);
     mono[5000 + 114] = 0.01f;
     mono[5000 - 116] = 0.0f; // just outside the window
-    SnapInput input{5000, 0, length, 44100, 1, -1};
+    SnapInput input { 5000, 0, length, 44100, 1, -1 };
     int64_t count = 0;
     int64_t start = snapWindowStart(input, count);
     EXPECT_EQ(start, 5000 - 115);
@@ -212,15 +212,15 @@ TEST(Snapping, FindsTheQuietestFrameNearTheMarker)
     set(5060, 0.3f, 0.0f);
     set(5010, 0.1f, 0.1f);
     set(4990, 0.1f, 0.1f); // as quiet as 5010 and nearer
-    const std::pair<int, int64_t> rows[] = {{1, 4950}, {2, 5060}, {-1, 4990}};
+    const std::pair<int, int64_t> rows[] = { { 1, 4950 }, { 2, 5060 }, { -1, 4990 } };
     for (auto [edited, expected] : rows) {
-        SnapInput in{4998, 0, length, 44100, 2, edited};
+        SnapInput in { 4998, 0, length, 44100, 2, edited };
         int64_t n = 0;
         int64_t first = snapWindowStart(in, n);
         EXPECT_EQ(snapMarker(in, stereo.data() + 2 * first, first, n), expected) << "channels " << edited;
     }
     // The other marker limits the window.
-    SnapInput limited{5000, 0, 5010, 44100, 1, -1};
+    SnapInput limited { 5000, 0, 5010, 44100, 1, -1 };
     int64_t n = 0;
     int64_t first = snapWindowStart(limited, n);
     EXPECT_EQ(first + n, 5010);

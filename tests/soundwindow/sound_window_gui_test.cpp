@@ -60,11 +60,11 @@ protected:
         testApplication();
         if (std::system("sox --version >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "sox is not installed";
-        waveOptions() = WaveOptions{};
+        waveOptions() = WaveOptions {};
         runText("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 2 sine 220 sine 330 vol 0.8");
         host.setCentralWidget(area);
         host.resize(900, 500);
-        auto document = std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{});
+        auto document = std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {});
         view = new TWaveView(std::move(document));
         window = area->addSubWindow(view);
         window->resize(760, 360);
@@ -86,8 +86,8 @@ protected:
 
     void wheel(QWidget* box, QPoint at, int turn, Qt::KeyboardModifiers modifiers = {})
     {
-        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(
+            at, box->mapToGlobal(at), QPoint(), QPoint(0, turn), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(box, &event);
     }
 };
@@ -162,12 +162,12 @@ TEST_F(SoundWindow, ShiftArrowsMoveTheMarkers)
         Qt::KeyboardModifiers modifiers;
         int64_t start, finish, viewStart;
     } rows[] = {
-        {"Shift+Right moves the start", Qt::Key_Right, Qt::ShiftModifier, 12100, 15000, 10000},
-        {"Shift+Left moves it back", Qt::Key_Left, Qt::ShiftModifier, 12000, 15000, 10000},
-        {"Shift+Ctrl+Left moves the finish", Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier, 12000, 14900,
-         10000},
-        {"Ctrl alone leaves the selection", Qt::Key_Left, Qt::ControlModifier, 12000, 14900, 10000},
-        {"Right scrolls a twentieth of the view", Qt::Key_Right, {}, 12000, 14900, 10500},
+        { "Shift+Right moves the start", Qt::Key_Right, Qt::ShiftModifier, 12100, 15000, 10000 },
+        { "Shift+Left moves it back", Qt::Key_Left, Qt::ShiftModifier, 12000, 15000, 10000 },
+        { "Shift+Ctrl+Left moves the finish", Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier, 12000, 14900,
+            10000 },
+        { "Ctrl alone leaves the selection", Qt::Key_Left, Qt::ControlModifier, 12000, 14900, 10000 },
+        { "Right scrolls a twentieth of the view", Qt::Key_Right, {}, 12000, 14900, 10500 },
     };
     for (const auto& row : rows) {
         QTest::keyClick(view, row.key, row.modifiers);
@@ -225,9 +225,9 @@ TEST_F(SoundWindow, CloseQuestionFollowsTheScriptedAnswer)
         bool saves;
         bool closes;
     } rows[] = {
-        {"Cancel keeps the window", MessageBoxes::Cancel, false, false},
-        {"Yes with a failed save keeps it", MessageBoxes::Yes, false, false},
-        {"Yes with a save closes it", MessageBoxes::Yes, true, true},
+        { "Cancel keeps the window", MessageBoxes::Cancel, false, false },
+        { "Yes with a failed save keeps it", MessageBoxes::Yes, false, false },
+        { "Yes with a save closes it", MessageBoxes::Yes, true, true },
     };
     for (const auto& row : rows) {
         boxes.questions.clear();
@@ -273,7 +273,7 @@ TEST_F(SoundWindow, SpaceAndEscapeGoToTheTransport)
     QTest::keyClick(view, Qt::Key_Space);
     QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Escape, Qt::ControlModifier);
-    std::vector<std::string> expected{"play 1000 5000", "stop", "yellow 1000 5000", "stop recording"};
+    std::vector<std::string> expected { "play 1000 5000", "stop", "yellow 1000 5000", "stop recording" };
     EXPECT_EQ(player.calls, expected);
 }
 
@@ -364,14 +364,14 @@ TEST_F(SoundWindow, DraggingACueMovesItAsOneUndoStep)
     cue.name = "Verse";
     view->document().cues.Add(&cue);
     CueBox* bar = view->cueBox;
-    FrameMapping cueMap{0, 88200, 0, bar->width() - 1};
+    FrameMapping cueMap { 0, 88200, 0, bar->width() - 1 };
     int x = cueMap.frameToColumn(22050);
     EXPECT_EQ(bar->cueAt(x + 2), 0);
     QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(x, 5));
     QTest::mouseMove(bar, QPoint(x + 100, 5));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(x + 100, 5));
-    EXPECT_DOUBLE_EQ(view->document().cues.Get(0)->position,
-                     static_cast<double>(cueMap.columnToFrame(x + 100)) / 44100);
+    EXPECT_DOUBLE_EQ(
+        view->document().cues.Get(0)->position, static_cast<double>(cueMap.columnToFrame(x + 100)) / 44100);
     EXPECT_STREQ(view->document().undoName(), "Move Cue");
     EXPECT_EQ(CueBox::hintOf("Verse", "first"), "Verse\nfirst");
     std::string longName(70, 'a');
@@ -413,7 +413,8 @@ TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
     AmplitudeMapping top = box->rows(0);
     int startRow = top.amplitudeToRow(startValue);
     int endRow = top.amplitudeToRow(0.5f);
-    std::vector<float> before = framesAt(document, frameOf(from), static_cast<int32_t>(frameOf(to) - frameOf(from) + 1));
+    std::vector<float> before
+        = framesAt(document, frameOf(from), static_cast<int32_t>(frameOf(to) - frameOf(from) + 1));
 
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(from, startRow));
     EXPECT_EQ(box->dragState(), TWaveBox::Editing);
@@ -461,21 +462,21 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/five.wav";
     runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");
-    waveOptions() = WaveOptions{};
+    waveOptions() = WaveOptions {};
     waveOptions().initialZoom = 3;
-    TWaveView view(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{}));
+    TWaveView view(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
     view.resize(600, 300);
     view.show();
     QApplication::processEvents();
     EXPECT_EQ(view.ViewStart(), 0);
     EXPECT_EQ(view.ViewEnd(), 40000);
     waveOptions().initialZoom = 2;
-    TWaveView second(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{}));
+    TWaveView second(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
     second.resize(600, 300);
     second.show();
     QApplication::processEvents();
     EXPECT_EQ(second.ViewEnd(), 8000) << "one second";
-    waveOptions() = WaveOptions{};
+    waveOptions() = WaveOptions {};
 }
 
 } // namespace

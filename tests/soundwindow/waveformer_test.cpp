@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstring>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string ourColumns(Waveformer& scanner, int channels, bool sixteenBit)
 
 std::unique_ptr<AudioEditor> openDocument(const std::string& path)
 {
-    return std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{});
+    return std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {});
 }
 
 class WaveformFiles : public ::testing::Test {
@@ -62,10 +62,11 @@ protected:
     {
         if (!haveTools())
             GTEST_SKIP() << "sox or python3 is not installed";
-        runText("sox -R -n -r 44100 -c 2 -b 16 '" + stereo
-                + "' synth 1000000s sine 300 pinknoise vol 0.7 fade 0 -0 0.3");
+        runText(
+            "sox -R -n -r 44100 -c 2 -b 16 '" + stereo + "' synth 1000000s sine 300 pinknoise vol 0.7 fade 0 -0 0.3");
         runText("sox -R -n -r 22050 -c 1 -b 16 '" + mono + "' synth 30000s whitenoise vol 0.5");
-        runText("sox -R -n -r 48000 -c 2 -e floating-point -b 32 '" + floats + "' synth 70000s sine 50:2000 brownnoise");
+        runText(
+            "sox -R -n -r 48000 -c 2 -e floating-point -b 32 '" + floats + "' synth 70000s sine 50:2000 brownnoise");
     }
 };
 
@@ -78,25 +79,25 @@ TEST_F(WaveformFiles, ColumnsEqualAnIndependentScript)
         int64_t span;
         int32_t columns;
     } rows[] = {
-        {"a million frames in 500 columns: 2000 each, 1020 counted", &stereo, 0, 1000000, 500},
-        {"1001 frames in 1000 columns", &stereo, 12345, 1001, 1000},
-        {"fewer frames than columns", &stereo, 500000, 300, 1024},
-        {"uneven split", &stereo, 777, 654321, 997},
-        {"mono, whole sound", &mono, 0, 30000, 640},
-        {"mono, the view runs past the end", &mono, -500, 4000, 100},
-        {"float samples compared bit for bit", &floats, 0, 70000, 333},
-        {"float, two frames a column", &floats, 1000, 2000, 1000},
+        { "a million frames in 500 columns: 2000 each, 1020 counted", &stereo, 0, 1000000, 500 },
+        { "1001 frames in 1000 columns", &stereo, 12345, 1001, 1000 },
+        { "fewer frames than columns", &stereo, 500000, 300, 1024 },
+        { "uneven split", &stereo, 777, 654321, 997 },
+        { "mono, whole sound", &mono, 0, 30000, 640 },
+        { "mono, the view runs past the end", &mono, -500, 4000, 100 },
+        { "float samples compared bit for bit", &floats, 0, 70000, 333 },
+        { "float, two frames a column", &floats, 1000, 2000, 1000 },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto document = openDocument(*row.file);
         int64_t start = row.start < 0 ? document->length() + row.start : row.start;
         Waveformer scanner(*document);
-        ASSERT_TRUE(scanner.request({start, row.span, row.columns, 0, -1}));
+        ASSERT_TRUE(scanner.request({ start, row.span, row.columns, 0, -1 }));
         scanner.waitIdle();
         ASSERT_TRUE(scanner.complete());
         std::string reference = runText("python3 '" PEAK_SCRIPT "' '" + *row.file + "' " + std::to_string(start) + " "
-                                        + std::to_string(row.span) + " " + std::to_string(row.columns));
+            + std::to_string(row.span) + " " + std::to_string(row.columns));
         bool sixteenBit = row.file != &floats;
         EXPECT_EQ(ourColumns(scanner, document->channels(), sixteenBit), reference);
     }
@@ -110,14 +111,17 @@ TEST(ColumnSplit, SpreadsTheRemainderOverTheColumns)
         int64_t narrowest, widest;
         int widestCount;
     } rows[] = {
-        {1001, 1000, 1, 2, 1}, {1000000, 500, 2000, 2000, 500}, {10, 4, 2, 3, 2}, {3, 5, 0, 1, 3},
+        { 1001, 1000, 1, 2, 1 },
+        { 1000000, 500, 2000, 2000, 500 },
+        { 10, 4, 2, 3, 2 },
+        { 3, 5, 0, 1, 3 },
     };
     for (const auto& row : rows) {
         int64_t narrowest = INT64_MAX, widest = 0;
         int widestCount = 0;
         for (int32_t column = 0; column < row.columns; ++column) {
-            int64_t width = columnFirstFrame(row.span, row.columns, column + 1)
-                - columnFirstFrame(row.span, row.columns, column);
+            int64_t width
+                = columnFirstFrame(row.span, row.columns, column + 1) - columnFirstFrame(row.span, row.columns, column);
             narrowest = std::min(narrowest, width);
             if (width > widest) {
                 widest = width;
@@ -134,7 +138,7 @@ TEST(ColumnSplit, SpreadsTheRemainderOverTheColumns)
 
 class NullHolder : public AudioEditor::ThreadHolder {
 public:
-    void stop() override {}
+    void stop() override { }
 };
 
 TEST_F(WaveformFiles, ADocumentWithThreeReadersRefusesTheScan)
@@ -144,13 +148,13 @@ TEST_F(WaveformFiles, ADocumentWithThreeReadersRefusesTheScan)
     for (auto& holder : holders)
         ASSERT_TRUE(document->registerUser(&holder));
     Waveformer scanner(*document);
-    EXPECT_FALSE(scanner.request({0, document->length(), 100, 0, -1}));
+    EXPECT_FALSE(scanner.request({ 0, document->length(), 100, 0, -1 }));
     scanner.waitIdle();
     EXPECT_FALSE(scanner.complete());
     EXPECT_EQ(scanner.peak(0, 50).max, 0.0f) << "columns stay zero";
     for (auto& holder : holders)
         document->unregisterUser(&holder);
-    EXPECT_TRUE(scanner.request({0, document->length(), 100, 0, -1}));
+    EXPECT_TRUE(scanner.request({ 0, document->length(), 100, 0, -1 }));
     scanner.waitIdle();
     EXPECT_TRUE(scanner.complete());
 }
@@ -171,7 +175,7 @@ TEST_F(WaveformFiles, ReportsFinishedColumnsInOrder)
 {
     auto document = openDocument(stereo);
     ReportingScanner scanner(*document);
-    ASSERT_TRUE(scanner.request({0, document->length(), 1000, 0, -1}));
+    ASSERT_TRUE(scanner.request({ 0, document->length(), 1000, 0, -1 }));
     scanner.waitIdle();
     ASSERT_FALSE(scanner.reports.empty());
     int32_t next = 0;
@@ -192,7 +196,7 @@ class StartedScanner : public Waveformer {
 public:
     using Waveformer::Waveformer;
     ~StartedScanner() override { terminate(); }
-    std::atomic<int> reports{0};
+    std::atomic<int> reports { 0 };
 
 protected:
     void columnsFinished(int32_t, int32_t) override { reports.fetch_add(1); }
@@ -207,8 +211,8 @@ TEST_F(WaveformFiles, ScansSurviveAThousandEdits)
     for (int edit = 0; edit < 1000; ++edit) {
         int64_t length = document->length();
         scanner.reports = 0;
-        scanner.request({0, length, 2000, 0, -1});
-        second.request({length / 3, length / 2, 700, 0, -1});
+        scanner.request({ 0, length, 2000, 0, -1 });
+        second.request({ length / 3, length / 2, 700, 0, -1 });
         // The edit lands once the scan has begun reading.
         while (scanner.reports.load() == 0)
             std::this_thread::yield();
@@ -235,13 +239,13 @@ TEST_F(WaveformFiles, ScansSurviveAThousandEdits)
         }
     }
     RecordProperty("scans_interrupted_by_edits", interrupted);
-    scanner.request({0, document->length(), 2000, 0, -1});
+    scanner.request({ 0, document->length(), 2000, 0, -1 });
     scanner.waitIdle();
     ASSERT_TRUE(scanner.complete());
 
     AudioEditor copy(*document);
     Waveformer fresh(copy);
-    ASSERT_TRUE(fresh.request({0, copy.length(), 2000, 0, -1}));
+    ASSERT_TRUE(fresh.request({ 0, copy.length(), 2000, 0, -1 }));
     fresh.waitIdle();
     EXPECT_EQ(ourColumns(scanner, 2, false), ourColumns(fresh, 2, false));
 }

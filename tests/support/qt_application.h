@@ -11,7 +11,7 @@ inline QApplication& testApplication()
 {
     static int argc = 1;
     static char name[] = "ostrevan-test";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     static QApplication* application = [] {
         auto* created = new QApplication(argc, argv);
         useCNumbers();
