@@ -210,6 +210,22 @@ TEST_F(ControlsGui, FieldAndSliderFollowEachOther)
     EXPECT_EQ(field.text(), "200");
 }
 
+TEST_F(ControlsGui, AScaleUnderASliderSpansTheThumbTravel)
+{
+    TFader fader;
+    fader.resize(120, 16);
+    TDogAxis axis;
+    EXPECT_EQ(axis.border(), 22);
+    axis.setAssociate(&fader);
+    EXPECT_EQ(axis.border(), (3 * 16 - 6) / 2 + 1);
+    fader.resize(120, 21);
+    EXPECT_EQ(axis.border(), (3 * 21 - 6) / 2 + 1) << "integer division";
+    // An empty range draws no ticks and does not divide by zero.
+    fader.setLimits(5, 5);
+    axis.resize(120, 16);
+    EXPECT_FALSE(axis.grab().isNull());
+}
+
 TEST_F(ControlsGui, SliderKeysNeedFocusAndHomeIsTheMaximum)
 {
     TFader fader;

@@ -1,5 +1,6 @@
 #include "audiofile/test_support.h"
 #include "document/audio_editor.h"
+#include "soundwindow/wave_geometry.h"
 #include "soundwindow/waveformer.h"
 #include "support/temporary_store_folder.h"
 
@@ -133,6 +134,30 @@ TEST(ColumnSplit, SpreadsTheRemainderOverTheColumns)
         EXPECT_EQ(narrowest, row.narrowest) << row.span << "/" << row.columns;
         EXPECT_EQ(widest, row.widest) << row.span << "/" << row.columns;
         EXPECT_EQ(widestCount, row.widestCount) << row.span << "/" << row.columns;
+    }
+}
+
+// On a sine made by sox (decoded by sox, not by us), a snapped marker lands
+// on a zero crossing: the quietest frame of its window, next to a change of
+// sign.
+TEST_F(WaveformFiles, SnappingOnASineFindsAZeroCrossing)
+{
+    std::string sine = folder.path() + "/sine.wav";
+    runText("sox -R -n -r 44100 -c 1 -e floating-point -b 32 '" + sine + "' synth 1 sine 437.3");
+    std::vector<float> samples = soxDecode(sine);
+    const int64_t length = static_cast<int64_t>(samples.size());
+    for (int64_t marker : { 1000, 5017, 22050, 30001, 44000 }) {
+        SnapInput input { marker, 0, length, 44100, 1, -1 };
+        int64_t count = 0;
+        int64_t first = snapWindowStart(input, count);
+        int64_t snapped = snapMarker(input, samples.data() + first, first, count);
+        ASSERT_GT(snapped, 0);
+        ASSERT_LT(snapped + 1, length);
+        EXPECT_LE(std::llabs(snapped - marker), 115) << marker;
+        bool signChanges = (samples[snapped - 1] <= 0) != (samples[snapped + 1] <= 0);
+        EXPECT_TRUE(signChanges) << "marker " << marker << " snapped to " << snapped;
+        for (int64_t frame = first; frame < first + count; ++frame)
+            EXPECT_LE(std::fabs(samples[snapped]), std::fabs(samples[frame])) << marker;
     }
 }
 
