@@ -454,6 +454,81 @@ TEST_F(SoundWindow, ARightPressDiscardsADrawing)
     waitForPeaks();
 }
 
+TEST_F(SoundWindow, ScrollBarsStepByTheViewLength)
+{
+    view->SetView(10000, 20000);
+    struct Row {
+        QAbstractSlider::SliderAction action;
+        int64_t start;
+    } rows[] = {
+        { QAbstractSlider::SliderSingleStepAdd, 11000 },
+        { QAbstractSlider::SliderPageStepAdd, 21000 },
+        { QAbstractSlider::SliderSingleStepSub, 20000 },
+        { QAbstractSlider::SliderPageStepSub, 10000 },
+    };
+    for (const auto& row : rows) {
+        view->HBar->triggerAction(row.action);
+        EXPECT_EQ(view->ViewStart(), row.start) << row.action;
+        EXPECT_EQ(view->view().viewLength(), 10000);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(view->HBar->value(), static_cast<int>(10000.0 / 88200 * 16384)) << "the thumb follows the view";
+    view->HBar->setSliderPosition(8192);
+    view->HBar->triggerAction(QAbstractSlider::SliderMove);
+    emit view->HBar->sliderMoved(8192);
+    EXPECT_EQ(view->ViewStart(), 44100) << "a short view follows the thumb live";
+
+    view->SetAmplitudeRange(-0.5f, 0.5f);
+    view->VBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.6f) << "a line moves the top by a tenth of the range";
+    view->VBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 1.0f) << "stops at the top";
+    EXPECT_FLOAT_EQ(view->AmplitudeLow(), 0.0f);
+}
+
+TEST_F(SoundWindow, TheScrollWheelModeActsAsTheArrowKeys)
+{
+    waveOptions().mouseWheel = 2;
+    view->SetView(10000, 20000);
+    wheel(view->waveBox, QPoint(10, 10), -120);
+    EXPECT_EQ(view->ViewStart(), 10500) << "towards the user is Right";
+    wheel(view->waveBox, QPoint(10, 10), 120);
+    EXPECT_EQ(view->ViewStart(), 10000);
+    view->SetAmplitudeRange(-0.5f, 0.5f);
+    wheel(view->waveBox, QPoint(10, 10), 120, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.6f) << "with Ctrl, away from the user is Up";
+    waveOptions().mouseWheel = 1;
+    wheel(view->waveBox, QPoint(10, 10), 120);
+    EXPECT_EQ(view->ViewStart(), 10000) << "the speed mode belongs to the main window";
+}
+
+TEST_F(SoundWindow, AGrowingRecordingIsRescannedBehindTheCursor)
+{
+    TWaveBox* box = view->waveBox;
+    FrameMapping whole = map();
+    const ScanRequest& scan = box->boxer().currentRequest();
+    box->SetRecordCursor(30000);
+    EXPECT_EQ(scan.lastColumn, whole.frameToColumn(30000 - 44100 / 5)) << "0.2 s behind the cursor";
+    EXPECT_EQ(scan.firstColumn, 0);
+    int scanned = scan.lastColumn;
+    box->SetRecordCursor(40000); // less than half a second further: nothing new
+    EXPECT_EQ(scan.lastColumn, scanned);
+    box->SetRecordCursor(50000);
+    EXPECT_EQ(scan.firstColumn, whole.frameToColumn(30000 - 44100 / 5));
+    EXPECT_EQ(scan.lastColumn, whole.frameToColumn(50000 - 44100 / 5));
+    box->boxer().waitIdle();
+    EXPECT_TRUE(box->scanComplete());
+    box->SetRecordCursor(-1);
+}
+
+TEST_F(SoundWindow, WithoutTheScanThreadScansAreFinishedAtOnce)
+{
+    waveOptions().disableWaveformThread = true;
+    view->SetView(5000, 45000);
+    view->waveBox->repaint();
+    EXPECT_TRUE(view->waveBox->scanComplete()) << "the request waited for its scan";
+}
+
 TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
 {
     testApplication();
