@@ -529,6 +529,46 @@ TEST_F(SoundWindow, WithoutTheScanThreadScansAreFinishedAtOnce)
     EXPECT_TRUE(view->waveBox->scanComplete()) << "the request waited for its scan";
 }
 
+// An empty sound and a box one pixel wide have nothing to map: no division
+// by the view's length or the box's width, no ticks, and keys do nothing.
+TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
+{
+    testApplication();
+    ScriptedBoxes boxes;
+    waveOptions() = WaveOptions {};
+    TWaveView empty(std::make_unique<AudioEditor>());
+    empty.resize(400, 200);
+    empty.show();
+    empty.repaint();
+    QTest::keyClick(&empty, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&empty, Qt::Key_PageDown);
+    QTest::mouseClick(empty.waveBox, Qt::LeftButton, {}, QPoint(10, 10));
+    QWheelEvent turn(QPointF(10, 10), empty.waveBox->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+        Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(empty.waveBox, &turn);
+    EXPECT_EQ(empty.ViewStart(), 0);
+    EXPECT_EQ(empty.ViewEnd(), 0);
+    EXPECT_EQ(empty.SelectionEnd(), 0);
+    EXPECT_FALSE(empty.SetView(0, 10));
+
+    if (std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    TemporaryStoreFolder folder;
+    std::string path = folder.path() + "/short.wav";
+    runText("sox -n -r 8000 -c 2 -b 16 '" + path + "' synth 0.5 sine 100");
+    TWaveView narrow(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    narrow.resize(37, 200); // a wave box of one pixel
+    narrow.show();
+    QApplication::processEvents();
+    ASSERT_EQ(narrow.waveBox->width(), 1);
+    EXPECT_FALSE(narrow.waveBox->mapping().valid());
+    narrow.waveBox->repaint();
+    narrow.axisBox->repaint();
+    QTest::mouseClick(narrow.waveBox, Qt::LeftButton, {}, QPoint(0, 10));
+    EXPECT_EQ(narrow.SelectionStart(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return narrow.waveBox->scanComplete(); }, 20000));
+}
+
 TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
 {
     testApplication();
