@@ -79,8 +79,8 @@ protected:
 
     TWaveForm& form_;
     AudioEditor& document_;
-    float lowAmplitude() const;
-    float highAmplitude() const;
+    virtual float lowAmplitude() const;
+    virtual float highAmplitude() const;
     void drawColumns(int x0, int x1);
     void drawTrace(QPainter& painter, int channel, int x0, int x1);
     void columnStrip(int x, int widthPixels = 1);
@@ -133,9 +133,11 @@ public:
     using TWaveBox::TWaveBox;
     int64_t ViewStart() const override { return 0; }
     int64_t ViewEnd() const override;
-    void viewMoved() { update(); }
 
 protected:
+    // The whole amplitude range, whatever the wave box zooms to.
+    float lowAmplitude() const override { return -1.0f; }
+    float highAmplitude() const override { return 1.0f; }
     void DrawWave(QPainter& painter, int x0, int x1) override;
     void DrawExtras(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -295,7 +295,6 @@ TWaveView::TWaveView(std::unique_ptr<AudioEditor> document, QWidget* parent)
     });
     connect(HBar, &QScrollBar::sliderReleased, this, [this] { ScrollTo(view_.frameAtThumb(HBar->sliderPosition())); });
     connect(VBar, &QScrollBar::actionTriggered, this, [this](int action) {
-        float range = amplitude_.high - amplitude_.low;
         double parts = 0;
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
@@ -313,7 +312,6 @@ TWaveView::TWaveView(std::unique_ptr<AudioEditor> document, QWidget* parent)
         default:
             return;
         }
-        (void)range;
         AmplitudeView next = amplitude_;
         if (next.scrollBy(parts))
             SetAmplitudeRange(next.low, next.high);
@@ -414,7 +412,6 @@ void TWaveView::prepareCueMenu(int cue, int64_t frame)
     if (!onCue)
         return;
     int64_t cueAt = std::llround(document_->cues.Get(cue)->position * document_->rate());
-    MenuCue->findChild<QAction*>(QStringLiteral("MenuCueMoveStart"));
     for (QAction* action : MenuCue->actions()) {
         if (action->objectName() == QLatin1String("MenuCueMoveStart"))
             action->setEnabled(cueAt <= view_.selectionEnd);
@@ -598,10 +595,9 @@ void TWaveView::keyPressEvent(QKeyEvent* event)
         if (control) {
             ScrollTo(event->key() == Qt::Key_Home ? 0 : view_.length);
         } else {
-            // The main window's ViewStart and ViewFinish: show the start or
-            // the finish marker.
-            int64_t marker = event->key() == Qt::Key_Home ? view_.selectionStart : view_.selectionEnd;
-            ScrollTo(event->key() == Qt::Key_Home ? marker : marker - view_.viewLength());
+            // The main window's ViewStart and ViewFinish: scroll to the start
+            // or the finish marker.
+            ScrollTo(event->key() == Qt::Key_Home ? view_.selectionStart : view_.selectionEnd);
         }
         return;
     default:

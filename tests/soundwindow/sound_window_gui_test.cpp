@@ -266,6 +266,29 @@ TEST_F(SoundWindow, AnUnmodifiedSoundClosesWithoutAQuestion)
     EXPECT_TRUE(boxes.questions.isEmpty());
 }
 
+TEST_F(SoundWindow, HomeAndEndScrollToTheMarkersAndWithCtrlToTheEnds)
+{
+    view->SetView(30000, 40000);
+    view->SetSelection(10000, 60000);
+    struct Row {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int64_t start;
+    } rows[] = {
+        { Qt::Key_Home, {}, 10000 },
+        { Qt::Key_End, {}, 60000 },
+        { Qt::Key_Home, Qt::ControlModifier, 0 },
+        { Qt::Key_End, Qt::ControlModifier, 88200 - 10000 },
+        { Qt::Key_PageUp, {}, 88200 - 20000 },
+        { Qt::Key_PageDown, {}, 88200 - 10000 },
+    };
+    for (const auto& row : rows) {
+        QTest::keyClick(view, row.key, row.modifiers);
+        EXPECT_EQ(view->ViewStart(), row.start) << row.key << " " << row.modifiers;
+        EXPECT_EQ(view->view().viewLength(), 10000);
+    }
+}
+
 TEST_F(SoundWindow, SpaceAndEscapeGoToTheTransport)
 {
     view->SetSelection(1000, 5000);
@@ -306,7 +329,6 @@ TEST_F(SoundWindow, RightClickMenusAndTheirCommands)
     QTest::mouseClick(box, Qt::RightButton, {}, QPoint(150, 20));
     EXPECT_EQ(view->popupFrame, map().columnToFrame(150));
     EXPECT_TRUE(view->MenuWave->isVisible());
-    view->MenuWave->findChild<QAction*>(QStringLiteral("Setstartmarker"));
     for (QAction* action : view->MenuWave->actions())
         if (action->objectName() == QLatin1String("Setstartmarker"))
             action->trigger();
@@ -431,7 +453,6 @@ TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
         EXPECT_EQ(after[2 * frame + 1], before[2 * frame + 1]) << "the right channel keeps frame " << frame;
     for (size_t frame = 1; frame < last; ++frame) // a line between the two ends
         EXPECT_NEAR(after[2 * frame], startValue + (after[2 * last] - startValue) * frame / last, 0.03f);
-    std::vector<float> outside = framesAt(document, frameOf(to) + 1, 1);
     waitForPeaks();
 
     view->Undo();
