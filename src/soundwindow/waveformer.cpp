@@ -56,7 +56,9 @@ void Waveformer::waitIdle()
 
 bool Waveformer::finished(int32_t column) const
 {
-    return column < request_.firstColumn || column < done_.load(std::memory_order_acquire);
+    // Columns outside a partial request keep the values of the scan before.
+    return column < request_.firstColumn || column > request_.lastColumn
+        || column < done_.load(std::memory_order_acquire);
 }
 
 bool Waveformer::complete() const
@@ -85,8 +87,11 @@ bool Waveformer::request(const ScanRequest& scan)
     request_.firstColumn = std::clamp(scan.firstColumn, 0, scan.columns - 1);
     request_.lastColumn
         = std::clamp(scan.lastColumn < 0 ? scan.columns - 1 : scan.lastColumn, request_.firstColumn, scan.columns - 1);
-    if (!sameShape)
+    if (!sameShape) {
+        // Columns of another shape are all stale: scan every one.
         request_.firstColumn = 0;
+        request_.lastColumn = scan.columns - 1;
+    }
     for (auto& channel : peaks_)
         std::fill(channel.begin() + request_.firstColumn, channel.begin() + request_.lastColumn + 1, ColumnPeak {});
     channels_ = document_.channels();

@@ -48,8 +48,9 @@ public:
     Waveformer& operator=(const Waveformer&) = delete;
 
     // Cancels a running scan, zeroes the requested columns and starts
-    // scanning them. False when the document refused another reader; the
-    // columns then stay zero.
+    // scanning them. A request of the same span and columns as the last may
+    // name a part of them (a growing recording); any other scans them all. False when the document refused another
+    // reader; the columns then stay zero.
     bool request(const ScanRequest& scan);
     // Cancels a running scan and waits until the thread no longer reads.
     void cancel();

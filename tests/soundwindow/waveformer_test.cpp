@@ -104,6 +104,28 @@ TEST_F(WaveformFiles, ColumnsEqualAnIndependentScript)
     }
 }
 
+TEST_F(WaveformFiles, APartialRescanKeepsTheOtherColumns)
+{
+    auto document = openDocument(stereo);
+    Waveformer scanner(*document);
+    const int64_t length = document->length();
+    ASSERT_TRUE(scanner.request({ 0, length, 400, 0, -1 }));
+    scanner.waitIdle();
+    std::string whole = ourColumns(scanner, 2, true);
+    ASSERT_TRUE(scanner.request({ 0, length, 400, 100, 199 }));
+    for (int32_t column : { 0, 99, 200, 399 })
+        EXPECT_TRUE(scanner.finished(column)) << column;
+    scanner.waitIdle();
+    EXPECT_TRUE(scanner.complete());
+    EXPECT_EQ(ourColumns(scanner, 2, true), whole);
+    // Another shape scans every column, whatever part was named.
+    ASSERT_TRUE(scanner.request({ 0, length, 300, 100, 199 }));
+    scanner.waitIdle();
+    EXPECT_EQ(scanner.currentRequest().firstColumn, 0);
+    EXPECT_EQ(scanner.currentRequest().lastColumn, 299);
+    EXPECT_NE(scanner.peak(0, 0).max, 0.0f);
+}
+
 TEST(ColumnSplit, SpreadsTheRemainderOverTheColumns)
 {
     struct Row {
