@@ -468,7 +468,9 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
         return;
     pressColumn_ = pointerColumn_ = at.x();
     pressRow_ = at.y();
-    if (waveOptions().markerClickMode && !control
+    int editChannel = 0;
+    bool onTrace = event->button() == Qt::LeftButton && canEditAt(at, editChannel);
+    if (waveOptions().markerClickMode && !control && !onTrace
         && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         bool start = event->button() == Qt::LeftButton;
         form_.BeginMarkerDrag(start);
@@ -486,13 +488,12 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
             setMarkerFromPointer(at.x(), false);
             return;
         }
-        int channel = 0;
-        if (canEditAt(at, channel)) {
+        if (onTrace) {
             dragState_ = Editing;
-            editChannel_ = channel;
+            editChannel_ = editChannel;
             editFirstColumn_ = editLastColumn_ = std::clamp(at.x(), 0, width() - 1);
             lastEditX_ = at.x();
-            lastEditValue_ = rows(channel).rowToAmplitude(at.y());
+            lastEditValue_ = rows(editChannel).rowToAmplitude(at.y());
             editTo(at);
             return;
         }

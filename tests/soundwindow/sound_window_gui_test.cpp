@@ -136,6 +136,24 @@ TEST_F(SoundWindow, AClickLeftOfTheFinishMovesTheStartMarker)
     EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(600)) << "right of the finish moves the finish";
 }
 
+TEST_F(SoundWindow, MarkerClickModeSetsStartAndFinishWithTheButtons)
+{
+    waveOptions().markerClickMode = true;
+    QWidget* box = view->waveBox;
+    view->SetSelection(0, 88200);
+    int y = 2; // off the trace
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(120, y));
+    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(120));
+    QTest::mouseClick(box, Qt::RightButton, {}, QPoint(420, y));
+    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(420));
+    EXPECT_FALSE(view->MenuWave->isVisible()) << "no menu in marker click mode";
+    // With Ctrl the ordinary rules apply: a right click opens the menu.
+    QTest::mouseClick(box, Qt::RightButton, Qt::ControlModifier, QPoint(300, y));
+    EXPECT_TRUE(view->MenuWave->isVisible());
+    view->MenuWave->hide();
+    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(420));
+}
+
 TEST_F(SoundWindow, DraggingTheStartMarkerStopsAtTheFinish)
 {
     QWidget* box = view->waveBox;
