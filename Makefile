@@ -37,6 +37,13 @@ test-tsan: deps
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
+.PHONY: screenshots
+# A picture of a sound window (stereo sound, selection, cues, axes), drawn on
+# Qt's offscreen platform into $(BUILD)/screenshots/.
+screenshots: build
+	@mkdir -p $(BUILD)/screenshots
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/soundwindow/soundwindow_screenshot $(BUILD)/screenshots/sound-window.png
+
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
 

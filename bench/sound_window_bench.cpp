@@ -1,0 +1,102 @@
+// How long a one-hour stereo WAVE takes from opening to a fully drawn wave
+// box and overview, beside sox reading the same file once (what an editor
+// that scans every frame must at least do), and what a play-cursor move
+// costs once the peaks are there. "sox_ratio" is our time over sox's;
+// "rescans" counts peak scans started by cursor moves (it should be 0).
+#include "controls/messages.h"
+#include "soundwindow/wave_form.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = { name, nullptr };
+    static QApplication* created = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new QApplication(argc, argv);
+        useCNumbers();
+        return made;
+    }();
+    return *created;
+}
+
+const std::string& hourFile()
+{
+    static std::string path = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "ostrevan-bench-hour").string();
+        std::filesystem::create_directories(folder);
+        std::string file = folder + "/hour.wav";
+        if (!std::filesystem::exists(file))
+            std::system(("sox -R -n -r 44100 -c 2 -b 16 '" + file + "' synth 3600 sine 440 pinknoise vol 0.5").c_str());
+        return file;
+    }();
+    return path;
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::unique_ptr<TWaveView> openAndDraw(const std::string& path)
+{
+    auto view = std::make_unique<TWaveView>(
+        std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    view->resize(1000, 520);
+    view->show();
+    QApplication::processEvents();
+    view->waveBox->repaint();
+    view->overviewBox->repaint();
+    QTest::qWaitFor([&] { return view->waveBox->scanComplete() && view->overviewBox->scanComplete(); }, 600000);
+    QApplication::processEvents();
+    view->waveBox->repaint();
+    view->overviewBox->repaint();
+    return view;
+}
+
+void OpenHourToDrawn(benchmark::State& state)
+{
+    application();
+    const std::string& path = hourFile();
+    double ours = 0;
+    for (auto _ : state) {
+        ours += secondsOf([&] { benchmark::DoNotOptimize(openAndDraw(path)); });
+    }
+    double sox = secondsOf([&] { std::system(("sox '" + path + "' -n stat 2>/dev/null").c_str()); });
+    state.counters["sox_ratio"] = ours / static_cast<double>(state.iterations()) / sox;
+    state.counters["sox_seconds"] = sox;
+}
+BENCHMARK(OpenHourToDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void PlayCursorMove(benchmark::State& state)
+{
+    application();
+    auto view = openAndDraw(hourFile());
+    int scans = view->waveBox->scansRequested();
+    int64_t frame = 0, step = view->view().length / 5000;
+    for (auto _ : state) {
+        view->waveBox->SetPlayCursor(frame);
+        view->waveBox->repaint();
+        frame += step;
+    }
+    state.counters["rescans"] = view->waveBox->scansRequested() - scans;
+}
+BENCHMARK(PlayCursorMove)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

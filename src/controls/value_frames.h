@@ -1,0 +1,56 @@
+#pragma once
+
+#include "controls/fader.h"
+#include "controls/value_fields.h"
+
+#include <QLabel>
+
+// A labelled row: prompt, slider with its scale below, and a number field,
+// coupled both ways.
+class TNumFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNumFrame(QWidget* parent = nullptr);
+
+    QLabel* Prompt;
+    TFader* Fader;
+    TDogAxis* Axis;
+    TNumEdit* ValueEdit;
+
+    void setCaption(const QString& caption);
+    void setDecimal(int decimals);
+    void setLine(double line);
+    void setPage(double page);
+    void setLimits(double min, double max);
+    void setPromptWidth(int width);
+    void setValueWidth(int width);
+    double Value();
+    void setValue(double value);
+
+signals:
+    void changed();
+};
+
+// A gain entered in decibels, with its percentage and a menu of presets.
+class TVolFrame : public TNumFrame {
+    Q_OBJECT
+public:
+    explicit TVolFrame(QWidget* parent = nullptr);
+
+    QLabel* Percent;
+    bool MinIsOff = false;
+
+    double Volume();
+    void setVolume(double gain);
+    // The presets offered for the current limits, as (gain, caption); the
+    // gain −1 stands for off.
+    std::vector<std::pair<double, QString>> presets() const;
+    void showPresetMenu(const QPoint& globalPosition);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void showPercent();
+};

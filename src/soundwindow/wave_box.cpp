@@ -1,0 +1,909 @@
+#include "soundwindow/wave_box.h"
+
+#include "controls/axis_ticks.h"
+#include "controls/time_text.h"
+#include "soundwindow/wave_form.h"
+#include "soundwindow/wave_options.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int channelStrip = 2; // pixels between the two channel areas
+constexpr int markerGrab = 5;
+constexpr int traceGrab = 3;
+constexpr int dragThreshold = 2;
+
+const QColor& colour(int role)
+{
+    return waveOptions().colours[role];
+}
+
+} // namespace
+
+void TWaveBoxer::columnsFinished(int32_t first, int32_t last)
+{
+    // Queued to the interface thread; dropped if the box is gone by then.
+    QMetaObject::invokeMethod(
+        &box_, [box = &box_, first, last] { box->columnsReady(first, last); }, Qt::QueuedConnection);
+}
+
+TWaveBox::TWaveBox(TWaveForm& form, QWidget* parent)
+    : QWidget(parent)
+    , form_(form)
+    , document_(form.document())
+    , boxer_(form.document(), *this)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    scrollTimer_.setInterval(50);
+    connect(&scrollTimer_, &QTimer::timeout, this, &TWaveBox::scrollTick);
+}
+
+TWaveBox::~TWaveBox()
+{
+    boxer_.cancel();
+}
+
+int64_t TWaveBox::ViewStart() const
+{
+    return form_.ViewStart();
+}
+
+int64_t TWaveBox::ViewEnd() const
+{
+    return form_.ViewEnd();
+}
+
+int64_t TOverviewBox::ViewEnd() const
+{
+    return form_.view().length;
+}
+
+float TWaveBox::lowAmplitude() const
+{
+    return form_.AmplitudeLow();
+}
+
+float TWaveBox::highAmplitude() const
+{
+    return form_.AmplitudeHigh();
+}
+
+void TWaveBox::Layout()
+{
+    channelAreas_ = document_.channels() == 2 ? 2 : 1;
+    if (channelAreas_ == 1) {
+        channelRect_[0] = rect();
+        channelRect_[1] = QRect();
+        return;
+    }
+    int half = (height() - channelStrip) / 2;
+    channelRect_[0] = QRect(0, 0, width(), half);
+    channelRect_[1] = QRect(0, half + channelStrip, width(), height() - half - channelStrip);
+}
+
+FrameMapping TWaveBox::mapping() const
+{
+    return FrameMapping { ViewStart(), ViewLength(), 0, width() - 1 };
+}
+
+AmplitudeMapping TWaveBox::rows(int channel) const
+{
+    const QRect& area = channelRect_[channel];
+    return AmplitudeMapping { lowAmplitude(), highAmplitude(), area.top(), area.height() };
+}
+
+TWaveBox::ScanKey TWaveBox::wantedScan() const
+{
+    return ScanKey { ViewStart(), ViewLength(), document_.length(), width(), document_.generation() };
+}
+
+bool TWaveBox::scanComplete() const
+{
+    return scanned_ == wantedScan() && boxer_.complete();
+}
+
+void TWaveBox::RecomputePeaks()
+{
+    ScanKey wanted = wantedScan();
+    scanned_ = wanted;
+    refused_ = false;
+    pictureValid_ = false;
+    if (wanted.length <= 0 || wanted.width <= 0) {
+        boxer_.cancel();
+        return;
+    }
+    ++scansRequested_;
+    recordDrawn_ = 0;
+    refused_ = !boxer_.request({ wanted.start, wanted.length, wanted.width, 0, -1 });
+    if (!refused_ && waveOptions().disableWaveformThread) {
+        setCursor(Qt::WaitCursor);
+        boxer_.waitIdle();
+        unsetCursor();
+    }
+    update();
+}
+
+void TWaveBox::ensureScan()
+{
+    if (!(scanned_ == wantedScan()))
+        RecomputePeaks();
+}
+
+void TWaveBox::invalidatePicture()
+{
+    pictureValid_ = false;
+    update();
+}
+
+void TWaveBox::columnsReady(int32_t first, int32_t last)
+{
+    if (!(scanned_ == wantedScan()) || !pictureValid_) {
+        update();
+        return;
+    }
+    drawColumns(first, last);
+    update(QRect(first - 1, 0, last - first + 3, height()));
+}
+
+void TWaveBox::columnStrip(int x, int widthPixels)
+{
+    update(QRect(x - 1, 0, widthPixels + 2, height()));
+}
+
+void TWaveBox::markerMoved(int64_t before, int64_t after)
+{
+    FrameMapping map = mapping();
+    columnStrip(map.frameToColumn(before));
+    columnStrip(map.frameToColumn(after));
+}
+
+bool TWaveBox::isEditedChannel(int channel) const
+{
+    int selection = document_.channelSelection;
+    return channelAreas_ == 1 || selection == -1 || selection == channel + 1;
+}
+
+void TWaveBox::drawColumns(int x0, int x1)
+{
+    x0 = std::max(0, x0);
+    x1 = std::min(width() - 1, x1);
+    if (x0 > x1 || picture_.isNull())
+        return;
+    QPainter painter(&picture_);
+    if (document_.length() == 0) {
+        painter.fillRect(QRect(x0, 0, x1 - x0 + 1, height()), colour(0));
+        return;
+    }
+    // A failing layer must not keep the others (or the overlays) from
+    // being drawn.
+    try {
+        DrawBackground(painter, x0, x1);
+    } catch (...) {
+    }
+    try {
+        DrawWave(painter, x0, x1);
+    } catch (...) {
+    }
+}
+
+void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
+{
+    FrameMapping map = mapping();
+    int selectionLeft = map.frameToColumn(form_.SelectionStart());
+    int selectionRight = map.frameToColumn(form_.SelectionEnd());
+    for (int channel = 0; channel < channelAreas_; ++channel) {
+        QRect area = channelRect_[channel];
+        area.setLeft(x0);
+        area.setRight(x1);
+        painter.fillRect(area, colour(0));
+        if (selectionColoured() && isEditedChannel(channel) && form_.SelectionEnd() > form_.SelectionStart()) {
+            QRect inside
+                = area.intersected(QRect(QPoint(selectionLeft, area.top()), QPoint(selectionRight, area.bottom())));
+            if (!inside.isEmpty())
+                painter.fillRect(inside, colour(1));
+        }
+    }
+    if (channelAreas_ == 2)
+        painter.fillRect(QRect(x0, channelRect_[0].bottom() + 1, x1 - x0 + 1, channelStrip), colour(9));
+
+    // Time grid at the axis ticks of the visible range.
+    int rate = std::max(1, document_.rate());
+    double first = static_cast<double>(ViewStart()) / rate;
+    double last = static_cast<double>(ViewEnd()) / rate;
+    AxisStep step;
+    double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
+    painter.setPen(colour(9));
+    if (timeAxisStep(first, last, width(), charWidth, step))
+        for (const AxisTick& tick : axisTicks(first, last, step, true)) {
+            if (!tick.major)
+                continue;
+            int x = map.frameToColumn(static_cast<int64_t>(std::llround(tick.value * rate)));
+            if (x >= x0 && x <= x1)
+                for (int channel = 0; channel < channelAreas_; ++channel)
+                    painter.drawLine(x, channelRect_[channel].top(), x, channelRect_[channel].bottom());
+        }
+
+    // The overview is too low for an amplitude grid.
+    int grid = selectionColoured() && !dynamic_cast<TOverviewBox*>(this) ? waveOptions().amplitudeGrid : 0;
+    if (grid == 0)
+        return;
+    for (int channel = 0; channel < channelAreas_; ++channel) {
+        AmplitudeMapping rowMap = rows(channel);
+        std::vector<std::pair<float, QString>> lines;
+        if (grid == 4) {
+            for (int decibels : { -3, -6, -12, -18, -24, -36, -48 }) {
+                float gain = static_cast<float>(std::pow(10.0, decibels / 20.0));
+                QString label = QString::number(decibels);
+                lines.emplace_back(gain, label);
+                lines.emplace_back(-gain, label);
+            }
+        } else {
+            // The grid's unit: −1..1, 16-bit or 8-bit integers.
+            auto toUnit = [grid](double a) {
+                return grid == 2 ? (a + 1) / 2 * 65535 - 32768 : grid == 3 ? (a + 1) / 2 * 255 : a;
+            };
+            auto fromUnit = [grid](double v) {
+                return grid == 2 ? (v + 32768) / 65535 * 2 - 1 : grid == 3 ? v / 255 * 2 - 1 : v;
+            };
+            double low = toUnit(rowMap.low), high = toUnit(rowMap.high);
+            AxisStep amplitudeStep;
+            // Labels are stacked: a label needs about a line of text, which
+            // half the line height per character gives.
+            double lineWidth = fontMetrics().height() / 2.0;
+            if (numericAxisStep(low, high, std::max(1, rowMap.height), lineWidth, false, amplitudeStep))
+                for (const AxisTick& tick : axisTicks(low, high, amplitudeStep, false))
+                    if (tick.major)
+                        lines.emplace_back(
+                            static_cast<float>(fromUnit(tick.value)), QString::fromStdString(tick.label));
+        }
+        for (const auto& [amplitude, label] : lines) {
+            if (amplitude < rowMap.low || amplitude > rowMap.high)
+                continue;
+            int y = rowMap.amplitudeToRow(amplitude);
+            painter.setPen(colour(9));
+            painter.drawLine(x0, y, x1, y);
+            if (x0 <= 30) {
+                painter.setPen(colour(10));
+                // Below the line where the label would leave its area.
+                int baseline = y - 1 - fontMetrics().ascent() < rowMap.top ? y + fontMetrics().ascent() : y - 1;
+                painter.drawText(QPoint(2, baseline), label);
+            }
+        }
+    }
+}
+
+void TWaveBox::DrawWave(QPainter& painter, int x0, int x1)
+{
+    ensureScan();
+    if (ViewLength() <= 0)
+        return;
+    for (int channel = 0; channel < channelAreas_; ++channel)
+        drawTrace(painter, channel, x0, x1);
+}
+
+void TWaveBox::drawTrace(QPainter& painter, int channel, int x0, int x1)
+{
+    if (boxer_.columns() != width())
+        return;
+    FrameMapping map = mapping();
+    int selectionLeft = map.frameToColumn(form_.SelectionStart());
+    int selectionRight = map.frameToColumn(form_.SelectionEnd());
+    bool edited = selectionColoured() && isEditedChannel(channel) && form_.SelectionEnd() > form_.SelectionStart();
+    const QColor& outside = colour(channel == 0 ? 2 : 4);
+    const QColor& inside = colour(channel == 0 ? 3 : 5);
+    AmplitudeMapping rowMap = rows(channel);
+    int source = channelAreas_ == 2 ? channel : 0;
+    bool peaks = boxer_.multiPerColumn();
+    for (int x = x0; x <= x1; ++x) {
+        if (!boxer_.finished(x))
+            continue;
+        painter.setPen(edited && x >= selectionLeft && x <= selectionRight ? inside : outside);
+        ColumnPeak peak = boxer_.peak(source, x);
+        if (peaks) {
+            painter.drawLine(x, rowMap.amplitudeToRow(peak.max), x, rowMap.amplitudeToRow(peak.min));
+            continue;
+        }
+        // One value a column: a polyline, broken where two values in a row
+        // lie beyond the same edge of the range shown.
+        if (x == 0 || !boxer_.finished(x - 1)) {
+            painter.drawPoint(x, rowMap.amplitudeToRow(peak.max));
+            continue;
+        }
+        float before = boxer_.peak(source, x - 1).max;
+        bool bothAbove = before > rowMap.high && peak.max > rowMap.high;
+        bool bothBelow = before < rowMap.low && peak.max < rowMap.low;
+        if (!bothAbove && !bothBelow)
+            painter.drawLine(x - 1, rowMap.amplitudeToRow(before), x, rowMap.amplitudeToRow(peak.max));
+    }
+}
+
+void TWaveBox::DrawExtras(QPainter& painter)
+{
+    FrameMapping map = mapping();
+    auto line = [&](int64_t frame, int role) {
+        int x = map.frameToColumn(frame);
+        if (x < 0 || x >= width())
+            return;
+        painter.setPen(colour(role));
+        painter.drawLine(x, 0, x, height() - 1);
+    };
+    line(form_.shownStart(), 6);
+    line(form_.shownFinish(), 6);
+    if (dragState_ == Selecting || dragState_ == RightDragging) {
+        painter.setPen(colour(dragState_ == Selecting ? 6 : 8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame_.normalized().adjusted(0, 0, -1, -1));
+    }
+    if (playCursor_ >= 0)
+        line(playCursor_, 7);
+    if (recordCursor_ >= 0)
+        line(recordCursor_, 8);
+}
+
+void TWaveBox::paintEvent(QPaintEvent* event)
+{
+    if (picture_.size() != size()) {
+        picture_ = QImage(size(), QImage::Format_RGB32);
+        pictureValid_ = false;
+    }
+    if (!(scanned_ == wantedScan()))
+        RecomputePeaks();
+    if (!pictureValid_) {
+        Layout();
+        pictureValid_ = true;
+        drawColumns(0, width() - 1);
+    }
+    QPainter painter(this);
+    painter.drawImage(event->rect(), picture_, event->rect());
+    if (document_.length() > 0) {
+        try {
+            DrawExtras(painter);
+        } catch (...) {
+        }
+    }
+}
+
+void TWaveBox::resizeEvent(QResizeEvent*)
+{
+    Layout();
+    pictureValid_ = false;
+}
+
+void TWaveBox::SetPlayCursor(int64_t frame)
+{
+    if (frame == playCursor_)
+        return;
+    int64_t before = playCursor_;
+    playCursor_ = frame;
+    FrameMapping map = mapping();
+    if (before >= 0)
+        columnStrip(map.frameToColumn(before));
+    // Follow the cursor with Scroll Lock on, unless this window records.
+    const WaveOptions& options = waveOptions();
+    int rate = document_.rate();
+    if (options.scrollLock && frame >= 0 && recordCursor_ < 0 && (frame < ViewStart() || frame > ViewEnd())
+        && ViewLength() > rate / 5)
+        form_.ScrollTo(frame);
+    if (frame >= 0)
+        columnStrip(mapping().frameToColumn(frame));
+}
+
+void TWaveBox::SetRecordCursor(int64_t frame)
+{
+    if (frame == recordCursor_)
+        return;
+    int64_t before = recordCursor_;
+    recordCursor_ = frame;
+    if (before >= 0)
+        columnStrip(mapping().frameToColumn(before));
+    if (frame < 0)
+        return;
+    int rate = document_.rate();
+    const WaveOptions& options = waveOptions();
+    if (options.scrollLock && (frame < ViewStart() || frame > ViewEnd()) && ViewLength() > rate / 5)
+        form_.ScrollTo(frame);
+    // The waveform grows behind the cursor, 0.2 s late.
+    if (frame - recordDrawn_ > rate / 2 && boxer_.columns() == width()) {
+        int64_t until = frame - rate / 5;
+        FrameMapping map = mapping();
+        int first = std::clamp(map.frameToColumn(recordDrawn_), 0, width() - 1);
+        int last = std::clamp(map.frameToColumn(until), 0, width() - 1);
+        if (last >= first) {
+            boxer_.request({ ViewStart(), ViewLength(), width(), first, last });
+            recordDrawn_ = until;
+        }
+    }
+    columnStrip(mapping().frameToColumn(frame));
+}
+
+int TWaveBox::nearMarker(int x) const
+{
+    FrameMapping map = mapping();
+    int start = map.frameToColumn(form_.SelectionStart());
+    int finish = map.frameToColumn(form_.SelectionEnd());
+    int toStart = std::abs(x - start), toFinish = std::abs(x - finish);
+    bool startVisible = start >= 0 && start < width(), finishVisible = finish >= 0 && finish < width();
+    if (startVisible && toStart <= markerGrab && (!finishVisible || toStart <= toFinish))
+        return 1;
+    if (finishVisible && toFinish <= markerGrab)
+        return 2;
+    return 0;
+}
+
+void TWaveBox::setMarkerFromPointer(int x, bool release)
+{
+    FrameMapping map = mapping();
+    int64_t before = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
+    form_.DragMarkerTo(map.columnToFrame(x));
+    if (release) {
+        int64_t frame = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
+        form_.DragMarkerTo(form_.snapped(frame, form_.view().dragStart));
+    }
+    int64_t after = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
+    markerMoved(before, after);
+}
+
+void TWaveBox::mousePressEvent(QMouseEvent* event)
+{
+    if (document_.length() == 0)
+        return;
+    QPoint at = event->position().toPoint();
+    bool control = event->modifiers() & Qt::ControlModifier;
+    if (event->button() == Qt::RightButton && (dragState_ == Selecting || dragState_ == Editing)) {
+        // A right press cancels a selection or a drawing in progress.
+        if (dragState_ == Editing)
+            discardEdit();
+        dragState_ = Idle;
+        update();
+        return;
+    }
+    if (dragState_ != Idle)
+        return;
+    pressColumn_ = pointerColumn_ = at.x();
+    pressRow_ = at.y();
+    int editChannel = 0;
+    bool onTrace = event->button() == Qt::LeftButton && canEditAt(at, editChannel);
+    if (waveOptions().markerClickMode && !control && !onTrace
+        && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
+        bool start = event->button() == Qt::LeftButton;
+        form_.BeginMarkerDrag(start);
+        dragState_ = start ? MovingStart : MovingFinish;
+        scrollTimer_.start();
+        setMarkerFromPointer(at.x(), false);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        int marker = nearMarker(at.x());
+        if (marker) {
+            form_.BeginMarkerDrag(marker == 1);
+            dragState_ = marker == 1 ? MovingStart : MovingFinish;
+            scrollTimer_.start();
+            setMarkerFromPointer(at.x(), false);
+            return;
+        }
+        if (onTrace) {
+            dragState_ = Editing;
+            editChannel_ = editChannel;
+            editFirstColumn_ = editLastColumn_ = std::clamp(at.x(), 0, width() - 1);
+            lastEditX_ = at.x();
+            lastEditValue_ = rows(editChannel).rowToAmplitude(at.y());
+            editTo(at);
+            return;
+        }
+        dragState_ = LeftPressed;
+    } else if (event->button() == Qt::RightButton) {
+        form_.popupFrame = mapping().columnToFrame(at.x());
+        dragState_ = RightPressed;
+    }
+}
+
+void TWaveBox::mouseMoveEvent(QMouseEvent* event)
+{
+    QPoint at = event->position().toPoint();
+    pointerColumn_ = at.x();
+    FrameMapping map = mapping();
+    switch (dragState_) {
+    case Idle: {
+        int channel = 0;
+        setCursor(nearMarker(at.x()) || waveOptions().markerClickMode ? Qt::SizeHorCursor
+                : canEditAt(at, channel)                              ? Qt::CrossCursor
+                                                                      : Qt::ArrowCursor);
+        // The time and value under the pointer, when columns are frames.
+        if (ViewLength() <= width() && scanComplete() && document_.rate() > 0) {
+            int64_t frame = map.columnToFrame(at.x());
+            channel = channelAt(at.y());
+            float value = boxer_.peak(channel, std::clamp(at.x(), 0, width() - 1)).max;
+            int64_t whole = frame / document_.rate();
+            int fraction = static_cast<int>((frame % document_.rate()) * 100000 / document_.rate());
+            QString text = QString::number(whole) + QString::asprintf(".%05d, ", fraction);
+            int grid = waveOptions().amplitudeGrid;
+            if (grid == 2)
+                text += QString::number(std::lround((value + 1) / 2 * 65535 - 32768)) + QLatin1Char(')');
+            else if (grid == 3)
+                text += QString::number(std::lround((value + 1) / 2 * 255)) + QLatin1Char(')');
+            else
+                text += QString::asprintf("%+.4f)", value);
+            form_.setStatusText(QLatin1Char('(') + text);
+        }
+        break;
+    }
+    case LeftPressed:
+    case RightPressed:
+        if (std::abs(at.x() - pressColumn_) > dragThreshold) {
+            dragState_ = dragState_ == LeftPressed ? Selecting : RightDragging;
+            frame_ = QRect(QPoint(pressColumn_, 0), QPoint(at.x(), height() - 1));
+            update();
+        }
+        break;
+    case Selecting:
+    case RightDragging: {
+        QRect before = frame_.normalized();
+        frame_.setRight(at.x());
+        update(before.united(frame_.normalized()).adjusted(-1, 0, 1, 0));
+        break;
+    }
+    case MovingStart:
+    case MovingFinish:
+        setMarkerFromPointer(at.x(), false);
+        break;
+    case Editing:
+        editTo(at);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWaveBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QPoint at = event->position().toPoint();
+    FrameMapping map = mapping();
+    int state = dragState_;
+    dragState_ = Idle;
+    scrollTimer_.stop();
+    switch (state) {
+    case Selecting: {
+        int64_t a = map.columnToFrame(std::min(pressColumn_, at.x()));
+        int64_t b = map.columnToFrame(std::max(pressColumn_, at.x()));
+        form_.SetSelection(a, b);
+        update();
+        break;
+    }
+    case LeftPressed: {
+        int64_t frame = map.columnToFrame(at.x());
+        bool start = frame < form_.SelectionEnd();
+        form_.BeginMarkerDrag(start);
+        form_.DragMarkerTo(frame);
+        form_.DragMarkerTo(form_.snapped(start ? form_.shownStart() : form_.shownFinish(), start));
+        form_.EndMarkerDrag();
+        break;
+    }
+    case MovingStart:
+    case MovingFinish:
+        setMarkerFromPointer(at.x(), true);
+        form_.EndMarkerDrag();
+        break;
+    case Editing:
+        editTo(at);
+        commitEdit();
+        break;
+    case RightPressed:
+        form_.popupFrame = map.columnToFrame(at.x());
+        form_.showWaveMenu(mapToGlobal(at));
+        break;
+    case RightDragging:
+        form_.rangeStart = std::max<int64_t>(0, map.columnToFrame(std::min(pressColumn_, at.x())));
+        form_.rangeEnd = std::min(form_.view().length, map.columnToFrame(std::max(pressColumn_, at.x())));
+        update();
+        form_.showRangeMenu(mapToGlobal(at));
+        break;
+    default:
+        break;
+    }
+}
+
+int TWaveBox::channelAt(int y) const
+{
+    return channelAreas_ == 2 && y >= channelRect_[1].top() ? 1 : 0;
+}
+
+bool TWaveBox::canEditAt(QPoint at, int& channel) const
+{
+    if (ViewLength() <= 0 || ViewLength() > width() || !scanComplete() || at.x() < 0 || at.x() >= width())
+        return false;
+    channel = channelAt(at.y());
+    if (!isEditedChannel(channel) && document_.channelSelection != -1)
+        return false;
+    int source = channelAreas_ == 2 ? channel : 0;
+    int row = rows(channel).amplitudeToRow(boxer_.peak(source, at.x()).max);
+    return std::abs(row - at.y()) <= traceGrab;
+}
+
+void TWaveBox::editTo(QPoint at)
+{
+    // The scan is complete (idle), so the columns are ours to change.
+    int x = std::clamp(at.x(), 0, width() - 1);
+    AmplitudeMapping rowMap = rows(editChannel_);
+    float value = std::clamp(rowMap.rowToAmplitude(at.y()), -1.0f, 1.0f);
+    int from = std::clamp(lastEditX_, 0, width() - 1);
+    int source = channelAreas_ == 2 ? editChannel_ : 0;
+    int step = x >= from ? 1 : -1;
+    for (int column = from;; column += step) {
+        float t = x == from ? 1.0f : static_cast<float>(column - from) / static_cast<float>(x - from);
+        float amplitude = lastEditValue_ + (value - lastEditValue_) * t;
+        boxer_.setPeak(source, column, { amplitude, amplitude });
+        if (column == x)
+            break;
+    }
+    {
+        QPainter painter(&picture_);
+        painter.setPen(colour(11));
+        painter.drawLine(from, rowMap.amplitudeToRow(lastEditValue_), x, rowMap.amplitudeToRow(value));
+    }
+    update(QRect(std::min(from, x) - 1, 0, std::abs(x - from) + 3, height()));
+    editFirstColumn_ = std::min({ editFirstColumn_, from, x });
+    editLastColumn_ = std::max({ editLastColumn_, from, x });
+    lastEditX_ = x;
+    lastEditValue_ = value;
+}
+
+void TWaveBox::commitEdit()
+{
+    const ScanRequest& scan = boxer_.currentRequest();
+    auto frameOf = [&](int column) { return scan.spanStart + columnFirstFrame(scan.span, scan.columns, column); };
+    int64_t first = frameOf(editFirstColumn_);
+    int64_t end = std::min(document_.length(), frameOf(editLastColumn_) + 1);
+    editFirstColumn_ = editLastColumn_ = -1;
+    if (end <= first)
+        return;
+    int channels = document_.channels();
+    std::vector<float> frames(static_cast<size_t>((end - first) * channels));
+    // Each frame takes the value of the first column that shows it.
+    for (int64_t frame = first; frame < end; ++frame) {
+        int64_t offset = frame - scan.spanStart;
+        auto column = static_cast<int32_t>((static_cast<__int128>(offset) * scan.columns + scan.span - 1) / scan.span);
+        column = std::clamp(column, 0, scan.columns - 1);
+        for (int channel = 0; channel < channels; ++channel)
+            frames[(frame - first) * channels + channel] = boxer_.peak(std::min(channel, 1), column).max;
+    }
+    RegionRef store = RegionRef::adopt(document_.createStorage(end - first, channels, DefaultKind, false));
+    store->write(frames.data(), 0, static_cast<int32_t>(end - first));
+    document_.replaceRange(store.get(), first, end, "Mouse Edit");
+    form_.documentChanged();
+}
+
+void TWaveBox::discardEdit()
+{
+    editFirstColumn_ = editLastColumn_ = -1;
+    RecomputePeaks();
+}
+
+void TWaveBox::scrollTick()
+{
+    if (dragState_ != MovingStart && dragState_ != MovingFinish) {
+        scrollTimer_.stop();
+        return;
+    }
+    int x = mapFromGlobal(QCursor::pos()).x();
+    if (x >= 0 && x < width())
+        return;
+    FrameMapping map = mapping();
+    int64_t frame = map.columnToFrame(x);
+    form_.DragMarkerTo(frame);
+    int64_t marker = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
+    form_.ScrollTo(x < 0 ? marker : marker - ViewLength());
+    update();
+}
+
+void TWaveBox::wheelEvent(QWheelEvent* event)
+{
+    if (!form_.wheelOver(this, event))
+        event->ignore();
+}
+
+void TOverviewBox::DrawWave(QPainter& painter, int x0, int x1)
+{
+    if (waveOptions().overviewWaveform) {
+        TWaveBox::DrawWave(painter, x0, x1);
+        return;
+    }
+    FrameMapping map = mapping();
+    int selectionLeft = map.frameToColumn(form_.SelectionStart());
+    int selectionRight = map.frameToColumn(form_.SelectionEnd());
+    for (int channel = 0; channel < channelAreas(); ++channel) {
+        int y = rows(channel).amplitudeToRow(0);
+        for (int x = x0; x <= x1; ++x) {
+            bool inside = x >= selectionLeft && x <= selectionRight;
+            painter.setPen(waveOptions().colours[(channel == 0 ? 2 : 4) + (inside ? 1 : 0)]);
+            painter.drawPoint(x, y);
+        }
+    }
+}
+
+void TOverviewBox::DrawExtras(QPainter& painter)
+{
+    FrameMapping map = mapping();
+    int left = std::max(0, map.frameToColumn(form_.ViewStart()));
+    int right = std::min(width() - 1, map.frameToColumn(form_.ViewEnd()));
+    if (right - left < 8) {
+        int middle = (left + right) / 2;
+        left = std::clamp(middle - 4, 0, std::max(0, width() - 9));
+        right = left + 8;
+    }
+    QRect box(QPoint(left, 0), QPoint(right, height() - 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(palette().light().color());
+    painter.drawLine(box.topLeft(), box.topRight());
+    painter.drawLine(box.topLeft(), box.bottomLeft());
+    painter.setPen(palette().dark().color());
+    painter.drawLine(box.bottomLeft(), box.bottomRight());
+    painter.drawLine(box.topRight(), box.bottomRight());
+    painter.setPen(palette().button().color());
+    painter.drawRect(box.adjusted(1, 1, -1, -1));
+}
+
+void TOverviewBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && form_.view().length > 0) {
+        int64_t frame = mapping().columnToFrame(event->position().toPoint().x());
+        form_.ScrollTo(frame - form_.view().viewLength() / 2);
+    }
+}
+
+void TOverviewBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        mousePressEvent(event);
+}
+
+void TOverviewBox::mouseReleaseEvent(QMouseEvent*)
+{
+}
+
+CueBox::CueBox(TWaveForm& form, QWidget* parent)
+    : QWidget(parent)
+    , form_(form)
+{
+    setMouseTracking(true);
+}
+
+int CueBox::cueColumn(int index) const
+{
+    AudioEditor& document = form_.document();
+    Oap::CuePoint* cue = document.cues.Get(index);
+    if (!cue)
+        return -1;
+    FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
+    return map.frameToColumn(std::llround(cue->position * document.rate()));
+}
+
+int CueBox::cueAt(int x) const
+{
+    AudioEditor& document = form_.document();
+    for (int index = 0; index < document.cues.count; ++index)
+        if (std::abs(cueColumn(index) - x) <= 3)
+            return index;
+    return -1;
+}
+
+QString CueBox::hintOf(const char* name, const char* text)
+{
+    auto cut = [](const char* value) {
+        QString line = QString::fromUtf8(value ? value : "");
+        return line.size() > 63 ? line.left(60) + QStringLiteral("...") : line;
+    };
+    QString hint = cut(name);
+    if (text && *text)
+        hint += QLatin1Char('\n') + cut(text);
+    return hint;
+}
+
+void CueBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    AudioEditor& document = form_.document();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 0, 0));
+    for (int index = 0; index < document.cues.count; ++index) {
+        int x = cueColumn(index);
+        if (x < 0 || x >= width())
+            continue;
+        const QPoint mark[] = { QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, height() - 1) };
+        painter.drawPolygon(mark, 3);
+    }
+}
+
+void CueBox::mousePressEvent(QMouseEvent* event)
+{
+    int x = event->position().toPoint().x();
+    pressedCue_ = cueAt(x);
+    pressX_ = x;
+    moved_ = false;
+    if (event->button() == Qt::RightButton) {
+        FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
+        form_.showCueMenu(pressedCue_, map.columnToFrame(x), event->globalPosition().toPoint());
+        pressedCue_ = -1;
+    }
+}
+
+void CueBox::mouseMoveEvent(QMouseEvent* event)
+{
+    int x = event->position().toPoint().x();
+    if (pressedCue_ >= 0 && (event->buttons() & Qt::LeftButton)) {
+        moved_ |= x != pressX_;
+        setCursor(Qt::SizeHorCursor);
+        return;
+    }
+    int hovered = cueAt(x);
+    if (hovered < 0) {
+        unsetCursor();
+        setToolTip({});
+        return;
+    }
+    Oap::CuePoint* cue = form_.document().cues.Get(hovered);
+    setToolTip(hintOf(cue->name, cue->text));
+}
+
+void CueBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    int x = event->position().toPoint().x();
+    unsetCursor();
+    if (pressedCue_ >= 0 && moved_ && x != pressX_) {
+        FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
+        form_.moveCue(pressedCue_, map.columnToFrame(x));
+    }
+    pressedCue_ = -1;
+}
+
+void CueBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    int index = cueAt(event->position().toPoint().x());
+    if (index >= 0 && form_.editCue) {
+        Oap::CuePoint* cue = form_.document().cues.Get(index);
+        form_.editCue(form_, index, std::llround(cue->position * form_.document().rate()));
+    }
+}
+
+AxisBox::AxisBox(TWaveForm& form, bool wholeSound, int pixelSize, QWidget* parent)
+    : QWidget(parent)
+    , form_(form)
+    , wholeSound_(wholeSound)
+{
+    QFont axisFont = font();
+    axisFont.setPixelSize(pixelSize);
+    setFont(axisFont);
+}
+
+void AxisBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    int rate = std::max(1, form_.document().rate());
+    int64_t start = wholeSound_ ? 0 : form_.ViewStart();
+    int64_t end = wholeSound_ ? form_.view().length : form_.ViewEnd();
+    double first = static_cast<double>(start) / rate, last = static_cast<double>(end) / rate;
+    AxisStep step;
+    double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
+    if (!timeAxisStep(first, last, width() - 1, charWidth, step))
+        return;
+    painter.setPen(palette().windowText().color());
+    auto form = static_cast<TimeTextType>(waveOptions().timeFormat);
+    for (const AxisTick& tick : axisTicks(first, last, step, true)) {
+        int x = static_cast<int>(std::lround(axisPixel(tick.value, first, last, 0, width() - 1)));
+        painter.drawLine(x, 0, x, tick.major ? 4 : 2);
+        if (tick.major) {
+            QString label = QString::fromStdString(timeText(tick.value, step.decimals, form));
+            int labelWidth = fontMetrics().horizontalAdvance(label);
+            int left = std::clamp(x - labelWidth / 2, 0, std::max(0, width() - labelWidth));
+            painter.drawText(QPoint(left, height() - 2), label);
+        }
+    }
+}

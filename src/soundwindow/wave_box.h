@@ -1,0 +1,185 @@
+#pragma once
+
+#include "soundwindow/wave_geometry.h"
+#include "soundwindow/waveformer.h"
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+class TWaveForm;
+class TWaveBox;
+
+// The peak scan of one box: posts the finished columns to the interface
+// thread, never touching the widget from the scan thread.
+class TWaveBoxer : public Waveformer {
+public:
+    TWaveBoxer(AudioEditor& document, TWaveBox& box)
+        : Waveformer(document)
+        , box_(box)
+    {
+    }
+    ~TWaveBoxer() override { terminate(); }
+
+protected:
+    void columnsFinished(int32_t first, int32_t last) override;
+
+private:
+    TWaveBox& box_;
+};
+
+// The main wave box: the visible range of every channel, drawn from the
+// column peaks into a cached picture; markers, the selection frame and the
+// cursors are drawn over the picture, so moving them repaints thin strips.
+class TWaveBox : public QWidget {
+    Q_OBJECT
+public:
+    enum DragState { Idle, Selecting, LeftPressed, MovingStart, MovingFinish, RightPressed, RightDragging, Editing };
+
+    TWaveBox(TWaveForm& form, QWidget* parent);
+    ~TWaveBox() override;
+
+    virtual void Layout();
+    virtual int64_t ViewStart() const;
+    virtual int64_t ViewEnd() const;
+    int64_t ViewLength() const { return ViewEnd() - ViewStart(); }
+
+    void SetPlayCursor(int64_t frame);
+    void SetRecordCursor(int64_t frame);
+    int64_t playCursor() const { return playCursor_; }
+    void RecomputePeaks();
+    // The picture must be drawn again (selection, colours, amplitude); the
+    // peaks stay.
+    void invalidatePicture();
+    // Repaints the columns of a marker line that moved.
+    void markerMoved(int64_t before, int64_t after);
+
+    FrameMapping mapping() const;
+    AmplitudeMapping rows(int channel) const;
+    int channelAreas() const { return channelAreas_; }
+    TWaveBoxer& boxer() { return boxer_; }
+    int scansRequested() const { return scansRequested_; }
+    int dragState() const { return dragState_; }
+    bool scanComplete() const;
+
+    void columnsReady(int32_t first, int32_t last);
+
+protected:
+    virtual void DrawBackground(QPainter& painter, int x0, int x1);
+    virtual void DrawWave(QPainter& painter, int x0, int x1);
+    virtual void DrawExtras(QPainter& painter);
+    virtual bool selectionColoured() const { return true; }
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+    TWaveForm& form_;
+    AudioEditor& document_;
+    virtual float lowAmplitude() const;
+    virtual float highAmplitude() const;
+    void drawColumns(int x0, int x1);
+    void drawTrace(QPainter& painter, int channel, int x0, int x1);
+    void columnStrip(int x, int widthPixels = 1);
+
+private:
+    struct ScanKey {
+        int64_t start = -1, length = -1, soundLength = -1;
+        int width = -1;
+        uint64_t generation = 0;
+        bool operator==(const ScanKey&) const = default;
+    };
+    ScanKey wantedScan() const;
+    void ensureScan();
+    void scrollTick();
+    void setMarkerFromPointer(int x, bool release);
+    int nearMarker(int x) const;
+    bool isEditedChannel(int channel) const;
+    // Drawing samples by hand, at one frame per pixel or closer.
+    bool canEditAt(QPoint at, int& channel) const;
+    void editTo(QPoint at);
+    void commitEdit();
+    void discardEdit();
+    int channelAt(int y) const;
+
+    TWaveBoxer boxer_;
+    QTimer scrollTimer_;
+    QImage picture_;
+    bool pictureValid_ = false;
+    ScanKey scanned_;
+    bool refused_ = false;
+    int scansRequested_ = 0;
+    QRect channelRect_[2];
+    int channelAreas_ = 1;
+    int64_t playCursor_ = -1, recordCursor_ = -1;
+    int64_t recordDrawn_ = 0;
+    int pressColumn_ = 0, pressRow_ = 0;
+    int pointerColumn_ = 0;
+    int dragState_ = Idle;
+    QRect frame_; // the selection frame while dragging
+    int editChannel_ = 0;
+    int editFirstColumn_ = -1, editLastColumn_ = -1;
+    int lastEditX_ = 0;
+    float lastEditValue_ = 0;
+};
+
+// The whole sound, with a frame around the main box's visible range.
+class TOverviewBox : public TWaveBox {
+    Q_OBJECT
+public:
+    using TWaveBox::TWaveBox;
+    int64_t ViewStart() const override { return 0; }
+    int64_t ViewEnd() const override;
+
+protected:
+    // The whole amplitude range, whatever the wave box zooms to.
+    float lowAmplitude() const override { return -1.0f; }
+    float highAmplitude() const override { return 1.0f; }
+    void DrawWave(QPainter& painter, int x0, int x1) override;
+    void DrawExtras(QPainter& painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The cue bar: a mark per cue; marks can be dragged, double-clicked and
+// right-clicked.
+class CueBox : public QWidget {
+    Q_OBJECT
+public:
+    CueBox(TWaveForm& form, QWidget* parent);
+    // The cue whose mark is within 3 pixels of x, or −1.
+    int cueAt(int x) const;
+    static QString hintOf(const char* name, const char* text);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    int cueColumn(int index) const;
+    TWaveForm& form_;
+    int pressedCue_ = -1;
+    int pressX_ = 0;
+    bool moved_ = false;
+};
+
+// A time axis over the visible range, or over the whole sound.
+class AxisBox : public QWidget {
+    Q_OBJECT
+public:
+    AxisBox(TWaveForm& form, bool wholeSound, int pixelSize, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TWaveForm& form_;
+    bool wholeSound_;
+};

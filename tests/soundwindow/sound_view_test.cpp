@@ -1,0 +1,229 @@
+#include "soundwindow/sound_view.h"
+#include "soundwindow/wave_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+SoundView viewOf(int64_t length, int64_t start, int64_t end)
+{
+    SoundView view;
+    view.length = length;
+    view.viewStart = start;
+    view.viewEnd = end;
+    return view;
+}
+
+TEST(SoundView, SetViewScrollAndShowRange)
+{
+    struct Row {
+        const char* name;
+        int op; // 0 setView, 1 scrollTo, 2 showRange
+        int64_t a, b;
+        bool changed;
+        int64_t start, end;
+    } rows[] = {
+        { "start equal to end changes nothing", 0, 300, 300, false, 100, 200 },
+        { "end beyond the length is clamped", 0, 900, 5000, true, 900, 1000 },
+        { "negative start becomes 0", 0, -50, 70, true, 0, 70 },
+        { "the same view is no change", 0, 100, 200, false, 100, 200 },
+        { "scroll past the end shows the last view length", 1, 950, 0, true, 900, 1000 },
+        { "scroll before the start", 1, -10, 0, true, 0, 100 },
+        { "show a range hanging off the start keeps its length", 2, -30, 70, true, 0, 100 },
+        { "show a range hanging off the end keeps its length", 2, 950, 1100, true, 850, 1000 },
+    };
+    for (const auto& row : rows) {
+        SoundView view = viewOf(1000, 100, 200);
+        bool changed = row.op == 0 ? view.setView(row.a, row.b)
+            : row.op == 1          ? view.scrollTo(row.a)
+                                   : view.showRange(row.a, row.b);
+        EXPECT_EQ(changed, row.changed) << row.name;
+        EXPECT_EQ(view.viewStart, row.start) << row.name;
+        EXPECT_EQ(view.viewEnd, row.end) << row.name;
+        if (changed) {
+            EXPECT_EQ(view.previousViewStart, 100) << row.name;
+            EXPECT_EQ(view.previousViewEnd, 200) << row.name;
+        } else {
+            EXPECT_EQ(view.previousViewStart, -1) << row.name;
+        }
+    }
+}
+
+TEST(SoundView, MarkersNeverCross)
+{
+    SoundView view = viewOf(1000, 0, 1000);
+    view.setSelection(200, 400);
+    view.beginMarkerDrag(true);
+    view.dragMarkerTo(600);
+    EXPECT_EQ(view.pendingMarkerStart, 400) << "the start stops at the finish";
+    view.dragMarkerTo(-20);
+    EXPECT_EQ(view.pendingMarkerStart, 0);
+    EXPECT_TRUE(view.endMarkerDrag());
+    EXPECT_EQ(view.selectionStart, 0);
+    view.beginMarkerDrag(false);
+    view.dragMarkerTo(-5);
+    EXPECT_EQ(view.pendingMarkerEnd, 0) << "the finish stops at the start";
+    view.dragMarkerTo(5000);
+    EXPECT_EQ(view.pendingMarkerEnd, 1000);
+}
+
+TEST(SoundView, KeyStepsOfMarkersAndView)
+{
+    struct Row {
+        const char* name;
+        bool startMarker;
+        int steps;
+        int64_t start, end;
+    } rows[] = {
+        { "start left", true, -3, 170, 400 },
+        { "start past the finish takes both", true, 25, 450, 450 },
+        { "finish right", false, 2, 200, 420 },
+        { "finish past the start takes both", false, -30, 100, 100 },
+        { "start stops at 0", true, -100, 0, 400 },
+    };
+    for (const auto& row : rows) {
+        SoundView view = viewOf(1000, 0, 1000);
+        view.setSelection(200, 400);
+        EXPECT_EQ(view.markerStep(), 10);
+        if (row.startMarker)
+            view.moveStartMarker(row.steps * view.markerStep());
+        else
+            view.moveFinishMarker(row.steps * view.markerStep());
+        EXPECT_EQ(view.selectionStart, row.start) << row.name;
+        EXPECT_EQ(view.selectionEnd, row.end) << row.name;
+    }
+    // Views under 20 (and 100) frames still move by one frame.
+    SoundView small = viewOf(1000, 500, 510);
+    EXPECT_EQ(small.scrollStep(), 1);
+    EXPECT_EQ(small.markerStep(), 1);
+    EXPECT_TRUE(small.scrollTo(small.viewStart + small.scrollStep()));
+    EXPECT_EQ(small.viewStart, 501);
+}
+
+TEST(SoundView, WheelZoomKeepsTheFrameUnderTheMouse)
+{
+    struct Row {
+        const char* name;
+        bool zoomIn;
+        double fraction;
+        int64_t start, end;
+    } rows[] = {
+        { "in at the left edge keeps the start", true, 0.0, 1000, 1750 },
+        { "in at the right edge keeps the end", true, 1.0, 1250, 2000 },
+        { "in at the middle", true, 0.5, 1125, 1875 },
+        { "out at the left edge keeps the start", false, 0.0, 1000, 2500 },
+        { "out at the right edge keeps the end", false, 1.0, 500, 2000 },
+        { "out is clamped to the sound", false, 0.5, 750, 2250 },
+    };
+    for (const auto& row : rows) {
+        SoundView view = viewOf(100000, 1000, 2000);
+        EXPECT_TRUE(view.wheelZoom(row.zoomIn, row.fraction)) << row.name;
+        EXPECT_EQ(view.viewStart, row.start) << row.name;
+        EXPECT_EQ(view.viewEnd, row.end) << row.name;
+    }
+    SoundView edge = viewOf(1500, 0, 1000);
+    edge.wheelZoom(false, 0.5);
+    EXPECT_EQ(edge.viewStart, 0);
+    EXPECT_EQ(edge.viewEnd, 1250);
+    SoundView overview = viewOf(100000, 1000, 2000);
+    overview.overviewZoom(true, 50000);
+    EXPECT_EQ(overview.viewStart, 49625);
+    EXPECT_EQ(overview.viewEnd, 50375);
+}
+
+TEST(SoundView, InitialZoom)
+{
+    EXPECT_EQ(SoundView::initialViewLength(0, 44100, 220500, 800), 220500);
+    EXPECT_EQ(SoundView::initialViewLength(1, 44100, 220500, 800), 800);
+    EXPECT_EQ(SoundView::initialViewLength(2, 44100, 220500, 800), 44100);
+    EXPECT_EQ(SoundView::initialViewLength(3, 44100, 220500, 800), 220500) << "10 s of a 5 s sound is all of it";
+    EXPECT_EQ(SoundView::initialViewLength(13, 8000, 1LL << 40, 800), 8000LL * 36000);
+}
+
+TEST(AmplitudeView, ZoomScrollAndThumb)
+{
+    AmplitudeView amplitude;
+    EXPECT_FALSE(amplitude.zoomed());
+    EXPECT_TRUE(amplitude.wheelZoom(true, 0.0));
+    EXPECT_FLOAT_EQ(amplitude.low, -1.0f);
+    EXPECT_FLOAT_EQ(amplitude.high, 0.5f);
+    EXPECT_TRUE(amplitude.zoomed());
+    EXPECT_EQ(amplitude.thumbPosition(), 4096);
+    EXPECT_TRUE(amplitude.setThumb(0));
+    EXPECT_FLOAT_EQ(amplitude.high, 1.0f);
+    EXPECT_FLOAT_EQ(amplitude.low, -0.5f);
+    EXPECT_FALSE(amplitude.scrollBy(0.1)) << "already at the top";
+    EXPECT_TRUE(amplitude.scrollBy(-0.1));
+    EXPECT_FLOAT_EQ(amplitude.high, 0.85f);
+    for (int i = 0; i < 20; ++i)
+        amplitude.wheelZoom(true, 0.5);
+    EXPECT_GE(amplitude.high - amplitude.low, minimumAmplitudeRange);
+    for (int i = 0; i < 40; ++i)
+        amplitude.wheelZoom(false, 0.5);
+    EXPECT_FALSE(amplitude.zoomed());
+}
+
+TEST(FrameMapping, ColumnsAndRows)
+{
+    FrameMapping map { 1000, 500, 0, 99 };
+    EXPECT_EQ(map.frameToColumn(1000), 0);
+    EXPECT_EQ(map.frameToColumn(1500), 99);
+    EXPECT_EQ(map.frameToColumn(999), -1);
+    EXPECT_EQ(map.frameToColumn(1501), 100);
+    EXPECT_EQ(map.columnToFrame(0), 1000);
+    EXPECT_EQ(map.columnToFrame(99), 1500);
+    FrameMapping empty { 0, 0, 0, 0 };
+    EXPECT_EQ(empty.frameToColumn(5), -1) << "no division by an empty view";
+    EXPECT_EQ(empty.columnToFrame(5), 0);
+
+    AmplitudeMapping rows { -1.0f, 1.0f, 10, 101 };
+    EXPECT_EQ(rows.amplitudeToRow(1.0f), 10);
+    EXPECT_EQ(rows.amplitudeToRow(-1.0f), 110);
+    EXPECT_EQ(rows.amplitudeToRow(0.0f), 60);
+    EXPECT_EQ(rows.amplitudeToRow(7.0f), 10);
+    EXPECT_EQ(rows.amplitudeToRow(-7.0f), 110);
+    EXPECT_FLOAT_EQ(rows.rowToAmplitude(60), 0.0f);
+}
+
+TEST(Snapping, FindsTheQuietestFrameNearTheMarker)
+{
+    // Mono at 44100 Hz: the window is rate / 400 + 5 = 115 frames either side.
+    const int64_t length = 10000;
+    std::vector<float> mono(length, 0.5f);
+    mono[5000 + 114] = 0.01f;
+    mono[5000 - 116] = 0.0f; // just outside the window
+    SnapInput input { 5000, 0, length, 44100, 1, -1 };
+    int64_t count = 0;
+    int64_t start = snapWindowStart(input, count);
+    EXPECT_EQ(start, 5000 - 115);
+    EXPECT_EQ(count, 230);
+    EXPECT_EQ(snapMarker(input, mono.data() + start, start, count), 5114);
+
+    // Stereo: left only, right only and both pick their own quietest frames;
+    // ties go to the frame nearest the marker.
+    std::vector<float> stereo(2 * length, 0.5f);
+    auto set = [&](int64_t frame, float left, float right) {
+        stereo[2 * frame] = left;
+        stereo[2 * frame + 1] = right;
+    };
+    set(4950, 0.0f, 0.4f);
+    set(5060, 0.3f, 0.0f);
+    set(5010, 0.1f, 0.1f);
+    set(4990, 0.1f, 0.1f); // as quiet as 5010 and nearer
+    const std::pair<int, int64_t> rows[] = { { 1, 4950 }, { 2, 5060 }, { -1, 4990 } };
+    for (auto [edited, expected] : rows) {
+        SnapInput in { 4998, 0, length, 44100, 2, edited };
+        int64_t n = 0;
+        int64_t first = snapWindowStart(in, n);
+        EXPECT_EQ(snapMarker(in, stereo.data() + 2 * first, first, n), expected) << "channels " << edited;
+    }
+    // The other marker limits the window.
+    SnapInput limited { 5000, 0, 5010, 44100, 1, -1 };
+    int64_t n = 0;
+    int64_t first = snapWindowStart(limited, n);
+    EXPECT_EQ(first + n, 5010);
+}
+
+} // namespace

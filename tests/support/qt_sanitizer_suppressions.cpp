@@ -1,0 +1,27 @@
+// What the sanitizers must not report in widget tests: the system's Qt is
+// not built with them, so the thread checker cannot see Qt's own locks (its
+// event queue, thread pool and font cache look racy), and fontconfig keeps a
+// few allocations until exit. The scan thread's own safety is checked by
+// the engine tests, which use no Qt.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions()
+{
+    // Only what those libraries do inside themselves is ignored, and the
+    // reference count of a queued call, which Qt keeps with atomics the
+    // checker cannot see; a race between our own code on two threads (the
+    // scan thread's columns and the painting) is still reported.
+    return "race:QMetaObject::invokeMethodImpl\n"
+           "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n"
+           "called_from_lib:libfontconfig.so.1\n"
+           "called_from_lib:libfreetype.so.6\n";
+}
+#endif
