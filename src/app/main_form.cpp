@@ -461,6 +461,13 @@ SoundChild* TMainForm::addSound(std::unique_ptr<AudioEditor> document)
     document->asker = &asker_;
     auto* sound = new SoundChild(std::move(document));
     sound->setAttribute(Qt::WA_DeleteOnClose);
+    // The window's own save question saves through the main window.
+    sound->save = [this](TWaveView& view) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(view.parentWidget()))
+            mdi_->setActiveSubWindow(window);
+        FileSave();
+        return !view.document().modified;
+    };
     QMdiSubWindow* window = mdi_->addSubWindow(sound);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();

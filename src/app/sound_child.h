@@ -1,26 +1,20 @@
 #pragma once
 
 #include "document/audio_editor.h"
+#include "soundwindow/wave_form.h"
 
-#include <QWidget>
 #include <memory>
 
-class QLabel;
-
-// The one place the main window meets the sound window. Until the waveform
-// display joins the program this is a plain window that owns the document
-// and shows what it holds; the main window uses only what is declared here,
-// so putting the real sound window in its place changes this file and its
-// .cpp alone.
-class SoundChild : public QWidget {
+// The one place the main window meets the sound window: the main window
+// uses only what is declared here.
+class SoundChild : public TWaveView {
     Q_OBJECT
 public:
     explicit SoundChild(std::unique_ptr<AudioEditor> document, QWidget* parent = nullptr);
 
-    AudioEditor& document() { return *document_; }
-    // The frames shown; the whole sound until there is a waveform display.
-    int64_t viewStart() const { return 0; }
-    int64_t viewEnd() const { return document_->length(); }
+    // The frames shown.
+    int64_t viewStart() const { return ViewStart(); }
+    int64_t viewEnd() const { return ViewEnd(); }
     void setSelection(int64_t start, int64_t end);
     // After an edit: the window follows the document's length and selection.
     void documentChanged();
@@ -29,7 +23,5 @@ public:
     void setUntitledName(const QString& name);
 
 private:
-    std::unique_ptr<AudioEditor> document_;
     QString untitled_;
-    QLabel* summary_;
 };
