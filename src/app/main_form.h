@@ -90,6 +90,22 @@ public slots:
     void EditChannelRight();
     void EditChannelBoth();
     void EditMarkerSet();
+    void EditSelectView();
+    void ViewAll();
+    void ViewSelection();
+    void ViewSpecify();
+    void ViewPreset();
+    void ViewZoomIn();
+    void ViewZoomOut();
+    void View1Second();
+    void View10Seconds();
+    void View1Minute();
+    void View1Hour();
+    void ViewVerticalZoomAll();
+    void ViewVerticalZoomIn();
+    void ViewVerticalZoomOut();
+    void ViewBeginning();
+    void ViewEnd();
     void EffectPlaybackRate();
     void EffectResample();
     void OptionStorage();
@@ -115,6 +131,9 @@ private:
     void tileIfWanted();
     bool closeSound(QMdiSubWindow* window);
     void newSound(int channels, int rate, double seconds);
+    // Shows span frames from the view's start (moved back at the end).
+    void showSpan(int64_t span);
+    template <typename Change> void view(Change&& change);
     QString lastFolder() const;
 
     CommandLine commandLine_;

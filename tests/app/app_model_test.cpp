@@ -380,7 +380,7 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
     CommandState s = sound(1000, 10, 20);
     s.clipboardLength = 5;
     std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
-    for (const char* name : { "EffectEcho", "ViewAll", "ToolCDReader", "FileBatchProcessing", "HelpContents",
+    for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "HelpContents",
              "OptionColour", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
     for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage" })

@@ -15,6 +15,7 @@
 #include "ui_new_sound.h"
 #include "ui_rate.h"
 #include "ui_set_marker.h"
+#include "ui_specify_view.h"
 #include "ui_storage.h"
 
 #include <QAction>
@@ -676,6 +677,79 @@ INSTANTIATE_TEST_SUITE_P(Table, DialogCommands,
         DialogCommandCase { "pasteAtEnd", "EditPasteAtEnd", 10, 20, nullptr, 9000, 8000, -1, -1 },
         DialogCommandCase { "pasteNewOpensAWindow", "EditPasteNew", 10, 20, nullptr, 1000, 8000, -1, -1 }),
     [](const auto& info) { return info.param.name; });
+
+// View commands on a sound of 32000 frames at 8000 Hz.
+struct ViewCase {
+    const char* name;
+    const char* action;
+    int64_t viewStart, viewEnd; // before
+    int64_t selectionStart, selectionEnd;
+    std::function<void(QDialog&)> fill;
+    int64_t expectedStart, expectedEnd; // the view after, or the selection for EditSelectView
+};
+
+class ViewCommands : public MainFormTest, public ::testing::WithParamInterface<ViewCase> { };
+
+TEST_P(ViewCommands, MoveTheViewOfTheActiveSound)
+{
+    const ViewCase& c = GetParam();
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->resize(600, 300);
+    sound->setSelection(c.selectionStart, c.selectionEnd);
+    ASSERT_TRUE(sound->SetView(c.viewStart, c.viewEnd) || (c.viewStart == 0 && c.viewEnd == 32000));
+    form->idle();
+    ASSERT_TRUE(form->action(c.action)->isEnabled()) << c.action;
+    if (c.fill)
+        acceptNextDialog(c.fill);
+    form->action(c.action)->trigger();
+    if (std::string_view(c.action) == "EditSelectView") {
+        EXPECT_EQ(sound->SelectionStart(), c.expectedStart);
+        EXPECT_EQ(sound->SelectionEnd(), c.expectedEnd);
+    } else {
+        EXPECT_EQ(sound->ViewStart(), c.expectedStart);
+        EXPECT_EQ(sound->ViewEnd(), c.expectedEnd);
+    }
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewCommands,
+    ::testing::Values(ViewCase { "all", "ViewAll", 1000, 2000, 0, 0, nullptr, 0, 32000 },
+        ViewCase { "selection", "ViewSelection", 0, 32000, 3000, 5000, nullptr, 3000, 5000 },
+        ViewCase { "zoomIn", "ViewZoomIn", 0, 32000, 0, 0, nullptr, 8000, 24000 },
+        ViewCase { "zoomOut", "ViewZoomOut", 8000, 24000, 0, 0, nullptr, 0, 32000 },
+        ViewCase { "oneSecond", "View1Second", 0, 32000, 0, 0, nullptr, 0, 8000 },
+        ViewCase { "preset", "ViewPreset", 0, 32000, 0, 0, nullptr, 0, 8000 },
+        ViewCase { "beginning", "ViewBeginning", 10000, 12000, 0, 0, nullptr, 0, 2000 },
+        ViewCase { "end", "ViewEnd", 10000, 12000, 0, 0, nullptr, 30000, 32000 },
+        ViewCase { "selectView", "EditSelectView", 1000, 2000, 0, 0, nullptr, 1000, 2000 },
+        ViewCase { "specify", "ViewSpecify", 0, 32000, 0, 0,
+            [](QDialog& d) {
+                auto& form = static_cast<TSpecifyViewForm&>(d);
+                form.ui->Start->setValue(2.0);
+                form.ui->Finish->setValue(1.0);
+            },
+            8000, 16000 }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_FALSE(form->action("ViewVerticalZoomAll")->isEnabled());
+    form->action("ViewVerticalZoomIn")->trigger();
+    EXPECT_FLOAT_EQ(sound->AmplitudeLow(), -0.5f);
+    EXPECT_FLOAT_EQ(sound->AmplitudeHigh(), 0.5f);
+    ASSERT_TRUE(form->action("ViewVerticalZoomAll")->isEnabled());
+    form->action("ViewVerticalZoomOut")->trigger();
+    EXPECT_FLOAT_EQ(sound->AmplitudeLow(), -1.0f);
+    EXPECT_FLOAT_EQ(sound->AmplitudeHigh(), 1.0f);
+    EXPECT_FALSE(form->action("ViewVerticalZoomAll")->isEnabled());
+    closeAll(*form);
+}
 
 TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
 {
