@@ -6,3 +6,4 @@ int infoCommand(int argc, char** argv);
 int processCommand(int argc, char** argv);
 int formatsCommand(int argc, char** argv);
 int configCommand(int argc, char** argv);
+int playCommand(int argc, char** argv);

@@ -26,6 +26,10 @@ const Command commands[] = {
      "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
      "                 a negative position counts back from the end"},
     {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},
+    {"play", playCommand,
+     "play FILE [options]       play FILE through the output device until its end\n"
+     "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
+     "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)"},
     {"config", configCommand, "config dump [KEY]         list the stored settings (below KEY)"},
 };
 
