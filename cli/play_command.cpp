@@ -119,7 +119,9 @@ int playCommand(int argc, char** argv)
         while (output.state() == Device::Running)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!options.quiet)
-            std::fprintf(stderr, "underruns: %llu\n", static_cast<unsigned long long>(output.underruns()));
+            std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
+                static_cast<unsigned long long>(output.underruns()),
+                static_cast<unsigned long long>(output.platformUnderruns()));
     } catch (const Oerr::Exception& error) {
         return failWith(error.code(), asker);
     }

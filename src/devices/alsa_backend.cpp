@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -184,6 +185,7 @@ public:
         waitIdle();
         return true;
     }
+    uint64_t underruns() const override { return underruns_.load(std::memory_order_relaxed); }
 
 private:
     void wake()
@@ -237,6 +239,8 @@ private:
                 continue;
             }
             snd_pcm_sframes_t done = snd_pcm_writei(pcm_, ring_.get() + offset, frames);
+            if (done == -EPIPE)
+                underruns_.fetch_add(1, std::memory_order_relaxed);
             if (done < 0) {
                 if (!recoverable(pcm_, done)) {
                     lost_.store(true, std::memory_order_release);
@@ -266,6 +270,7 @@ private:
     std::atomic<uint64_t> delay_ { 0 };
     std::atomic<uint32_t> published_ { 0 };
     std::atomic<uint32_t> signal_ { 0 };
+    std::atomic<uint64_t> underruns_ { 0 };
     std::atomic<bool> playing_ { false };
     std::atomic<bool> looping_ { true };
     std::atomic<bool> lost_ { false };

@@ -45,6 +45,8 @@ public:
     virtual bool unlock(const BufferRegions& regions) = 0;
     virtual bool play(bool looping) = 0;
     virtual bool stop() = 0;
+    // Times the platform ran out of data since the buffer was made.
+    virtual uint64_t underruns() const { return 0; }
 };
 
 class CaptureBuffer {

@@ -136,12 +136,24 @@ void DevicePlay::StopDevice()
     train_.reset();
 }
 
+void DevicePlay::releaseBuffer()
+{
+    if (!buffer_)
+        return;
+    buffer_->stop();
+    platformUnderruns_ += buffer_->underruns();
+    buffer_.reset();
+}
+
+uint64_t DevicePlay::platformUnderruns()
+{
+    std::lock_guard held(lock);
+    return platformUnderruns_ + (buffer_ ? buffer_->underruns() : 0);
+}
+
 bool DevicePlay::CreateBuffers()
 {
-    if (buffer_) {
-        buffer_->stop();
-        buffer_.reset();
-    }
+    releaseBuffer();
     rate = train_->rate();
     channels = 2;
     DeviceFormat format { rate, 2, bits_ };
@@ -196,8 +208,11 @@ void DevicePlay::StartDevice()
 {
     if (state_ != Open)
         StopDevice();
-    if (state_ != Open || !train_)
+    if (state_ != Open || !train_) {
+        // A device that cannot open does not keep the train reading its sound.
+        train_.reset();
         return;
+    }
     bool reuse = buffer_ && train_->rate() == rate && ring && !delayedStart;
     if (!reuse && !CreateBuffers()) {
         train_.reset();
@@ -420,10 +435,7 @@ void DevicePlay::CloseDevice()
     if (state_ == Running)
         StopDevice();
     state_ = Closed;
-    if (buffer_) {
-        buffer_->stop();
-        buffer_.reset();
-    }
+    releaseBuffer();
     opened_ = false;
 }
 

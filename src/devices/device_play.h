@@ -32,8 +32,10 @@ public:
     std::shared_ptr<DevicePlayTrain> train();
     int32_t rateFactor();
     int32_t target();
-    // Underruns counted since the device was made.
+    // Underruns since the device was made: those the fill found (the cursor
+    // ran past everything queued) and those the platform reported.
     uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    uint64_t platformUnderruns();
 
 protected:
     double PlayPosition() override;
@@ -50,6 +52,7 @@ protected:
 
 private:
     bool CreateBuffers();
+    void releaseBuffer();
     void ResetForStart();
     void Fill();
     void zeroBuffer();
@@ -74,4 +77,5 @@ private:
     std::unique_ptr<float[]> scratch_;
     bool delayedStart = false;
     std::atomic<uint64_t> underruns_ { 0 };
+    uint64_t platformUnderruns_ = 0; // of buffers already released
 };

@@ -13,7 +13,8 @@ class Train;
 
 // What a player needs of the sound window it plays: the sound, and the
 // selection and view bounds, read on the read-ahead thread while the
-// interface thread may move them, so they are atomics.
+// interface thread may move them, so they are atomics. A window outlives the
+// playback of it: closing its document (which stops playback) comes first.
 class PlayWindow {
 public:
     virtual ~PlayWindow() = default;

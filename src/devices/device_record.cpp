@@ -83,8 +83,10 @@ void DeviceRecord::StartDevice()
 {
     if (state_ != Open)
         StopDevice();
-    if (state_ != Open || !train_)
+    if (state_ != Open || !train_) {
+        train_.reset();
         return;
+    }
     if (!CreateCaptureBuffer()) {
         train_.reset();
         return;

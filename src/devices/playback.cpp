@@ -16,7 +16,8 @@ public:
         AudioEditor* document = document_;
         if (!document)
             return;
-        if (playback_.playing_ && &playback_.playing_->sound() == document)
+        // The window may be gone already when its document closes.
+        if (playback_.playingSound_ == document)
             playback_.StopPlayback();
         // The document may be on its way out; it is not kept.
         if (document->deviceTrain == this)
@@ -142,6 +143,7 @@ bool Playback::startTrain(std::shared_ptr<DevicePlayTrain> train, int32_t transp
         return false;
     }
     playing_ = window;
+    playingSound_ = window ? &window->sound() : nullptr;
     attachDocument(window);
     return true;
 }
@@ -151,6 +153,7 @@ void Playback::StopPlayback()
     if (output_.state() == Device::Running)
         output_.Stop();
     playing_ = nullptr;
+    playingSound_ = nullptr;
 }
 
 int64_t Playback::playCursor()

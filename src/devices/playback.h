@@ -72,5 +72,6 @@ private:
     DevicePlay& output_;
     std::function<void(const std::string&)> tell_;
     PlayWindow* playing_ = nullptr;
+    VirtualSound* playingSound_ = nullptr;
     std::unique_ptr<DocumentHolder> holder_;
 };

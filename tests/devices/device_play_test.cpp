@@ -125,6 +125,8 @@ TEST(Device, RefusedDeviceStaysClosed)
     SoundPlayWindow window(*sound);
     EXPECT_FALSE(device.Start(trainOver(window, 0.1)));
     EXPECT_NE(device.state(), Device::Running);
+    // The train is let go: it must not go on reading a sound that may close.
+    EXPECT_EQ(device.train(), nullptr);
 }
 
 TEST(Device, StalledCursorLosesNothing)
@@ -317,6 +319,7 @@ TEST(Device, RecentFramesEndAtTheFrameHeard)
     ASSERT_TRUE(device.GetRecentFrames(recent.data()));
     EXPECT_EQ(heardIndices(recent), range(5000 - Device::recentFrames, 5000));
     EXPECT_FALSE(device.GetRecentFrames(nullptr));
+    device.Stop();
 }
 
 TEST(DeviceList, DefaultEntryTellsTheRealDefaultDevice)

@@ -4,6 +4,7 @@
 #include "devices/device_play_train.h"
 #include "devices/device_player.h"
 #include "devices/fake_backend.h"
+#include "document/audio_editor.h"
 #include "storage/memory_storage.h"
 #include "storage/virtual_sound.h"
 
@@ -15,9 +16,8 @@
 // right = −left, exact in floats, so silence (0) is never a frame.
 constexpr double indexScale = 1048576.0;
 
-inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_t length)
+inline void fillIndexed(VirtualSound& sound, int channels, int64_t length)
 {
-    auto sound = std::make_unique<VirtualSound>(channels, rate, MemoryKind);
     auto* store = new MemoryStorage(channels, length, false);
     std::vector<float> block(static_cast<size_t>(length) * channels);
     for (int64_t i = 0; i < length; ++i)
@@ -28,9 +28,22 @@ inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_
         store->write(block.data() + done * channels, done, n);
         done += n;
     }
-    sound->insertRegion(store, 0);
+    sound.insertRegion(store, 0);
     store->release();
+}
+
+inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_t length)
+{
+    auto sound = std::make_unique<VirtualSound>(channels, rate, MemoryKind);
+    fillIndexed(*sound, channels, length);
     return sound;
+}
+
+inline std::unique_ptr<AudioEditor> indexedDocument(int channels, int rate, int64_t length)
+{
+    auto document = std::make_unique<AudioEditor>(0.0, rate, channels, MemoryKind, Referencer<Oap::Format>());
+    fillIndexed(*document, channels, length);
+    return document;
 }
 
 // The frame indices of heard stereo float frames; silence is dropped.
