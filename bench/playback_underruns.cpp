@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     // The document being edited: a minute of noise in memory.
     const int rate = 44100;
     const int64_t length = 60LL * rate;
+    AudioEditor::setUndoLevels(4);
     AudioEditor edited(0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
     {
         auto* store = new MemoryStorage(2, length, false);
@@ -56,10 +57,15 @@ int main(int argc, char** argv)
     auto started = std::chrono::steady_clock::now();
     while (output.state() == Device::Running) {
         int64_t size = std::max<int64_t>(edited.length(), 1);
+        // Selections of up to five seconds, and the document kept near its
+        // first length, so that memory stays bounded over the minute.
         std::uniform_int_distribution<int64_t> at(0, size - 1);
-        int64_t a = at(random), b = at(random);
-        edited.selectionStart = std::min(a, b);
-        edited.selectionEnd = std::max(a, b);
+        std::uniform_int_distribution<int64_t> span(1, 5 * rate);
+        int64_t a = at(random);
+        edited.selectionStart = a;
+        edited.selectionEnd = std::min(size, a + span(random));
+        if (edited.length() > 2 * length)
+            edits = 2; // the next steps shorten it again
         switch (edits % 5) {
         case 0:
             edited.copyToClipboard();
@@ -74,14 +80,14 @@ int main(int argc, char** argv)
             edited.deleteSelection(true);
             break;
         default:
-            edited.undoLast(false);
-            edited.undoLast(false);
+            edited.undoLast(true);
+            edited.undoLast(true);
         }
         ++edits;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("played %.1f s at %.0f ms latency while making %lld edits of another document\n", seconds,
-        latency * 1000, static_cast<long long>(edits));
+    std::printf("%.0f ms latency: %lld edits of another document made while playing (%.1f s with the last edit)\n",
+        latency * 1000, static_cast<long long>(edits), seconds);
     std::printf("underruns found by the engine: %llu\nunderruns reported by the device: %llu\n",
         static_cast<unsigned long long>(output.underruns()),
         static_cast<unsigned long long>(output.platformUnderruns()));

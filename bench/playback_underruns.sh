@@ -36,6 +36,7 @@ offset = hits[0] - middle
 lost = max(0, -offset)
 heard = rec[offset + lost:offset + len(src)]
 bad = np.nonzero(np.any(heard != src[lost:lost + len(heard)], axis=1))[0]
-print("sink monitor: %d frames compared, %d lost at the start, %d wrong, %d missing at the end"
-      % (len(heard), lost, len(bad), len(src) - lost - len(heard)))
+print("sink monitor: %d frames compared, %d lost at the start, %d wrong (first at %s), %d missing at the end"
+      % (len(heard), lost, len(bad), "%.3f s" % ((bad[0] + lost) / 44100) if len(bad) else "-",
+         len(src) - lost - len(heard)))
 PY

@@ -7,9 +7,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 #include <thread>
 
 namespace {
+
+// Stream threads run ahead of everything else where the system allows it.
+void raisePriority(std::thread& thread)
+{
+    sched_param param {};
+    param.sched_priority = 11;
+    pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param);
+}
 
 std::string pcmName(const std::string& id) { return id.empty() ? std::string("default") : id; }
 
@@ -101,6 +110,7 @@ public:
         snd_pcm_get_params(pcm_, &buffer, &period);
         periodFrames_ = static_cast<uint32_t>(std::clamp<snd_pcm_uframes_t>(period, 32, 4096));
         thread_ = std::thread([this] { run(); });
+        raisePriority(thread_);
     }
     ~AlsaOutput() override
     {
@@ -291,6 +301,7 @@ public:
         snd_pcm_get_params(pcm_, &buffer, &period);
         periodFrames_ = static_cast<uint32_t>(std::clamp<snd_pcm_uframes_t>(period, 32, 4096));
         thread_ = std::thread([this] { run(); });
+        raisePriority(thread_);
     }
     ~AlsaCapture() override
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <pthread.h>
 
 SoundPlayWindow::SoundPlayWindow(VirtualSound& sound)
     : sound_(sound)
@@ -148,6 +149,15 @@ void DevicePlayer::closeStretch(TimeMap& stretch)
 
 int32_t DevicePlayer::read(float* buffer, int32_t count)
 {
+    if (!priorityRaised_) {
+        // The read-ahead thread reads the document for the device thread,
+        // which waits for it when the ring runs dry: on a busy machine it
+        // must not queue behind ordinary work. Just below the device thread.
+        priorityRaised_ = true;
+        sched_param param {};
+        param.sched_priority = 9;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
     if (finished_)
         return 0;
     const bool backwards = reverse.load(std::memory_order_relaxed);

@@ -130,6 +130,7 @@ private:
     int32_t rangeMode;
     bool loop;
     bool finished_ = false;
+    bool priorityRaised_ = false;
 
     std::mutex mapLock;
     std::deque<TimeMap> timeMap;
