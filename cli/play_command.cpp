@@ -25,6 +25,7 @@ struct PlayOptions {
     double balance = 0.0;
     double volume = 1.0;
     double latency = 0.6;
+    double rewindAt = -1; // switch to rewind after this many seconds of playing
     int bits = 16;
     const char* device = nullptr;
     bool quiet = false;
@@ -58,6 +59,8 @@ bool parse(int argc, char** argv, PlayOptions& options)
             ok = numberAfter(i, argc, argv, options.volume) && options.volume >= 0;
         else if (std::strcmp(arg, "--latency") == 0)
             ok = numberAfter(i, argc, argv, options.latency);
+        else if (std::strcmp(arg, "--rewind-at") == 0)
+            ok = numberAfter(i, argc, argv, options.rewindAt) && options.rewindAt >= 0;
         else if (std::strcmp(arg, "--bits") == 0) {
             ok = numberAfter(i, argc, argv, bits) && (bits == 16 || bits == 24 || bits == 32);
             options.bits = static_cast<int>(bits);
@@ -116,8 +119,15 @@ int playCommand(int argc, char** argv)
         auto end = options.end < 0 ? document.length() : static_cast<int64_t>(options.end * rate + 0.5);
         if (!playback.PlayRange(window, start, end))
             return exitFailure;
-        while (output.state() == Device::Running)
+        auto started = std::chrono::steady_clock::now();
+        while (output.state() == Device::Running) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (options.rewindAt >= 0
+                && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(options.rewindAt)) {
+                options.rewindAt = -1;
+                playback.PlaySound(Device::Rewind, false, &window);
+            }
+        }
         if (!options.quiet)
             std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
                 static_cast<unsigned long long>(output.underruns()),

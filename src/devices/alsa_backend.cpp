@@ -157,8 +157,9 @@ public:
         if (playing_.load(std::memory_order_acquire))
             return false;
         waitIdle();
+        // What was written stays published: the engine sets the position
+        // both before and after its first fill.
         base_.store(offset % size_, std::memory_order_release);
-        published_.store(offset % size_, std::memory_order_release);
         sent_.store(0, std::memory_order_release);
         delay_.store(0, std::memory_order_release);
         return true;

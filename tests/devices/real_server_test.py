@@ -136,6 +136,32 @@ class RealServer(unittest.TestCase):
         self.assertGreater(len(loud), RATE // 2)
         self.assertEqual(int(np.count_nonzero(recording[:, 1])), 0)
 
+    def test_rewind_continues_backwards_from_the_frame_heard(self):
+        source_path = self.sox("noise.wav", "4", "whitenoise", "vol", "0.5", effects=("pad", "0.2"))
+        source = read_wave(source_path)
+        recording = self.record_playing(source_path, "--rewind-at", "2.5", "--latency", "0.2")
+        offset = self.align(recording, source[:int(0.6 * RATE)])
+        # Forwards up to some frame t, then backwards from about t to 0.
+        forwards_end = None
+        for start in range(int(0.3 * RATE), len(source) - 1024, 256):
+            at = offset + start
+            if not np.array_equal(recording[at:at + 1024], source[start:start + 1024]):
+                forwards_end = start
+                break
+        self.assertIsNotNone(forwards_end)
+        backwards = source[::-1]
+        block_start = len(source) - forwards_end + int(0.3 * RATE)  # 0.3 s into the backward run
+        block = backwards[block_start:block_start + 1024]
+        print("rewind: forwards to %.3f s" % (forwards_end / RATE), file=sys.stderr)
+        view = np.lib.stride_tricks.sliding_window_view(recording[:, 0], 1024)
+        hits = [h for h in np.nonzero(np.all(view == block[:, 0], axis=1))[0]
+                if np.array_equal(recording[h:h + 1024], block)]
+        self.assertTrue(hits, "the reversed sound is not in the recording")
+        # The backward run starts within 0.1 s of where the forward run stopped.
+        backward_origin = hits[0] - int(0.3 * RATE)
+        forward_stop = offset + forwards_end
+        self.assertLess(abs(backward_origin - forward_stop), RATE // 10)
+
 
 if __name__ == "__main__":
     unittest.main()
