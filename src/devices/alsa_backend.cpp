@@ -20,7 +20,10 @@ void raisePriority(std::thread& thread)
     pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param);
 }
 
-std::string pcmName(const std::string& id) { return id.empty() ? std::string("default") : id; }
+std::string pcmName(const std::string& id)
+{
+    return id.empty() ? std::string("default") : id;
+}
 
 snd_pcm_format_t pcmFormat(int32_t bits)
 {
@@ -263,8 +266,8 @@ private:
             if (snd_pcm_delay(pcm_, &delay) < 0)
                 delay = 0;
             sent_.store(sent + static_cast<uint64_t>(done) * frameBytes, std::memory_order_release);
-            delay_.store(static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * frameBytes,
-                std::memory_order_release);
+            delay_.store(
+                static_cast<uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)) * frameBytes, std::memory_order_release);
         }
         idle_.store(true, std::memory_order_release);
     }
@@ -398,13 +401,22 @@ private:
 
 } // namespace
 
-std::vector<BackendDevice> AlsaBackend::outputDevices() { return listDevices("Output", "Default output"); }
+std::vector<BackendDevice> AlsaBackend::outputDevices()
+{
+    return listDevices("Output", "Default output");
+}
 
-std::vector<BackendDevice> AlsaBackend::captureDevices() { return listDevices("Input", "Default input"); }
+std::vector<BackendDevice> AlsaBackend::captureDevices()
+{
+    return listDevices("Input", "Default input");
+}
 
 // What "default" reaches is decided inside the ALSA configuration (often a
 // sound server), so no listed entry can be named as it.
-std::string AlsaBackend::defaultDevice(bool) { return {}; }
+std::string AlsaBackend::defaultDevice(bool)
+{
+    return {};
+}
 
 OutputCaps AlsaBackend::outputCaps(const std::string& id)
 {
@@ -448,8 +460,8 @@ CaptureCaps AlsaBackend::captureCaps(const std::string& id)
 bool AlsaBackend::probe(const std::string& id, bool capture)
 {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, pcmName(id).c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
-            SND_PCM_NONBLOCK)
+    if (snd_pcm_open(
+            &pcm, pcmName(id).c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK)
         < 0)
         return false;
     snd_pcm_close(pcm);

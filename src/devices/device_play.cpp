@@ -14,7 +14,10 @@ DevicePlay::DevicePlay(AudioBackend& backend, int32_t tickMilliseconds)
     startThread();
 }
 
-DevicePlay::~DevicePlay() { Terminate(); }
+DevicePlay::~DevicePlay()
+{
+    Terminate();
+}
 
 bool DevicePlay::Start(std::shared_ptr<DevicePlayTrain> train)
 {
@@ -384,7 +387,10 @@ double DevicePlay::PlayPosition()
     return timeRing[(timeIndex + timeEntries - 1) % timeEntries].time;
 }
 
-double DevicePlay::SoundPosition() { return train_ ? train_->MapTime(PlayPosition()) : 0.0; }
+double DevicePlay::SoundPosition()
+{
+    return train_ ? train_->MapTime(PlayPosition()) : 0.0;
+}
 
 void DevicePlay::copyRecent(float* buffer)
 {

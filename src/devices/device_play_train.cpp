@@ -83,7 +83,10 @@ void DevicePlayTrain::SetRateFactor(int32_t perMille)
     rateConverter_->setRates(static_cast<int32_t>(rate * perMille / 1000), static_cast<int32_t>(rate));
 }
 
-void DevicePlayTrain::SetGain(float balance, float volume) { gain_->setGain(std::clamp(balance, -1.0f, 1.0f), volume); }
+void DevicePlayTrain::SetGain(float balance, float volume)
+{
+    gain_->setGain(std::clamp(balance, -1.0f, 1.0f), volume);
+}
 
 void DevicePlayTrain::Seek(double time)
 {
@@ -91,4 +94,7 @@ void DevicePlayTrain::Seek(double time)
     reset();
 }
 
-void DevicePlayTrain::Restart() { reset(); }
+void DevicePlayTrain::Restart()
+{
+    reset();
+}

@@ -239,7 +239,10 @@ int32_t DevicePlayer::read(float* buffer, int32_t count)
     return delivered;
 }
 
-double DevicePlayer::position() { return double(position_.load(std::memory_order_relaxed)) / sampleRate; }
+double DevicePlayer::position()
+{
+    return double(position_.load(std::memory_order_relaxed)) / sampleRate;
+}
 
 double DevicePlayer::MapTime(double time)
 {
@@ -306,8 +309,17 @@ TrainToPlayTransform::TrainToPlayTransform(Train* train)
     sampleRate = train->rate();
 }
 
-TrainToPlayTransform::~TrainToPlayTransform() { train_->done(); }
+TrainToPlayTransform::~TrainToPlayTransform()
+{
+    train_->done();
+}
 
-int32_t TrainToPlayTransform::read(float* buffer, int32_t count) { return train_->read(buffer, count); }
+int32_t TrainToPlayTransform::read(float* buffer, int32_t count)
+{
+    return train_->read(buffer, count);
+}
 
-double TrainToPlayTransform::position() { return train_->position(); }
+double TrainToPlayTransform::position()
+{
+    return train_->position();
+}

@@ -24,7 +24,7 @@ public:
     virtual int64_t firstVisible() = 0;
     virtual int64_t lastVisible() = 0;
     // The play train reading this window's document, or none when it stops.
-    virtual void attachTrain(DevicePlayTrain* train) {}
+    virtual void attachTrain(DevicePlayTrain* train) { }
 };
 
 // A window over a sound with no display: the selection comes from the sound
@@ -55,14 +55,14 @@ public:
     double startTime() override { return 0.0; }
     double endTime() override { return -1.0; }
     virtual double MapTime(double time) { return position(); }
-    virtual void AttachTrain(DevicePlayTrain* train) {}
+    virtual void AttachTrain(DevicePlayTrain* train) { }
 };
 
 class DevicePlayTransform : public DeviceTransform {
 public:
     // Continue from the document time that stream time belongs to; takes
     // effect at the next reset, which the train does at once.
-    virtual void Seek(double time) {}
+    virtual void Seek(double time) { }
     std::atomic<bool> reverse { false };
 };
 
@@ -150,7 +150,7 @@ public:
     ~TrainToPlayTransform() override;
 
     int32_t read(float* buffer, int32_t count) override;
-    void reset() override {}
+    void reset() override { }
     double position() override;
     double MapTime(double time) override { return time + offset_; }
 

@@ -16,7 +16,10 @@ DeviceRecord::DeviceRecord(AudioBackend& backend, int32_t tickMilliseconds)
     startThread();
 }
 
-DeviceRecord::~DeviceRecord() { Terminate(); }
+DeviceRecord::~DeviceRecord()
+{
+    Terminate();
+}
 
 bool DeviceRecord::Start(std::shared_ptr<DeviceRecordTrain> train)
 {
@@ -115,7 +118,10 @@ void DeviceRecord::StartDevice()
         train_->start(*this);
 }
 
-void DeviceRecord::ApplyMode() { mode_ = requestedMode; }
+void DeviceRecord::ApplyMode()
+{
+    mode_ = requestedMode;
+}
 
 void DeviceRecord::OnTick()
 {
@@ -252,7 +258,10 @@ double DeviceRecord::PlayPosition()
     return static_cast<double>(played) / rate / (2 * bits_ / 8);
 }
 
-double DeviceRecord::SoundPosition() { return train_ ? train_->documentPosition(PlayPosition()) : 0.0; }
+double DeviceRecord::SoundPosition()
+{
+    return train_ ? train_->documentPosition(PlayPosition()) : 0.0;
+}
 
 void DeviceRecord::copyRecent(float* out)
 {

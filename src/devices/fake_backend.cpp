@@ -253,8 +253,8 @@ void FakeBackend::advance(int64_t frames)
         const uint32_t frameBytes = s.outputFormat.blockAlign();
         const auto size = static_cast<uint32_t>(s.outputRing.size());
         for (int64_t i = 0; i < frames && s.playing; ++i) {
-            s.heard.insert(s.heard.end(), s.outputRing.begin() + s.playCursor,
-                s.outputRing.begin() + s.playCursor + frameBytes);
+            s.heard.insert(
+                s.heard.end(), s.outputRing.begin() + s.playCursor, s.outputRing.begin() + s.playCursor + frameBytes);
             s.playCursor += frameBytes;
             if (s.playCursor >= size) {
                 s.playCursor = 0;

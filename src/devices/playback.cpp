@@ -98,10 +98,8 @@ bool Playback::PlaySound(int32_t transportMode, bool useSecondButton, PlayWindow
         return false;
     if (refusedWhileRecording(&active->sound()))
         return false;
-    const PlayButton& button = buttons[useSecondButton || transportMode == Device::Fast
-                || transportMode == Device::Rewind
-            ? 1
-            : 0];
+    const PlayButton& button
+        = buttons[useSecondButton || transportMode == Device::Fast || transportMode == Device::Rewind ? 1 : 0];
     auto* player = new DevicePlayer(*active, button.rangeMode, button.loop, button.loopCount);
     if (player->IsEmpty()) {
         delete player;

@@ -52,7 +52,8 @@ void deviceToFloats(const uint8_t* in, int64_t count, int32_t bits, float* sampl
         break;
     case 24:
         for (int64_t i = 0; i < count; ++i) {
-            uint32_t value = (uint32_t(in[i * 3]) << 8) | (uint32_t(in[i * 3 + 1]) << 16) | (uint32_t(in[i * 3 + 2]) << 24);
+            uint32_t value
+                = (uint32_t(in[i * 3]) << 8) | (uint32_t(in[i * 3 + 1]) << 16) | (uint32_t(in[i * 3 + 2]) << 24);
             samples[i] = static_cast<float>(static_cast<int32_t>(value) * (1.0 / 2147483648.0));
         }
         break;

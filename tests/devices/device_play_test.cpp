@@ -26,7 +26,7 @@ struct LatencyCase {
     int32_t targetMs;
 };
 
-class LatencyTargets : public ::testing::TestWithParam<LatencyCase> {};
+class LatencyTargets : public ::testing::TestWithParam<LatencyCase> { };
 
 TEST_P(LatencyTargets, StoredLatencyAndQueuedTarget)
 {
@@ -48,10 +48,8 @@ TEST_P(LatencyTargets, StoredLatencyAndQueuedTarget)
 INSTANTIATE_TEST_SUITE_P(Device, LatencyTargets,
     ::testing::Values(LatencyCase { "hardware_100ms", 0.1, false, 100, 66 },
         LatencyCase { "emulated_100ms_raised", 0.1, true, 600, 400 },
-        LatencyCase { "emulated_500ms_kept", 0.5, true, 500, 400 },
-        LatencyCase { "below_limit", 0.05, false, 100, 66 },
-        LatencyCase { "above_limit", 2.5, false, 2000, 1000 },
-        LatencyCase { "rounded", 0.7004, false, 700, 466 },
+        LatencyCase { "emulated_500ms_kept", 0.5, true, 500, 400 }, LatencyCase { "below_limit", 0.05, false, 100, 66 },
+        LatencyCase { "above_limit", 2.5, false, 2000, 1000 }, LatencyCase { "rounded", 0.7004, false, 700, 466 },
         LatencyCase { "default_600", 0.6, false, 600, 400 }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -191,7 +189,7 @@ struct LostCase {
     bool restorable;
 };
 
-class LostBuffer : public ::testing::TestWithParam<LostCase> {};
+class LostBuffer : public ::testing::TestWithParam<LostCase> { };
 
 TEST_P(LostBuffer, RestoredInPlaceOrStopped)
 {
@@ -273,7 +271,7 @@ struct GainCase {
     float right;
 };
 
-class VolumeBalance : public ::testing::TestWithParam<GainCase> {};
+class VolumeBalance : public ::testing::TestWithParam<GainCase> { };
 
 TEST_P(VolumeBalance, GainsOfEachSide)
 {
@@ -349,7 +347,7 @@ struct ConversionCase {
     std::vector<uint8_t> bytes;
 };
 
-class OutputConversion : public ::testing::TestWithParam<ConversionCase> {};
+class OutputConversion : public ::testing::TestWithParam<ConversionCase> { };
 
 TEST_P(OutputConversion, BytesOfOneSample)
 {

@@ -149,7 +149,7 @@ struct RecordCase {
     bool plays;
 };
 
-class RecordingGuard : public PlaybackFixture, public ::testing::WithParamInterface<RecordCase> {};
+class RecordingGuard : public PlaybackFixture, public ::testing::WithParamInterface<RecordCase> { };
 
 TEST_P(RecordingGuard, RefusesOnlyIntoTheSoundBeingRecorded)
 {

@@ -18,14 +18,22 @@ struct Bounds {
 std::vector<std::pair<int64_t, int64_t>> modelSegments(int mode, const Bounds& b, int64_t rangeStart, int64_t rangeEnd)
 {
     switch (mode) {
-    case 0: return { { 0, b.length } };
-    case 1: return { { b.s, b.e } };
-    case 2: return { { b.s > b.v0 ? b.v0 : 0, b.s }, { b.e, b.v1 > b.e ? b.v1 : b.length } };
-    case 3: return { { b.v0, b.v1 } };
-    case 4: return { { b.v0, b.length } };
-    case 5: return { { std::max<int64_t>(0, b.e - 3 * b.rate), b.e } };
-    case 6: return { { 0, b.s }, { b.s, b.e }, { b.e, b.length } };
-    default: return { { rangeStart < 0 ? b.s : rangeStart, rangeEnd < 0 ? b.e : rangeEnd } };
+    case 0:
+        return { { 0, b.length } };
+    case 1:
+        return { { b.s, b.e } };
+    case 2:
+        return { { b.s > b.v0 ? b.v0 : 0, b.s }, { b.e, b.v1 > b.e ? b.v1 : b.length } };
+    case 3:
+        return { { b.v0, b.v1 } };
+    case 4:
+        return { { b.v0, b.length } };
+    case 5:
+        return { { std::max<int64_t>(0, b.e - 3 * b.rate), b.e } };
+    case 6:
+        return { { 0, b.s }, { b.s, b.e }, { b.e, b.length } };
+    default:
+        return { { rangeStart < 0 ? b.s : rangeStart, rangeEnd < 0 ? b.e : rangeEnd } };
     }
 }
 
@@ -73,7 +81,7 @@ struct ModeCase {
 constexpr Bounds bounds { 16000, 6000, 6300, 2000, 11000, 4000 };
 constexpr int64_t endlessLimit = 9000;
 
-class PlayerModel : public ::testing::TestWithParam<std::tuple<ModeCase, bool>> {};
+class PlayerModel : public ::testing::TestWithParam<std::tuple<ModeCase, bool>> { };
 
 TEST_P(PlayerModel, FramesInTheModelsOrder)
 {
@@ -91,7 +99,8 @@ TEST_P(PlayerModel, FramesInTheModelsOrder)
     auto* player = new DevicePlayer(window, row.mode, row.loop, row.count);
     player->setRange(row.rangeStart, row.rangeEnd);
     const bool endless = row.loop && row.count == 0;
-    std::vector<int64_t> expected = model(row.mode, bounds, row.loop, row.count, reverse, endlessLimit * 4, row.rangeStart, row.rangeEnd);
+    std::vector<int64_t> expected
+        = model(row.mode, bounds, row.loop, row.count, reverse, endlessLimit * 4, row.rangeStart, row.rangeEnd);
     ASSERT_TRUE(device.Start(std::make_shared<DevicePlayTrain>(player, 0.7)));
     runUntilStopped(fake, device, 400, endless ? endlessLimit : 1 << 22);
     device.Stop();
@@ -106,16 +115,15 @@ TEST_P(PlayerModel, FramesInTheModelsOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, PlayerModel,
-    ::testing::Combine(::testing::Values(ModeCase { "all", 0, false, 0 }, ModeCase { "selection", 1, false, 0 },
-                           ModeCase { "selection_loop3", 1, true, 3 }, ModeCase { "selection_endless", 1, true, 0 },
-                           ModeCase { "unselected", 2, false, 0 }, ModeCase { "unselected_loop2", 2, true, 2 },
-                           ModeCase { "view", 3, false, 0 }, ModeCase { "view_loop2", 3, true, 2 },
-                           ModeCase { "view_to_end", 4, false, 0 }, ModeCase { "finish", 5, false, 0 },
-                           ModeCase { "intro_loop_end", 6, false, 0 },
-                           ModeCase { "intro_loop3_end", 6, true, 3 },
-                           ModeCase { "range", 7, false, 0, 1000, 1500 },
-                           ModeCase { "range_to_selection_end", 7, false, 0, 5000, -1 },
-                           ModeCase { "range_loop4", 7, true, 4, 100, 700 }),
+    ::testing::Combine(
+        ::testing::Values(ModeCase { "all", 0, false, 0 }, ModeCase { "selection", 1, false, 0 },
+            ModeCase { "selection_loop3", 1, true, 3 }, ModeCase { "selection_endless", 1, true, 0 },
+            ModeCase { "unselected", 2, false, 0 }, ModeCase { "unselected_loop2", 2, true, 2 },
+            ModeCase { "view", 3, false, 0 }, ModeCase { "view_loop2", 3, true, 2 },
+            ModeCase { "view_to_end", 4, false, 0 }, ModeCase { "finish", 5, false, 0 },
+            ModeCase { "intro_loop_end", 6, false, 0 }, ModeCase { "intro_loop3_end", 6, true, 3 },
+            ModeCase { "range", 7, false, 0, 1000, 1500 }, ModeCase { "range_to_selection_end", 7, false, 0, 5000, -1 },
+            ModeCase { "range_loop4", 7, true, 4, 100, 700 }),
         ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_reverse" : "_forwards");
@@ -163,7 +171,8 @@ TEST(Player, FinishPlaysTheLastThreeSecondsBeforeTheSelectionEnd)
     SoundPlayWindow window(*sound);
     window.setSelection(200, 1500);
     DevicePlayer player(window, DevicePlayer::Finish, false, 0);
-    EXPECT_EQ(heardIndices(readPlayer(player, 8192)), model(5, { 10000, 200, 1500, 0, 10000, 1000 }, false, 0, false, 1 << 20));
+    EXPECT_EQ(heardIndices(readPlayer(player, 8192)),
+        model(5, { 10000, 200, 1500, 0, 10000, 1000 }, false, 0, false, 1 << 20));
 }
 
 // A looped selection shorter than one read block wraps inside one stretch of
@@ -175,7 +184,7 @@ struct WrapCase {
     bool reverse;
 };
 
-class LoopedMap : public ::testing::TestWithParam<WrapCase> {};
+class LoopedMap : public ::testing::TestWithParam<WrapCase> { };
 
 TEST_P(LoopedMap, MapsStreamTimeToTheFrameDelivered)
 {
