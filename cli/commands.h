@@ -7,3 +7,4 @@ int processCommand(int argc, char** argv);
 int formatsCommand(int argc, char** argv);
 int configCommand(int argc, char** argv);
 int effectsCommand(int argc, char** argv);
+int playCommand(int argc, char** argv);

@@ -28,6 +28,11 @@ const Command commands[] = {
      "                 a negative position counts back from the end"},
     {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},
     {"effects", effectsCommand, "effects                   the effects by location, and whether each is available"},
+    {"play", playCommand,
+     "play FILE [options]       play FILE through the output device until its end\n"
+     "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
+     "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
+     "               --rewind-at S (play backwards from the frame heard after S seconds)"},
     {"config", configCommand, "config dump [KEY]         list the stored settings (below KEY)"},
 };
 

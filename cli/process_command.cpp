@@ -297,6 +297,7 @@ int processCommand(int argc, char** argv)
         open.asker = &asker;
         open.quiet = true;
         AudioEditor document(options.in, TempFileKind, &progress, open);
+        document.progress = &progress;
         for (const TypedStep& typed : options.steps) {
             if (typed.source != TypedStep::Edit) {
                 auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset)

@@ -487,9 +487,6 @@ bool TMainForm::openFile(const QString& path)
         open.asker = &asker_;
         OVProgress progress(this);
         auto document = std::make_unique<AudioEditor>(name, storageKind_, &progress, open);
-        // The document keeps a lent progress object for later work; this one
-        // ends here, and the window's operations make their own.
-        document->progress = nullptr;
         addSound(std::move(document));
     } catch (const Oerr::Exception& error) {
         showError(error.code());

@@ -69,7 +69,8 @@ bool AudioEditor::useCueFile()
 AudioEditor::AudioEditor(const std::string& name, int kind, Ofx::Progress* lentProgress, const OpenOptions& options)
     : VirtualSound(1, 44100, kind)
 {
-    progress = lentProgress;
+    // The progress object serves the opening only: a caller that lends one
+    // for the document's life (batch work) sets `progress` itself.
     asker = options.asker;
     std::string path = absolutePath(name);
     RegionRef store = findFileStore(path);
@@ -96,7 +97,7 @@ AudioEditor::AudioEditor(const std::string& name, int kind, Ofx::Progress* lentP
     channels_ = format->Channels();
     rate_ = format->Rate();
     if (!store) {
-        SourceStoreRequest request{path, storageKind(), progress, &cues, &info};
+        SourceStoreRequest request{path, storageKind(), lentProgress, &cues, &info};
         store = openSourceStore(file, *format, request);
     }
     if (store)

@@ -1,0 +1,139 @@
+// ostrevan-cli play FILE [options]: plays a sound file through the output
+// device (ALSA's default device unless --device names another) and returns
+// when it has been heard to its end.
+#include "commands.h"
+#include "terminal.h"
+
+#include "base/errors.h"
+#include "devices/alsa_backend.h"
+#include "devices/device_list.h"
+#include "devices/playback.h"
+#include "document/audio_editor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+struct PlayOptions {
+    const char* file = nullptr;
+    double start = -1;
+    double end = -1;
+    double speed = 1.0;
+    double balance = 0.0;
+    double volume = 1.0;
+    double latency = 0.6;
+    double rewindAt = -1; // switch to rewind after this many seconds of playing
+    int bits = 16;
+    const char* device = nullptr;
+    bool quiet = false;
+};
+
+bool numberAfter(int& i, int argc, char** argv, double& value)
+{
+    if (i + 1 >= argc || !parseNumber(argv[i + 1], value)) {
+        printError(std::string(argv[i]) + " needs a number");
+        return false;
+    }
+    ++i;
+    return true;
+}
+
+bool parse(int argc, char** argv, PlayOptions& options)
+{
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        double bits = 0;
+        bool ok = true;
+        if (std::strcmp(arg, "--start") == 0)
+            ok = numberAfter(i, argc, argv, options.start);
+        else if (std::strcmp(arg, "--end") == 0)
+            ok = numberAfter(i, argc, argv, options.end);
+        else if (std::strcmp(arg, "--speed") == 0)
+            ok = numberAfter(i, argc, argv, options.speed) && options.speed >= 0.01 && options.speed <= 5.0;
+        else if (std::strcmp(arg, "--balance") == 0)
+            ok = numberAfter(i, argc, argv, options.balance) && options.balance >= -1 && options.balance <= 1;
+        else if (std::strcmp(arg, "--volume") == 0)
+            ok = numberAfter(i, argc, argv, options.volume) && options.volume >= 0;
+        else if (std::strcmp(arg, "--latency") == 0)
+            ok = numberAfter(i, argc, argv, options.latency);
+        else if (std::strcmp(arg, "--rewind-at") == 0)
+            ok = numberAfter(i, argc, argv, options.rewindAt) && options.rewindAt >= 0;
+        else if (std::strcmp(arg, "--bits") == 0) {
+            ok = numberAfter(i, argc, argv, bits) && (bits == 16 || bits == 24 || bits == 32);
+            options.bits = static_cast<int>(bits);
+        } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc)
+            options.device = argv[++i];
+        else if (std::strcmp(arg, "--quiet") == 0)
+            options.quiet = true;
+        else if (arg[0] != '-' && !options.file)
+            options.file = arg;
+        else {
+            printError(std::string("unknown option: ") + arg);
+            return false;
+        }
+        if (!ok) {
+            printError(std::string("bad value for ") + arg);
+            return false;
+        }
+    }
+    if (!options.file)
+        printError("play needs a file");
+    return options.file != nullptr;
+}
+
+} // namespace
+
+int playCommand(int argc, char** argv)
+{
+    PlayOptions options;
+    if (!parse(argc, argv, options))
+        return exitUsage;
+    TerminalAsker asker;
+    try {
+        AudioEditor::OpenOptions open;
+        open.asker = &asker;
+        open.quiet = true;
+        AudioEditor document(options.file, TempFileKind, nullptr, open);
+        SoundPlayWindow window(document);
+
+        AlsaBackend backend;
+        DevicePlay output(backend);
+        if (options.device) {
+            OSDeviceInfo info;
+            info.guid = options.device;
+            info.name = options.device;
+            output.SelectDevice(info);
+        }
+        output.SetLatency(options.latency);
+        output.SetQuality(options.bits);
+        output.SetSpeed(static_cast<int32_t>(options.speed * 1000 + 0.5));
+        output.SetBalance(static_cast<int32_t>(options.balance * 100 + (options.balance < 0 ? -0.5 : 0.5)));
+        output.SetVolume(static_cast<float>(options.volume));
+        Playback playback(output, [&](const std::string& message) { printError(message); });
+
+        const double rate = document.rate();
+        auto start = options.start < 0 ? int64_t(0) : static_cast<int64_t>(options.start * rate + 0.5);
+        auto end = options.end < 0 ? document.length() : static_cast<int64_t>(options.end * rate + 0.5);
+        if (!playback.PlayRange(window, start, end))
+            return exitFailure;
+        auto started = std::chrono::steady_clock::now();
+        while (output.state() == Device::Running) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (options.rewindAt >= 0
+                && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(options.rewindAt)) {
+                options.rewindAt = -1;
+                playback.PlaySound(Device::Rewind, false, &window);
+            }
+        }
+        if (!options.quiet)
+            std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
+                static_cast<unsigned long long>(output.underruns()),
+                static_cast<unsigned long long>(output.platformUnderruns()));
+    } catch (const Oerr::Exception& error) {
+        return failWith(error.code(), asker);
+    }
+    return exitSuccess;
+}

@@ -1,0 +1,328 @@
+#include "devices/device.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+Device::Device(AudioBackend& backend, int32_t tickMilliseconds)
+    : backend(backend)
+    , tickPeriod(tickMilliseconds)
+{
+}
+
+Device::~Device()
+{
+    // A derived destructor has ended the thread already; this is the guard
+    // for one that failed to.
+    if (thread_.joinable()) {
+        std::terminate();
+    }
+}
+
+void Device::startThread()
+{
+    InitHandles();
+    thread_ = std::thread([this] { run(); });
+    // Time-critical where the system allows it; an ordinary thread otherwise.
+    sched_param param {};
+    param.sched_priority = 10;
+    pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &param);
+}
+
+void Device::InitHandles()
+{
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    commandFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    itimerspec period {};
+    period.it_interval.tv_sec = tickPeriod / 1000;
+    period.it_interval.tv_nsec = (tickPeriod % 1000) * 1000000L;
+    period.it_value = period.it_interval;
+    if (timerFd_ >= 0)
+        timerfd_settime(timerFd_, 0, &period, nullptr);
+}
+
+void Device::FreeHandles()
+{
+    if (timerFd_ >= 0)
+        close(timerFd_);
+    if (commandFd_ >= 0)
+        close(commandFd_);
+    timerFd_ = commandFd_ = -1;
+}
+
+void Device::run()
+{
+    pollfd waits[2] = { { timerFd_, POLLIN, 0 }, { commandFd_, POLLIN, 0 } };
+    bool quit = false;
+    while (!quit) {
+        if (poll(waits, 2, -1) < 0 && errno != EINTR)
+            break;
+        uint64_t count;
+        bool timer = read(timerFd_, &count, sizeof count) == sizeof count;
+        if (read(commandFd_, &count, sizeof count) < 0) {
+            // nothing posted: the timer woke us
+        }
+        std::unique_lock held(lock);
+        // A failure inside a tick or a command must not end the thread.
+        if (timer) {
+            try {
+                OnTick();
+            } catch (...) {
+            }
+        }
+        if (commandPending_) {
+            try {
+                OnCommand();
+            } catch (...) {
+                commandPending_ = false;
+                std::lock_guard done(doneLock_);
+                done_ = true;
+                doneSignal_.notify_all();
+            }
+        }
+        quit = terminated_;
+        held.unlock();
+        if (timer) {
+            ticks_.fetch_add(1, std::memory_order_acq_rel);
+            std::lock_guard tick(tickLock_);
+            tickSignal_.notify_all();
+        }
+    }
+    std::lock_guard held(lock);
+    FreeHandles();
+    CloseDevice();
+    FreeBuffers();
+}
+
+void Device::OnCommand()
+{
+    if (request != state_ || request == ChangeMode || request == Quit) {
+        switch (request) {
+        case RequestClosed:
+            CloseDevice();
+            break;
+        case RequestOpen:
+            StopDevice();
+            break;
+        case RequestRunning:
+            StartDevice();
+            break;
+        case ChangeMode:
+            ApplyMode();
+            break;
+        case Quit:
+            if (state_ != Closed)
+                CloseDevice();
+            terminated_ = true;
+            break;
+        }
+    }
+    commandPending_ = false;
+    std::lock_guard done(doneLock_);
+    done_ = true;
+    doneSignal_.notify_all();
+}
+
+void Device::post(std::unique_lock<std::mutex>& held, int32_t request)
+{
+    if (terminated_ || !thread_.joinable())
+        return;
+    this->request = request;
+    {
+        std::lock_guard done(doneLock_);
+        done_ = false;
+    }
+    commandPending_ = true;
+    uint64_t one = 1;
+    if (write(commandFd_, &one, sizeof one) < 0) {
+        // the counter cannot overflow at one post at a time
+    }
+    held.unlock();
+    std::unique_lock done(doneLock_);
+    doneSignal_.wait(done, [this] { return done_; });
+}
+
+void Device::FreeBuffers()
+{
+    ring.reset();
+    ringSize = 0;
+}
+
+void Device::growRing(uint32_t bytes)
+{
+    if (ring && ringSize >= bytes)
+        return;
+    ring.reset(new uint8_t[bytes]());
+    ringSize = bytes;
+}
+
+void Device::clearRing()
+{
+    if (ring)
+        std::memset(ring.get(), 0, ringSize);
+}
+
+void Device::closeForChange(std::unique_lock<std::mutex>& held)
+{
+    if (state_ != Closed) {
+        post(held, RequestClosed);
+        held.lock();
+    }
+}
+
+bool Device::SelectDevice(const DeviceInfo& info)
+{
+    std::lock_guard serial(postLock_);
+    std::unique_lock held(lock);
+    closeForChange(held);
+    if (auto* os = dynamic_cast<const OSDeviceInfo*>(&info))
+        guid = os->guid;
+    deviceName_ = info.name;
+    deviceModule = info.module;
+    deviceDescription = info.description;
+    post(held, RequestOpen);
+    held.lock();
+    return state_ == Open;
+}
+
+bool Device::SetQuality(int32_t newBits)
+{
+    std::lock_guard serial(postLock_);
+    std::unique_lock held(lock);
+    if (newBits == bits_)
+        return true;
+    if (newBits != 16 && newBits != 24 && newBits != 32)
+        return false;
+    closeForChange(held);
+    bits_ = newBits;
+    post(held, RequestOpen);
+    held.lock();
+    return state_ == Open;
+}
+
+bool Device::SetLatency(double seconds)
+{
+    std::lock_guard serial(postLock_);
+    std::unique_lock held(lock);
+    auto milliseconds = static_cast<int32_t>(std::clamp(seconds * 1000 + 0.5, 0.0, 1e6));
+    milliseconds = std::clamp(milliseconds, 100, 2000);
+    if (milliseconds == latency)
+        return true;
+    closeForChange(held);
+    latency = milliseconds;
+    post(held, RequestOpen);
+    held.lock();
+    return state_ == Open;
+}
+
+double Device::GetLatency()
+{
+    std::lock_guard held(lock);
+    return latency / 1000.0;
+}
+
+void Device::Stop()
+{
+    std::lock_guard serial(postLock_);
+    std::unique_lock held(lock);
+    post(held, RequestOpen);
+}
+
+void Device::Close()
+{
+    std::lock_guard serial(postLock_);
+    std::unique_lock held(lock);
+    post(held, RequestClosed);
+}
+
+void Device::Terminate()
+{
+    {
+        std::lock_guard serial(postLock_);
+        std::unique_lock held(lock);
+        post(held, Quit);
+    }
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void Device::SetMode(int32_t newMode)
+{
+    std::lock_guard serial(postLock_);
+    std::unique_lock held(lock);
+    if (newMode == mode_)
+        return;
+    requestedMode = newMode;
+    post(held, ChangeMode);
+}
+
+double Device::GetPosition()
+{
+    std::lock_guard held(lock);
+    return state_ == Running ? SoundPosition() : 0.0;
+}
+
+int64_t Device::GetPositionFrames()
+{
+    std::lock_guard held(lock);
+    if (state_ != Running)
+        return -1;
+    return static_cast<int64_t>(SoundPosition() * rate);
+}
+
+bool Device::GetRecentFrames(float* buffer)
+{
+    std::lock_guard held(lock);
+    if (!buffer || state_ != Running || !ring)
+        return false;
+    copyRecent(buffer);
+    return true;
+}
+
+int32_t Device::GetChannels()
+{
+    std::lock_guard held(lock);
+    return channels;
+}
+
+int32_t Device::state()
+{
+    std::lock_guard held(lock);
+    return state_;
+}
+
+int32_t Device::mode()
+{
+    std::lock_guard held(lock);
+    return mode_;
+}
+
+int32_t Device::latencyMilliseconds()
+{
+    std::lock_guard held(lock);
+    return latency;
+}
+
+int32_t Device::bits()
+{
+    std::lock_guard held(lock);
+    return bits_;
+}
+
+std::string Device::deviceName()
+{
+    std::lock_guard held(lock);
+    return deviceName_;
+}
+
+void Device::waitTicks(uint64_t count)
+{
+    uint64_t until = ticks() + count;
+    std::unique_lock tick(tickLock_);
+    tickSignal_.wait(tick, [&] { return ticks() >= until; });
+}

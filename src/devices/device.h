@@ -1,0 +1,134 @@
+#pragma once
+
+#include "devices/audio_backend.h"
+#include "devices/device_list.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// A device thread over one direction of the sound hardware, woken every
+// tickPeriod ms by a timer and by commands. Other threads only post
+// commands (and wait for the answer) or read state under `lock`; the thread
+// holds `lock` for every tick and command.
+class Device {
+public:
+    enum State : int32_t { Closed = 0, Open = 1, Running = 2 };
+    enum Request : int32_t { RequestClosed = 0, RequestOpen = 1, RequestRunning = 2, ChangeMode = 3, Quit = 4 };
+    enum Mode : int32_t { Normal = 0, Paused = 1, Fast = 2, Rewind = 3 };
+
+    static constexpr int32_t recentFrames = 2048;
+    static constexpr int32_t recentBytes = recentFrames * 2 * 4;
+
+    virtual ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    bool SelectDevice(const DeviceInfo& info);
+    bool SetQuality(int32_t bits);
+    bool SetLatency(double seconds);
+    double GetLatency();
+    void Stop();
+    void Close();
+    // Posts Quit and waits for the thread to end; the destructor does it too.
+    void Terminate();
+    void SetMode(int32_t mode);
+    // Seconds in the document of the frame now heard or captured; 0 unless
+    // Running.
+    double GetPosition();
+    int64_t GetPositionFrames();
+    // The 2048 most recent stereo frames into buffer (16384 bytes).
+    bool GetRecentFrames(float* buffer);
+    int32_t GetChannels();
+
+    // For tests and the status display.
+    int32_t state();
+    int32_t mode();
+    int32_t latencyMilliseconds();
+    int32_t bits();
+    std::string deviceName();
+    // Ticks carried out so far; tests wait on it.
+    uint64_t ticks() const { return ticks_.load(std::memory_order_acquire); }
+    void waitTicks(uint64_t count);
+
+protected:
+    Device(AudioBackend& backend, int32_t tickMilliseconds);
+    // Derived constructors start the thread once the object is whole, and
+    // derived destructors end it while their part still exists.
+    void startThread();
+
+    // The thread's operations; every one runs with `lock` held.
+    virtual void InitHandles();
+    virtual void FreeHandles();
+    virtual double PlayPosition() = 0;
+    virtual double SoundPosition() = 0;
+    virtual void OnTick() = 0;
+    virtual void OnCommand();
+    virtual void OpenDevice() = 0;
+    virtual void StopDevice() = 0;
+    virtual void StartDevice() = 0;
+    virtual void ApplyMode() = 0;
+    virtual void CloseDevice() = 0;
+    virtual void FreeBuffers();
+    virtual bool hasTrain() const = 0;
+    virtual void copyRecent(float* buffer) = 0;
+
+    // Caller side, with `lock` held through `held`: hands request to the
+    // thread and waits for it to be carried out; `held` is released.
+    void post(std::unique_lock<std::mutex>& held, int32_t request);
+    // Taken before `lock` by every caller that posts, so that requests from
+    // several threads follow one another.
+    std::mutex& postLock() { return postLock_; }
+    void growRing(uint32_t bytes);
+    void clearRing();
+
+    AudioBackend& backend;
+    std::mutex lock;
+
+    // Visual ring of stereo floats, in bytes.
+    std::unique_ptr<uint8_t[]> ring;
+    uint32_t lastCursor = 0;
+    uint32_t ringHead = 0;
+    uint32_t ringSize = 0;
+
+    int64_t played = 0;
+    int64_t written = 0;
+    bool endOfData = false;
+
+    std::string guid = defaultOutputGuid;
+    int32_t tickPeriod;
+    int32_t latency = 600;
+    uint32_t bufferBytes = 0;
+    uint32_t targetBytes = 0;
+    int32_t rate = 44100;
+    int32_t channels = 2;
+    std::string deviceName_;
+    std::string deviceModule;
+    std::string deviceDescription;
+    int32_t state_ = Closed;
+    int32_t request = RequestClosed;
+    int32_t mode_ = Normal;
+    int32_t requestedMode = Normal;
+    int32_t bits_ = 16;
+
+private:
+    void run();
+    void closeForChange(std::unique_lock<std::mutex>& held);
+
+    int timerFd_ = -1;
+    int commandFd_ = -1;
+    bool commandPending_ = false;
+    bool terminated_ = false;
+    std::mutex postLock_; // one request at a time
+    std::mutex doneLock_;
+    std::condition_variable doneSignal_;
+    bool done_ = false;
+    std::atomic<uint64_t> ticks_ { 0 };
+    std::mutex tickLock_;
+    std::condition_variable tickSignal_;
+    std::thread thread_;
+};

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Playback through ALSA into a private PulseAudio null sink, recorded by
+parec from the sink's monitor and compared with numpy.
+
+The server is started and stopped by the test (scripts/pulse-null-sink).
+Sounds are made by sox; ostrevan-cli play sends them through our device
+layer. After aligning the recording on a block from the middle of the
+source, every frame must be the source's, except the first few that a new
+stream loses.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+
+try:
+    import numpy as np
+except ImportError:
+    np = None
+
+CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
+SCRIPT = os.environ.get("PULSE_SCRIPT", os.path.join(os.path.dirname(__file__), "../../scripts/pulse-null-sink"))
+RATE = 44100
+# What a new stream may lose at its start before its first frame reaches the
+# monitor: through ALSA's pulse plugin this is up to 100 ms for sox's ALSA
+# output too, so it is the server's, not ours.
+MAX_LOST_FRAMES = RATE * 15 // 100
+
+missing = [tool for tool in ("pulseaudio", "parec", "pactl", "sox") if not shutil.which(tool)]
+
+
+def read_wave(path):
+    with wave.open(path) as source:
+        frames = source.readframes(source.getnframes())
+        return np.frombuffer(frames, dtype="<i2").reshape(-1, source.getnchannels())
+
+
+@unittest.skipIf(missing, "not installed: " + " ".join(missing))
+@unittest.skipIf(np is None, "numpy is not installed")
+class RealServer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="ostrevan-pulse-")
+        out = subprocess.run([SCRIPT, "start", cls.folder], check=True, stdout=subprocess.PIPE, text=True).stdout
+        server = out.strip().split("=", 1)[1]
+        cls.env = dict(os.environ, PULSE_SERVER=server)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run([SCRIPT, "stop", cls.folder], check=False)
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def sox(self, name, *synth, effects=()):
+        out = self.path(name)
+        subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "16", out, "synth", *synth, *effects],
+                       check=True)
+        return out
+
+    def record_playing(self, source, *options):
+        """Plays source with our device layer while parec records the monitor;
+        answers the recording as frames of int16."""
+        raw = self.path("recording.raw")
+        with open(raw, "wb") as sink:
+            recorder = subprocess.Popen(
+                ["parec", "--device=ostrevan_null.monitor", "--format=s16le", "--rate=%d" % RATE,
+                 "--channels=2", "--raw", "--latency-msec=20"], stdout=sink, env=self.env)
+            try:
+                # parec is connected once the server lists its stream.
+                for _ in range(100):
+                    outputs = subprocess.run(["pactl", "list", "short", "source-outputs"], env=self.env,
+                                             stdout=subprocess.PIPE, text=True).stdout
+                    if outputs.strip():
+                        break
+                    subprocess.run(["sleep", "0.05"])
+                played = subprocess.run([CLI, "play", source, *options], env=self.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                subprocess.run(["sleep", "0.3"])
+            finally:
+                recorder.send_signal(signal.SIGINT)
+                recorder.wait(timeout=10)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        with open(raw, "rb") as recording:
+            return np.frombuffer(recording.read(), dtype="<i2").reshape(-1, 2)
+
+    def align(self, recording, source):
+        """Offset of source frame 0 in the recording, found from a block in
+        the middle of the source."""
+        middle = len(source) // 2
+        block = source[middle:middle + 1024]
+        view = np.lib.stride_tricks.sliding_window_view(recording[:, 0], len(block))
+        hits = np.nonzero(np.all(view == block[:, 0], axis=1))[0]
+        for hit in hits:
+            if np.array_equal(recording[hit:hit + len(block)], block):
+                return hit - middle
+        self.fail("the middle of the source is not in the recording")
+
+    def test_same_samples_at_each_latency(self):
+        source_path = self.sox("sines.wav", "5", "sine", "440", "sine", "661", "vol", "0.5")
+        source = read_wave(source_path)
+        for latency in ("0.1", "0.7", "2.0"):
+            with self.subTest(latency=latency):
+                recording = self.record_playing(source_path, "--latency", latency)
+                offset = self.align(recording, source)
+                lost = max(0, -offset)
+                self.assertLess(lost, MAX_LOST_FRAMES)
+                heard = recording[offset + lost:offset + len(source)]
+                self.assertEqual(len(heard), len(source) - lost)
+                mismatches = int(np.count_nonzero(np.any(heard != source[lost:], axis=1)))
+                print("latency %s s: %d frames lost at the start, %d mismatches" % (latency, lost, mismatches),
+                      file=sys.stderr)
+                self.assertEqual(mismatches, 0)
+
+    def test_double_speed_plays_an_octave_up_in_half_the_frames(self):
+        # Silence first, so that what the new stream loses is silence.
+        source_path = self.sox("a440.wav", "2", "sine", "440", "vol", "0.5", effects=("pad", "0.4"))
+        recording = self.record_playing(source_path, "--speed", "2", "--latency", "0.2")
+        loud = np.nonzero(np.abs(recording[:, 0].astype(np.int32)) > 1000)[0]
+        self.assertGreater(len(loud), 0)
+        span = recording[loud[0]:loud[-1] + 1, 0].astype(np.float64)
+        self.assertAlmostEqual(len(span) / RATE, 1.0, delta=0.05)
+        spectrum = np.abs(np.fft.rfft(span * np.hanning(len(span))))
+        peak = np.argmax(spectrum) * RATE / len(span)
+        self.assertAlmostEqual(peak, 880.0, delta=5.0)
+
+    def test_balance_fully_left_silences_the_right_channel(self):
+        source_path = self.sox("both.wav", "1", "sine", "440", "sine", "550", "vol", "0.5", effects=("pad", "0.2"))
+        recording = self.record_playing(source_path, "--balance", "-1", "--latency", "0.2")
+        loud = np.nonzero(np.abs(recording[:, 0].astype(np.int32)) > 1000)[0]
+        self.assertGreater(len(loud), RATE // 2)
+        self.assertEqual(int(np.count_nonzero(recording[:, 1])), 0)
+
+    def test_rewind_continues_backwards_from_the_frame_heard(self):
+        source_path = self.sox("noise.wav", "4", "whitenoise", "vol", "0.5", effects=("pad", "0.2"))
+        source = read_wave(source_path)
+        recording = self.record_playing(source_path, "--rewind-at", "2.5", "--latency", "0.2")
+        offset = self.align(recording, source[:int(0.6 * RATE)])
+        # Forwards up to some frame t, then backwards from about t to 0.
+        forwards_end = None
+        for start in range(int(0.3 * RATE), len(source) - 1024, 256):
+            at = offset + start
+            if not np.array_equal(recording[at:at + 1024], source[start:start + 1024]):
+                forwards_end = start
+                break
+        self.assertIsNotNone(forwards_end)
+        backwards = source[::-1]
+        block_start = len(source) - forwards_end + int(0.3 * RATE)  # 0.3 s into the backward run
+        block = backwards[block_start:block_start + 1024]
+        print("rewind: forwards to %.3f s" % (forwards_end / RATE), file=sys.stderr)
+        view = np.lib.stride_tricks.sliding_window_view(recording[:, 0], 1024)
+        hits = [h for h in np.nonzero(np.all(view == block[:, 0], axis=1))[0]
+                if np.array_equal(recording[h:h + 1024], block)]
+        self.assertTrue(hits, "the reversed sound is not in the recording")
+        # The backward run starts within 0.1 s of where the forward run stopped.
+        backward_origin = hits[0] - int(0.3 * RATE)
+        forward_stop = offset + forwards_end
+        self.assertLess(abs(backward_origin - forward_stop), RATE // 10)
+
+
+if __name__ == "__main__":
+    unittest.main()
