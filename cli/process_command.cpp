@@ -3,6 +3,7 @@
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
+#include "audiofile/save_format.h"
 #include "base/errors.h"
 #include "document/audio_editor.h"
 #include "document/edit_command.h"
@@ -236,35 +237,20 @@ const Oap::TypeEntry* chooseType(const Options& options)
     return nullptr;
 }
 
-// Entry N of the type's list; else the sound's own format when it is of
-// this type; else the type's default for the channel count.
+// Entry N of the type's list; else what saving picks for the sound.
 Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& options, AudioEditor& document,
                                      int channels)
 {
+    if (!options.format)
+        return formatFor(type.name, channels, document.rate(), document.format.get());
     Referencer<Oap::AudioFile> file(builtinInterface().create(type.name));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
-    auto cloneOf = [](Oap::Format* format) {
-        Referencer<Oap::Format> clone(format ? format->Clone() : nullptr);
-        if (clone)
-            clone->moduleName = builtinModuleName;
-        return clone;
-    };
-    if (options.format)
-        return formats && *options.format < formats->count ? cloneOf(formats->Get(static_cast<int>(*options.format)))
-                                                           : Referencer<Oap::Format>();
-    if (document.format && std::strcmp(document.format->TypeName(), type.name) == 0
-        && document.format->Channels() == channels)
-        return cloneOf(document.format.get());
-    Oap::Format* fallback = nullptr;
-    for (int i = 0; formats && i < formats->count; ++i) {
-        Oap::Format* format = formats->Get(i);
-        if (format->Channels() != channels)
-            continue;
-        if (format->Flags() & Oap::DefaultFormat)
-            return cloneOf(format);
-        fallback = fallback ? fallback : format;
-    }
-    return cloneOf(fallback ? fallback : formats && formats->count > 0 ? formats->Get(0) : nullptr);
+    if (!formats || *options.format >= formats->count)
+        return {};
+    Referencer<Oap::Format> clone(formats->Get(static_cast<int>(*options.format))->Clone());
+    if (clone)
+        clone->moduleName = builtinModuleName;
+    return clone;
 }
 
 // Converts the whole sound to another rate, as the resample command does.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/save_format.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
 
@@ -13,11 +14,6 @@ struct SaveType {
     std::string extension; // the first extension, without its dot
 };
 std::vector<SaveType> saveTypes();
-
-// A format of the type for a sound: the sound's own when it is of that type
-// and channel count, else the type's default for the channel count. Null
-// when the type cannot take the sound.
-Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current);
 
 // The name to save under: the extension of the type is added when the name
 // has none or one longer than five characters.
