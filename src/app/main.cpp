@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_form.h"
 #include "app/single_instance.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 
 #include <clocale>
 
@@ -40,6 +42,17 @@ int main(int argc, char** argv)
         if (form.exec() == QDialog::Accepted)
             reg.writeInteger("StartupOptions", form.bits());
     }
+
+    // Sound windows play through the output device from here on.
+    DeviceTransport devices([](const std::string& message) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Ostrevan"), QString::fromStdString(message));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
+    setTransport(&devices);
+    struct RestoreTransport {
+        ~RestoreTransport() { setTransport(nullptr); }
+    } restore;
 
     TMainForm window(line);
     // Floating-point exceptions are masked here from the start; "FixFPU"

@@ -1,5 +1,9 @@
 #include "app/main_form.h"
 
+#include "soundwindow/transport.h"
+
+#include <QTimer>
+
 #include "app/dialogs.h"
 #include "app/progress_form.h"
 #include "app/rate_commands.h"
@@ -360,9 +364,18 @@ void TMainForm::idle()
         newSound(2, 44100, 0);
         refreshState();
     }
-    // Playing and recording need the control window; their requests wait
-    // for it, and "close" closes once neither can run.
-    if (pending_ & PendingClose && !(pending_ & (PendingPlay | PendingRecord))) {
+    if (pending_ & PendingPlay) {
+        pending_ &= ~PendingPlay;
+        if (SoundChild* sound = activeSound()) {
+            AudioEditor& document = sound->document();
+            transport().play(document, document.selectionStart, document.selectionEnd, false);
+            if (pending_ & PendingClose)
+                closeAfterPlaying(document);
+        }
+    }
+    // Recording needs the control window; its request waits for it, and
+    // "close" closes once nothing is left to play or record.
+    if (pending_ & PendingClose && !(pending_ & PendingRecord) && !closeTimer_) {
         pending_ = 0;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
@@ -964,6 +977,19 @@ void TMainForm::ViewBeginning()
 void TMainForm::ViewEnd()
 {
     view([](SoundChild& sound) { sound.ScrollTo(sound.document().length() - (sound.ViewEnd() - sound.ViewStart())); });
+}
+
+void TMainForm::closeAfterPlaying(AudioEditor& document)
+{
+    pending_ &= ~PendingClose;
+    closeTimer_ = new QTimer(this);
+    connect(closeTimer_, &QTimer::timeout, this, [this, &document] {
+        if (transport().isPlaying(document))
+            return;
+        closeTimer_->stop();
+        close();
+    });
+    closeTimer_->start(100);
 }
 
 void TMainForm::EffectPlaybackRate()

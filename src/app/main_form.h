@@ -11,6 +11,8 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
+class AudioEditor;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -130,6 +132,8 @@ private:
     void showError(int code);
     void tileIfWanted();
     bool closeSound(QMdiSubWindow* window);
+    // With the "close" switch: the editor ends when the sound has played.
+    void closeAfterPlaying(AudioEditor& document);
     void newSound(int channels, int rate, double seconds);
     // Shows span frames from the view's start (moved back at the end).
     void showSpan(int64_t span);
@@ -140,6 +144,7 @@ private:
     bool commandLineDone_ = false;
     bool inIdle_ = false;
     int pending_ = 0;
+    QTimer* closeTimer_ = nullptr;
     Options options_;
     int storageKind_ = 1;
     RecentFiles recent_;
