@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -23,6 +24,7 @@ except ImportError:
     np = None
 
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
+EDITOR = os.environ.get("OSTREVAN_EDITOR")
 SCRIPT = os.environ.get("PULSE_SCRIPT", os.path.join(os.path.dirname(__file__), "../../scripts/pulse-null-sink"))
 RATE = 44100
 # What a new stream may lose at its start before its first frame reaches the
@@ -63,9 +65,10 @@ class RealServer(unittest.TestCase):
                        check=True)
         return out
 
-    def record_playing(self, source, *options):
-        """Plays source with our device layer while parec records the monitor;
-        answers the recording as frames of int16."""
+    def record_playing(self, source, *options, command=None, env=None):
+        """Plays source with our device layer (ostrevan-cli play, or the given
+        command) while parec records the monitor; answers the recording as
+        frames of int16."""
         raw = self.path("recording.raw")
         with open(raw, "wb") as sink:
             recorder = subprocess.Popen(
@@ -79,8 +82,8 @@ class RealServer(unittest.TestCase):
                     if outputs.strip():
                         break
                     subprocess.run(["sleep", "0.05"])
-                played = subprocess.run([CLI, "play", source, *options], env=self.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                played = subprocess.run(command or [CLI, "play", source, *options], env=env or self.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
                 subprocess.run(["sleep", "0.3"])
             finally:
                 recorder.send_signal(signal.SIGINT)
@@ -116,6 +119,24 @@ class RealServer(unittest.TestCase):
                 print("latency %s s: %d frames lost at the start, %d mismatches" % (latency, lost, mismatches),
                       file=sys.stderr)
                 self.assertEqual(mismatches, 0)
+
+    @unittest.skipUnless(EDITOR, "the editor is not built")
+    def test_the_editor_plays_a_file_and_ends(self):
+        source_path = self.sox("two_seconds.wav", "2", "sine", "440", "sine", "661", "vol", "0.5")
+        source = read_wave(source_path)
+        env = dict(self.env, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=self.path("config"),
+                   XDG_RUNTIME_DIR=self.path("runtime"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        started = time.monotonic()
+        recording = self.record_playing(source_path, command=[EDITOR, "-nosplash", "-play", "-close", source_path],
+                                        env=env)
+        print("the editor ended %.2f s after it started" % (time.monotonic() - started), file=sys.stderr)
+        offset = self.align(recording, source)
+        lost = max(0, -offset)
+        self.assertLess(lost, MAX_LOST_FRAMES)
+        heard = recording[offset + lost:offset + len(source)]
+        self.assertEqual(len(heard), len(source) - lost)
+        self.assertEqual(int(np.count_nonzero(np.any(heard != source[lost:], axis=1))), 0)
 
     def test_double_speed_plays_an_octave_up_in_half_the_frames(self):
         # Silence first, so that what the new stream loses is silence.
