@@ -34,3 +34,8 @@ bool DeviceTransport::isPlaying(const AudioEditor& document) const
 {
     return output_.state() == Device::Running && window_ && &window_->sound() == &document;
 }
+
+int64_t DeviceTransport::playCursor(const AudioEditor& document)
+{
+    return isPlaying(document) ? playback_.playCursor() : -1;
+}

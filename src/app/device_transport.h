@@ -26,6 +26,7 @@ public:
     bool isPlaying(const AudioEditor& document) const override;
     bool isRecording(const AudioEditor&) const override { return false; }
     bool isFollowingView() const override { return false; }
+    int64_t playCursor(const AudioEditor& document) override;
 
 private:
     AlsaBackend backend_;

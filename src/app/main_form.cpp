@@ -1,9 +1,5 @@
 #include "app/main_form.h"
 
-#include "soundwindow/transport.h"
-
-#include <QTimer>
-
 #include "app/dialogs.h"
 #include "app/progress_form.h"
 #include "app/rate_commands.h"
@@ -14,6 +10,7 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "config/registry.h"
+#include "soundwindow/transport.h"
 #include "storage/store_factory.h"
 
 #include "ui_crossfade.h"
@@ -23,6 +20,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -95,6 +93,10 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
+    // The play cursors follow the sound heard, ten times a second.
+    auto* cursorTimer = new QTimer(this);
+    connect(cursorTimer, &QTimer::timeout, this, &TMainForm::movePlayCursors);
+    cursorTimer->start(100);
     // Only the stages this program goes through are shown.
     std::unique_ptr<QSplashScreen> splash;
     if (!(commandLine.switches & SwitchNoSplash)) {
@@ -977,6 +979,15 @@ void TMainForm::ViewBeginning()
 void TMainForm::ViewEnd()
 {
     view([](SoundChild& sound) { sound.ScrollTo(sound.document().length() - (sound.ViewEnd() - sound.ViewStart())); });
+}
+
+void TMainForm::movePlayCursors()
+{
+    for (SoundChild* sound : sounds()) {
+        int64_t frame = transport().playCursor(sound->document());
+        if (frame != sound->waveBox->playCursor())
+            sound->waveBox->SetPlayCursor(frame);
+    }
 }
 
 void TMainForm::closeAfterPlaying(AudioEditor& document)

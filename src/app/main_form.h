@@ -134,6 +134,7 @@ private:
     bool closeSound(QMdiSubWindow* window);
     // With the "close" switch: the editor ends when the sound has played.
     void closeAfterPlaying(AudioEditor& document);
+    void movePlayCursors();
     void newSound(int channels, int rate, double seconds);
     // Shows span frames from the view's start (moved back at the end).
     void showSpan(int64_t span);

@@ -19,6 +19,8 @@ public:
     virtual bool isRecording(const AudioEditor& document) const = 0;
     // Playback follows the view: PgUp/PgDn restart it from the new view.
     virtual bool isFollowingView() const = 0;
+    // The frame of document being heard, or −1 when it is not playing.
+    virtual int64_t playCursor(const AudioEditor& document) { return -1; }
 };
 
 Transport& transport();

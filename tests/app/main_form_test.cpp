@@ -1,5 +1,9 @@
 #include "app/dialogs.h"
 #include "app/main_form.h"
+#include "soundwindow/transport.h"
+#include "soundwindow/wave_box.h"
+
+#include <QElapsedTimer>
 #include "app/progress_form.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
@@ -825,3 +829,47 @@ TEST(StartupOptionsForm, CheckBoxesSetTheBitsInOrder)
 }
 
 } // namespace
+
+// What the sound windows' transport says is heard moves each window's play
+// cursor on the main window's clock, and "play" with "close" ends the editor
+// once the sound has played.
+TEST_F(MainFormTest, PlayCursorsAndThePlayAndCloseSwitchesFollowTheTransport)
+{
+    struct HeardTransport final : Transport {
+        AudioEditor* playing = nullptr;
+        int64_t heard = -1;
+        void play(AudioEditor& document, int64_t, int64_t, bool) override { playing = &document; }
+        void stop(AudioEditor&) override { playing = nullptr; }
+        void pause(AudioEditor&) override {}
+        void stopRecording(AudioEditor&) override {}
+        void pauseRecording(AudioEditor&) override {}
+        bool isPlaying(const AudioEditor& document) const override { return playing == &document; }
+        bool isRecording(const AudioEditor&) const override { return false; }
+        bool isFollowingView() const override { return false; }
+        int64_t playCursor(const AudioEditor& document) override { return isPlaying(document) ? heard : -1; }
+    } heard;
+    auto runEventsFor = [](int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    setTransport(&heard);
+    auto form = makeForm(parseCommandLine({ "-new", "-play", "-close" }));
+    form->show();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    SoundChild& sound = *form->sounds()[0];
+    form->idle();
+    ASSERT_EQ(heard.playing, &sound.document()) << "the play switch plays the sound";
+    heard.heard = 0;
+    runEventsFor(250);
+    EXPECT_EQ(sound.waveBox->playCursor(), 0);
+    heard.heard = 1;
+    runEventsFor(250);
+    EXPECT_EQ(sound.waveBox->playCursor(), 1);
+    EXPECT_TRUE(form->isVisible()) << "still playing";
+    heard.playing = nullptr;
+    runEventsFor(250);
+    EXPECT_FALSE(form->isVisible()) << "closed once the sound has played";
+    setTransport(nullptr);
+}
