@@ -83,6 +83,20 @@ protected:
     // Taken before `lock` by every caller that posts, so that requests from
     // several threads follow one another.
     std::mutex& postLock() { return postLock_; }
+    // Opens (stopping a running device), attaches the train and runs; true
+    // when the device is running afterwards.
+    template <typename Train>
+    bool startWith(std::shared_ptr<Train>& attached, std::shared_ptr<Train> train)
+    {
+        std::lock_guard serial(postLock());
+        std::unique_lock held(lock);
+        post(held, RequestOpen);
+        held.lock();
+        attached = std::move(train);
+        post(held, RequestRunning);
+        held.lock();
+        return state_ == Running;
+    }
     void growRing(uint32_t bytes);
     void clearRing();
 

@@ -21,14 +21,7 @@ DevicePlay::~DevicePlay()
 
 bool DevicePlay::Start(std::shared_ptr<DevicePlayTrain> train)
 {
-    std::lock_guard serial(postLock());
-    std::unique_lock held(lock);
-    post(held, RequestOpen);
-    held.lock();
-    train_ = std::move(train);
-    post(held, RequestRunning);
-    held.lock();
-    return state_ == Running;
+    return startWith(train_, std::move(train));
 }
 
 int32_t DevicePlay::computeRateFactor() const

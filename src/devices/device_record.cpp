@@ -23,14 +23,7 @@ DeviceRecord::~DeviceRecord()
 
 bool DeviceRecord::Start(std::shared_ptr<DeviceRecordTrain> train)
 {
-    std::lock_guard serial(postLock());
-    std::unique_lock held(lock);
-    post(held, RequestOpen);
-    held.lock();
-    train_ = std::move(train);
-    post(held, RequestRunning);
-    held.lock();
-    return state_ == Running;
+    return startWith(train_, std::move(train));
 }
 
 bool DeviceRecord::IsMonitoring()
