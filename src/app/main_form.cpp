@@ -1005,32 +1005,30 @@ void TMainForm::closeAfterPlaying(AudioEditor& document)
 
 void TMainForm::EffectPlaybackRate()
 {
-    SoundChild* sound = activeSound();
-    if (!sound)
-        return;
-    TRateForm form(action("EffectPlaybackRate")->text().remove(QStringLiteral("...")), sound->document().rate(), this);
-    if (form.exec() != QDialog::Accepted)
-        return;
-    int rate = form.rate();
-    edit([this, rate](AudioEditor& d) {
-        changePlaybackRate(
-            d, rate, [this](const std::string& text) { dialogs_->information(QString::fromStdString(text)); });
-    });
+    changeRate("EffectPlaybackRate", changePlaybackRate);
 }
+
 void TMainForm::EffectResample()
+{
+    changeRate("EffectResample", resampleDocument);
+}
+
+// Asks for the new rate in the rate dialog titled after the command, then
+// changes the active sound with change as one edit.
+void TMainForm::changeRate(const char* command, bool (*change)(AudioEditor&, int, const Teller&))
 {
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    TRateForm form(action("EffectResample")->text().remove(QStringLiteral("...")), sound->document().rate(), this);
+    TRateForm form(action(command)->text().remove(QStringLiteral("...")), sound->document().rate(), this);
     if (form.exec() != QDialog::Accepted)
         return;
     int rate = form.rate();
-    edit([this, rate](AudioEditor& d) {
-        resampleDocument(
-            d, rate, [this](const std::string& text) { dialogs_->information(QString::fromStdString(text)); });
+    edit([this, rate, change](AudioEditor& d) {
+        change(d, rate, [this](const std::string& text) { dialogs_->information(QString::fromStdString(text)); });
     });
 }
+
 void TMainForm::OptionStorage()
 {
     TStorageForm form(*dialogs_, this);

@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/options.h"
+#include "app/rate_commands.h"
 #include "app/recent_files.h"
 #include "app/user_dialogs.h"
 
@@ -135,6 +136,7 @@ private:
     // With the "close" switch: the editor ends when the sound has played.
     void closeAfterPlaying(AudioEditor& document);
     void movePlayCursors();
+    void changeRate(const char* command, bool (*change)(AudioEditor&, int, const Teller&));
     void newSound(int channels, int rate, double seconds);
     // Shows span frames from the view's start (moved back at the end).
     void showSpan(int64_t span);
