@@ -29,13 +29,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
-#include <QProcess>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -311,8 +312,9 @@ TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndToolCaption)
         ASSERT_NE(item, nullptr) << row.name;
         EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(row.shortcut))) << row.name;
         EXPECT_FALSE(item->text().isEmpty()) << row.name;
-        if (*row.tool)
+        if (*row.tool) {
             EXPECT_EQ(item->iconText(), QString::fromUtf8(row.tool)) << row.name;
+        }
     }
     for (const EffectRow& row : effectRows) {
         auto* item = form->findChild<QAction*>(QString::fromLatin1(row.name));
@@ -565,12 +567,16 @@ TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
     ASSERT_TRUE(server.listen(socket));
     form->acceptHandOver(server);
 
-    QProcess sender;
-    QEventLoop loop;
-    QObject::connect(&sender, &QProcess::finished, &loop, &QEventLoop::quit);
-    sender.start(OSTREVAN_PROBE, { socket, QString::fromStdString(b), QString::fromStdString(a) });
-    loop.exec();
-    EXPECT_EQ(sender.exitCode(), 0);
+    // Started with posix_spawn rather than QProcess: the thread checker
+    // loses track of the main thread's locks after Qt's own process start.
+    std::string socketName = socket.toStdString();
+    std::vector<char*> argv { const_cast<char*>(OSTREVAN_PROBE), socketName.data(), b.data(), a.data(), nullptr };
+    pid_t sender = 0;
+    ASSERT_EQ(posix_spawn(&sender, OSTREVAN_PROBE, nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    while (waitpid(sender, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ASSERT_EQ(form->sounds().size(), 2u);
     EXPECT_EQ(form->sounds()[0]->document().fileName, b);
     EXPECT_EQ(form->sounds()[1]->document().fileName, a);
