@@ -229,11 +229,14 @@ bool ruleHolds(const Command& command, const CommandState& s)
     return false;
 }
 
-std::vector<bool> enabledCommands(const CommandState& state, int built)
+std::vector<bool> enabledCommands(const CommandState& state, int built, const EffectAvailable& effectAvailable)
 {
     std::vector<bool> enabled(table.size());
-    for (size_t i = 0; i < table.size(); ++i)
-        enabled[i] = (table[i].provider & built) != 0 && ruleHolds(table[i], state);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Command& command = table[i];
+        bool made = !command.effectLocation || (effectAvailable && effectAvailable(command.effectLocation));
+        enabled[i] = (command.provider & built) != 0 && made && ruleHolds(command, state);
+    }
     return enabled;
 }
 

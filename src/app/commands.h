@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,15 @@ struct CommandState {
 
 // Whether the rule holds, whatever provides the command.
 bool ruleHolds(const Command& command, const CommandState& state);
+// Whether the effect at a location can be made in this program.
+using EffectAvailable = std::function<bool(const char* location)>;
 // The enabled state of every command of commandTable(), in its order:
-// the rule holds and the command's provider is among `built`.
-std::vector<bool> enabledCommands(const CommandState& state, int built);
+// the rule holds, the command's provider is among `built`, and an effect
+// command's effect is available.
+std::vector<bool> enabledCommands(const CommandState& state, int built, const EffectAvailable& effectAvailable = {});
 
 // The providers this program carries out today.
-constexpr int builtProviders = ProvidedHere;
+constexpr int builtProviders = ProvidedHere | ProvidedByEffects;
 
 // EditUndo's caption while it is enabled: "Отменить " and the step's name.
 std::string undoCaption(const char* stepName);

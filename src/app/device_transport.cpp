@@ -39,3 +39,21 @@ int64_t DeviceTransport::playCursor(const AudioEditor& document)
 {
     return isPlaying(document) ? playback_.playCursor() : -1;
 }
+
+bool DeviceTransport::play(Train& train)
+{
+    playback_.StopPlayback();
+    window_.reset();
+    return playback_.PlayTrain(&train);
+}
+
+void DeviceTransport::stop()
+{
+    if (playing())
+        playback_.StopPlayback();
+}
+
+bool DeviceTransport::playing() const
+{
+    return output_.state() == Device::Running && !playback_.playingWindow();
+}

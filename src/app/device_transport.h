@@ -4,6 +4,7 @@
 #include "devices/device_play.h"
 #include "devices/device_player.h"
 #include "devices/playback.h"
+#include "effects/pages/effect_preview.h"
 #include "soundwindow/transport.h"
 
 #include <functional>
@@ -13,7 +14,7 @@
 // The sound windows' transport over the output device: until the control
 // window exists, the editor plays through this. The device opens on the
 // first play.
-class DeviceTransport final : public Transport {
+class DeviceTransport final : public Transport, public EffectPreview {
 public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);
     ~DeviceTransport() override;
@@ -27,6 +28,11 @@ public:
     bool isRecording(const AudioEditor&) const override { return false; }
     bool isFollowingView() const override { return false; }
     int64_t playCursor(const AudioEditor& document) override;
+
+    // The settings dialogs' previews.
+    bool play(Train& train) override;
+    void stop() override;
+    bool playing() const override;
 
 private:
     AlsaBackend backend_;

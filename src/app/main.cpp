@@ -50,8 +50,13 @@ int main(int argc, char** argv)
         box.exec();
     });
     setTransport(&devices);
+    setEffectPreview(&devices);
     struct RestoreTransport {
-        ~RestoreTransport() { setTransport(nullptr); }
+        ~RestoreTransport()
+        {
+            setEffectPreview(nullptr);
+            setTransport(nullptr);
+        }
     } restore;
 
     TMainForm window(line);

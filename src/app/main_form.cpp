@@ -1,4 +1,5 @@
 #include "app/main_form.h"
+#include "effects/pages/effect_page.h"
 
 #include "app/dialogs.h"
 #include "app/progress_form.h"
@@ -93,6 +94,7 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
+    installEffectPages();
     // The play cursors follow the sound heard, ten times a second.
     auto* cursorTimer = new QTimer(this);
     connect(cursorTimer, &QTimer::timeout, this, &TMainForm::movePlayCursors);
@@ -199,6 +201,10 @@ void TMainForm::buildActions()
         if ((command.provider & builtProviders) && metaObject()->indexOfSlot(slot.constData() + 1) >= 0)
             connect(item, SIGNAL(triggered()), this, slot.constData());
     }
+    for (size_t i = 0; i < table.size(); ++i)
+        if (const char* location = table[i].effectLocation)
+            connect(actions_[i], &QAction::triggered, this,
+                [this, location] { runEffectCommand(QString::fromUtf8(location)); });
     connect(action("FileExit"), &QAction::triggered, this, &TMainForm::FileExit);
     connect(action("WindowCascade"), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
     connect(action("WindowTileHorizontal"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
@@ -381,7 +387,7 @@ void TMainForm::idle()
         pending_ = 0;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    std::vector<bool> enabled = enabledCommands(state_, builtProviders);
+    std::vector<bool> enabled = enabledCommands(state_, builtProviders, &TMainForm::effectAvailable);
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);

@@ -61,6 +61,12 @@ public:
     // Writes the options, the recent files and the status bar widths.
     void writeSettings();
 
+    // An effect command: the effect at location over the active sound's
+    // selection, with its settings dialog when it has settings.
+    void runEffectCommand(const QString& location);
+    // Whether the effect at location can be made (cached).
+    static bool effectAvailable(const char* location);
+
 public slots:
     void FileNew();
     void FileOpen();
@@ -111,6 +117,7 @@ public slots:
     void ViewEnd();
     void EffectPlaybackRate();
     void EffectResample();
+    void ToolEffectChainEditor();
     void OptionStorage();
     void HelpAbout();
 

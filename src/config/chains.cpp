@@ -48,10 +48,19 @@ std::string linkValueName(size_t index, std::string_view location)
 
 } // namespace
 
+namespace {
+
+// A "\" would make the chain a nested key that the chain list cannot show.
+bool validChainName(std::string_view name)
+{
+    return !name.empty() && name.find('\\') == std::string_view::npos;
+}
+
+} // namespace
+
 bool saveChain(std::string_view name, const std::vector<ChainLink>& links)
 {
-    // A "\" would make the chain a nested key that the chain list cannot show.
-    if (name.empty() || name.find('\\') != std::string_view::npos)
+    if (!validChainName(name))
         return false;
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (const ChainLink& link : links) {
@@ -103,4 +112,15 @@ std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builde
 std::vector<std::string> chainNames()
 {
     return OVRegistry(chainsKey).keyNames();
+}
+
+bool deleteChain(std::string_view name)
+{
+    if (!validChainName(name))
+        return false;
+    OVRegistry chains(chainsKey);
+    if (!chains.keyExists(name))
+        return false;
+    OVRegistry(chainKeyPath(name)).deleteKey();
+    return true;
 }

@@ -55,3 +55,5 @@ public:
 std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builder);
 
 std::vector<std::string> chainNames();
+// Removes the chain; false when there is none of that name.
+bool deleteChain(std::string_view name);

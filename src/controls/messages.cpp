@@ -28,6 +28,13 @@ public:
             return Cancel;
         }
     }
+    bool confirm(QWidget* parent, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Ostrevan"), text, QMessageBox::Ok | QMessageBox::Cancel,
+            parent);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Ok;
+    }
 };
 
 DesktopBoxes desktop;

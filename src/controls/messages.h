@@ -14,6 +14,9 @@ public:
     virtual void warning(QWidget* parent, const QString& text) = 0;
     // A question with Yes, No and Cancel.
     virtual Answer question(QWidget* parent, const QString& text) = 0;
+    // A question with OK and Cancel: true for OK. Boxes that do not offer
+    // it ask the question and take Yes for OK.
+    virtual bool confirm(QWidget* parent, const QString& text) { return question(parent, text) == Yes; }
 };
 
 MessageBoxes& messageBoxes();

@@ -22,17 +22,17 @@ template <class Visit> bool eachChild(QObject* parent, const Visit& visit)
 
 } // namespace
 
-bool TValidForm::Validate(bool report)
+bool validateFields(QWidget* root, bool report)
 {
-    return eachChild(this, [report](QWidget* widget) {
+    return eachChild(root, [report](QWidget* widget) {
         auto* field = dynamic_cast<ValueField*>(widget);
         return !field || field->Validate(report);
     });
 }
 
-void TValidForm::TransferAll()
+void transferFields(QWidget* root)
 {
-    eachChild(this, [](QWidget* widget) {
+    eachChild(root, [](QWidget* widget) {
         if (auto* field = dynamic_cast<ValueField*>(widget))
             field->Transfer();
         else if (auto* check = qobject_cast<TCheck*>(widget))
@@ -41,6 +41,16 @@ void TValidForm::TransferAll()
             radio->Transfer();
         return true;
     });
+}
+
+bool TValidForm::Validate(bool report)
+{
+    return validateFields(this, report);
+}
+
+void TValidForm::TransferAll()
+{
+    transferFields(this);
 }
 
 void TValidForm::done(int result)

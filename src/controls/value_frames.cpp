@@ -147,6 +147,11 @@ std::vector<std::pair<double, QString>> TVolFrame::presets() const
         { 10, "-40.00 ДБ   (1%)" },
     };
     std::vector<std::pair<double, QString>> offered;
+    if (!PresetDecibels.empty()) {
+        for (double decibels : PresetDecibels)
+            offered.emplace_back(decibelsToGain(decibels), QString::asprintf("%.2f Дб", decibels));
+        return offered;
+    }
     for (auto [thousandths, caption] : table) {
         double gain = thousandths / 1000.0;
         double decibels = gainToDecibels(gain);

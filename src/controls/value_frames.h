@@ -39,6 +39,8 @@ public:
 
     QLabel* Percent;
     bool MinIsOff = false;
+    // Levels a page offers in place of the usual gains, in decibels.
+    std::vector<double> PresetDecibels;
 
     double Volume();
     void setVolume(double gain);

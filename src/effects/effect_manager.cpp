@@ -131,19 +131,32 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     return std::nullopt;
 }
 
-std::optional<std::string> runEffect(AudioEditor& document, const std::string& location, const std::string& presetName)
+std::optional<std::string> applyTrain(AudioEditor& document, Train& train, const std::string& undoName)
+{
+    train.reset();
+    double rate = document.rate();
+    if (!document.applyEffect(undoName.c_str(), train, document.selectionStart / rate, document.selectionEnd / rate))
+        return std::string(Oerr::message(document.lastError()));
+    return std::nullopt;
+}
+
+std::optional<std::string> runEffect(AudioEditor& document, const std::string& location, const std::string& presetName,
+                                     const SettingsStep& settings)
 {
     TrainEffect train(document);
     if (auto failure = createFromLocation(location, train, presetName))
         return failure;
     auto& effect = dynamic_cast<Ofx::Effect&>(*train.last());
+    if (settings && (effect.Flags() & Ofx::HasSettings)) {
+        // The dialog's preview plays the train, whose end must rewind it
+        // rather than destroy it.
+        train.setOneShot(false);
+        if (!settings(effect, train))
+            return std::nullopt;
+    }
     std::string name = effect.Name();
     keepUnselectedChannel(document, train, effect.Flags());
-    train.reset();
-    double rate = document.rate();
-    if (!document.applyEffect(name.c_str(), train, document.selectionStart / rate, document.selectionEnd / rate))
-        return std::string(Oerr::message(document.lastError()));
-    return std::nullopt;
+    return applyTrain(document, train, name);
 }
 
 std::optional<std::string> runChain(AudioEditor& document, const std::string& chainName)
@@ -154,9 +167,5 @@ std::optional<std::string> runChain(AudioEditor& document, const std::string& ch
         return failure;
     if (builder.effects() == 0)
         return std::nullopt;
-    train.reset();
-    double rate = document.rate();
-    if (!document.applyEffect("Effect Chain", train, document.selectionStart / rate, document.selectionEnd / rate))
-        return std::string(Oerr::message(document.lastError()));
-    return std::nullopt;
+    return applyTrain(document, train, chainUndoName);
 }

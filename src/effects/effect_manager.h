@@ -3,6 +3,7 @@
 #include "config/chains.h"
 #include "ostrevan/effect.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +32,20 @@ Ofx::Effect* createEffect(const EffectLocation& location);
 std::optional<std::string> createFromLocation(const std::string& location, Train& train,
                                               const std::string& presetName = {}, Ofx::Progress* progress = nullptr);
 
+// Shows an effect's settings with its train for preview; false ends the
+// command without a message.
+using SettingsStep = std::function<bool(Ofx::Effect& effect, Train& train)>;
+
 // Runs an effect on the document's selection as one undo step named after
-// the effect. On failure the reason (the caller shows location + ": " + it).
+// the effect, asking for its settings first when it has any and a settings
+// step is given. On failure the reason (the caller shows location + ": " + it).
 std::optional<std::string> runEffect(AudioEditor& document, const std::string& location,
-                                     const std::string& presetName = {});
+                                     const std::string& presetName = {}, const SettingsStep& settings = {});
+
+constexpr const char* chainUndoName = "Effect Chain";
+
+// Applies a train over the document's selection as one undo step.
+std::optional<std::string> applyTrain(AudioEditor& document, Train& train, const std::string& undoName);
 
 // Runs a stored chain on the selection as the undo step "Effect Chain".
 std::optional<std::string> runChain(AudioEditor& document, const std::string& chainName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ostrevan/effect.h"
+#include "ostrevan/page.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,8 +10,18 @@
 class OVEffect : public Ofx::Effect {
 public:
     OVEffect(const char* name, int flags) : name_(name), flags_(flags) {}
+    ~OVEffect() override;
     const char* Name() override { return name_; }
     int Flags() override { return flags_; }
+
+    // The page is made by the user interface, which knows the forms of the
+    // editor's own effects; without a maker an effect has no page.
+    using PageMaker = Obase::Page* (*)(OVEffect& effect);
+    static void setPageMaker(PageMaker maker);
+    // The same page until it is released, which calls pageReleased.
+    Obase::Page* CreatePage() override;
+    Obase::Page* page() const { return page_; }
+    void pageReleased() { page_ = nullptr; }
 
 protected:
     // Reads a settings record whole, or fails with nothing applied.
@@ -28,6 +39,7 @@ protected:
 private:
     const char* name_;
     int flags_;
+    Obase::Page* page_ = nullptr;
 };
 
 // An effect that works on the selected channels only and passes the other

@@ -291,7 +291,8 @@ class Enabling : public ::testing::TestWithParam<EnablingCase> { };
 TEST_P(Enabling, FollowsTheRules)
 {
     const int everything = 0x7F;
-    std::vector<bool> enabled = enabledCommands(GetParam().state, everything);
+    auto everyEffect = [](const char*) { return true; };
+    std::vector<bool> enabled = enabledCommands(GetParam().state, everything, everyEffect);
     for (const auto& [name, expected] : GetParam().expected) {
         int index = commandIndex(name.c_str());
         ASSERT_GE(index, 0) << name;
@@ -385,6 +386,17 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
     for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;
+}
+
+TEST(Enabling, EffectCommandsNeedTheirEffect)
+{
+    CommandState s = sound(1000, 10, 20);
+    auto onlyInvert = [](const char* location) { return std::string_view(location) == "Инверсия <Ostrevan*>"; };
+    std::vector<bool> enabled = enabledCommands(s, builtProviders, onlyInvert);
+    EXPECT_TRUE(enabled[commandIndex("EffectInvert")]);
+    EXPECT_FALSE(enabled[commandIndex("EffectEcho")]);
+    EXPECT_TRUE(enabled[commandIndex("ToolEffectChainEditor")]);
+    EXPECT_FALSE(enabledCommands(s, builtProviders)[commandIndex("EffectInvert")]);
 }
 
 TEST(Commands, NamesAreUnique)

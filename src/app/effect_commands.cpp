@@ -1,0 +1,52 @@
+#include "app/main_form.h"
+#include "app/sound_child.h"
+#include "document/audio_editor.h"
+#include "effects/effect_manager.h"
+#include "effects/pages/chain_form.h"
+#include "effects/pages/effect_wrapper.h"
+#include "pipeline/train.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+bool TMainForm::effectAvailable(const char* location)
+{
+    static std::map<std::string, bool> known;
+    auto [entry, fresh] = known.try_emplace(location, false);
+    if (fresh) {
+        Ofx::Effect* effect = createEffect(splitEffectLocation(location));
+        entry->second = effect != nullptr;
+        if (effect)
+            effect->Release();
+    }
+    return entry->second;
+}
+
+void TMainForm::runEffectCommand(const QString& location)
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    TEffectWrapper::setUpdateDefaultPreset(options_.updateDefaultPreset);
+    auto settings = [this](Ofx::Effect& effect, Train& train) { return !showSettings(effect, this, &train); };
+    if (auto failure = runEffect(sound->document(), location.toStdString(), {}, settings))
+        dialogs_->error(location + QStringLiteral(": ") + QString::fromStdString(*failure));
+    sound->documentChanged();
+    idle();
+}
+
+void TMainForm::ToolEffectChainEditor()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    TEffectWrapper::setUpdateDefaultPreset(options_.updateDefaultPreset);
+    TChainForm chain(sound->document(), this);
+    if (chain.exec() != QDialog::Accepted || chain.links().empty())
+        return;
+    if (auto failure = applyTrain(sound->document(), chain.train(), chainUndoName))
+        dialogs_->error(QString::fromStdString(*failure));
+    sound->documentChanged();
+    idle();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "effects/ov_effect.h"
+
+#include <QWidget>
+
+#include <string>
+
+// The borderless form every page of the editor's own effects derives from.
+// Its controls push their values into the effect on every change, so the
+// effect always runs with what the page shows.
+class TFormEffectPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormEffectPage(QWidget* parent = nullptr);
+
+    // Shows the effect's current settings (after a preset was loaded).
+    virtual void showSettings() {}
+    // The page's own step after its fields have been checked.
+    virtual bool applyPage() { return true; }
+
+protected:
+    // While the page shows settings, its controls' changes are not pushed
+    // back: a level shown rounded must not replace the exact one.
+    bool showing_ = false;
+    struct Showing {
+        explicit Showing(TFormEffectPage& page) : page_(page) { page_.showing_ = true; }
+        ~Showing() { page_.showing_ = false; }
+        TFormEffectPage& page_;
+    };
+};
+
+// The page interface over such a form; it owns the form.
+class OVEffectPage final : public Obase::Page {
+public:
+    OVEffectPage(OVEffect& effect, TFormEffectPage* form, int flags, const char* helpKey);
+
+    void Release() override;
+    void* window(void* parent) override;
+    void show() override;
+    void hide() override;
+    const char* helpKey() override { return helpKey_.empty() ? nullptr : helpKey_.c_str(); }
+    bool apply() override;
+    void resize(int width, int height) override;
+    int width() override;
+    int height() override;
+    int pageFlags() override { return flags_; }
+
+    TFormEffectPage* form() const { return form_; }
+
+private:
+    ~OVEffectPage() override;
+
+    OVEffect& effect_;
+    TFormEffectPage* form_;
+    int flags_;
+    std::string helpKey_;
+};
+
+// The form of an editor's own page, or none when the page is another's.
+TFormEffectPage* effectForm(Obase::Page* page);
+
+// Lets the editor's own effects make their pages.
+void installEffectPages();

@@ -1,0 +1,39 @@
+#include "effects/pages/help_target.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+QString underGroup(const QString& programFolder, const QString& group, const QString& name)
+{
+    if (QDir::isAbsolutePath(name))
+        return name;
+    QString folder = QString(group).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(programFolder + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+QUrl helpTarget(const QString& key, const QString& programFolder, const QString& group)
+{
+    if (key.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
+        return QUrl(key);
+    const QString scheme = QStringLiteral("http://");
+    if (key.startsWith(scheme, Qt::CaseInsensitive)) {
+        QString rest = key.mid(scheme.size());
+        if (!rest.startsWith(QLatin1Char('/')))
+            return QUrl(key);
+        return QUrl::fromLocalFile(underGroup(programFolder, group, rest.mid(1)));
+    }
+    static const QRegularExpression quotedFileAndTopic(QString::fromLatin1(R"re(^\s*"([^"]+)"\s*"([^"]*)"\s*$)re"));
+    QRegularExpressionMatch match = quotedFileAndTopic.match(key);
+    if (match.hasMatch()) {
+        QUrl file = QUrl::fromLocalFile(underGroup(programFolder, group, match.captured(1)));
+        file.setFragment(match.captured(2));
+        return file;
+    }
+    QUrl topic = QUrl::fromLocalFile(QDir::cleanPath(programFolder + QStringLiteral("/help/index.html")));
+    topic.setFragment(key);
+    return topic;
+}

@@ -1,0 +1,455 @@
+#include "config/chains.h"
+#include "config/config_store.h"
+#include "config/presets.h"
+#include "config/registry.h"
+#include "controls/value_frames.h"
+#include "document/audio_editor.h"
+#include "effects/builtin_effects.h"
+#include "effects/effect_manager.h"
+#include "effects/fade.h"
+#include "effects/pages/chain_form.h"
+#include "effects/pages/effect_page.h"
+#include "effects/pages/effect_preview.h"
+#include "effects/pages/effect_select_frame.h"
+#include "effects/pages/effect_wrapper.h"
+#include "effects/pages/help_target.h"
+#include "effects/pages/volume_form.h"
+#include "effects/volume.h"
+#include "pipeline/train.h"
+#include "support/frames_model.h"
+#include "support/qt_application.h"
+#include "support/stores.h"
+#include "support/temporary_folder.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::string location(const char* name)
+{
+    return effectLocation(name, builtinEffectModuleName);
+}
+
+struct ReleaseEffect {
+    void operator()(Ofx::Effect* effect) const { effect->Release(); }
+};
+using EffectPtr = std::unique_ptr<Ofx::Effect, ReleaseEffect>;
+
+EffectPtr make(const char* name)
+{
+    return EffectPtr(createEffect(splitEffectLocation(location(name))));
+}
+
+std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
+{
+    Frames samples { 2, {} };
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.samples.push_back(static_cast<float>(i + 1) / static_cast<float>(frames));
+        samples.samples.push_back(-static_cast<float>(i + 1) / static_cast<float>(frames));
+    }
+    auto document = std::make_unique<AudioEditor>(0.0, 1000, 2, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    document->insertRegion(store.get(), 0);
+    document->selectionEnd = frames;
+    return document;
+}
+
+std::vector<float> samplesOf(AudioEditor& document)
+{
+    std::vector<float> samples(static_cast<size_t>(document.length()) * 2);
+    AudioEditor::Reader reader(document);
+    for (int64_t at = 0; at < document.length();)
+        at += reader.read(samples.data() + at * 2, at, 8192);
+    return samples;
+}
+
+// Runs `act` on the next modal dialog once it is shown.
+void onNextDialog(std::function<void(QDialog&)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        act(*dialog);
+    });
+}
+
+// Plays nothing; keeps what it was asked.
+class ScriptedPreview : public EffectPreview {
+public:
+    ScriptedPreview() { setEffectPreview(this); }
+    ~ScriptedPreview() override { setEffectPreview(nullptr); }
+    bool play(Train& train) override
+    {
+        played = &train;
+        positionAtPlay = train.position();
+        running = true;
+        return true;
+    }
+    void stop() override { running = false; }
+    bool playing() const override { return running; }
+
+    Train* played = nullptr;
+    double positionAtPlay = -1;
+    bool running = false;
+};
+
+// Presets go to a settings file of the test's own.
+class EffectPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+        installEffectPages();
+    }
+    void TearDown() override { useConfigStore(nullptr); }
+
+    TemporaryFolder home;
+    ScriptedBoxes boxes;
+};
+
+} // namespace
+
+TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
+{
+    for (const char* name : { "Инверсия", "Реверс" }) {
+        EffectPtr effect = make(name);
+        EXPECT_EQ(effect->CreatePage(), nullptr) << name;
+        EXPECT_EQ(showSettings(*effect, nullptr, nullptr), "The effect does not have any settings.") << name;
+    }
+    struct Row {
+        const char* name;
+        const char* helpKey;
+    };
+    for (Row row : { Row { "Громкость", "effect_volume" }, Row { "Нарастание", "effect_fadein" },
+             Row { "Затухание", "effect_fadeout" } }) {
+        EffectPtr effect = make(row.name);
+        Obase::Page* page = effect->CreatePage();
+        ASSERT_NE(page, nullptr) << row.name;
+        EXPECT_EQ(effect->CreatePage(), page) << "the same page until it is released";
+        EXPECT_STREQ(page->helpKey(), row.helpKey);
+        EXPECT_EQ(page->pageFlags(), Obase::PageOfHost | Obase::PageHasHelp);
+        EXPECT_GE(page->width(), 334);
+        page->Release();
+        EXPECT_EQ(static_cast<OVEffect&>(*effect).page(), nullptr);
+    }
+}
+
+TEST_F(EffectPages, TheVolumePagePushesEveryChange)
+{
+    EffectPtr effect = make("Громкость");
+    auto& volume = static_cast<VolumeEffect&>(*effect);
+    auto* form = static_cast<TVolumeForm*>(effectForm(effect->CreatePage()));
+    EXPECT_EQ(form->VolumeFrame->Value(), 0) << "0 dB for unity";
+    form->VolumeFrame->ValueEdit->setText(QStringLiteral("-6.0206"));
+    form->VolumeFrame->ValueEdit->Validate(false);
+    EXPECT_NEAR(volume.volume(), 0.5, 1e-4);
+    effect->CreatePage()->Release();
+}
+
+TEST_F(EffectPages, ShowingAFadeKeepsItsExactEnds)
+{
+    EffectPtr effect = make("Нарастание");
+    auto& fade = static_cast<FadeEffect&>(*effect);
+    Obase::Page* page = effect->CreatePage();
+    EXPECT_EQ(fade.settings().from, 0.0) << "a silent start is not turned into -160 dB";
+    EXPECT_EQ(fade.settings().to, 1.0);
+    page->Release();
+}
+
+// The page's level is the quiet end; the other end is unity, 0 dB or 1.0.
+TEST_F(EffectPages, TheFadePageSetsTheQuietEnd)
+{
+    struct Row {
+        const char* name;
+        int curve; // 0 logarithmic, 1 linear
+        double decibels;
+        FadeEffect::Settings expected;
+    };
+    const Row rows[] = {
+        { "Нарастание", 1, -6.0206, { 0.5, 1.0, 0 } },
+        { "Нарастание", 0, -24, { -24, 0, 1 } },
+        { "Затухание", 1, -12.041, { 1.0, 0.25, 0 } },
+        { "Затухание", 0, -96, { 0, -96, 1 } },
+    };
+    for (const Row& row : rows) {
+        EffectPtr effect = make(row.name);
+        auto& fade = static_cast<FadeEffect&>(*effect);
+        auto* form = static_cast<TFadeForm*>(effectForm(effect->CreatePage()));
+        form->FadeCurve->button(row.curve)->click();
+        form->VolumeFrame->setValue(row.decibels);
+        form->VolumeFrame->ValueEdit->setText(QString::number(row.decibels, 'f', 4));
+        form->VolumeFrame->ValueEdit->Validate(false);
+        EXPECT_NEAR(fade.settings().from, row.expected.from, 1e-4) << row.name << " " << row.curve;
+        EXPECT_NEAR(fade.settings().to, row.expected.to, 1e-4) << row.name << " " << row.curve;
+        EXPECT_EQ(fade.settings().logarithmic, row.expected.logarithmic) << row.name;
+
+        // Shown again from the settings, the page reads back the same level.
+        form->showSettings();
+        EXPECT_NEAR(form->VolumeFrame->Value(), row.decibels, 0.01) << row.name;
+        EXPECT_EQ(form->FadeCurve->checkedId(), row.curve);
+    }
+}
+
+TEST_F(EffectPages, TheSettingsDialogAnswersOkAndCancel)
+{
+    EffectPtr effect = make("Громкость");
+    onNextDialog([](QDialog& dialog) {
+        auto& wrapper = dynamic_cast<TEffectWrapper&>(dialog);
+        EXPECT_EQ(wrapper.windowTitle(), QStringLiteral("Громкость"));
+        EXPECT_FALSE(wrapper.ButtonHelp->isHidden()) << "the page has a help key";
+        EXPECT_TRUE(wrapper.findChild<QWidget*>(QStringLiteral("PreviewFrame"))->isHidden())
+            << "no preview without a player";
+        wrapper.ButtonCancel->click();
+    });
+    EXPECT_EQ(showSettings(*effect, nullptr, nullptr), "Settings cancelled.");
+
+    onNextDialog([](QDialog& dialog) { dynamic_cast<TEffectWrapper&>(dialog).ButtonOk->click(); });
+    EXPECT_EQ(showSettings(*effect, nullptr, nullptr), std::nullopt);
+    EXPECT_EQ(static_cast<OVEffect&>(*effect).page(), nullptr) << "the dialog released the page";
+}
+
+TEST_F(EffectPages, OkKeepsTheSettingsAsDefaultOnlyWhenAsked)
+{
+    for (bool update : { false, true }) {
+        deletePreset(effectPresetGroup, *make("Громкость"), "Default");
+        TEffectWrapper::setUpdateDefaultPreset(update);
+        EffectPtr effect = make("Громкость");
+        static_cast<VolumeEffect&>(*effect).setVolume(0.25);
+        onNextDialog([](QDialog& dialog) { dynamic_cast<TEffectWrapper&>(dialog).ButtonOk->click(); });
+        showSettings(*effect, nullptr, nullptr);
+        EffectPtr fresh = make("Громкость");
+        bool loaded = loadPreset(effectPresetGroup, *fresh);
+        EXPECT_EQ(loaded, update);
+        EXPECT_EQ(static_cast<VolumeEffect&>(*fresh).volume(), update ? 0.25 : 1.0);
+    }
+    TEffectWrapper::setUpdateDefaultPreset(false);
+}
+
+TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
+{
+    ScriptedPreview preview;
+    auto document = stereoRamp(2000);
+    TrainEffect train(*document);
+    train.setOneShot(false);
+    ASSERT_FALSE(createFromLocation(location("Громкость"), train));
+    std::vector<float> block(200);
+    train.read(block.data(), 100);
+    ASSERT_GT(train.position(), 0);
+
+    auto& effect = dynamic_cast<Ofx::Effect&>(*train.last());
+    onNextDialog([&preview, &train](QDialog& dialog) {
+        auto& wrapper = dynamic_cast<TEffectWrapper&>(dialog);
+        EXPECT_FALSE(wrapper.findChild<QWidget*>(QStringLiteral("PreviewFrame"))->isHidden());
+        EXPECT_EQ(wrapper.PreviewAction->shortcut(), QKeySequence(Qt::Key_F4));
+        EXPECT_EQ(wrapper.StopAction->shortcut(), QKeySequence(Qt::Key_F8));
+        wrapper.PreviewAction->trigger();
+        EXPECT_EQ(preview.played, &train);
+        EXPECT_EQ(preview.positionAtPlay, 0) << "the train is rewound first";
+        EXPECT_TRUE(preview.running);
+        wrapper.ButtonCancel->click();
+    });
+    showSettings(effect, nullptr, &train);
+    EXPECT_FALSE(preview.running) << "closing the dialog stops the preview";
+}
+
+TEST_F(EffectPages, PresetBoxSavesLoadsAndRemoves)
+{
+    EffectPtr effect = make("Громкость");
+    auto& volume = static_cast<VolumeEffect&>(*effect);
+    TEffectWrapper wrapper(*effect, nullptr);
+    wrapper.show();
+    EXPECT_FALSE(wrapper.AddPreset->isEnabled()) << "nothing typed";
+    EXPECT_FALSE(wrapper.RemovePreset->isEnabled());
+
+    volume.setVolume(0.5);
+    wrapper.PresetBox->setEditText(QStringLiteral("Half"));
+    EXPECT_TRUE(wrapper.AddPreset->isEnabled());
+    wrapper.AddPresetClick();
+    EXPECT_TRUE(boxes.questions.isEmpty()) << "a new name is not asked about";
+    ASSERT_EQ(wrapper.PresetBox->count(), 1);
+    EXPECT_TRUE(wrapper.RemovePreset->isEnabled());
+
+    // Overwriting asks; No keeps the stored settings.
+    volume.setVolume(0.125);
+    boxes.answer = MessageBoxes::No;
+    wrapper.AddPresetClick();
+    ASSERT_EQ(boxes.questions.size(), 1);
+    EXPECT_EQ(boxes.questions[0], QStringLiteral("Переписать заготовку с текущими настройками?\n\nHalf"));
+
+    wrapper.PresetBox->setCurrentIndex(0);
+    wrapper.PresetBoxChange();
+    EXPECT_EQ(volume.volume(), 0.5) << "loading applies the stored settings";
+    auto* form = static_cast<TVolumeForm*>(effectForm(wrapper.page()));
+    EXPECT_NEAR(form->VolumeFrame->Value(), -6.02, 0.01) << "and shows them";
+
+    boxes.answer = MessageBoxes::Yes;
+    wrapper.RemovePresetClick();
+    EXPECT_EQ(boxes.questions.last(), QStringLiteral("Удалить заготовку?\n\nHalf"));
+    EXPECT_EQ(wrapper.PresetBox->count(), 0);
+    EXPECT_FALSE(wrapper.RemovePreset->isEnabled());
+    EXPECT_TRUE(listPresets(effectPresetGroup, *effect).empty());
+}
+
+TEST_F(EffectPages, APresetTheEffectRefusesIsReported)
+{
+    EffectPtr effect = make("Громкость");
+    // A block too short for the gain.
+    OVRegistry(presetKeyPath(effectPresetGroup, *effect, true)).writeBinary("Short", "\x01\x02", 2);
+    TEffectWrapper wrapper(*effect, nullptr);
+    wrapper.show();
+    ASSERT_EQ(wrapper.PresetBox->count(), 1);
+    wrapper.PresetBox->setCurrentIndex(0);
+    wrapper.PresetBoxChange();
+    ASSERT_EQ(boxes.warnings.size(), 1);
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("The preset could not be loaded: Short"));
+    EXPECT_EQ(static_cast<VolumeEffect&>(*effect).volume(), 1.0);
+}
+
+TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
+{
+    // Written from the effect table: every entry without the flags 0x0980.
+    const QStringList allowed = { "Динамика", "Эхо", "Сужение/Расширение", "Флэнжер", "Инверсия", "Механизм",
+        "Компенсация", "Тон", "Реверберация", "Продолжительность", "Фильтр частот", "Эквалайзер", "Высокие/Низкие",
+        "ПМ Эквалайзер", "Фильтр Щелчков", "Сокращение тишины", "Сглаживание", "Микшер Каналов", "Удаление Голоса",
+        "Громкость" };
+    auto document = stereoRamp(100);
+    TChainForm chain(*document);
+    QTreeWidget& tree = *chain.EffectSelectFrame;
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* module = tree.topLevelItem(0);
+    EXPECT_EQ(module->text(0), QStringLiteral("Ostrevan*"));
+    QStringList listed;
+    for (int i = 0; i < module->childCount(); ++i) {
+        listed << module->child(i)->text(0);
+        bool built = module->child(i)->text(0) == QStringLiteral("Инверсия")
+            || module->child(i)->text(0) == QStringLiteral("Громкость");
+        EXPECT_EQ(module->child(i)->isDisabled(), !built) << module->child(i)->text(0).toStdString();
+    }
+    QStringList expected = allowed;
+    expected.sort(Qt::CaseInsensitive);
+    QStringList sorted = listed;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(sorted, expected);
+}
+
+TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByOne)
+{
+    auto chained = stereoRamp(3000);
+    {
+        TChainForm chain(*chained);
+        chain.show();
+        ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Громкость"))));
+        ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
+        static_cast<VolumeEffect&>(chain.links()[0]->effect()).setVolume(0.5);
+        EXPECT_TRUE(chain.changed());
+        chain.PresetBox->setEditText(QStringLiteral("Half inverted"));
+        chain.AddPresetClick();
+        EXPECT_FALSE(chain.changed()) << "saving clears the changed mark";
+        EXPECT_EQ(chainNames(), std::vector<std::string> { "Half inverted" });
+        chain.RemoveAllClick();
+        EXPECT_TRUE(chain.links().empty());
+        EXPECT_FALSE(chain.RemoveEffect->isEnabled());
+        chain.PresetBox->setCurrentIndex(0);
+        chain.PresetBoxChange();
+        ASSERT_EQ(chain.links().size(), 2u);
+        EXPECT_EQ(static_cast<VolumeEffect&>(chain.links()[0]->effect()).volume(), 0.5);
+        EXPECT_FALSE(chain.changed()) << "loading clears the changed mark";
+        EXPECT_FALSE(applyTrain(*chained, chain.train(), chainUndoName));
+    }
+    EXPECT_STREQ(chained->undoName(), "Effect Chain");
+    EXPECT_EQ(chained->undoName(1), nullptr) << "the whole chain is one step";
+
+    auto single = stereoRamp(3000);
+    VolumeEffect half;
+    half.moduleName = builtinEffectModuleName;
+    half.setVolume(0.5);
+    ASSERT_TRUE(savePreset(effectPresetGroup, half, "Half"));
+    ASSERT_FALSE(runEffect(*single, location("Громкость"), "Half"));
+    ASSERT_FALSE(runEffect(*single, location("Инверсия")));
+    EXPECT_EQ(samplesOf(*chained), samplesOf(*single));
+}
+
+TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
+{
+    auto document = stereoRamp(100);
+    TChainForm chain(*document);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(chain.links()[i]->geometry(), QRect(0, 38 * i, 200, 38));
+        EXPECT_EQ(&chain.links()[i]->effect(), chain.train().transform(i + 1));
+    }
+    chain.RemoveEffectClick();
+    EXPECT_EQ(chain.links().size(), 2u);
+    EXPECT_EQ(chain.train().count(), 3);
+    EXPECT_TRUE(chain.changed()) << "effects remain";
+    chain.RemoveEffectClick();
+    chain.RemoveEffectClick();
+    EXPECT_FALSE(chain.changed());
+    EXPECT_EQ(chain.train().count(), 1) << "only the reader is left";
+}
+
+TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
+{
+    auto document = stereoRamp(100);
+    TChainForm chain(*document);
+    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Эхо"))));
+    ASSERT_EQ(boxes.warnings.size(), 1);
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Эхо: Невозможно создать эффект."));
+
+    ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
+    chain.links()[0]->click();
+    ASSERT_EQ(boxes.warnings.size(), 2);
+    EXPECT_EQ(boxes.warnings[1], QStringLiteral("Инверсия: The effect does not have any settings."));
+}
+
+TEST_F(EffectPages, CancellingAnUnsavedChainAsksFirst)
+{
+    auto document = stereoRamp(100);
+    TChainForm chain(*document);
+    chain.show();
+    ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
+    boxes.answer = MessageBoxes::Cancel;
+    chain.ButtonCancel->click();
+    ASSERT_EQ(boxes.questions.size(), 1);
+    EXPECT_EQ(boxes.questions[0], QString::fromUtf8(TChainForm::unsavedQuestion));
+    EXPECT_TRUE(chain.isVisible()) << "Cancel returns to the editor";
+    boxes.answer = MessageBoxes::Yes;
+    chain.ButtonCancel->click();
+    EXPECT_FALSE(chain.isVisible());
+}
+
+TEST(HelpTarget, KeysLeadWhereTheirFormSays)
+{
+    struct Row {
+        const char* key;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { "http://example.org/help.html", "http://example.org/help.html" },
+        { "https://example.org/a", "https://example.org/a" },
+        { "http:///volume.html", "file:///opt/ostrevan/Effect/volume.html" },
+        { "\"fx.html\" \"volume\"", "file:///opt/ostrevan/Effect/fx.html#volume" },
+        { "\"/usr/share/doc/fx.html\" \"fade\"", "file:///usr/share/doc/fx.html#fade" },
+        { "effect_volume", "file:///opt/ostrevan/help/index.html#effect_volume" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(helpTarget(QString::fromUtf8(row.key), QStringLiteral("/opt/ostrevan"), QStringLiteral("Effect\\"))
+                      .toString()
+                      .toStdString(),
+            row.expected)
+            << row.key;
+}
