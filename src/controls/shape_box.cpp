@@ -61,8 +61,11 @@ std::vector<GridLine> linearLines(Axis axis, double minimum, double maximum, int
                    : numericAxisStep(minimum, maximum, length, charWidth, false, step);
     if (!ok)
         return lines;
+    // Minor lines closer than a few pixels would grey the area out.
+    bool minorLines = length * step.major / step.minorDivisions / (maximum - minimum) >= 5;
     for (const AxisTick& tick : axisTicks(minimum, maximum, step, time))
-        lines.push_back({ tick.value, tick.major, QString::fromStdString(tick.label) });
+        if (tick.major || minorLines)
+            lines.push_back({ tick.value, tick.major, QString::fromStdString(tick.label) });
     return lines;
 }
 

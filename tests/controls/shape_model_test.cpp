@@ -209,6 +209,9 @@ TEST(ShapeModel, EditingTable)
                 return false;
             },
             { { -2, -1 }, { 4, 1 } }, 1, false },
+        { "a record whose x goes back takes the previous x",
+            set(curve({ { 0, 0 }, { 0.6, 0.5 }, { 0.4, 0.7 }, { 1, 1 } })), [](ShapeModel&) { return false; },
+            { { 0, 0 }, { 0.6, 0.5 }, { 0.6, 0.7 }, { 1, 1 } }, 1, false },
         { "an empty record shows the default curve", current(four, 4),
             [](ShapeModel& m) {
                 m.SetShape(curve({}, 0, 2));
