@@ -96,7 +96,7 @@ bool ruleHolds(const Command& command, const CommandState& state);
 std::vector<bool> enabledCommands(const CommandState& state, int built);
 
 // The providers this program carries out today.
-constexpr int builtProviders = ProvidedHere;
+constexpr int builtProviders = ProvidedHere | ProvidedBySoundWindow;
 
 // EditUndo's caption while it is enabled: "Отменить " and the step's name.
 std::string undoCaption(const char* stepName);

@@ -89,8 +89,11 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
     , realDialogs_(std::make_unique<QtUserDialogs>(this))
     , dialogs_(realDialogs_.get())
     , asker_(dialogs_)
+    , boxes_(dialogs_)
     , mdi_(new QMdiArea(this))
 {
+    // The sound windows' questions go through the same dialogs.
+    setMessageBoxes(&boxes_);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
     // The play cursors follow the sound heard, ten times a second.
@@ -117,6 +120,7 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
         options_ = readOptions(reg);
     }
     storageKind_ = applyEngineOptions(options_);
+    applyWaveOptions(options_);
     {
         OVRegistry reg(statusBarKey);
         statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
@@ -168,6 +172,8 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
 TMainForm::~TMainForm()
 {
     AudioEditor::setProgressFactory(nullptr);
+    if (&messageBoxes() == &boxes_)
+        setMessageBoxes(nullptr);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
 }
@@ -215,6 +221,7 @@ void TMainForm::buildActions()
         wheel->setChecked(options_.mouseWheel == mode);
         connect(wheel, &QAction::triggered, this, [this, mode] {
             options_.mouseWheel = mode;
+            applyWaveOptions(options_);
             for (const char* other : { "WheelZoom", "WheelSpeed", "WheelScroll" })
                 action(other)->setChecked(static_cast<int>(commandTable()[commandIndex(other)].tag) == mode);
         });
@@ -415,6 +422,10 @@ void TMainForm::refreshState()
         s.canUndo = d.canUndo();
         s.canRedo = d.canRedo();
         s.cueCount = d.cues.count;
+        s.framesPerPixel = sound->framesPerPixel();
+        s.previousView = sound->previousViewExists();
+        s.rangeStored = sound->rangeStored();
+        s.positionExists = transport().playCursor(d) >= 0 || transport().isRecording(d);
     }
     s.clipboardLength = clipboard().length();
     s.windowCount = static_cast<int>(mdi_->subWindowList().size());
@@ -486,6 +497,7 @@ SoundChild* TMainForm::addSound(std::unique_ptr<AudioEditor> document)
         FileSave();
         return !view.document().modified;
     };
+    connect(sound, &SoundChild::closing, this, [this, sound] { soundClosing(*sound); });
     QMdiSubWindow* window = mdi_->addSubWindow(sound);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
@@ -572,29 +584,21 @@ void TMainForm::FileInformation()
 
 bool TMainForm::closeSound(QMdiSubWindow* window)
 {
-    auto* sound = qobject_cast<SoundChild*>(window->widget());
-    if (sound && sound->document().modified) {
-        int answer = dialogs_->message(UserDialogs::Question,
-            QStringLiteral("Сохранить изменения в \"%1\"?").arg(sound->title()),
-            Oap::AnswerYes | Oap::AnswerNo | Oap::AnswerCancel, Oap::AnswerYes);
-        if (answer == Oap::AnswerCancel)
-            return false;
-        if (answer == Oap::AnswerYes) {
-            mdi_->setActiveSubWindow(window);
-            FileSave();
-            if (sound->document().modified)
-                return false;
-        }
-    }
-    if (sound && !sound->document().fileName.empty()) {
-        recent_.add(sound->document().fileName);
-        rebuildRecentMenu();
-    }
-    if (sound)
-        sound->document().modified = false;
-    window->close();
+    // The window asks its own save question.
+    if (!window->close())
+        return false;
     tileIfWanted();
     return true;
+}
+
+void TMainForm::soundClosing(SoundChild& sound)
+{
+    if (!sound.document().fileName.empty()) {
+        recent_.add(sound.document().fileName);
+        rebuildRecentMenu();
+    }
+    // A window closed by its own frame is still in the area until it goes.
+    QTimer::singleShot(0, this, [this] { tileIfWanted(); });
 }
 
 void TMainForm::FileClose()
@@ -621,11 +625,14 @@ bool TMainForm::saveDocument(SoundChild& sound, const QString& path, const std::
         code = part.saveAs(name, *format, false);
     } else {
         std::string previous = document.fileName;
+        int rate = document.rate(), channels = document.channels();
         code = document.saveAs(name, *format, true);
         if (code == 0 && previous != name && !previous.empty()) {
             recent_.add(previous);
             rebuildRecentMenu();
         }
+        if (code == 0)
+            sound.SoundChanged(rate != document.rate() || channels != document.channels());
     }
     // The document has already told the user what went wrong.
     sound.documentChanged();
@@ -1042,6 +1049,58 @@ void TMainForm::OptionStorage()
 void TMainForm::HelpAbout()
 {
     dialogs_->information(QStringLiteral("Ostrevan %1\nЗвуковой редактор.").arg(QStringLiteral(OSTREVAN_VERSION)));
+}
+
+void TMainForm::EditMarkerSaveRange()
+{
+    view([](SoundChild& sound) { sound.StoreRange(); });
+}
+void TMainForm::EditMarkerRecallRange()
+{
+    view([](SoundChild& sound) { sound.RecallRange(); });
+}
+void TMainForm::EditMarkerSnap()
+{
+    view([](SoundChild& sound) { sound.SnapMarkers(); });
+}
+void TMainForm::EditCueDrop()
+{
+    view([](SoundChild& sound) {
+        AudioEditor& document = sound.document();
+        int64_t heard = transport().playCursor(document);
+        sound.DropCue(heard >= 0 ? heard : document.selectionStart);
+        sound.documentChanged();
+    });
+}
+void TMainForm::EditCueJumpNext()
+{
+    view([](SoundChild& sound) { sound.JumpToCue(true); });
+}
+void TMainForm::EditCueJumpPrevious()
+{
+    view([](SoundChild& sound) { sound.JumpToCue(false); });
+}
+void TMainForm::ViewPrevious()
+{
+    view([](SoundChild& sound) { sound.TWaveForm::ViewPrevious(); });
+}
+void TMainForm::ViewZoom10to1()
+{
+    double framesPerPixel = commandTable()[commandIndex("ViewZoom10to1")].tag;
+    view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
+}
+void TMainForm::ViewZoom1to1()
+{
+    double framesPerPixel = commandTable()[commandIndex("ViewZoom1to1")].tag;
+    view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
+}
+void TMainForm::ViewStart()
+{
+    view([](SoundChild& sound) { sound.ScrollTo(sound.SelectionStart()); });
+}
+void TMainForm::ViewFinish()
+{
+    view([](SoundChild& sound) { sound.ScrollTo(sound.SelectionEnd()); });
 }
 
 void TMainForm::writeSettings()

@@ -113,6 +113,18 @@ public slots:
     void EffectResample();
     void OptionStorage();
     void HelpAbout();
+    // The sound window's own commands: stored range, snapping, cues, views.
+    void EditMarkerSaveRange();
+    void EditMarkerRecallRange();
+    void EditMarkerSnap();
+    void EditCueDrop();
+    void EditCueJumpNext();
+    void EditCueJumpPrevious();
+    void ViewPrevious();
+    void ViewZoom10to1();
+    void ViewZoom1to1();
+    void ViewStart();
+    void ViewFinish();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -141,6 +153,8 @@ private:
     // Shows span frames from the view's start (moved back at the end).
     void showSpan(int64_t span);
     template <typename Change> void view(Change&& change);
+    // A window accepted its close: its file goes to the recent files.
+    void soundClosing(SoundChild& sound);
     QString lastFolder() const;
 
     CommandLine commandLine_;
@@ -159,6 +173,7 @@ private:
     std::unique_ptr<QtUserDialogs> realDialogs_;
     UserDialogs* dialogs_;
     DialogAsker asker_;
+    DialogBoxes boxes_;
 
     QMdiArea* mdi_;
     std::vector<QAction*> actions_;
