@@ -153,8 +153,8 @@ int64_t TWaveForm::snapped(int64_t marker, bool startMarker)
 {
     if (!waveOptions().snapMarkers || view_.viewLength() <= waveBox->width())
         return marker;
-    return zeroCrossing(marker, startMarker ? 0 : view_.pendingMarkerStart,
-        startMarker ? view_.pendingMarkerEnd : view_.length);
+    return zeroCrossing(
+        marker, startMarker ? 0 : view_.pendingMarkerStart, startMarker ? view_.pendingMarkerEnd : view_.length);
 }
 
 int64_t TWaveForm::zeroCrossing(int64_t marker, int64_t low, int64_t high)
@@ -233,8 +233,8 @@ bool TWaveForm::JumpToCue(bool next)
     int64_t found = -1;
     // The list is in the order cues were made, not by time.
     for (int i = 0; i < document_->cues.count; ++i) {
-        int64_t frame = std::clamp<int64_t>(
-            std::llround(document_->cues.Get(i)->position * document_->rate()), 0, view_.length);
+        int64_t frame
+            = std::clamp<int64_t>(std::llround(document_->cues.Get(i)->position * document_->rate()), 0, view_.length);
         if (next ? frame > from && (found < 0 || frame < found) : frame < from && frame > found)
             found = frame;
     }

@@ -967,7 +967,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowCommands,
     ::testing::Values(
         WindowCommandCase { "snapBothMarkers", "EditMarkerSnap", 1010, 2030, 0, 32000, {}, 1000, 2040, 0, 32000 },
         WindowCommandCase { "snapACaret", "EditMarkerSnap", 1013, 1013, 0, 32000, {}, 1000, 1000, 0, 32000 },
-        WindowCommandCase { "snapFinishStopsAtTheStart", "EditMarkerSnap", 1010, 1015, 0, 32000, {}, 1000, 1000, 0, 32000 },
+        WindowCommandCase {
+            "snapFinishStopsAtTheStart", "EditMarkerSnap", 1010, 1015, 0, 32000, {}, 1000, 1000, 0, 32000 },
         WindowCommandCase { "oneToOne", "ViewZoom1to1", 0, 0, 0, 32000, {}, 0, 0, 15719, 16282 },
         WindowCommandCase { "tenToOne", "ViewZoom10to1", 0, 0, 0, 32000, {}, 0, 0, 13185, 18815 },
         WindowCommandCase { "oneToOneAtTheEnd", "ViewZoom1to1", 0, 0, 31800, 32000, {}, 0, 0, 31437, 32000 },
@@ -975,14 +976,13 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowCommands,
         WindowCommandCase { "toTheStartMarker", "ViewStart", 10000, 12000, 0, 2000, {}, 10000, 12000, 10000, 12000 },
         WindowCommandCase { "toTheFinishMarker", "ViewFinish", 10000, 12000, 0, 2000, {}, 10000, 12000, 12000, 14000 },
         WindowCommandCase { "finishNearTheEnd", "ViewFinish", 100, 31000, 0, 2000, {}, 100, 31000, 30000, 32000 },
-        WindowCommandCase {
-            "nextCuePushesTheFinish", "EditCueJumpNext", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 8000, 8000, 0, 32000 },
+        WindowCommandCase { "nextCuePushesTheFinish", "EditCueJumpNext", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 8000,
+            8000, 0, 32000 },
         WindowCommandCase {
             "previousCue", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 4000, 6000, 0, 32000 },
-        WindowCommandCase { "nextCueScrollsIntoView", "EditCueJumpNext", 0, 0, 0, 2000, { 3.0 }, 24000, 24000, 24000,
-            26000 },
         WindowCommandCase {
-            "noCueBefore", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0 }, 5000, 6000, 0, 32000 },
+            "nextCueScrollsIntoView", "EditCueJumpNext", 0, 0, 0, 2000, { 3.0 }, 24000, 24000, 24000, 26000 },
+        WindowCommandCase { "noCueBefore", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0 }, 5000, 6000, 0, 32000 },
         WindowCommandCase {
             "aCueAtTheStartIsNotNext", "EditCueJumpNext", 8000, 9000, 0, 32000, { 1.0 }, 8000, 9000, 0, 32000 }),
     [](const auto& info) { return info.param.name; });
