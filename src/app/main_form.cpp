@@ -20,7 +20,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QTimer>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -33,9 +33,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -125,6 +127,7 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
         OVRegistry reg(statusBarKey);
         statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
         statusLengthWidth_ = statusWidthStep(reg.readInteger("Length", 0));
+        statusUnits_ = reg.readInteger("Units", StatusTime) == StatusFrames ? StatusFrames : StatusTime;
     }
     {
         OVRegistry reg(recentFilesKey);
@@ -198,6 +201,9 @@ void TMainForm::buildActions()
         item->setProperty("category", QString::fromLatin1(command.category));
         if (command.effectLocation)
             item->setProperty("EffectLocation", QString::fromUtf8(command.effectLocation));
+        else
+            // The tool bar shows the short caption; StatusBottom names the command in full.
+            item->setStatusTip(QString::fromUtf8(command.caption).remove(QStringLiteral("...")));
         item->setEnabled(false);
         actions_[i] = item;
         // The command's slot has the action's name when this program carries it out.
@@ -304,11 +310,55 @@ void TMainForm::buildStatusBars()
     channelPanel_->setMinimumWidth(80 + 16 * statusChannelWidth_);
     lengthPanel_->setMinimumWidth(80 + 16 * statusLengthWidth_);
 
+    buildStatusMenu();
+
+    // Menu and tool-bar hints take the place of these panels while shown.
     QStatusBar* bottom = statusBar();
     bottom->setObjectName(QStringLiteral("StatusBottom"));
     modifiedPanel_ = panel("PanelModified", bottom, 0);
     zoomPanel_ = panel("PanelZoom", bottom, 0);
     formatPanel_ = panel("PanelFormat", bottom, 1);
+}
+
+void TMainForm::buildStatusMenu()
+{
+    statusMenu_ = new QMenu(this);
+    statusMenu_->setObjectName(QStringLiteral("MenuStatusTop"));
+    auto* units = new QActionGroup(statusMenu_);
+    auto add = [&](const char* name, const QString& text, int unit) {
+        QAction* item = statusMenu_->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        item->setChecked(statusUnits_ == unit);
+        units->addAction(item);
+        connect(item, &QAction::triggered, this, [this, unit] {
+            statusUnits_ = unit;
+            refreshStatus();
+        });
+    };
+    add("StatusTime", QStringLiteral("Время"), StatusTime);
+    add("StatusFrames", QStringLiteral("Отсчёты"), StatusFrames);
+    statusTop_->installEventFilter(this);
+    for (QLabel* panel : { channelPanel_, lengthPanel_, selectionPanel_ })
+        panel->installEventFilter(this);
+}
+
+QString TMainForm::positionText(int64_t frames, int rate) const
+{
+    if (statusUnits_ == StatusFrames)
+        return QString::number(frames);
+    return framesText(frames, rate);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    bool onStatusTop
+        = watched == statusTop_ || watched == channelPanel_ || watched == lengthPanel_ || watched == selectionPanel_;
+    if (onStatusTop && event->type() == QEvent::MouseButtonRelease) {
+        statusMenu_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::rebuildRecentMenu()
@@ -452,9 +502,9 @@ void TMainForm::refreshStatus()
             : d.channelSelection == 1 ? QStringLiteral("Левый")
             : d.channelSelection == 2 ? QStringLiteral("Правый")
                                       : QStringLiteral("Стерео"));
-    set(lengthPanel_, framesText(d.length(), d.rate()));
+    set(lengthPanel_, positionText(d.length(), d.rate()));
     set(selectionPanel_,
-        framesText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + framesText(d.selectionEnd, d.rate()));
+        positionText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + positionText(d.selectionEnd, d.rate()));
     set(modifiedPanel_, d.modified ? QStringLiteral("Modified") : QString());
     set(zoomPanel_, QString());
     set(formatPanel_, d.format ? QString::fromUtf8(d.format->Description()) : QString());
@@ -1121,6 +1171,7 @@ void TMainForm::writeSettings()
     OVRegistry reg(statusBarKey);
     reg.writeInteger("Channel", statusChannelWidth_);
     reg.writeInteger("Length", statusLengthWidth_);
+    reg.writeInteger("Units", statusUnits_);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

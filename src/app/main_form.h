@@ -61,6 +61,10 @@ public:
     // Writes the options, the recent files and the status bar widths.
     void writeSettings();
 
+    // What StatusTop's length and selection panels count in.
+    enum StatusUnits { StatusTime = 0, StatusFrames = 1 };
+    int statusUnits() const { return statusUnits_; }
+
 public slots:
     void FileNew();
     void FileOpen();
@@ -127,6 +131,7 @@ public slots:
     void ViewFinish();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -136,6 +141,8 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBars();
+    void buildStatusMenu();
+    QString positionText(int64_t frames, int rate) const;
     void rebuildRecentMenu();
     void refreshState();
     void refreshStatus();
@@ -167,6 +174,8 @@ private:
     RecentFiles recent_;
     int statusChannelWidth_ = 0;
     int statusLengthWidth_ = 0;
+    int statusUnits_ = StatusTime;
+    QMenu* statusMenu_ = nullptr;
     int untitledCount_ = 0;
     std::string lastFolder_;
 

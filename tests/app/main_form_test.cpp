@@ -27,10 +27,16 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -1215,6 +1221,81 @@ TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
     EXPECT_EQ(waveOptions().mouseWheel, 0);
     closeAll(*form);
     waveOptions() = WaveOptions {};
+}
+
+} // namespace
+
+namespace {
+
+QString panelText(TMainForm& form, const char* name)
+{
+    auto* panel = form.findChild<QLabel*>(QString::fromLatin1(name));
+    return panel ? panel->text() : QStringLiteral("(no panel)");
+}
+
+TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKept)
+{
+    {
+        auto form = makeForm();
+        SoundChild* sound
+            = form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        sound->setSelection(100, 200);
+        form->idle();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("0:01.000"));
+        auto* top = form->findChild<QStatusBar*>(QStringLiteral("StatusTop"));
+        auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuStatusTop"));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(menu, nullptr);
+        QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), top->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &click);
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+        QAction* frames = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->objectName() == QLatin1String("StatusFrames"))
+                frames = item;
+        ASSERT_NE(frames, nullptr);
+        frames->trigger();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("8000"));
+        EXPECT_EQ(panelText(*form, "PanelSelection"), QStringLiteral("100 – 200"));
+        closeAll(*form);
+    }
+    auto form = makeForm();
+    form->addSound(std::make_unique<AudioEditor>(0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("4000"));
+    closeAll(*form);
+}
+
+// A hint (a menu item or tool button under the pointer) shows in
+// StatusBottom in place of its panels, and the panels come back after.
+TEST_F(MainFormTest, HintsTakeThePlaceOfTheBottomPanelsWhileShown)
+{
+    auto form = makeForm();
+    form->show();
+    form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->sounds()[0]->document().modified = true;
+    form->idle();
+    auto* modified = form->findChild<QLabel*>(QStringLiteral("PanelModified"));
+    ASSERT_NE(modified, nullptr);
+    ASSERT_FALSE(modified->isHidden());
+    struct Row {
+        const char* action;
+        const char* hint;
+    };
+    for (Row row : { Row { "EditPasteAtBeginning", "Вставить в начало" }, Row { "FileNew", "Новый" },
+             Row { "ViewZoom10to1", "10:1" } }) {
+        form->action(row.action)->showStatusText(form->menuBar());
+        EXPECT_EQ(form->statusBar()->currentMessage(), QString::fromUtf8(row.hint)) << row.action;
+        EXPECT_TRUE(modified->isHidden()) << row.action;
+    }
+    QStatusTipEvent gone { QString() };
+    QApplication::sendEvent(form->menuBar(), &gone);
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(modified->isHidden());
+    EXPECT_EQ(modified->text(), QStringLiteral("Modified"));
+    closeAll(*form);
 }
 
 } // namespace
