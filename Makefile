@@ -43,6 +43,7 @@ bench: build
 screenshots: build
 	@mkdir -p $(BUILD)/screenshots
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/soundwindow/soundwindow_screenshot $(BUILD)/screenshots/sound-window.png
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/app/main_window_pictures $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

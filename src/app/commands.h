@@ -100,7 +100,7 @@ using EffectAvailable = std::function<bool(const char* location)>;
 std::vector<bool> enabledCommands(const CommandState& state, int built, const EffectAvailable& effectAvailable = {});
 
 // The providers this program carries out today.
-constexpr int builtProviders = ProvidedHere | ProvidedByEffects;
+constexpr int builtProviders = ProvidedHere | ProvidedBySoundWindow | ProvidedByEffects;
 
 // EditUndo's caption while it is enabled: "Отменить " and the step's name.
 std::string undoCaption(const char* stepName);

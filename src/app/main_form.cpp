@@ -21,7 +21,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
-#include <QTimer>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -34,9 +34,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -90,8 +92,11 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
     , realDialogs_(std::make_unique<QtUserDialogs>(this))
     , dialogs_(realDialogs_.get())
     , asker_(dialogs_)
+    , boxes_(dialogs_)
     , mdi_(new QMdiArea(this))
 {
+    // The sound windows' questions go through the same dialogs.
+    setMessageBoxes(&boxes_);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
     installEffectPages();
@@ -119,10 +124,12 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
         options_ = readOptions(reg);
     }
     storageKind_ = applyEngineOptions(options_);
+    applyWaveOptions(options_);
     {
         OVRegistry reg(statusBarKey);
         statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
         statusLengthWidth_ = statusWidthStep(reg.readInteger("Length", 0));
+        statusUnits_ = reg.readInteger("Units", StatusTime) == StatusFrames ? StatusFrames : StatusTime;
     }
     {
         OVRegistry reg(recentFilesKey);
@@ -170,6 +177,8 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
 TMainForm::~TMainForm()
 {
     AudioEditor::setProgressFactory(nullptr);
+    if (&messageBoxes() == &boxes_)
+        setMessageBoxes(nullptr);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
 }
@@ -194,6 +203,9 @@ void TMainForm::buildActions()
         item->setProperty("category", QString::fromLatin1(command.category));
         if (command.effectLocation)
             item->setProperty("EffectLocation", QString::fromUtf8(command.effectLocation));
+        else
+            // The tool bar shows the short caption; StatusBottom names the command in full.
+            item->setStatusTip(QString::fromUtf8(command.caption).remove(QStringLiteral("...")));
         item->setEnabled(false);
         actions_[i] = item;
         // The command's slot has the action's name when this program carries it out.
@@ -221,6 +233,7 @@ void TMainForm::buildActions()
         wheel->setChecked(options_.mouseWheel == mode);
         connect(wheel, &QAction::triggered, this, [this, mode] {
             options_.mouseWheel = mode;
+            applyWaveOptions(options_);
             for (const char* other : { "WheelZoom", "WheelSpeed", "WheelScroll" })
                 action(other)->setChecked(static_cast<int>(commandTable()[commandIndex(other)].tag) == mode);
         });
@@ -303,11 +316,55 @@ void TMainForm::buildStatusBars()
     channelPanel_->setMinimumWidth(80 + 16 * statusChannelWidth_);
     lengthPanel_->setMinimumWidth(80 + 16 * statusLengthWidth_);
 
+    buildStatusMenu();
+
+    // Menu and tool-bar hints take the place of these panels while shown.
     QStatusBar* bottom = statusBar();
     bottom->setObjectName(QStringLiteral("StatusBottom"));
     modifiedPanel_ = panel("PanelModified", bottom, 0);
     zoomPanel_ = panel("PanelZoom", bottom, 0);
     formatPanel_ = panel("PanelFormat", bottom, 1);
+}
+
+void TMainForm::buildStatusMenu()
+{
+    statusMenu_ = new QMenu(this);
+    statusMenu_->setObjectName(QStringLiteral("MenuStatusTop"));
+    auto* units = new QActionGroup(statusMenu_);
+    auto add = [&](const char* name, const QString& text, int unit) {
+        QAction* item = statusMenu_->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        item->setChecked(statusUnits_ == unit);
+        units->addAction(item);
+        connect(item, &QAction::triggered, this, [this, unit] {
+            statusUnits_ = unit;
+            refreshStatus();
+        });
+    };
+    add("StatusTime", QStringLiteral("Время"), StatusTime);
+    add("StatusFrames", QStringLiteral("Отсчёты"), StatusFrames);
+    statusTop_->installEventFilter(this);
+    for (QLabel* panel : { channelPanel_, lengthPanel_, selectionPanel_ })
+        panel->installEventFilter(this);
+}
+
+QString TMainForm::positionText(int64_t frames, int rate) const
+{
+    if (statusUnits_ == StatusFrames)
+        return QString::number(frames);
+    return framesText(frames, rate);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    bool onStatusTop
+        = watched == statusTop_ || watched == channelPanel_ || watched == lengthPanel_ || watched == selectionPanel_;
+    if (onStatusTop && event->type() == QEvent::MouseButtonRelease) {
+        statusMenu_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::rebuildRecentMenu()
@@ -421,6 +478,10 @@ void TMainForm::refreshState()
         s.canUndo = d.canUndo();
         s.canRedo = d.canRedo();
         s.cueCount = d.cues.count;
+        s.framesPerPixel = sound->framesPerPixel();
+        s.previousView = sound->previousViewExists();
+        s.rangeStored = sound->rangeStored();
+        s.positionExists = transport().playCursor(d) >= 0 || transport().isRecording(d);
     }
     s.clipboardLength = clipboard().length();
     s.windowCount = static_cast<int>(mdi_->subWindowList().size());
@@ -447,9 +508,9 @@ void TMainForm::refreshStatus()
             : d.channelSelection == 1 ? QStringLiteral("Левый")
             : d.channelSelection == 2 ? QStringLiteral("Правый")
                                       : QStringLiteral("Стерео"));
-    set(lengthPanel_, framesText(d.length(), d.rate()));
+    set(lengthPanel_, positionText(d.length(), d.rate()));
     set(selectionPanel_,
-        framesText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + framesText(d.selectionEnd, d.rate()));
+        positionText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + positionText(d.selectionEnd, d.rate()));
     set(modifiedPanel_, d.modified ? QStringLiteral("Modified") : QString());
     set(zoomPanel_, QString());
     set(formatPanel_, d.format ? QString::fromUtf8(d.format->Description()) : QString());
@@ -492,6 +553,7 @@ SoundChild* TMainForm::addSound(std::unique_ptr<AudioEditor> document)
         FileSave();
         return !view.document().modified;
     };
+    connect(sound, &SoundChild::closing, this, [this, sound] { soundClosing(*sound); });
     QMdiSubWindow* window = mdi_->addSubWindow(sound);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
@@ -578,29 +640,21 @@ void TMainForm::FileInformation()
 
 bool TMainForm::closeSound(QMdiSubWindow* window)
 {
-    auto* sound = qobject_cast<SoundChild*>(window->widget());
-    if (sound && sound->document().modified) {
-        int answer = dialogs_->message(UserDialogs::Question,
-            QStringLiteral("Сохранить изменения в \"%1\"?").arg(sound->title()),
-            Oap::AnswerYes | Oap::AnswerNo | Oap::AnswerCancel, Oap::AnswerYes);
-        if (answer == Oap::AnswerCancel)
-            return false;
-        if (answer == Oap::AnswerYes) {
-            mdi_->setActiveSubWindow(window);
-            FileSave();
-            if (sound->document().modified)
-                return false;
-        }
-    }
-    if (sound && !sound->document().fileName.empty()) {
-        recent_.add(sound->document().fileName);
-        rebuildRecentMenu();
-    }
-    if (sound)
-        sound->document().modified = false;
-    window->close();
+    // The window asks its own save question.
+    if (!window->close())
+        return false;
     tileIfWanted();
     return true;
+}
+
+void TMainForm::soundClosing(SoundChild& sound)
+{
+    if (!sound.document().fileName.empty()) {
+        recent_.add(sound.document().fileName);
+        rebuildRecentMenu();
+    }
+    // A window closed by its own frame is still in the area until it goes.
+    QTimer::singleShot(0, this, [this] { tileIfWanted(); });
 }
 
 void TMainForm::FileClose()
@@ -627,11 +681,14 @@ bool TMainForm::saveDocument(SoundChild& sound, const QString& path, const std::
         code = part.saveAs(name, *format, false);
     } else {
         std::string previous = document.fileName;
+        int rate = document.rate(), channels = document.channels();
         code = document.saveAs(name, *format, true);
         if (code == 0 && previous != name && !previous.empty()) {
             recent_.add(previous);
             rebuildRecentMenu();
         }
+        if (code == 0)
+            sound.SoundChanged(rate != document.rate() || channels != document.channels());
     }
     // The document has already told the user what went wrong.
     sound.documentChanged();
@@ -1050,6 +1107,58 @@ void TMainForm::HelpAbout()
     dialogs_->information(QStringLiteral("Ostrevan %1\nЗвуковой редактор.").arg(QStringLiteral(OSTREVAN_VERSION)));
 }
 
+void TMainForm::EditMarkerSaveRange()
+{
+    view([](SoundChild& sound) { sound.StoreRange(); });
+}
+void TMainForm::EditMarkerRecallRange()
+{
+    view([](SoundChild& sound) { sound.RecallRange(); });
+}
+void TMainForm::EditMarkerSnap()
+{
+    view([](SoundChild& sound) { sound.SnapMarkers(); });
+}
+void TMainForm::EditCueDrop()
+{
+    view([](SoundChild& sound) {
+        AudioEditor& document = sound.document();
+        int64_t heard = transport().playCursor(document);
+        sound.DropCue(heard >= 0 ? heard : document.selectionStart);
+        sound.documentChanged();
+    });
+}
+void TMainForm::EditCueJumpNext()
+{
+    view([](SoundChild& sound) { sound.JumpToCue(true); });
+}
+void TMainForm::EditCueJumpPrevious()
+{
+    view([](SoundChild& sound) { sound.JumpToCue(false); });
+}
+void TMainForm::ViewPrevious()
+{
+    view([](SoundChild& sound) { sound.TWaveForm::ViewPrevious(); });
+}
+void TMainForm::ViewZoom10to1()
+{
+    double framesPerPixel = commandTable()[commandIndex("ViewZoom10to1")].tag;
+    view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
+}
+void TMainForm::ViewZoom1to1()
+{
+    double framesPerPixel = commandTable()[commandIndex("ViewZoom1to1")].tag;
+    view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
+}
+void TMainForm::ViewStart()
+{
+    view([](SoundChild& sound) { sound.ScrollTo(sound.SelectionStart()); });
+}
+void TMainForm::ViewFinish()
+{
+    view([](SoundChild& sound) { sound.ScrollTo(sound.SelectionEnd()); });
+}
+
 void TMainForm::writeSettings()
 {
     // A window never shown keeps the stored location for the next start.
@@ -1068,6 +1177,7 @@ void TMainForm::writeSettings()
     OVRegistry reg(statusBarKey);
     reg.writeInteger("Channel", statusChannelWidth_);
     reg.writeInteger("Length", statusLengthWidth_);
+    reg.writeInteger("Units", statusUnits_);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -67,6 +67,10 @@ public:
     // Whether the effect at location can be made (cached).
     static bool effectAvailable(const char* location);
 
+    // What StatusTop's length and selection panels count in.
+    enum StatusUnits { StatusTime = 0, StatusFrames = 1 };
+    int statusUnits() const { return statusUnits_; }
+
 public slots:
     void FileNew();
     void FileOpen();
@@ -120,8 +124,21 @@ public slots:
     void ToolEffectChainEditor();
     void OptionStorage();
     void HelpAbout();
+    // The sound window's own commands: stored range, snapping, cues, views.
+    void EditMarkerSaveRange();
+    void EditMarkerRecallRange();
+    void EditMarkerSnap();
+    void EditCueDrop();
+    void EditCueJumpNext();
+    void EditCueJumpPrevious();
+    void ViewPrevious();
+    void ViewZoom10to1();
+    void ViewZoom1to1();
+    void ViewStart();
+    void ViewFinish();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -131,6 +148,8 @@ private:
     void buildMenus();
     void buildToolBars();
     void buildStatusBars();
+    void buildStatusMenu();
+    QString positionText(int64_t frames, int rate) const;
     void rebuildRecentMenu();
     void refreshState();
     void refreshStatus();
@@ -148,6 +167,8 @@ private:
     // Shows span frames from the view's start (moved back at the end).
     void showSpan(int64_t span);
     template <typename Change> void view(Change&& change);
+    // A window accepted its close: its file goes to the recent files.
+    void soundClosing(SoundChild& sound);
     QString lastFolder() const;
 
     CommandLine commandLine_;
@@ -160,12 +181,15 @@ private:
     RecentFiles recent_;
     int statusChannelWidth_ = 0;
     int statusLengthWidth_ = 0;
+    int statusUnits_ = StatusTime;
+    QMenu* statusMenu_ = nullptr;
     int untitledCount_ = 0;
     std::string lastFolder_;
 
     std::unique_ptr<QtUserDialogs> realDialogs_;
     UserDialogs* dialogs_;
     DialogAsker asker_;
+    DialogBoxes boxes_;
 
     QMdiArea* mdi_;
     std::vector<QAction*> actions_;

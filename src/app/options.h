@@ -56,7 +56,8 @@ struct Options {
 
 // How many choices the enumerated options have; a stored value outside
 // [0, count) reads as the default, since each one indexes a list.
-constexpr int initialZoomChoices = 4;
+// The whole sound, one frame per pixel, then twelve spans of 1 s to 10 h.
+constexpr int initialZoomChoices = 14;
 constexpr int mainWindowModes = 3;
 constexpr int soundWindowModes = 3;
 constexpr int axisStyles = 3;

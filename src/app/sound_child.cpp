@@ -1,6 +1,11 @@
 #include "app/sound_child.h"
 
+#include "soundwindow/wave_options.h"
+
+#include <QCloseEvent>
 #include <QFileInfo>
+
+#include <cmath>
 
 SoundChild::SoundChild(std::unique_ptr<AudioEditor> document, QWidget* parent)
     : TWaveView(std::move(document), parent)
@@ -35,4 +40,49 @@ void SoundChild::setUntitledName(const QString& name)
 {
     untitled_ = name;
     documentChanged();
+}
+
+QString SoundChild::closeQuestion() const
+{
+    // The caption carries a mark of the modified state; the question names
+    // the sound only.
+    return QLatin1Char('"') + title() + QStringLiteral("\" ") + QString::fromUtf8("изменен.\n\nСохранить изменения?");
+}
+
+double SoundChild::framesPerPixel() const
+{
+    int usable = waveBox->mapping().width;
+    return usable > 0 ? static_cast<double>(ViewEnd() - ViewStart()) / usable : 0.0;
+}
+
+bool SoundChild::zoomTo(double framesPerPixel)
+{
+    int usable = waveBox->mapping().width;
+    int64_t length = document().length();
+    if (usable <= 0 || length <= 0)
+        return false;
+    int64_t span = std::clamp<int64_t>(std::llround(framesPerPixel * usable), 1, length);
+    int64_t centre = (ViewStart() + ViewEnd()) / 2;
+    int64_t start = std::clamp<int64_t>(centre - span / 2, 0, length - span);
+    return SetView(start, start + span);
+}
+
+void SoundChild::closeEvent(QCloseEvent* event)
+{
+    TWaveView::closeEvent(event);
+    if (event->isAccepted())
+        emit closing();
+}
+
+void applyWaveOptions(const Options& options)
+{
+    WaveOptions& wave = waveOptions();
+    wave.initialZoom = options.initialZoom;
+    wave.overviewWaveform = options.drawOverview;
+    wave.snapMarkers = options.zeroSnap;
+    // The older mouse behaviour is the marker click mode: left click moves
+    // the start marker, right click the finish.
+    wave.markerClickMode = options.oldMouse;
+    wave.mouseWheel = options.mouseWheel;
+    wave.disableWaveformThread = (options.startupOptions & DisableWaveformThread) != 0;
 }

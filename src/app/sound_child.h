@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/options.h"
 #include "document/audio_editor.h"
 #include "soundwindow/wave_form.h"
 
@@ -21,7 +22,25 @@ public:
     // The caption: the file's name, or the name given to a new sound.
     QString title() const;
     void setUntitledName(const QString& name);
+    QString closeQuestion() const override;
+
+    // Frames per pixel of the wave box; 0 before it has a width.
+    double framesPerPixel() const;
+    // Shows framesPerPixel frames in each pixel around the view's centre.
+    bool zoomTo(double framesPerPixel);
+    bool previousViewExists() const { return view().previousViewStart >= 0; }
+    bool rangeStored() const { return view().storedRangeStart >= 0; }
+
+signals:
+    // The window accepted its close: the document is still there.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QString untitled_;
 };
+
+// The sound windows follow these of the editor's options.
+void applyWaveOptions(const Options& options);

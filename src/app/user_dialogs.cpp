@@ -93,3 +93,24 @@ int DialogAsker::Ask(const char* message, int buttons, int defaultAnswer)
                                                                                               : UserDialogs::Warning;
     return dialogs_->message(kind, QString::fromUtf8(message), buttons, defaultAnswer);
 }
+
+void DialogBoxes::warning(QWidget*, const QString& text)
+{
+    if (dialogs_)
+        dialogs_->message(UserDialogs::Warning, text, Oap::AnswerOk, Oap::AnswerOk);
+}
+
+MessageBoxes::Answer DialogBoxes::question(QWidget*, const QString& text)
+{
+    if (!dialogs_)
+        return Cancel;
+    int buttons = Oap::AnswerYes | Oap::AnswerNo | Oap::AnswerCancel;
+    switch (dialogs_->message(UserDialogs::Question, text, buttons, Oap::AnswerYes)) {
+    case Oap::AnswerYes:
+        return Yes;
+    case Oap::AnswerNo:
+        return No;
+    default:
+        return Cancel;
+    }
+}

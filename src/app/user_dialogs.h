@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/messages.h"
 #include "ostrevan/audio_file.h"
 
 #include <QString>
@@ -54,6 +55,21 @@ public:
     }
     int Ask(const char* message, int buttons, int defaultAnswer) override;
     void Release() override { }
+
+private:
+    UserDialogs*& dialogs_;
+};
+
+// The sound windows' and controls' boxes, shown through the same dialogs,
+// so that one interface answers every box of the editor.
+class DialogBoxes : public MessageBoxes {
+public:
+    explicit DialogBoxes(UserDialogs*& dialogs)
+        : dialogs_(dialogs)
+    {
+    }
+    void warning(QWidget* parent, const QString& text) override;
+    Answer question(QWidget* parent, const QString& text) override;
 
 private:
     UserDialogs*& dialogs_;

@@ -153,10 +153,16 @@ int64_t TWaveForm::snapped(int64_t marker, bool startMarker)
 {
     if (!waveOptions().snapMarkers || view_.viewLength() <= waveBox->width())
         return marker;
+    return zeroCrossing(
+        marker, startMarker ? 0 : view_.pendingMarkerStart, startMarker ? view_.pendingMarkerEnd : view_.length);
+}
+
+int64_t TWaveForm::zeroCrossing(int64_t marker, int64_t low, int64_t high)
+{
     SnapInput input;
     input.marker = marker;
-    input.lowLimit = startMarker ? 0 : view_.pendingMarkerStart;
-    input.highLimit = startMarker ? view_.pendingMarkerEnd : view_.length;
+    input.lowLimit = low;
+    input.highLimit = high;
     input.rate = document_->rate();
     input.channels = document_->channels();
     input.channelsEdited = document_->channelSelection;
@@ -168,6 +174,76 @@ int64_t TWaveForm::snapped(int64_t marker, bool startMarker)
     VirtualSound::Reader reader(*document_);
     int32_t got = reader.read(frames.data(), first, static_cast<int32_t>(count));
     return snapMarker(input, frames.data(), first, got);
+}
+
+void TWaveForm::StoreRange()
+{
+    syncFromDocument();
+    view_.storedRangeStart = view_.selectionStart;
+    view_.storedRangeEnd = view_.selectionEnd;
+}
+
+bool TWaveForm::RecallRange()
+{
+    if (view_.storedRangeStart < 0)
+        return false;
+    return SetSelection(view_.storedRangeStart, view_.storedRangeEnd);
+}
+
+bool TWaveForm::ViewPrevious()
+{
+    if (view_.previousViewStart < 0)
+        return false;
+    return SetView(view_.previousViewStart, view_.previousViewEnd);
+}
+
+bool TWaveForm::SnapMarkers()
+{
+    syncFromDocument();
+    if (view_.length == 0)
+        return false;
+    int64_t start = view_.selectionStart, end = view_.selectionEnd;
+    // A caret stays a caret.
+    if (start == end) {
+        start = end = zeroCrossing(start, 0, view_.length);
+    } else {
+        start = zeroCrossing(start, 0, end);
+        end = zeroCrossing(end, start, view_.length);
+    }
+    return SetSelection(start, end);
+}
+
+void TWaveForm::DropCue(int64_t frame)
+{
+    syncFromDocument();
+    frame = std::clamp<int64_t>(frame, 0, view_.length);
+    document_->recordCueUndo("Add Cue", true);
+    Oap::CuePoint cue;
+    cue.position = static_cast<double>(frame) / std::max(1, document_->rate());
+    cue.name = "";
+    cue.text = "";
+    document_->cues.Add(&cue);
+    cueBox->update();
+}
+
+bool TWaveForm::JumpToCue(bool next)
+{
+    syncFromDocument();
+    int64_t from = view_.selectionStart;
+    int64_t found = -1;
+    // The list is in the order cues were made, not by time.
+    for (int i = 0; i < document_->cues.count; ++i) {
+        int64_t frame
+            = std::clamp<int64_t>(std::llround(document_->cues.Get(i)->position * document_->rate()), 0, view_.length);
+        if (next ? frame > from && (found < 0 || frame < found) : frame < from && frame > found)
+            found = frame;
+    }
+    if (found < 0)
+        return false;
+    bool changed = SetSelection(found, std::max(found, view_.selectionEnd));
+    if (found < view_.viewStart || found >= view_.viewEnd)
+        ScrollTo(found);
+    return changed;
 }
 
 void TWaveForm::SoundChanged(bool rescan)

@@ -66,6 +66,18 @@ public:
     // Marker snapping, when the option is on and the view shows more
     // frames than pixels.
     int64_t snapped(int64_t marker, bool startMarker);
+    // The quietest frame near marker within [low, high], whatever the option.
+    int64_t zeroCrossing(int64_t marker, int64_t low, int64_t high);
+
+    // The commands of the main window that work on the view and markers.
+    void StoreRange();
+    bool RecallRange();
+    bool ViewPrevious();
+    bool SnapMarkers();
+    // A cue at frame, one undoable step.
+    void DropCue(int64_t frame);
+    // The start marker to the next (or previous) cue after (before) it.
+    bool JumpToCue(bool next);
 
     void setStatusText(const QString& text);
     QString statusText() const { return status_; }
@@ -131,7 +143,7 @@ public:
     // Prepares the cue menu without showing it (what a right click shows).
     void prepareCueMenu(int cue, int64_t frame);
     bool wheelOver(QWidget* box, QWheelEvent* event) override;
-    QString closeQuestion() const;
+    virtual QString closeQuestion() const;
 
     // Commands of the main window that the menus run.
     void SelectAll();

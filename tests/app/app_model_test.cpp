@@ -399,6 +399,19 @@ TEST(Enabling, EffectCommandsNeedTheirEffect)
     EXPECT_FALSE(enabledCommands(s, builtProviders)[commandIndex("EffectInvert")]);
 }
 
+TEST(Enabling, TheSoundWindowsCommandsAreCarriedOut)
+{
+    CommandState s = sound(1000, 10, 20);
+    s.framesPerPixel = 3;
+    std::vector<bool> enabled = enabledCommands(s, builtProviders);
+    for (const char* name : { "EditMarkerSaveRange", "EditMarkerSnap", "EditCueDrop", "EditCueJumpNext",
+             "EditCueJumpPrevious", "ViewZoom10to1", "ViewZoom1to1", "ViewStart", "ViewFinish" })
+        EXPECT_TRUE(enabled[commandIndex(name)]) << name;
+    // Their rules still hold them back.
+    for (const char* name : { "EditMarkerRecallRange", "ViewPrevious" })
+        EXPECT_FALSE(enabled[commandIndex(name)]) << name;
+}
+
 TEST(Commands, NamesAreUnique)
 {
     const auto& table = commandTable();

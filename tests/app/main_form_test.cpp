@@ -2,6 +2,7 @@
 #include "app/main_form.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_box.h"
+#include "soundwindow/wave_options.h"
 
 #include <QElapsedTimer>
 #include "app/progress_form.h"
@@ -26,9 +27,16 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 #include <QUrl>
 
@@ -879,3 +887,415 @@ TEST_F(MainFormTest, PlayCursorsAndThePlayAndCloseSwitchesFollowTheTransport)
     EXPECT_FALSE(form->isVisible()) << "closed once the sound has played";
     setTransport(nullptr);
 }
+
+namespace {
+
+// A transport that plays nothing but says what is heard and what it was told.
+struct ListeningTransport final : Transport {
+    AudioEditor* playing = nullptr;
+    int64_t heard = -1;
+    std::vector<AudioEditor*> stopped;
+    ListeningTransport() { setTransport(this); }
+    ~ListeningTransport() override { setTransport(nullptr); }
+    void play(AudioEditor& document, int64_t, int64_t, bool) override { playing = &document; }
+    void stop(AudioEditor& document) override
+    {
+        stopped.push_back(&document);
+        if (playing == &document)
+            playing = nullptr;
+    }
+    void pause(AudioEditor&) override { }
+    void stopRecording(AudioEditor&) override { }
+    void pauseRecording(AudioEditor&) override { }
+    bool isPlaying(const AudioEditor& document) const override { return playing == &document; }
+    bool isRecording(const AudioEditor&) const override { return false; }
+    bool isFollowingView() const override { return false; }
+    int64_t playCursor(const AudioEditor& document) override { return isPlaying(document) ? heard : -1; }
+};
+
+// Gives a window that is not shown the size of a shown one: its boxes are
+// laid out at once.
+void layOut(SoundChild& sound, QSize size)
+{
+    sound.resize(size);
+    QResizeEvent event(size, size);
+    QApplication::sendEvent(&sound, &event);
+}
+
+// The sound window's commands on a 4 s mono 100 Hz sine at 8000 Hz made by
+// sox: it crosses zero every 40 frames. The window's wave box is 563 usable
+// pixels wide.
+struct WindowCommandCase {
+    const char* name;
+    const char* action;
+    int64_t selectionStart, selectionEnd;
+    int64_t viewStart, viewEnd;
+    std::vector<double> cues; // seconds, in the order they were made
+    int64_t expectedSelectionStart, expectedSelectionEnd;
+    int64_t expectedViewStart, expectedViewEnd;
+};
+
+class WindowCommands : public MainFormTest, public ::testing::WithParamInterface<WindowCommandCase> { };
+
+TEST_P(WindowCommands, WorkOnTheActiveSoundWindow)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    const WindowCommandCase& c = GetParam();
+    std::string sine = files.path() + "/sine.wav";
+    run("sox -R -n -r 8000 -c 1 -b 16 '" + sine + "' synth 4 sine 100 vol 0.8");
+    auto form = makeForm();
+    ASSERT_TRUE(form->openFile(QString::fromStdString(sine)));
+    SoundChild* sound = form->activeSound();
+    ASSERT_EQ(sound->document().length(), 32000);
+    layOut(*sound, QSize(600, 300));
+    ASSERT_EQ(sound->waveBox->mapping().width, 563);
+    for (double seconds : c.cues) {
+        Oap::CuePoint cue;
+        cue.position = seconds;
+        cue.name = "";
+        cue.text = "";
+        sound->document().cues.Add(&cue);
+    }
+    sound->setSelection(c.selectionStart, c.selectionEnd);
+    sound->SetView(c.viewStart, c.viewEnd);
+    form->idle();
+    ASSERT_TRUE(form->action(c.action)->isEnabled()) << c.action;
+    form->action(c.action)->trigger();
+    EXPECT_EQ(sound->document().selectionStart, c.expectedSelectionStart);
+    EXPECT_EQ(sound->document().selectionEnd, c.expectedSelectionEnd);
+    EXPECT_EQ(sound->ViewStart(), c.expectedViewStart);
+    EXPECT_EQ(sound->ViewEnd(), c.expectedViewEnd);
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowCommands,
+    ::testing::Values(
+        WindowCommandCase { "snapBothMarkers", "EditMarkerSnap", 1010, 2030, 0, 32000, {}, 1000, 2040, 0, 32000 },
+        WindowCommandCase { "snapACaret", "EditMarkerSnap", 1013, 1013, 0, 32000, {}, 1000, 1000, 0, 32000 },
+        WindowCommandCase {
+            "snapFinishStopsAtTheStart", "EditMarkerSnap", 1010, 1015, 0, 32000, {}, 1000, 1000, 0, 32000 },
+        WindowCommandCase { "oneToOne", "ViewZoom1to1", 0, 0, 0, 32000, {}, 0, 0, 15719, 16282 },
+        WindowCommandCase { "tenToOne", "ViewZoom10to1", 0, 0, 0, 32000, {}, 0, 0, 13185, 18815 },
+        WindowCommandCase { "oneToOneAtTheEnd", "ViewZoom1to1", 0, 0, 31800, 32000, {}, 0, 0, 31437, 32000 },
+        WindowCommandCase { "previousView", "ViewPrevious", 0, 0, 1000, 2000, {}, 0, 0, 0, 32000 },
+        WindowCommandCase { "toTheStartMarker", "ViewStart", 10000, 12000, 0, 2000, {}, 10000, 12000, 10000, 12000 },
+        WindowCommandCase { "toTheFinishMarker", "ViewFinish", 10000, 12000, 0, 2000, {}, 10000, 12000, 12000, 14000 },
+        WindowCommandCase { "finishNearTheEnd", "ViewFinish", 100, 31000, 0, 2000, {}, 100, 31000, 30000, 32000 },
+        WindowCommandCase { "nextCuePushesTheFinish", "EditCueJumpNext", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 8000,
+            8000, 0, 32000 },
+        WindowCommandCase {
+            "previousCue", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 4000, 6000, 0, 32000 },
+        WindowCommandCase {
+            "nextCueScrollsIntoView", "EditCueJumpNext", 0, 0, 0, 2000, { 3.0 }, 24000, 24000, 24000, 26000 },
+        WindowCommandCase { "noCueBefore", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0 }, 5000, 6000, 0, 32000 },
+        WindowCommandCase {
+            "aCueAtTheStartIsNotNext", "EditCueJumpNext", 8000, 9000, 0, 32000, { 1.0 }, 8000, 9000, 0, 32000 }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, AStoredRangeIsRecalledAfterTheSelectionChanged)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->setSelection(100, 200);
+    form->idle();
+    EXPECT_FALSE(form->action("EditMarkerRecallRange")->isEnabled());
+    ASSERT_TRUE(form->action("EditMarkerSaveRange")->isEnabled());
+    form->action("EditMarkerSaveRange")->trigger();
+    sound->setSelection(3000, 5000);
+    form->idle();
+    ASSERT_TRUE(form->action("EditMarkerRecallRange")->isEnabled());
+    form->action("EditMarkerRecallRange")->trigger();
+    EXPECT_EQ(sound->document().selectionStart, 100);
+    EXPECT_EQ(sound->document().selectionEnd, 200);
+    // Each window keeps its own range.
+    form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_FALSE(form->action("EditMarkerRecallRange")->isEnabled());
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, ZoomCommandsAreDisabledAtTheirOwnZoomAndPreviousViewFollowsTheWindow)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    layOut(*sound, QSize(600, 300));
+    form->idle();
+    EXPECT_FALSE(form->action("ViewPrevious")->isEnabled()) << "a new window has no previous view";
+    form->action("ViewZoom1to1")->trigger();
+    EXPECT_DOUBLE_EQ(form->commandState().framesPerPixel, 1.0);
+    EXPECT_FALSE(form->action("ViewZoom1to1")->isEnabled());
+    EXPECT_TRUE(form->action("ViewZoom10to1")->isEnabled());
+    EXPECT_TRUE(form->action("ViewPrevious")->isEnabled());
+    form->action("ViewZoom10to1")->trigger();
+    EXPECT_FALSE(form->action("ViewZoom10to1")->isEnabled());
+    EXPECT_TRUE(form->action("ViewZoom1to1")->isEnabled());
+    closeAll(*form);
+}
+
+// A cue goes at the position heard while the sound plays, else at the
+// selection start; the undo step takes it away again.
+struct CueDropCase {
+    const char* name;
+    int64_t heard; // -1: not playing
+    int64_t expectedFrame;
+};
+
+class CueDrop : public MainFormTest, public ::testing::WithParamInterface<CueDropCase> { };
+
+TEST_P(CueDrop, AddsOneUndoableCue)
+{
+    ListeningTransport player;
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->setSelection(3000, 4000);
+    if (GetParam().heard >= 0) {
+        player.play(sound->document(), 0, 8000, false);
+        player.heard = GetParam().heard;
+    }
+    form->idle();
+    ASSERT_TRUE(form->action("EditCueDrop")->isEnabled());
+    form->action("EditCueDrop")->trigger();
+    AudioEditor& document = sound->document();
+    ASSERT_EQ(document.cues.count, 1);
+    EXPECT_DOUBLE_EQ(document.cues.Get(0)->position * 8000, static_cast<double>(GetParam().expectedFrame));
+    EXPECT_TRUE(document.modified);
+    ASSERT_TRUE(form->action("EditUndo")->isEnabled());
+    EXPECT_EQ(form->action("EditUndo")->text(), QStringLiteral("Отменить Add Cue"));
+    form->action("EditUndo")->trigger();
+    EXPECT_EQ(document.cues.count, 0);
+    EXPECT_EQ(document.length(), 8000);
+    player.stop(document);
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CueDrop,
+    ::testing::Values(CueDropCase { "atTheSelectionStart", -1, 3000 }, CueDropCase { "atThePlayPosition", 7000, 7000 }),
+    [](const auto& info) { return info.param.name; });
+
+// However a modified sound window is closed, its own question is asked
+// once, through the editor's dialogs.
+struct CloseCase {
+    const char* name;
+    std::function<void(TMainForm&)> close;
+};
+
+class ClosingAModifiedSound : public MainFormTest, public ::testing::WithParamInterface<CloseCase> { };
+
+TEST_P(ClosingAModifiedSound, AsksOnceAndCancelKeepsIt)
+{
+    auto form = makeForm();
+    form->show();
+    acceptNextDialog([](QDialog&) {});
+    form->action("FileNew")->trigger();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    form->sounds()[0]->document().modified = true;
+    const QString question = QStringLiteral("\"Untitled1\" изменен.\n\nСохранить изменения?");
+
+    dialogs.answers.push_back(Oap::AnswerCancel);
+    GetParam().close(*form);
+    ASSERT_EQ(form->sounds().size(), 1u);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], question);
+
+    dialogs.answers.push_back(Oap::AnswerNo);
+    GetParam().close(*form);
+    EXPECT_TRUE(form->sounds().empty());
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1], question);
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosingAModifiedSound,
+    ::testing::Values(CloseCase { "byItsOwnFrame",
+                          [](TMainForm& form) { form.area()->subWindowList(QMdiArea::CreationOrder)[0]->close(); } },
+        CloseCase { "byFileClose", [](TMainForm& form) { form.action("FileClose")->trigger(); } },
+        CloseCase { "byTheMainWindow", [](TMainForm& form) { form.close(); } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, YesSavesAndASavedSoundClosedByItsFrameGoesToTheRecentFiles)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->document().modified = true;
+    std::string path = files.path() + "/kept.wav";
+    // Yes on an untitled sound asks for a name; cancelling that keeps the window.
+    dialogs.answers.push_back(Oap::AnswerYes);
+    form->area()->subWindowList()[0]->close();
+    ASSERT_EQ(form->sounds().size(), 1u);
+
+    dialogs.answers.push_back(Oap::AnswerYes);
+    dialogs.saveNames.push_back({ QString::fromStdString(path), {} });
+    form->area()->subWindowList()[0]->close();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(form->sounds().empty());
+    EXPECT_EQ(form->recentFiles().names()[0], path);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, SavingStopsThePlaybackOfThatSoundOnly)
+{
+    ListeningTransport player;
+    auto form = makeForm();
+    SoundChild* other
+        = form->addSound(std::make_unique<AudioEditor>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    player.play(sound->document(), 0, 800, false);
+    form->idle();
+    dialogs.saveNames.push_back({ QString::fromStdString(files.path() + "/saved.wav"), {} });
+    form->action("FileSaveAs")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(files.path() + "/saved.wav"));
+    EXPECT_FALSE(player.isPlaying(sound->document()));
+    EXPECT_EQ(std::count(player.stopped.begin(), player.stopped.end(), &other->document()), 0);
+    EXPECT_EQ(sound->windowTitle(), QStringLiteral("saved.wav"));
+    closeAll(*form);
+}
+
+// The sound windows follow the stored options.
+struct WaveOptionCase {
+    const char* name;
+    const char* value;
+    int stored;
+    std::function<bool(const WaveOptions&)> holds;
+};
+
+class WaveOptionsFromStore : public MainFormTest, public ::testing::WithParamInterface<WaveOptionCase> {
+    void TearDown() override
+    {
+        waveOptions() = WaveOptions {};
+        MainFormTest::TearDown();
+    }
+};
+
+TEST_P(WaveOptionsFromStore, ReachTheSoundWindows)
+{
+    const WaveOptionCase& c = GetParam();
+    {
+        OVRegistry reg(optionsKey);
+        reg.writeInteger(c.value, c.stored);
+    }
+    auto form = makeForm();
+    EXPECT_TRUE(c.holds(waveOptions())) << c.value << " " << c.stored;
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaveOptionsFromStore,
+    ::testing::Values(
+        WaveOptionCase { "initialZoom", "InitialZoom", 3, [](const WaveOptions& w) { return w.initialZoom == 3; } },
+        WaveOptionCase {
+            "initialZoomOfTenHours", "InitialZoom", 13, [](const WaveOptions& w) { return w.initialZoom == 13; } },
+        WaveOptionCase { "drawOverview", "DrawOverview", 0, [](const WaveOptions& w) { return !w.overviewWaveform; } },
+        WaveOptionCase { "zeroSnap", "ZeroSnap", 1, [](const WaveOptions& w) { return w.snapMarkers; } },
+        WaveOptionCase { "oldMouse", "OldMouse", 1, [](const WaveOptions& w) { return w.markerClickMode; } },
+        WaveOptionCase { "wheel", "MouseWheel", 2, [](const WaveOptions& w) { return w.mouseWheel == 2; } },
+        WaveOptionCase { "waveformThread", "StartupOptions", DisableWaveformThread | DisableOpenGL,
+            [](const WaveOptions& w) { return w.disableWaveformThread; } },
+        WaveOptionCase { "defaults", "UndoLevels", 15,
+            [](const WaveOptions& w) {
+                return w.initialZoom == 0 && w.overviewWaveform && !w.snapMarkers && !w.markerClickMode
+                    && w.mouseWheel == 0 && !w.disableWaveformThread;
+            } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
+{
+    {
+        OVRegistry reg(optionsKey);
+        reg.writeInteger("InitialZoom", 2); // the first second
+    }
+    auto form = makeForm();
+    form->show();
+    SoundChild* sound
+        = form->addSound(std::make_unique<AudioEditor>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    QApplication::processEvents();
+    EXPECT_EQ(sound->ViewStart(), 0);
+    EXPECT_EQ(sound->ViewEnd(), 8000);
+    form->action("WheelScroll")->trigger();
+    EXPECT_EQ(waveOptions().mouseWheel, 2);
+    form->action("WheelZoom")->trigger();
+    EXPECT_EQ(waveOptions().mouseWheel, 0);
+    closeAll(*form);
+    waveOptions() = WaveOptions {};
+}
+
+} // namespace
+
+namespace {
+
+QString panelText(TMainForm& form, const char* name)
+{
+    auto* panel = form.findChild<QLabel*>(QString::fromLatin1(name));
+    return panel ? panel->text() : QStringLiteral("(no panel)");
+}
+
+TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKept)
+{
+    {
+        auto form = makeForm();
+        SoundChild* sound
+            = form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        sound->setSelection(100, 200);
+        form->idle();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("0:01.000"));
+        auto* top = form->findChild<QStatusBar*>(QStringLiteral("StatusTop"));
+        auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuStatusTop"));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(menu, nullptr);
+        QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), top->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &click);
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+        QAction* frames = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->objectName() == QLatin1String("StatusFrames"))
+                frames = item;
+        ASSERT_NE(frames, nullptr);
+        frames->trigger();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("8000"));
+        EXPECT_EQ(panelText(*form, "PanelSelection"), QStringLiteral("100 – 200"));
+        closeAll(*form);
+    }
+    auto form = makeForm();
+    form->addSound(std::make_unique<AudioEditor>(0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("4000"));
+    closeAll(*form);
+}
+
+// A hint (a menu item or tool button under the pointer) shows in
+// StatusBottom in place of its panels, and the panels come back after.
+TEST_F(MainFormTest, HintsTakeThePlaceOfTheBottomPanelsWhileShown)
+{
+    auto form = makeForm();
+    form->show();
+    form->addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->sounds()[0]->document().modified = true;
+    form->idle();
+    auto* modified = form->findChild<QLabel*>(QStringLiteral("PanelModified"));
+    ASSERT_NE(modified, nullptr);
+    ASSERT_FALSE(modified->isHidden());
+    struct Row {
+        const char* action;
+        const char* hint;
+    };
+    for (Row row : { Row { "EditPasteAtBeginning", "Вставить в начало" }, Row { "FileNew", "Новый" },
+             Row { "ViewZoom10to1", "10:1" } }) {
+        form->action(row.action)->showStatusText(form->menuBar());
+        EXPECT_EQ(form->statusBar()->currentMessage(), QString::fromUtf8(row.hint)) << row.action;
+        EXPECT_TRUE(modified->isHidden()) << row.action;
+    }
+    QStatusTipEvent gone { QString() };
+    QApplication::sendEvent(form->menuBar(), &gone);
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(modified->isHidden());
+    EXPECT_EQ(modified->text(), QStringLiteral("Modified"));
+    closeAll(*form);
+}
+
+} // namespace
