@@ -2,10 +2,13 @@
 
 #include "effects/builtin_effects.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The record as stored: two doubles and a byte, packed (17 bytes).
 static_assert(sizeof(double) * 2 + 1 == 17);
+
+constexpr double quietestLevelDb = -160.0;
 
 FadeEffect::FadeEffect() : FadeEffect(BuiltinEffect::fadeIn.name, BuiltinEffect::fadeIn.flags, {0.0, 1.0, 0}) {}
 
@@ -69,12 +72,21 @@ bool FadeEffect::WriteConfig(Obase::ConfigWrite& stream)
     return true;
 }
 
-// Reads straight into the fields, so a block that ends early keeps what was
-// read before the shortfall.
+// The whole record is read before anything is applied: the range of both
+// levels depends on the curve byte at its end.
 bool FadeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    if (!stream.readData(&settings_.from, 8) || !stream.readData(&settings_.to, 8)
-        || !stream.readData(&settings_.logarithmic, 1))
+    Settings read{};
+    if (!stream.readData(&read.from, 8) || !stream.readData(&read.to, 8) || !stream.readData(&read.logarithmic, 1))
         throw Obase::ConfigException();
+    if (!std::isfinite(read.from) || !std::isfinite(read.to))
+        return false;
+    read.logarithmic = read.logarithmic != 0;
+    // The page's level box: -160 to 0 dB, or the gains 0 to 1.
+    double lowest = read.logarithmic ? quietestLevelDb : 0.0;
+    double highest = read.logarithmic ? 0.0 : 1.0;
+    read.from = std::clamp(read.from, lowest, highest);
+    read.to = std::clamp(read.to, lowest, highest);
+    settings_ = read;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "config/config_store.h"
 #include "config/presets.h"
+#include "config/settings_stream.h"
 #include "document/audio_editor.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -179,6 +184,99 @@ TEST_F(Effects, SettingsRecordsAreRawAndShortOnesFail)
     shortBlock.left = 7;
     EXPECT_THROW(volume.ReadConfig(shortBlock), Obase::ConfigException);
     EXPECT_EQ(volume.volume(), 1.0);
+}
+
+namespace {
+
+// A settings block as raw little-endian doubles, then an optional byte.
+std::vector<unsigned char> block(std::initializer_list<double> values, int lastByte = -1)
+{
+    std::vector<unsigned char> bytes;
+    for (double value : values) {
+        unsigned char raw[sizeof value];
+        std::memcpy(raw, &value, sizeof value);
+        bytes.insert(bytes.end(), raw, raw + sizeof raw);
+    }
+    if (lastByte >= 0)
+        bytes.push_back(static_cast<unsigned char>(lastByte));
+    return bytes;
+}
+
+enum class Outcome { Applied, Refused, Raised };
+
+template <typename Effect>
+Outcome readBlock(Effect& effect, const std::vector<unsigned char>& bytes)
+{
+    OVReadConfig stream(bytes.data(), static_cast<int>(bytes.size()));
+    try {
+        return effect.ReadConfig(stream) ? Outcome::Applied : Outcome::Refused;
+    } catch (const Obase::ConfigException&) {
+        return Outcome::Raised;
+    }
+}
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+// Stored blocks are outside input: no NaN or infinity gets in, levels are
+// kept to what the page can set, and a refused block changes nothing.
+TEST(EffectSettings, VolumeBlocksAreClampedOrRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        Outcome outcome;
+        double volume;
+    } cases[] = {
+        {"in range", block({2.0}), Outcome::Applied, 2.0},
+        {"trailing bytes ignored", block({0.25}, 9), Outcome::Applied, 0.25},
+        {"short", std::vector<unsigned char>(7, 0), Outcome::Raised, 0.5},
+        {"NaN", block({notANumber}), Outcome::Refused, 0.5},
+        {"infinite", block({infinity}), Outcome::Refused, 0.5},
+        {"minus infinite", block({-infinity}), Outcome::Refused, 0.5},
+        {"above +20 dB", block({1e300}), Outcome::Applied, 10.0},
+        {"zero", block({0.0}), Outcome::Applied, 1e-8},
+        {"negative", block({-3.0}), Outcome::Applied, 1e-8},
+    };
+    for (const Case& row : cases) {
+        VolumeEffect volume;
+        volume.setVolume(0.5);
+        EXPECT_EQ(readBlock(volume, row.bytes), row.outcome) << row.name;
+        EXPECT_EQ(volume.volume(), row.volume) << row.name;
+    }
+}
+
+TEST(EffectSettings, FadeBlocksAreClampedOrRefusedAsAWhole)
+{
+    using S = FadeEffect::Settings;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        Outcome outcome;
+        S settings;
+    } cases[] = {
+        {"linear in range", block({0.0, 1.0}, 0), Outcome::Applied, {0.0, 1.0, 0}},
+        {"logarithmic in range", block({-96.0, 0.0}, 1), Outcome::Applied, {-96.0, 0.0, 1}},
+        {"curve byte other than 1", block({-12.0, 0.0}, 0x80), Outcome::Applied, {-12.0, 0.0, 1}},
+        {"linear out of range", block({-1.0, 4.0}, 0), Outcome::Applied, {0.0, 1.0, 0}},
+        {"logarithmic out of range", block({-500.0, 3.0}, 1), Outcome::Applied, {-160.0, 0.0, 1}},
+        {"gains read as decibels", block({0.5, 1.0}, 1), Outcome::Applied, {0.0, 0.0, 1}},
+        {"NaN start", block({notANumber, 1.0}, 0), Outcome::Refused, {0.25, 0.75, 0}},
+        {"infinite end", block({0.0, -infinity}, 1), Outcome::Refused, {0.25, 0.75, 0}},
+        {"no curve byte", block({0.5, 0.5}), Outcome::Raised, {0.25, 0.75, 0}},
+        {"only the start", block({notANumber}), Outcome::Raised, {0.25, 0.75, 0}},
+    };
+    for (const Case& row : cases) {
+        FadeOutEffect fade;
+        fade.setSettings({0.25, 0.75, 0});
+        EXPECT_EQ(readBlock(fade, row.bytes), row.outcome) << row.name;
+        const S& got = fade.settings();
+        EXPECT_EQ(got.from, row.settings.from) << row.name;
+        EXPECT_EQ(got.to, row.settings.to) << row.name;
+        EXPECT_EQ(got.logarithmic, row.settings.logarithmic) << row.name;
+    }
 }
 
 TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
