@@ -141,6 +141,93 @@ TEST_F(Effects, LinearFadeInGivesFrameKTheGainKOverL)
     }
 }
 
+// Fades longer than the effect's inner run of gains, on each set of channels,
+// against the gain of frame k computed on its own.
+TEST_F(Effects, FadesFollowTheirCurveAcrossBlocksAndChannels)
+{
+    struct Case {
+        const char* name;
+        int channelSelection;
+        FadeEffect::Settings settings;
+    } cases[] = {
+        {"linear, both channels", -1, {0.0, 1.0, 0}},
+        {"linear, left only", 1, {0.2, 0.9, 0}},
+        {"linear, right only", 2, {1.0, 0.0, 0}},
+        {"logarithmic, both channels", -1, {-48.0, 0.0, 1}},
+        {"logarithmic, right only", 2, {0.0, -160.0, 1}},
+    };
+    const int64_t start = 100, end = 2700;
+    for (const Case& row : cases) {
+        FadeEffect fade;
+        fade.moduleName = builtinEffectModuleName;
+        fade.setSettings(row.settings);
+        ASSERT_TRUE(savePreset(effectPresetGroup, fade, "Case")) << row.name;
+        auto document = stereoRamp(3000);
+        document->selectionStart = start;
+        document->selectionEnd = end;
+        document->channelSelection = row.channelSelection;
+        ASSERT_EQ(runEffect(*document, location("Нарастание"), "Case"), std::nullopt) << row.name;
+        Frames frames = framesOf(*document);
+        for (int64_t i = 0; i < 3000; ++i) {
+            float left = static_cast<float>(i + 1), right = -left;
+            if (i >= start && i < end) {
+                const FadeEffect::Settings& s = row.settings;
+                double level = s.from + static_cast<double>(i - start) * (s.to - s.from) / (end - start);
+                float gain = static_cast<float>(s.logarithmic ? std::pow(10.0, level * 0.05) : level);
+                if (row.channelSelection != 2)
+                    left *= gain;
+                if (row.channelSelection != 1)
+                    right *= gain;
+            }
+            ASSERT_EQ(frames.samples[2 * i], left) << row.name << " frame " << i;
+            ASSERT_EQ(frames.samples[2 * i + 1], right) << row.name << " frame " << i;
+        }
+    }
+}
+
+TEST_F(Effects, InvertNegatesOnlyTheSelectedChannels)
+{
+    for (int channelSelection : {-1, 1, 2}) {
+        auto document = stereoRamp(3000);
+        document->selectionStart = 10;
+        document->selectionEnd = 2990;
+        document->channelSelection = channelSelection;
+        ASSERT_EQ(runEffect(*document, location("Инверсия")), std::nullopt);
+        Frames frames = framesOf(*document);
+        for (int64_t i = 0; i < 3000; ++i) {
+            bool inside = i >= 10 && i < 2990;
+            float left = static_cast<float>(i + 1), right = -left;
+            if (inside && channelSelection != 2)
+                left = -left;
+            if (inside && channelSelection != 1)
+                right = -right;
+            ASSERT_EQ(frames.samples[2 * i], left) << channelSelection << " frame " << i;
+            ASSERT_EQ(frames.samples[2 * i + 1], right) << channelSelection << " frame " << i;
+        }
+    }
+}
+
+TEST_F(Effects, MonoSoundsAreFadedAndInvertedWhole)
+{
+    Frames samples{1, {}};
+    for (int i = 0; i < 2500; ++i)
+        samples.samples.push_back(static_cast<float>(i + 1));
+    AudioEditor document(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    document.insertRegion(store.get(), 0);
+    document.selectionEnd = 2500;
+    ASSERT_EQ(runEffect(document, location("Затухание")), std::nullopt);
+    ASSERT_EQ(runEffect(document, location("Инверсия")), std::nullopt);
+    std::vector<float> got(2500);
+    AudioEditor::Reader reader(document);
+    for (int64_t at = 0; at < 2500;)
+        at += reader.read(got.data() + at, at, 8192);
+    for (int i = 0; i < 2500; ++i) {
+        float gain = static_cast<float>(1.0 + i * (0.0 - 1.0) / 2500);
+        ASSERT_EQ(got[i], -(static_cast<float>(i + 1) * gain)) << i;
+    }
+}
+
 TEST_F(Effects, APresetCarriesTheSettings)
 {
     VolumeEffect half;
