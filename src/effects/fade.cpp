@@ -2,10 +2,13 @@
 
 #include "effects/builtin_effects.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The record as stored: two doubles and a byte, packed (17 bytes).
 static_assert(sizeof(double) * 2 + 1 == 17);
+
+constexpr double quietestLevelDb = -160.0;
 
 FadeEffect::FadeEffect() : FadeEffect(BuiltinEffect::fadeIn.name, BuiltinEffect::fadeIn.flags, {0.0, 1.0, 0}) {}
 
@@ -41,23 +44,47 @@ bool FadeEffect::seek(double seconds)
     return true;
 }
 
-float FadeEffect::gainAt(int64_t frame) const
-{
-    double level = settings_.from + static_cast<double>(frame) * (settings_.to - settings_.from) / length_;
-    return static_cast<float>(settings_.logarithmic ? std::pow(10.0, level * 0.05) : level);
-}
-
 int32_t FadeEffect::read(float* buffer, int32_t count)
 {
     int32_t got = source->read(buffer, count);
-    int channels = channelCount;
-    for (int32_t i = 0; i < got; ++i, ++frame_) {
-        float gain = gainAt(frame_);
+    if (got <= 0)
+        return got;
+    const Settings settings = settings_;
+    const double span = settings.to - settings.from;
+    const double length = static_cast<double>(length_);
+    const int channels = channelCount;
+    // The gains of a run of frames first, then plain loops over the samples,
+    // so that neither the gains nor the products wait on each other.
+    constexpr int32_t run = 1024;
+    double levels[run];
+    float gains[run];
+    for (int32_t done = 0; done < got; done += run) {
+        const int32_t frames = std::min(run, got - done);
+        const double first = static_cast<double>(frame_ + done);
+        for (int32_t i = 0; i < frames; ++i)
+            levels[i] = settings.from + (first + i) * span / length;
+        if (settings.logarithmic)
+            for (int32_t i = 0; i < frames; ++i)
+                gains[i] = static_cast<float>(std::pow(10.0, levels[i] * 0.05));
+        else
+            for (int32_t i = 0; i < frames; ++i)
+                gains[i] = static_cast<float>(levels[i]);
+        float* samples = buffer + static_cast<int64_t>(done) * channels;
+        if (channels == 2 && processLeft_ && processRight_) {
+            for (int32_t i = 0; i < frames; ++i) {
+                samples[2 * i] *= gains[i];
+                samples[2 * i + 1] *= gains[i];
+            }
+            continue;
+        }
         if (processLeft_)
-            buffer[i * channels] *= gain;
+            for (int32_t i = 0; i < frames; ++i)
+                samples[i * channels] *= gains[i];
         if (processRight_)
-            buffer[i * channels + 1] *= gain;
+            for (int32_t i = 0; i < frames; ++i)
+                samples[i * channels + 1] *= gains[i];
     }
+    frame_ += got;
     return got;
 }
 
@@ -69,12 +96,21 @@ bool FadeEffect::WriteConfig(Obase::ConfigWrite& stream)
     return true;
 }
 
-// Reads straight into the fields, so a block that ends early keeps what was
-// read before the shortfall.
+// The whole record is read before anything is applied: the range of both
+// levels depends on the curve byte at its end.
 bool FadeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    if (!stream.readData(&settings_.from, 8) || !stream.readData(&settings_.to, 8)
-        || !stream.readData(&settings_.logarithmic, 1))
+    Settings read{};
+    if (!stream.readData(&read.from, 8) || !stream.readData(&read.to, 8) || !stream.readData(&read.logarithmic, 1))
         throw Obase::ConfigException();
+    if (!std::isfinite(read.from) || !std::isfinite(read.to))
+        return false;
+    read.logarithmic = read.logarithmic != 0;
+    // The page's level box: -160 to 0 dB, or the gains 0 to 1.
+    double lowest = read.logarithmic ? quietestLevelDb : 0.0;
+    double highest = read.logarithmic ? 0.0 : 1.0;
+    read.from = std::clamp(read.from, lowest, highest);
+    read.to = std::clamp(read.to, lowest, highest);
+    settings_ = read;
     return true;
 }

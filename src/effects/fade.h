@@ -29,8 +29,6 @@ protected:
     FadeEffect(const char* name, int flags, Settings defaults);
 
 private:
-    float gainAt(int64_t frame) const;
-
     Settings settings_;
     int64_t length_ = 1;
     int64_t frame_ = 0;

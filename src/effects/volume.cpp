@@ -2,6 +2,9 @@
 
 #include "effects/builtin_effects.h"
 
+#include <algorithm>
+#include <cmath>
+
 VolumeEffect::VolumeEffect() : OVEffect(BuiltinEffect::volume.name, BuiltinEffect::volume.flags) {}
 
 bool VolumeEffect::link(Ofx::Transform* from)
@@ -30,6 +33,10 @@ bool VolumeEffect::ReadConfig(Obase::ConfigRead& stream)
     double gain = 0;
     if (!readRecord(stream, gain))
         throw Obase::ConfigException();
-    setVolume(gain);
+    // A stored block is outside input: a gain that is no number is refused,
+    // one the page could not have set is brought into the page's range.
+    if (!std::isfinite(gain))
+        return false;
+    setVolume(std::clamp(gain, quietestGain, loudestGain));
     return true;
 }

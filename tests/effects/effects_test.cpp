@@ -1,5 +1,6 @@
 #include "config/config_store.h"
 #include "config/presets.h"
+#include "config/settings_stream.h"
 #include "document/audio_editor.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
@@ -12,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -136,6 +141,93 @@ TEST_F(Effects, LinearFadeInGivesFrameKTheGainKOverL)
     }
 }
 
+// Fades longer than the effect's inner run of gains, on each set of channels,
+// against the gain of frame k computed on its own.
+TEST_F(Effects, FadesFollowTheirCurveAcrossBlocksAndChannels)
+{
+    struct Case {
+        const char* name;
+        int channelSelection;
+        FadeEffect::Settings settings;
+    } cases[] = {
+        {"linear, both channels", -1, {0.0, 1.0, 0}},
+        {"linear, left only", 1, {0.2, 0.9, 0}},
+        {"linear, right only", 2, {1.0, 0.0, 0}},
+        {"logarithmic, both channels", -1, {-48.0, 0.0, 1}},
+        {"logarithmic, right only", 2, {0.0, -160.0, 1}},
+    };
+    const int64_t start = 100, end = 2700;
+    for (const Case& row : cases) {
+        FadeEffect fade;
+        fade.moduleName = builtinEffectModuleName;
+        fade.setSettings(row.settings);
+        ASSERT_TRUE(savePreset(effectPresetGroup, fade, "Case")) << row.name;
+        auto document = stereoRamp(3000);
+        document->selectionStart = start;
+        document->selectionEnd = end;
+        document->channelSelection = row.channelSelection;
+        ASSERT_EQ(runEffect(*document, location("Нарастание"), "Case"), std::nullopt) << row.name;
+        Frames frames = framesOf(*document);
+        for (int64_t i = 0; i < 3000; ++i) {
+            float left = static_cast<float>(i + 1), right = -left;
+            if (i >= start && i < end) {
+                const FadeEffect::Settings& s = row.settings;
+                double level = s.from + static_cast<double>(i - start) * (s.to - s.from) / (end - start);
+                float gain = static_cast<float>(s.logarithmic ? std::pow(10.0, level * 0.05) : level);
+                if (row.channelSelection != 2)
+                    left *= gain;
+                if (row.channelSelection != 1)
+                    right *= gain;
+            }
+            ASSERT_EQ(frames.samples[2 * i], left) << row.name << " frame " << i;
+            ASSERT_EQ(frames.samples[2 * i + 1], right) << row.name << " frame " << i;
+        }
+    }
+}
+
+TEST_F(Effects, InvertNegatesOnlyTheSelectedChannels)
+{
+    for (int channelSelection : {-1, 1, 2}) {
+        auto document = stereoRamp(3000);
+        document->selectionStart = 10;
+        document->selectionEnd = 2990;
+        document->channelSelection = channelSelection;
+        ASSERT_EQ(runEffect(*document, location("Инверсия")), std::nullopt);
+        Frames frames = framesOf(*document);
+        for (int64_t i = 0; i < 3000; ++i) {
+            bool inside = i >= 10 && i < 2990;
+            float left = static_cast<float>(i + 1), right = -left;
+            if (inside && channelSelection != 2)
+                left = -left;
+            if (inside && channelSelection != 1)
+                right = -right;
+            ASSERT_EQ(frames.samples[2 * i], left) << channelSelection << " frame " << i;
+            ASSERT_EQ(frames.samples[2 * i + 1], right) << channelSelection << " frame " << i;
+        }
+    }
+}
+
+TEST_F(Effects, MonoSoundsAreFadedAndInvertedWhole)
+{
+    Frames samples{1, {}};
+    for (int i = 0; i < 2500; ++i)
+        samples.samples.push_back(static_cast<float>(i + 1));
+    AudioEditor document(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    document.insertRegion(store.get(), 0);
+    document.selectionEnd = 2500;
+    ASSERT_EQ(runEffect(document, location("Затухание")), std::nullopt);
+    ASSERT_EQ(runEffect(document, location("Инверсия")), std::nullopt);
+    std::vector<float> got(2500);
+    AudioEditor::Reader reader(document);
+    for (int64_t at = 0; at < 2500;)
+        at += reader.read(got.data() + at, at, 8192);
+    for (int i = 0; i < 2500; ++i) {
+        float gain = static_cast<float>(1.0 + i * (0.0 - 1.0) / 2500);
+        ASSERT_EQ(got[i], -(static_cast<float>(i + 1) * gain)) << i;
+    }
+}
+
 TEST_F(Effects, APresetCarriesTheSettings)
 {
     VolumeEffect half;
@@ -179,6 +271,99 @@ TEST_F(Effects, SettingsRecordsAreRawAndShortOnesFail)
     shortBlock.left = 7;
     EXPECT_THROW(volume.ReadConfig(shortBlock), Obase::ConfigException);
     EXPECT_EQ(volume.volume(), 1.0);
+}
+
+namespace {
+
+// A settings block as raw little-endian doubles, then an optional byte.
+std::vector<unsigned char> block(std::initializer_list<double> values, int lastByte = -1)
+{
+    std::vector<unsigned char> bytes;
+    for (double value : values) {
+        unsigned char raw[sizeof value];
+        std::memcpy(raw, &value, sizeof value);
+        bytes.insert(bytes.end(), raw, raw + sizeof raw);
+    }
+    if (lastByte >= 0)
+        bytes.push_back(static_cast<unsigned char>(lastByte));
+    return bytes;
+}
+
+enum class Outcome { Applied, Refused, Raised };
+
+template <typename Effect>
+Outcome readBlock(Effect& effect, const std::vector<unsigned char>& bytes)
+{
+    OVReadConfig stream(bytes.data(), static_cast<int>(bytes.size()));
+    try {
+        return effect.ReadConfig(stream) ? Outcome::Applied : Outcome::Refused;
+    } catch (const Obase::ConfigException&) {
+        return Outcome::Raised;
+    }
+}
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+} // namespace
+
+// Stored blocks are outside input: no NaN or infinity gets in, levels are
+// kept to what the page can set, and a refused block changes nothing.
+TEST(EffectSettings, VolumeBlocksAreClampedOrRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        Outcome outcome;
+        double volume;
+    } cases[] = {
+        {"in range", block({2.0}), Outcome::Applied, 2.0},
+        {"trailing bytes ignored", block({0.25}, 9), Outcome::Applied, 0.25},
+        {"short", std::vector<unsigned char>(7, 0), Outcome::Raised, 0.5},
+        {"NaN", block({notANumber}), Outcome::Refused, 0.5},
+        {"infinite", block({infinity}), Outcome::Refused, 0.5},
+        {"minus infinite", block({-infinity}), Outcome::Refused, 0.5},
+        {"above +20 dB", block({1e300}), Outcome::Applied, 10.0},
+        {"zero", block({0.0}), Outcome::Applied, 1e-8},
+        {"negative", block({-3.0}), Outcome::Applied, 1e-8},
+    };
+    for (const Case& row : cases) {
+        VolumeEffect volume;
+        volume.setVolume(0.5);
+        EXPECT_EQ(readBlock(volume, row.bytes), row.outcome) << row.name;
+        EXPECT_EQ(volume.volume(), row.volume) << row.name;
+    }
+}
+
+TEST(EffectSettings, FadeBlocksAreClampedOrRefusedAsAWhole)
+{
+    using S = FadeEffect::Settings;
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        Outcome outcome;
+        S settings;
+    } cases[] = {
+        {"linear in range", block({0.0, 1.0}, 0), Outcome::Applied, {0.0, 1.0, 0}},
+        {"logarithmic in range", block({-96.0, 0.0}, 1), Outcome::Applied, {-96.0, 0.0, 1}},
+        {"curve byte other than 1", block({-12.0, 0.0}, 0x80), Outcome::Applied, {-12.0, 0.0, 1}},
+        {"linear out of range", block({-1.0, 4.0}, 0), Outcome::Applied, {0.0, 1.0, 0}},
+        {"logarithmic out of range", block({-500.0, 3.0}, 1), Outcome::Applied, {-160.0, 0.0, 1}},
+        {"gains read as decibels", block({0.5, 1.0}, 1), Outcome::Applied, {0.0, 0.0, 1}},
+        {"NaN start", block({notANumber, 1.0}, 0), Outcome::Refused, {0.25, 0.75, 0}},
+        {"infinite end", block({0.0, -infinity}, 1), Outcome::Refused, {0.25, 0.75, 0}},
+        {"no curve byte", block({0.5, 0.5}), Outcome::Raised, {0.25, 0.75, 0}},
+        {"only the start", block({notANumber}), Outcome::Raised, {0.25, 0.75, 0}},
+    };
+    for (const Case& row : cases) {
+        FadeOutEffect fade;
+        fade.setSettings({0.25, 0.75, 0});
+        EXPECT_EQ(readBlock(fade, row.bytes), row.outcome) << row.name;
+        const S& got = fade.settings();
+        EXPECT_EQ(got.from, row.settings.from) << row.name;
+        EXPECT_EQ(got.to, row.settings.to) << row.name;
+        EXPECT_EQ(got.logarithmic, row.settings.logarithmic) << row.name;
+    }
 }
 
 TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
