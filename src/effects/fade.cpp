@@ -49,7 +49,7 @@ int32_t FadeEffect::read(float* buffer, int32_t count)
     int32_t got = source->read(buffer, count);
     if (got <= 0)
         return got;
-    const Settings settings = settings_;
+    const Settings settings = this->settings();
     const double span = settings.to - settings.from;
     const double length = static_cast<double>(length_);
     const int channels = channelCount;
@@ -90,8 +90,9 @@ int32_t FadeEffect::read(float* buffer, int32_t count)
 
 bool FadeEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    if (!stream.writeData(&settings_.from, 8) || !stream.writeData(&settings_.to, 8)
-        || !stream.writeData(&settings_.logarithmic, 1))
+    const Settings settings = this->settings();
+    if (!stream.writeData(&settings.from, 8) || !stream.writeData(&settings.to, 8)
+        || !stream.writeData(&settings.logarithmic, 1))
         throw Obase::ConfigException();
     return true;
 }
@@ -111,6 +112,6 @@ bool FadeEffect::ReadConfig(Obase::ConfigRead& stream)
     double highest = read.logarithmic ? 0.0 : 1.0;
     read.from = std::clamp(read.from, lowest, highest);
     read.to = std::clamp(read.to, lowest, highest);
-    settings_ = read;
+    setSettings(read);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "effects/ov_effect.h"
 
+#include <mutex>
+
 // A gain that moves from `from` to `to` over the selection, along a straight
 // line of gains or, when logarithmic, of decibels. Fade out is the same
 // effect with the other name and the ends the other way round.
@@ -22,13 +24,24 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    const Settings& settings() const { return settings_; }
-    void setSettings(const Settings& settings) { settings_ = settings; }
+    // The page sets the settings while a preview reads them on another
+    // thread: both go through the lock, once per block.
+    Settings settings() const
+    {
+        std::lock_guard hold(settingsLock_);
+        return settings_;
+    }
+    void setSettings(const Settings& settings)
+    {
+        std::lock_guard hold(settingsLock_);
+        settings_ = settings;
+    }
 
 protected:
     FadeEffect(const char* name, int flags, Settings defaults);
 
 private:
+    mutable std::mutex settingsLock_;
     Settings settings_;
     int64_t length_ = 1;
     int64_t frame_ = 0;

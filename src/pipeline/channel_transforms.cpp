@@ -198,21 +198,23 @@ void scaleChannel(float* frames, int32_t frameCount, int channels, int channel, 
 
 void TransformVolume::applyVolume(float* buffer, int32_t frames) const
 {
+    const float left = leftGain_.load(std::memory_order_relaxed);
+    const float right = rightGain_.load(std::memory_order_relaxed);
     int channels = channelCount;
     if (mask != -1) {
         if (channels < 2 && mask == 2)
             return; // a mono stream has no right channel
         if (mask == 2)
-            scaleChannel(buffer, frames, channels, 1, rightGain_);
+            scaleChannel(buffer, frames, channels, 1, right);
         else
-            scaleChannel(buffer, frames, channels, 0, leftGain_);
-    } else if (leftGain_ != rightGain_ && channels > 1) {
+            scaleChannel(buffer, frames, channels, 0, left);
+    } else if (left != right && channels > 1) {
         for (int32_t i = 0; i < frames; ++i) {
-            buffer[2 * i] *= leftGain_;
-            buffer[2 * i + 1] *= rightGain_;
+            buffer[2 * i] *= left;
+            buffer[2 * i + 1] *= right;
         }
     } else {
-        scaleSamples(buffer, static_cast<int64_t>(frames) * channels, leftGain_);
+        scaleSamples(buffer, static_cast<int64_t>(frames) * channels, left);
     }
 }
 
@@ -233,8 +235,8 @@ int32_t TransformBalance::read(float* buffer, int32_t count)
         applyVolume(buffer, got);
         return got;
     }
-    float left = leftGain_ * (balance_ > 0 ? 1 - balance_ : 1);
-    float right = rightGain_ * (balance_ >= 0 ? 1 : 1 + balance_);
+    float left = leftGain_.load(std::memory_order_relaxed) * (balance_ > 0 ? 1 - balance_ : 1);
+    float right = rightGain_.load(std::memory_order_relaxed) * (balance_ >= 0 ? 1 : 1 + balance_);
     for (int32_t i = 0; i < got; ++i) {
         buffer[2 * i] *= left;
         buffer[2 * i + 1] *= right;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "ostrevan/transform.h"
 
 #include <cstdint>
@@ -85,18 +87,19 @@ public:
     {
     }
     int32_t read(float* buffer, int32_t count) override;
-    // Takes effect from the next block read.
+    // Takes effect from the next block read; a page may set the gains while
+    // a preview reads the transform on another thread.
     void setGains(float leftGain, float rightGain)
     {
-        leftGain_ = leftGain;
-        rightGain_ = rightGain;
+        leftGain_.store(leftGain, std::memory_order_relaxed);
+        rightGain_.store(rightGain, std::memory_order_relaxed);
     }
 
 protected:
     void applyVolume(float* buffer, int32_t frames) const;
 
-    float leftGain_;
-    float rightGain_;
+    std::atomic<float> leftGain_;
+    std::atomic<float> rightGain_;
 };
 
 // Volume with a balance b from −1 (left) to 1 (right): the side away from

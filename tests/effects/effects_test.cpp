@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -379,4 +381,31 @@ TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
     ASSERT_EQ(runChain(*document, "Louder and inverted"), std::nullopt);
     EXPECT_EQ(framesOf(*document).samples[2 * 4], -10.0f);
     EXPECT_STREQ(document->undoName(), "Effect Chain");
+}
+
+// A preview reads the train on the device's thread while the page changes
+// the settings on the interface thread; the thread checker watches this.
+TEST(EffectSettings, ChangeWhileAnotherThreadReads)
+{
+    for (const char* name : { "Громкость", "Нарастание" }) {
+        auto document = stereoRamp(200000);
+        TrainEffect train(*document);
+        ASSERT_FALSE(createFromLocation(location(name), train)) << name;
+        auto* volume = dynamic_cast<VolumeEffect*>(train.last());
+        auto* fade = dynamic_cast<FadeEffect*>(train.last());
+        std::atomic<bool> finished { false };
+        std::thread reader([&] {
+            std::vector<float> block(2 * 256);
+            while (train.read(block.data(), 256) > 0) {
+            }
+            finished = true;
+        });
+        for (int i = 0; !finished; ++i) {
+            if (volume)
+                volume->setVolume(i % 2 ? 0.5 : 0.25);
+            if (fade)
+                fade->setSettings({ 0.0, i % 2 ? 1.0 : 0.5, 0 });
+        }
+        reader.join();
+    }
 }
