@@ -9,6 +9,7 @@ the same samples. Edits that only move samples must be exact; mixing writes
 import array
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -126,6 +127,12 @@ class EditSteps(unittest.TestCase):
             ("fade in", ["--effect", "Нарастание"], ["fade", "t", "3"]),
             ("fade out", ["--effect", "Затухание"], ["fade", "t", "0", "3", "3"]),
         ]
+        probe = os.environ.get("EFFECT_SETTINGS_PROBE")
+        if probe:
+            # A preset of 0.3 for Volume, stored as the effect stores it.
+            subprocess.run([probe, "read", "Громкость <Ostrevan*>", "--save", "Some"],
+                           input=struct.pack("<d", 0.3).hex(), text=True, check=True, stdout=subprocess.DEVNULL)
+            cases.append(("volume", ["--effect", "Громкость", "--preset", "Some"], ["vol", "0.3"]))
         for name, steps, effect in cases:
             with self.subTest(name):
                 expected = self.piece(name.replace(" ", "_") + "_sox.wav", *effect)

@@ -1,0 +1,154 @@
+#include "app/main_form.h"
+#include "app/sound_child.h"
+#include "config/config_store.h"
+#include "document/audio_editor.h"
+#include "effects/pages/effect_wrapper.h"
+#include "effects/pages/volume_form.h"
+#include "effects/pages/effect_page.h"
+#include "controls/value_frames.h"
+#include "support/frames_model.h"
+#include "support/qt_application.h"
+#include "support/stores.h"
+#include "support/temporary_folder.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Answers nothing and keeps what was shown.
+class QuietDialogs : public UserDialogs {
+public:
+    QStringList shown;
+    int message(Kind, const QString& text, int, int defaultAnswer) override
+    {
+        shown << text;
+        return defaultAnswer;
+    }
+    QStringList openFileNames(const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, QString&) override { return {}; }
+    QString folderName(const QString&) override { return {}; }
+};
+
+std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
+{
+    Frames samples { 2, {} };
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.samples.push_back(static_cast<float>(i + 1) / static_cast<float>(frames));
+        samples.samples.push_back(-0.5f * static_cast<float>(i + 1) / static_cast<float>(frames));
+    }
+    auto document = std::make_unique<AudioEditor>(0.0, 8000, 2, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    document->insertRegion(store.get(), 0);
+    return document;
+}
+
+std::vector<float> samplesOf(AudioEditor& document)
+{
+    std::vector<float> samples(static_cast<size_t>(document.length()) * 2);
+    AudioEditor::Reader reader(document);
+    for (int64_t at = 0; at < document.length();)
+        at += reader.read(samples.data() + at * 2, at, 8192);
+    return samples;
+}
+
+class EffectCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+        form = std::make_unique<TMainForm>();
+        form->setDialogs(&dialogs);
+        sound = form->addSound(stereoRamp(4000));
+        document().selectionStart = 1000;
+        document().selectionEnd = 3000;
+        form->idle();
+    }
+    void TearDown() override
+    {
+        document().modified = false;
+        form->close();
+        form.reset();
+        useConfigStore(nullptr);
+    }
+    AudioEditor& document() { return sound->document(); }
+
+    TemporaryFolder home;
+    QuietDialogs dialogs;
+    ScriptedBoxes boxes;
+    std::unique_ptr<TMainForm> form;
+    SoundChild* sound = nullptr;
+};
+
+} // namespace
+
+// Each command's effect over frames 1000 to 3000 of the ramp, as the
+// expected sample at a frame of the selection.
+TEST_F(EffectCommands, AMenuCommandIsOneUndoStepNamedAfterItsEffect)
+{
+    struct Row {
+        const char* action;
+        const char* undoName;
+    };
+    const Row rows[] = { { "EffectInvert", "Инверсия" }, { "EffectReverse", "Реверс" } };
+    for (const Row& row : rows) {
+        std::vector<float> before = samplesOf(document());
+        QAction* command = form->action(row.action);
+        ASSERT_TRUE(command->isEnabled()) << row.action;
+        command->trigger();
+        EXPECT_STREQ(document().undoName(), row.undoName);
+        std::vector<float> after = samplesOf(document());
+        for (int64_t frame : { 0, 999, 3000, 3999 })
+            EXPECT_EQ(after[frame * 2], before[frame * 2]) << row.action << " leaves frame " << frame;
+        if (std::string_view(row.action) == "EffectInvert")
+            EXPECT_EQ(after[1500 * 2 + 1], -before[1500 * 2 + 1]);
+        else
+            EXPECT_EQ(after[1000 * 2], before[2999 * 2]);
+        form->action("EditUndo")->trigger();
+        EXPECT_EQ(samplesOf(document()), before) << row.action << ": undo restores every sample";
+        EXPECT_EQ(document().undoName(), nullptr) << "the command was one step";
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)
+{
+    std::vector<float> before = samplesOf(document());
+    QTimer::singleShot(0, [] {
+        auto* wrapper = qobject_cast<TEffectWrapper*>(QApplication::activeModalWidget());
+        ASSERT_NE(wrapper, nullptr);
+        auto* page = static_cast<TVolumeForm*>(effectForm(wrapper->page()));
+        page->VolumeFrame->ValueEdit->setText(QStringLiteral("-6.0206"));
+        page->VolumeFrame->ValueEdit->Validate(false);
+        wrapper->ButtonOk->click();
+    });
+    form->action("EffectVolumeChange")->trigger();
+    EXPECT_STREQ(document().undoName(), "Громкость");
+    std::vector<float> after = samplesOf(document());
+    EXPECT_NEAR(after[2000 * 2], before[2000 * 2] * 0.5f, 1e-6);
+    EXPECT_EQ(after[500 * 2], before[500 * 2]);
+
+    // Cancelled settings leave the sound and the undo list alone.
+    QTimer::singleShot(0, [] { qobject_cast<TEffectWrapper*>(QApplication::activeModalWidget())->ButtonCancel->click(); });
+    form->action("EffectVolumeChange")->trigger();
+    EXPECT_EQ(samplesOf(document()), after);
+    EXPECT_EQ(document().undoName(1), nullptr);
+}
+
+TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
+{
+    EXPECT_FALSE(form->action("EffectEcho")->isEnabled());
+    EXPECT_TRUE(form->action("EffectVolumeFadeIn")->isEnabled());
+    EXPECT_TRUE(form->action("ToolEffectChainEditor")->isEnabled());
+    document().selectionEnd = document().selectionStart;
+    form->idle();
+    EXPECT_FALSE(form->action("EffectInvert")->isEnabled()) << "no selection";
+    EXPECT_FALSE(form->action("ToolEffectChainEditor")->isEnabled());
+}
