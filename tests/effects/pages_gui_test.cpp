@@ -13,6 +13,10 @@
 #include "effects/pages/effect_select_frame.h"
 #include "effects/pages/effect_wrapper.h"
 #include "effects/pages/help_target.h"
+#include "effects/pages/shape_form.h"
+#include "effects/effect_shape.h"
+#include "controls/shape_box.h"
+#include "controls/value_fields.h"
 #include "effects/pages/volume_form.h"
 #include "effects/volume.h"
 #include "pipeline/train.h"
@@ -22,6 +26,7 @@
 #include "support/temporary_folder.h"
 
 #include <QButtonGroup>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -452,4 +457,60 @@ TEST(HelpTarget, KeysLeadWhereTheirFormSays)
                       .toStdString(),
             row.expected)
             << row.key;
+}
+
+namespace {
+
+// A shape effect of the test's own: a gain curve from 0 to 1.5 over ten seconds.
+class CurveEffect final : public EffectShape {
+public:
+    CurveEffect()
+        : EffectShape("Curve", Ofx::HasSettings | Ofx::FollowsShape, ShapeRecord::flat(0, 10, 1.0, 0, 1.5))
+    {
+    }
+    int32_t read(float* buffer, int32_t count) override { return source->read(buffer, count); }
+};
+
+} // namespace
+
+TEST_F(EffectPages, TheShapePageEditsTheEffectsCurve)
+{
+    CurveEffect effect;
+    TFormEffectShape page(effect);
+    page.showSettings();
+    page.resize(420, 260);
+    page.show();
+    EXPECT_EQ(page.ShapeBox->shape().points.size(), 2u);
+    EXPECT_EQ(page.ShapeBox->XMax(), 10);
+    EXPECT_EQ(page.ShapeBox->YMax(), 1.5);
+    EXPECT_FALSE(page.RemovePoint->isEnabled()) << "an end point stays";
+    EXPECT_FALSE(page.X->isEnabled()) << "the first point keeps the start";
+
+    page.AddPointClick();
+    ShapeRecord added = effect.shape();
+    ASSERT_EQ(added.count, 3);
+    EXPECT_DOUBLE_EQ(added.points[1].x, 5);
+    EXPECT_EQ(page.Point->value(), 2);
+    EXPECT_TRUE(page.RemovePoint->isEnabled());
+
+    page.Y->setText(QStringLiteral("0.25"));
+    page.Y->Validate(false);
+    EXPECT_DOUBLE_EQ(effect.shape().points[1].y, 0.25);
+    EXPECT_EQ(page.X->Min, 10 / 1000.0) << "an inner point keeps its distance from its neighbours";
+
+    page.RemovePointClick();
+    EXPECT_EQ(effect.shape().count, 2);
+
+    // A click on the curve editor inserts a point, and the effect has it.
+    QPoint at = page.ShapeBox->ToPoint(2.5, 0.75);
+    QMouseEvent press(QEvent::MouseButtonPress, at, page.ShapeBox->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(page.ShapeBox, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, page.ShapeBox->mapToGlobal(at), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(page.ShapeBox, &release);
+    ShapeRecord clicked = effect.shape();
+    ASSERT_EQ(clicked.count, 3);
+    EXPECT_NEAR(clicked.points[1].x, 2.5, 0.1);
+    EXPECT_NEAR(clicked.points[1].y, 0.75, 0.05);
 }
