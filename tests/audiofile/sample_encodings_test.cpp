@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -252,3 +253,31 @@ TEST(PlainEncoding, EveryStoredValueSurvivesDecodeAndEncode)
 }
 
 } // namespace
+
+// The block encoder of 16-bit samples works eight at a time; every sample,
+// whatever its position in a block, must encode as the one-sample rule does,
+// also for values the generated tables do not hold.
+TEST(SampleEncodings, BlocksOf16BitSamplesFollowTheOneSampleRule)
+{
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 2.5f, -2.5f,
+        0.5f / 32767.0f, 1.5f / 32767.0f, -0.5f / 32767.0f, -2.5f / 32767.0f, 32767.5f / 32767.0f,
+        -32768.5f / 32767.0f, 1.0f, -1.0f, 0.0f, -0.0f, 1e-40f };
+    std::vector<float> values;
+    for (int round = 0; round < 3; ++round)
+        for (float value : specials)
+            values.push_back(value);
+    std::vector<uint8_t> blocks(values.size() * 2);
+    SampleEncoding::encodeTo<short, false>(values.data(), blocks.data(), static_cast<int64_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        uint8_t one[2];
+        SampleEncoding::Traits<short>::encode(values[i], one);
+        EXPECT_EQ(blocks[2 * i], one[0]) << "sample " << i << " = " << values[i];
+        EXPECT_EQ(blocks[2 * i + 1], one[1]) << "sample " << i << " = " << values[i];
+    }
+    // In place, as the encoders use their own buffer.
+    std::vector<float> inPlace = values;
+    SampleEncoding::encodeTo<short, false>(
+        inPlace.data(), reinterpret_cast<uint8_t*>(inPlace.data()), static_cast<int64_t>(inPlace.size()));
+    EXPECT_EQ(std::memcmp(inPlace.data(), blocks.data(), blocks.size()), 0);
+}

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The stored sample types and their conversions to and from float. Each
 // type knows its stored size and how one sample decodes and encodes; the
@@ -198,7 +203,25 @@ template <typename T, bool swap> void decodeFrom(const uint8_t* bytes, float* ou
 template <typename T, bool swap> void encodeTo(const float* in, uint8_t* out, int64_t count)
 {
     constexpr int size = Traits<T>::size;
-    for (int64_t i = 0; i < count; ++i) {
+    int64_t i = 0;
+#if defined(__SSE2__)
+    // 16-bit, the most common saving, eight samples at a time: the same
+    // scale, rounding half to even (the default rounding mode, as lrintf) and
+    // saturation. The floats are loaded before their bytes are overwritten.
+    if constexpr (std::is_same_v<T, short> && !swap) {
+        const __m128 scale = _mm_set1_ps(32767.0f);
+        const __m128 low = _mm_set1_ps(-32768.0f);
+        const __m128 high = _mm_set1_ps(32767.0f);
+        for (; i + 8 <= count; i += 8) {
+            // max(x, low) gives low for a NaN, as the scalar rule does.
+            __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), low), high);
+            __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), low), high);
+            __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * size), packed);
+        }
+    }
+#endif
+    for (; i < count; ++i) {
         float x = in[i];
         Traits<T>::encode(x, out + i * size);
     }
