@@ -382,9 +382,10 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
     s.clipboardLength = 5;
     std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
     for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "HelpContents",
-             "OptionColour", "ToolControl", "EditMarkerDropStart" })
+             "OptionFileFormats", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
-    for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage" })
+    for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage", "OptionColour",
+             "OptionToolBar", "OptionWindow" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;
 }
 
