@@ -345,6 +345,7 @@ void TMainForm::buildStatusMenu()
     };
     add("StatusTime", QStringLiteral("Время"), StatusTime);
     add("StatusFrames", QStringLiteral("Отсчёты"), StatusFrames);
+    addStatusWidthMenus();
     statusTop_->installEventFilter(this);
     for (QLabel* panel : { channelPanel_, lengthPanel_, selectionPanel_ })
         panel->installEventFilter(this);

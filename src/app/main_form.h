@@ -158,6 +158,8 @@ private:
     void buildToolBars();
     void buildStatusBars();
     void buildStatusMenu();
+    // The widths of the channel and length panels, 0 to 8 steps, in StatusTop's pop-up.
+    void addStatusWidthMenus();
     QString positionText(int64_t frames, int rate) const;
     void rebuildRecentMenu();
     void refreshState();

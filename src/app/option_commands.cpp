@@ -4,13 +4,23 @@
 #include "app/sound_child.h"
 #include "app/tool_bar_layout.h"
 #include "config/config_store.h"
+#include "config/registry.h"
 #include "soundwindow/wave_options.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QToolBar>
 
 namespace {
+
+// StatusTop's panel widths are kept beside its units, under "StatusBar".
+constexpr const char* statusBarKey = "StatusBar";
+constexpr int statusWidthSteps = 9;
+constexpr int statusPanelWidth = 80;
+constexpr int statusWidthStepPixels = 16;
 
 constexpr const char* presetsMissingMessage
     = "Settings and presets could not be found.\n\nIf Ostrevan was installed by a different user, please run the "
@@ -106,5 +116,41 @@ void TMainForm::OptionWindow()
         writeSettings();
     } catch (const ConfigStoreError& error) {
         showError(error.code());
+    }
+}
+
+void TMainForm::addStatusWidthMenus()
+{
+    struct Panel {
+        const char* name;
+        const char* caption;
+        const char* value;
+        int* step;
+        QLabel* label;
+    };
+    statusMenu_->addSeparator();
+    for (const Panel& panel :
+        { Panel { "Channel", "Ширина поля канала", "Channel", &statusChannelWidth_, channelPanel_ },
+            Panel { "Length", "Ширина поля длины", "Length", &statusLengthWidth_, lengthPanel_ } }) {
+        QMenu* menu = statusMenu_->addMenu(QString::fromUtf8(panel.caption));
+        menu->setObjectName(QStringLiteral("MenuStatusWidth") + QLatin1String(panel.name));
+        auto* group = new QActionGroup(menu);
+        for (int step = 0; step < statusWidthSteps; ++step) {
+            QAction* item = menu->addAction(QString::number(step));
+            item->setObjectName(QStringLiteral("StatusWidth%1%2").arg(QLatin1String(panel.name)).arg(step));
+            item->setCheckable(true);
+            item->setChecked(*panel.step == step);
+            group->addAction(item);
+            connect(item, &QAction::triggered, this, [this, panel, step] {
+                *panel.step = step;
+                panel.label->setMinimumWidth(statusPanelWidth + statusWidthStepPixels * step);
+                try {
+                    OVRegistry reg(statusBarKey);
+                    reg.writeInteger(panel.value, step);
+                } catch (const ConfigStoreError& error) {
+                    showError(error.code());
+                }
+            });
+        }
     }
 }

@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QTimer>
 #include <QToolBar>
 
@@ -667,5 +669,53 @@ TEST_F(OptionPagesTest, AStoreRefusingThePresetsWarnsOnceAtTheFirstIdlePass)
     EXPECT_EQ(dialogs.shown, std::vector<QString> { presetsMissing });
     closeAll(*form);
 }
+
+} // namespace
+
+namespace {
+
+// ---- status bar widths ----
+
+struct StatusWidthCase {
+    const char* name;
+    const char* panel; // the panel's label
+    const char* value; // under "StatusBar"
+};
+
+class StatusWidths : public OptionPagesTest, public ::testing::WithParamInterface<StatusWidthCase> { };
+
+// StatusTop's pop-up sets a panel's width in steps; the step is stored and
+// the next start shows the panel as wide, with the step checked.
+TEST_P(StatusWidths, ChosenInThePopUpAndKept)
+{
+    const StatusWidthCase& c = GetParam();
+    QString menuName = QStringLiteral("MenuStatusWidth") + QLatin1String(c.value);
+    QString itemName = QStringLiteral("StatusWidth") + QLatin1String(c.value);
+    int narrow = 0;
+    {
+        auto form = makeForm();
+        auto* label = form->findChild<QLabel*>(QLatin1String(c.panel));
+        ASSERT_NE(label, nullptr);
+        narrow = label->minimumWidth();
+        auto* menu = form->findChild<QMenu*>(menuName);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 9);
+        EXPECT_TRUE(menu->actions()[0]->isChecked());
+        form->findChild<QAction*>(itemName + QStringLiteral("5"))->trigger();
+        EXPECT_EQ(label->minimumWidth(), narrow + 5 * 16);
+        EXPECT_EQ(OVRegistry("StatusBar").readInteger(c.value, -1), 5);
+        closeAll(*form);
+    }
+    auto form = makeForm();
+    EXPECT_EQ(form->findChild<QLabel*>(QLatin1String(c.panel))->minimumWidth(), narrow + 5 * 16);
+    EXPECT_TRUE(form->findChild<QAction*>(itemName + QStringLiteral("5"))->isChecked());
+    EXPECT_FALSE(form->findChild<QAction*>(itemName + QStringLiteral("0"))->isChecked());
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatusWidths,
+    ::testing::Values(StatusWidthCase { "channel", "PanelChannel", "Channel" },
+        StatusWidthCase { "length", "PanelLength", "Length" }),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
