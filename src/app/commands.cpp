@@ -125,11 +125,11 @@ const std::vector<Command> table = {
     { "ToolEffectChainEditor", "Tool", "Цепочка эффектов...", "", "Chain", Rule::SelectionNotEmpty, Effects },
     { "ToolMerger", "Tool", "Объединение файлов...", "", "Join", Rule::Always, Tools },
 
-    { "OptionColour", "Options", "Цвета...", "", "ColOp", Rule::Always, Pages },
+    { "OptionColour", "Options", "Цвета...", "", "ColOp", Rule::Always, Here },
     { "OptionStorage", "Options", "Хранение данных...", "", "StgOp", Rule::Always, Here },
     { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Pages },
-    { "OptionToolBar", "Options", "Панель инструментов...", "", "BarOp", Rule::Always, Pages },
-    { "OptionWindow", "Options", "Окна...", "", "WinOp", Rule::Always, Pages },
+    { "OptionToolBar", "Options", "Панель инструментов...", "", "BarOp", Rule::Always, Here },
+    { "OptionWindow", "Options", "Окна...", "", "WinOp", Rule::Always, Here },
     { "OptionControlProperties", "Options", "Свойства управления...", "F11", "", Rule::Always, Control },
 
     { "WindowCascade", "Window", "Каскадом", "", "", Rule::WindowsExist, Here },

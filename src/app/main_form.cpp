@@ -2,6 +2,8 @@
 #include "effects/pages/effect_page.h"
 
 #include "app/dialogs.h"
+#include "app/option_pages.h"
+#include "app/tool_bar_layout.h"
 #include "app/progress_form.h"
 #include "app/rate_commands.h"
 #include "app/save_types.h"
@@ -12,6 +14,7 @@
 #include "base/errors.h"
 #include "config/registry.h"
 #include "soundwindow/transport.h"
+#include "soundwindow/wave_options.h"
 #include "storage/store_factory.h"
 
 #include "ui_crossfade.h"
@@ -119,12 +122,15 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
         }
     };
     stage("Loading settings");
+    if (commandLine.switches & SwitchInstall)
+        installPresets();
     {
         OVRegistry reg(optionsKey);
         options_ = readOptions(reg);
     }
     storageKind_ = applyEngineOptions(options_);
     applyWaveOptions(options_);
+    waveOptions().colours = readColours();
     {
         OVRegistry reg(statusBarKey);
         statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
@@ -155,6 +161,7 @@ TMainForm::TMainForm(const CommandLine& commandLine, QWidget* parent)
     buildMenus();
     buildToolBars();
     rebuildRecentMenu();
+    checkPresets();
     stage("Done");
     setAcceptDrops(true);
     resize(900, 600);
@@ -284,16 +291,10 @@ void TMainForm::buildMenus()
 
 void TMainForm::buildToolBars()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("Команды"));
-    bar->setObjectName(QStringLiteral("ToolBarMain"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char* name : { "FileNew", "FileOpen", "FileSave", "FileSaveAs", "FileInformation", "EditUndo",
-             "EditRedo", "EditCut", "EditCopy", "EditPaste", "EditPasteNew", "EditMix", "EditDelete", "EditTrim",
-             "ViewAll", "ViewSelection", "ViewZoomIn", "ViewZoomOut" }) {
-        if (std::string_view(name) == "EditUndo" || std::string_view(name) == "ViewAll")
-            bar->addSeparator();
-        bar->addAction(action(name));
-    }
+    toolBar_ = addToolBar(QStringLiteral("Команды"));
+    toolBar_->setObjectName(QStringLiteral("ToolBarMain"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setToolBarLayout(readToolBarLayout());
 }
 
 void TMainForm::buildStatusBars()
@@ -344,6 +345,7 @@ void TMainForm::buildStatusMenu()
     };
     add("StatusTime", QStringLiteral("Время"), StatusTime);
     add("StatusFrames", QStringLiteral("Отсчёты"), StatusFrames);
+    addStatusWidthMenus();
     statusTop_->installEventFilter(this);
     for (QLabel* panel : { channelPanel_, lengthPanel_, selectionPanel_ })
         panel->installEventFilter(this);
@@ -421,6 +423,7 @@ void TMainForm::idle()
     } leave { inIdle_ };
     if (!commandLineDone_) {
         commandLineDone_ = true;
+        warnMissingPresets();
         processCommandLine();
     }
     refreshState();
@@ -539,6 +542,8 @@ void TMainForm::tileIfWanted()
 {
     if (options_.soundWindowMode == 2)
         mdi_->tileSubWindows();
+    else if (options_.soundWindowMode == 1)
+        mdi_->cascadeSubWindows();
 }
 
 SoundChild* TMainForm::addSound(std::unique_ptr<AudioEditor> document)

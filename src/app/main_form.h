@@ -9,10 +9,12 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QLabel;
 class QTimer;
+class QToolBar;
 class AudioEditor;
 class QMdiArea;
 class QMdiSubWindow;
@@ -69,6 +71,10 @@ public:
 
     // What StatusTop's length and selection panels count in.
     enum StatusUnits { StatusTime = 0, StatusFrames = 1 };
+
+    // The tool bar's buttons: command names and separators.
+    const std::vector<std::string>& toolBarLayout() const { return toolBarLayout_; }
+    void setToolBarLayout(const std::vector<std::string>& layout);
     int statusUnits() const { return statusUnits_; }
 
 public slots:
@@ -123,6 +129,9 @@ public slots:
     void EffectResample();
     void ToolEffectChainEditor();
     void OptionStorage();
+    void OptionColour();
+    void OptionToolBar();
+    void OptionWindow();
     void HelpAbout();
     // The sound window's own commands: stored range, snapping, cues, views.
     void EditMarkerSaveRange();
@@ -149,6 +158,8 @@ private:
     void buildToolBars();
     void buildStatusBars();
     void buildStatusMenu();
+    // The widths of the channel and length panels, 0 to 8 steps, in StatusTop's pop-up.
+    void addStatusWidthMenus();
     QString positionText(int64_t frames, int rate) const;
     void rebuildRecentMenu();
     void refreshState();
@@ -170,6 +181,13 @@ private:
     // A window accepted its close: its file goes to the recent files.
     void soundClosing(SoundChild& sound);
     QString lastFolder() const;
+    // The factory presets: with "install", and at a start that finds none
+    // (the warning waits for the first idle pass, when the window is up).
+    void installPresets();
+    void checkPresets();
+    void warnMissingPresets();
+    // Sound windows draw anew after a change of options or colours.
+    void redrawSounds();
 
     CommandLine commandLine_;
     bool commandLineDone_ = false;
@@ -183,6 +201,9 @@ private:
     int statusLengthWidth_ = 0;
     int statusUnits_ = StatusTime;
     QMenu* statusMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::vector<std::string> toolBarLayout_;
+    bool presetsMissing_ = false;
     int untitledCount_ = 0;
     std::string lastFolder_;
 

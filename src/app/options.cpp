@@ -45,8 +45,8 @@ Options readOptions(OVRegistry& reg)
     o.mainWindowMode = readChoice(reg, "MainWindowMode", defaults.mainWindowMode, mainWindowModes);
     o.mainWindowLocation = reg.readRect("MainWindowLocation", defaults.mainWindowLocation);
     o.soundWindowMode = readChoice(reg, "SoundWindowMode", defaults.soundWindowMode, soundWindowModes);
-    o.xAxis = readChoice(reg, "XAxis", defaults.xAxis, axisStyles);
-    o.yAxis = readChoice(reg, "YAxis", defaults.yAxis, axisStyles);
+    o.xAxis = readChoice(reg, "XAxis", defaults.xAxis, timeAxisStyles);
+    o.yAxis = readChoice(reg, "YAxis", defaults.yAxis, amplitudeAxisStyles);
     o.mouseWheel = readChoice(reg, "MouseWheel", defaults.mouseWheel, mouseWheelModes);
     o.startupOptions = reg.readInteger("StartupOptions", defaults.startupOptions) & ((1 << startupOptionCount) - 1);
     o.controlVisible = reg.readBool("Visible", defaults.controlVisible);

@@ -60,7 +60,10 @@ struct Options {
 constexpr int initialZoomChoices = 14;
 constexpr int mainWindowModes = 3;
 constexpr int soundWindowModes = 3;
-constexpr int axisStyles = 3;
+// The time axis: 0 seconds, 1 chosen by the length shown, 2 hours:minutes:seconds.
+constexpr int timeAxisStyles = 3;
+// The amplitude axis: 0 no grid, 1 -1..1, 2 16-bit, 3 8-bit values, 4 decibels.
+constexpr int amplitudeAxisStyles = 5;
 constexpr int mouseWheelModes = 3;
 constexpr int maximumUndoLevels = 1000;
 

@@ -1,5 +1,6 @@
 #include "app/sound_child.h"
 
+#include "controls/time_text.h"
 #include "soundwindow/wave_options.h"
 
 #include <QCloseEvent>
@@ -85,4 +86,7 @@ void applyWaveOptions(const Options& options)
     wave.markerClickMode = options.oldMouse;
     wave.mouseWheel = options.mouseWheel;
     wave.disableWaveformThread = (options.startupOptions & DisableWaveformThread) != 0;
+    static constexpr TimeTextType timeForms[timeAxisStyles] = { tttSeconds, tttAuto, tttFull };
+    wave.timeFormat = options.xAxis >= 0 && options.xAxis < timeAxisStyles ? timeForms[options.xAxis] : tttAuto;
+    wave.amplitudeGrid = options.yAxis >= 0 && options.yAxis < amplitudeAxisStyles ? options.yAxis : 0;
 }

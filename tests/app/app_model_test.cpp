@@ -4,6 +4,7 @@
 #include "app/rate_commands.h"
 #include "app/recent_files.h"
 #include "app/save_types.h"
+#include "app/tool_bar_layout.h"
 #include "config/config_store.h"
 #include "config/registry.h"
 #include "document/audio_editor.h"
@@ -231,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EnumeratedOptions,
         StoredChoice { "MainWindowMode", 7, &Options::mainWindowMode, 2 },
         StoredChoice { "SoundWindowMode", -5, &Options::soundWindowMode, 2 },
         StoredChoice { "XAxis", 3, &Options::xAxis, 1 }, StoredChoice { "YAxis", 100, &Options::yAxis, 1 },
+        StoredChoice { "XAxis", 2, &Options::xAxis, 2 }, StoredChoice { "YAxis", 4, &Options::yAxis, 4 },
+        StoredChoice { "YAxis", 5, &Options::yAxis, 1 },
         StoredChoice { "UndoLevels", -3, &Options::undoLevels, 15 },
         StoredChoice { "UndoLevels", 0, &Options::undoLevels, 0 }));
 
@@ -382,9 +385,10 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
     s.clipboardLength = 5;
     std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
     for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "HelpContents",
-             "OptionColour", "ToolControl", "EditMarkerDropStart" })
+             "OptionFileFormats", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
-    for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage" })
+    for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage", "OptionColour",
+             "OptionToolBar", "OptionWindow" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;
 }
 
@@ -491,6 +495,81 @@ TEST(RateCommands, ResampleConvertsTheWholeSoundWhateverIsSelected)
     document.undoLast(false);
     EXPECT_EQ(document.rate(), 22050);
     EXPECT_EQ(document.length(), 22050);
+}
+
+} // namespace
+
+namespace {
+
+using Layout = std::vector<std::string>;
+
+struct LayoutCase {
+    const char* name;
+    Layout stored;
+    Layout loaded;
+};
+
+class ToolBarLayouts : public ::testing::TestWithParam<LayoutCase> { };
+
+TEST_P(ToolBarLayouts, KeepKnownCommandsOnceAndSeparatorsBetweenThem)
+{
+    EXPECT_EQ(cleanToolBarLayout(GetParam().stored), GetParam().loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolBarLayouts,
+    ::testing::Values(LayoutCase { "empty", {}, {} },
+        LayoutCase { "unknownNameSkipped", { "FileNew", "FileShred", "FileOpen" }, { "FileNew", "FileOpen" } },
+        LayoutCase { "namesAreExact", { "filenew", "FileNew " }, {} },
+        LayoutCase { "commandOnce", { "EditCut", "EditCopy", "EditCut" }, { "EditCut", "EditCopy" } },
+        LayoutCase { "separatorsOnlyBetween", { "-", "-", "FileNew", "-", "-", "FileOpen", "-" },
+            { "FileNew", "-", "FileOpen" } },
+        LayoutCase { "separatorBesideUnknown", { "FileNew", "-", "Gone", "-", "FileOpen" }, { "FileNew", "-", "FileOpen" } },
+        LayoutCase { "onlySeparators", { "-", "-" }, {} },
+        LayoutCase { "commandsWithoutToolCaption", { "FileExit", "WheelZoom", "EffectEcho" },
+            { "FileExit", "WheelZoom", "EffectEcho" } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ToolBarLayouts, DefaultNamesOnlyCommandsOfTheTable)
+{
+    Layout layout = defaultToolBarLayout();
+    EXPECT_EQ(cleanToolBarLayout(layout), layout);
+    EXPECT_FALSE(layout.empty());
+}
+
+using StoredToolBar = SettingsTest;
+
+TEST_F(StoredToolBar, NothingStoredGivesTheDefaultAndAnEmptyBarStaysEmpty)
+{
+    EXPECT_EQ(readToolBarLayout(), defaultToolBarLayout());
+    writeToolBarLayout({});
+    EXPECT_EQ(readToolBarLayout(), Layout {});
+}
+
+TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
+{
+    writeToolBarLayout({ "FileNew", "-", "FileOpen", "EditCut" });
+    writeToolBarLayout({ "EditCopy" });
+    EXPECT_EQ(readToolBarLayout(), Layout { "EditCopy" });
+    OVRegistry reg(toolBarKey);
+    EXPECT_EQ(reg.valueNames(), Layout { "0" });
+    EXPECT_EQ(reg.readText("0", ""), "EditCopy");
+}
+
+// The buttons go in the order of their numbers, whatever order the values
+// were written in; names that are not numbers and unknown commands are left out.
+TEST_F(StoredToolBar, ValuesAreOrderedByNumberAndStrangersSkipped)
+{
+    {
+        OVRegistry reg(toolBarKey);
+        reg.writeText("10", "ViewAll");
+        reg.writeText("2", "FileOpen");
+        reg.writeText("0", "FileNew");
+        reg.writeText("x", "EditCut");
+        reg.writeText("3", "FormatDisk");
+        reg.writeText("-1", "EditCopy");
+        reg.writeText("4", "-");
+    }
+    EXPECT_EQ(readToolBarLayout(), (Layout { "FileNew", "FileOpen", "-", "ViewAll" }));
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+#include "app/factory_presets.h"
+#include "app/main_form.h"
+#include "app/option_pages.h"
+#include "app/sound_child.h"
+#include "app/tool_bar_layout.h"
+#include "config/config_store.h"
+#include "config/registry.h"
+#include "soundwindow/wave_options.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+
+namespace {
+
+// StatusTop's panel widths are kept beside its units, under "StatusBar".
+constexpr const char* statusBarKey = "StatusBar";
+constexpr int statusWidthSteps = 9;
+constexpr int statusPanelWidth = 80;
+constexpr int statusWidthStepPixels = 16;
+
+constexpr const char* presetsMissingMessage
+    = "Settings and presets could not be found.\n\nIf Ostrevan was installed by a different user, please run the "
+      "installation program to install the settings for this user.";
+
+} // namespace
+
+void TMainForm::installPresets()
+{
+    if (installFactoryPresets(QCoreApplication::applicationDirPath().toStdString()))
+        presetsMissing_ = false;
+}
+
+// Nobody runs an installer for each user here, so a user without presets
+// gets the factory ones; the warning is left for a store that refuses them.
+void TMainForm::checkPresets()
+{
+    if (presetsInstalled())
+        return;
+    presetsMissing_ = true;
+    installPresets();
+}
+
+void TMainForm::warnMissingPresets()
+{
+    if (!presetsMissing_)
+        return;
+    presetsMissing_ = false;
+    dialogs_->message(UserDialogs::Warning, QString::fromLatin1(presetsMissingMessage), Oap::AnswerOk, Oap::AnswerOk);
+}
+
+void TMainForm::setToolBarLayout(const std::vector<std::string>& layout)
+{
+    toolBarLayout_ = cleanToolBarLayout(layout);
+    toolBar_->clear();
+    for (const std::string& name : toolBarLayout_) {
+        if (name == toolBarSeparator)
+            toolBar_->addSeparator();
+        else
+            toolBar_->addAction(action(name.c_str()));
+    }
+}
+
+void TMainForm::redrawSounds()
+{
+    for (SoundChild* sound : sounds()) {
+        sound->Redraw(TWaveForm::RedrawWave | TWaveForm::RedrawSelection | TWaveForm::RedrawAxes
+            | TWaveForm::RedrawOverviewFrame);
+        sound->update();
+    }
+}
+
+void TMainForm::OptionColour()
+{
+    TColourForm form(waveOptions().colours, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    waveOptions().colours = form.colours();
+    redrawSounds();
+    try {
+        writeColours(form.colours());
+    } catch (const ConfigStoreError& error) {
+        showError(error.code());
+    }
+}
+
+void TMainForm::OptionToolBar()
+{
+    TToolBarForm form(toolBarLayout_, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    setToolBarLayout(form.layout());
+    try {
+        writeToolBarLayout(toolBarLayout_);
+    } catch (const ConfigStoreError& error) {
+        showError(error.code());
+    }
+}
+
+void TMainForm::OptionWindow()
+{
+    TWindowOptionsForm form(this);
+    form.load(options_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    form.store(options_);
+    applyWaveOptions(options_);
+    for (const char* name : { "WheelZoom", "WheelSpeed", "WheelScroll" })
+        action(name)->setChecked(static_cast<int>(commandTable()[commandIndex(name)].tag) == options_.mouseWheel);
+    redrawSounds();
+    tileIfWanted();
+    try {
+        writeSettings();
+    } catch (const ConfigStoreError& error) {
+        showError(error.code());
+    }
+}
+
+void TMainForm::addStatusWidthMenus()
+{
+    struct Panel {
+        const char* name;
+        const char* caption;
+        const char* value;
+        int* step;
+        QLabel* label;
+    };
+    statusMenu_->addSeparator();
+    for (const Panel& panel :
+        { Panel { "Channel", "Ширина поля канала", "Channel", &statusChannelWidth_, channelPanel_ },
+            Panel { "Length", "Ширина поля длины", "Length", &statusLengthWidth_, lengthPanel_ } }) {
+        QMenu* menu = statusMenu_->addMenu(QString::fromUtf8(panel.caption));
+        menu->setObjectName(QStringLiteral("MenuStatusWidth") + QLatin1String(panel.name));
+        auto* group = new QActionGroup(menu);
+        for (int step = 0; step < statusWidthSteps; ++step) {
+            QAction* item = menu->addAction(QString::number(step));
+            item->setObjectName(QStringLiteral("StatusWidth%1%2").arg(QLatin1String(panel.name)).arg(step));
+            item->setCheckable(true);
+            item->setChecked(*panel.step == step);
+            group->addAction(item);
+            connect(item, &QAction::triggered, this, [this, panel, step] {
+                *panel.step = step;
+                panel.label->setMinimumWidth(statusPanelWidth + statusWidthStepPixels * step);
+                try {
+                    OVRegistry reg(statusBarKey);
+                    reg.writeInteger(panel.value, step);
+                } catch (const ConfigStoreError& error) {
+                    showError(error.code());
+                }
+            });
+        }
+    }
+}
