@@ -127,7 +127,7 @@ const std::vector<Command> table = {
 
     { "OptionColour", "Options", "Цвета...", "", "ColOp", Rule::Always, Pages },
     { "OptionStorage", "Options", "Хранение данных...", "", "StgOp", Rule::Always, Here },
-    { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Pages },
+    { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Here },
     { "OptionToolBar", "Options", "Панель инструментов...", "", "BarOp", Rule::Always, Pages },
     { "OptionWindow", "Options", "Окна...", "", "WinOp", Rule::Always, Pages },
     { "OptionControlProperties", "Options", "Свойства управления...", "F11", "", Rule::Always, Control },
