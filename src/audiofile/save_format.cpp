@@ -66,12 +66,27 @@ int proposedEntry(const TypeTable& table, int channels, Oap::Format* current)
     if (table.texts.empty())
         return -1;
     bool sameModule = !current || !current->moduleName || !table.module || table.module->name == current->moduleName;
-    if (current && sameModule && table.typeName == current->TypeName() && current->Channels() == channels)
+    if (current && sameModule && table.typeName == current->TypeName() && current->Channels() == channels) {
         for (int e = 0; e < table.realFormats; ++e) {
             Oap::Format* format = table.formats->Get(e);
             if (format->Channels() == channels && format->Matches(current))
                 return e;
         }
+        // The same layout may be stored under another header (24-bit PCM
+        // with or without the extensible header): an entry that describes
+        // itself alike at the sound's rate is the sound's own.
+        std::string own = current->Description() ? current->Description() : "";
+        for (int e = 0; e < table.realFormats; ++e) {
+            Referencer<Oap::Format> format(table.formats->Get(e)->Clone());
+            if (!format || format->Channels() != channels)
+                continue;
+            if (format->Flags() & Oap::AnyRate)
+                format->SetRate(current->Rate());
+            const char* description = format->Description();
+            if (description && own == description)
+                return e;
+        }
+    }
     int preset = channels == 2 ? table.defaultStereo : table.defaultMono;
     if (preset >= 0)
         return preset;
