@@ -35,7 +35,8 @@ int proposedType(SaveFormatList& list, Oap::Format* current)
 
 QString savePath(const QString& chosen, const TypeTable& table)
 {
-    return QString::fromStdString(nameWithExtension(QFileInfo(chosen).absoluteFilePath().toStdString(), typeExtension(table)));
+    return QString::fromStdString(
+        nameWithExtension(QFileInfo(chosen).absoluteFilePath().toStdString(), typeExtension(table)));
 }
 
 } // namespace

@@ -139,7 +139,8 @@ protected:
 Referencer<Oap::Format> waveOnDisk(int tag, int channels, int bits)
 {
     int block = channels * bits / 8;
-    Referencer<Oap::Format> format(new WaveFormat(WaveRecord::make(tag, channels, 44100, block, bits, 44100 * block), 0));
+    Referencer<Oap::Format> format(
+        new WaveFormat(WaveRecord::make(tag, channels, 44100, block, bits, 44100 * block), 0));
     format->moduleName = builtinModuleName;
     return format;
 }
@@ -161,7 +162,8 @@ TEST_P(ProposedAttributes, FollowTheSoundsOwnFormatWhenItFits)
     SaveFormatList list(builtinModules());
     int wave = typeNamed(list, "Wave");
     ASSERT_GE(wave, 0);
-    Referencer<Oap::Format> current = row.tag ? waveOnDisk(row.tag, row.formatChannels, row.bits) : Referencer<Oap::Format>();
+    Referencer<Oap::Format> current
+        = row.tag ? waveOnDisk(row.tag, row.formatChannels, row.bits) : Referencer<Oap::Format>();
     const TypeTable& table = list.types()[static_cast<size_t>(wave)];
     int entry = proposedEntry(table, row.soundChannels, current.get());
     ASSERT_GE(entry, 0);
@@ -253,8 +255,8 @@ TEST_F(SaveFormatTest, CustomAndPresetEntriesReadTheStoredPresets)
     int type = typeNamed(list, "Fake");
     ASSERT_GE(type, 0);
     const TypeTable& fake = list.types()[static_cast<size_t>(type)];
-    EXPECT_EQ(fake.texts,
-        (std::vector<std::string> { "Fake 8000 mono", "Fake 8000 stereo", "Custom", "Preset: Loud" }));
+    EXPECT_EQ(
+        fake.texts, (std::vector<std::string> { "Fake 8000 mono", "Fake 8000 stereo", "Custom", "Preset: Loud" }));
     EXPECT_EQ(fake.label, "Fake (*.fk)   <Fake module>");
 
     Oap::Format* custom = list.choose(type, entryNamed(fake, "Custom"));
