@@ -7,8 +7,8 @@
 #include "config/settings_stream.h"
 
 #include <cctype>
-#include <exception>
 #include <cstring>
+#include <exception>
 
 std::vector<SaveType> saveTypes()
 {
@@ -116,15 +116,15 @@ PresetSource filePresets()
         OVRegistry registry(presetKeyPath(group, "", type, true));
         return registry.valueNames();
     };
-    presets.load = [](const std::string& group, const std::string& type, const std::string& preset,
-                       Oap::AudioFile& file) {
-        try {
-            OVReadConfig stream(presetKeyPath(group, "", type, true), preset);
-            return file.ReadConfig(stream);
-        } catch (const std::exception&) {
-            return false;
-        }
-    };
+    presets.load
+        = [](const std::string& group, const std::string& type, const std::string& preset, Oap::AudioFile& file) {
+              try {
+                  OVReadConfig stream(presetKeyPath(group, "", type, true), preset);
+                  return file.ReadConfig(stream);
+              } catch (const std::exception&) {
+                  return false;
+              }
+          };
     return presets;
 }
 
