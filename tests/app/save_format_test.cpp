@@ -5,6 +5,7 @@
 #include "audiofile/wave.h"
 #include "config/config_store.h"
 #include "config/presets.h"
+#include "config/settings_stream.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,22 @@ TEST_F(SaveFormatTest, CustomAndPresetEntriesReadTheStoredPresets)
     ASSERT_TRUE(byDefault);
     EXPECT_EQ(byDefault->Rate(), 96000);
     EXPECT_EQ(byDefault->Channels(), 1);
+}
+
+TEST_F(SaveFormatTest, APresetThatDoesNotLoadGivesNoFormat)
+{
+    OVWriteConfig broken;
+    broken.writeData("x", 1);
+    broken.save(presetKeyPath("File\\", "Fake module", "Fake", true), "Broken");
+
+    std::vector<AudioModule> modules = modulesWithFake();
+    SaveFormatList list(modules, filePresets());
+    int type = typeNamed(list, "Fake");
+    const TypeTable& fake = list.types()[static_cast<size_t>(type)];
+    int entry = entryNamed(fake, "Preset: Broken");
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(list.choose(type, entry), nullptr);
+    EXPECT_FALSE(defaultSaveFormat(list, "Fake", "Preset: Broken", 2));
 }
 
 TEST_F(SaveFormatTest, CustomWithoutAStoredDefaultKeepsTheTypesOwnSettings)
