@@ -127,7 +127,7 @@ const std::vector<Command> table = {
 
     { "OptionColour", "Options", "Цвета...", "", "ColOp", Rule::Always, Here },
     { "OptionStorage", "Options", "Хранение данных...", "", "StgOp", Rule::Always, Here },
-    { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Pages },
+    { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Here },
     { "OptionToolBar", "Options", "Панель инструментов...", "", "BarOp", Rule::Always, Here },
     { "OptionWindow", "Options", "Окна...", "", "WinOp", Rule::Always, Here },
     { "OptionControlProperties", "Options", "Свойства управления...", "F11", "", Rule::Always, Control },

@@ -677,17 +677,23 @@ bool TMainForm::saveDocument(SoundChild& sound, const QString& path, const std::
         showError(Oerr::FormatNotSupported);
         return false;
     }
+    return saveDocument(sound, path, *format, selectionOnly);
+}
+
+bool TMainForm::saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly)
+{
+    AudioEditor& document = sound.document();
     std::string name = path.toStdString();
     int code;
     if (selectionOnly) {
         AudioEditor part(document);
         part.asker = &asker_;
         part.trimToSelection(false);
-        code = part.saveAs(name, *format, false);
+        code = part.saveAs(name, format, false);
     } else {
         std::string previous = document.fileName;
         int rate = document.rate(), channels = document.channels();
-        code = document.saveAs(name, *format, true);
+        code = document.saveAs(name, format, true);
         if (code == 0 && previous != name && !previous.empty()) {
             recent_.add(previous);
             rebuildRecentMenu();
@@ -716,72 +722,10 @@ void TMainForm::FileSave()
         return;
     AudioEditor& document = sound->document();
     if (document.fileName.empty() || !document.format) {
-        FileSaveAs();
+        saveNewSound(*sound);
         return;
     }
     saveDocument(*sound, QString::fromStdString(document.fileName), document.format->TypeName(), false);
-}
-
-namespace {
-
-// Asks for a name and type; false when cancelled.
-bool askSaveName(UserDialogs& dialogs, const std::string& current, const std::string& folder,
-    const std::string& currentType, QString& path, std::string& typeName)
-{
-    std::vector<SaveType> types = saveTypes();
-    QString filter;
-    QString selected;
-    for (const SaveType& type : types) {
-        if (!filter.isEmpty())
-            filter += QStringLiteral(";;");
-        filter += QString::fromStdString(type.label);
-        if (type.name == currentType)
-            selected = QString::fromStdString(type.label);
-    }
-    if (selected.isEmpty() && !types.empty())
-        selected = QString::fromStdString(types.front().label);
-    std::string proposed = current.empty() ? folder + "/" : nameWithoutExtension(current);
-    QString chosen = dialogs.saveFileName(QString::fromStdString(proposed), filter, selected);
-    if (chosen.isEmpty())
-        return false;
-    const SaveType* type = types.empty() ? nullptr : &types.front();
-    for (const SaveType& candidate : types)
-        if (QString::fromStdString(candidate.label) == selected)
-            type = &candidate;
-    if (!type)
-        return false;
-    typeName = type->name;
-    path = QString::fromStdString(
-        nameWithExtension(QFileInfo(chosen).absoluteFilePath().toStdString(), type->extension));
-    return true;
-}
-
-} // namespace
-
-void TMainForm::FileSaveAs()
-{
-    SoundChild* sound = activeSound();
-    if (!sound)
-        return;
-    AudioEditor& document = sound->document();
-    QString path;
-    std::string type;
-    if (askSaveName(*dialogs_, document.fileName, lastFolder().toStdString(),
-            document.format ? document.format->TypeName() : "Wave", path, type))
-        saveDocument(*sound, path, type, false);
-}
-
-void TMainForm::FileSaveSelection()
-{
-    SoundChild* sound = activeSound();
-    if (!sound)
-        return;
-    AudioEditor& document = sound->document();
-    QString path;
-    std::string type;
-    if (askSaveName(*dialogs_, "", lastFolder().toStdString(), document.format ? document.format->TypeName() : "Wave",
-            path, type))
-        saveDocument(*sound, path, type, true);
 }
 
 void TMainForm::FileExit()

@@ -6,6 +6,7 @@
 #include "app/rate_commands.h"
 #include "app/recent_files.h"
 #include "app/user_dialogs.h"
+#include "base/referencer.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -57,6 +58,7 @@ public:
     // What a drop of files does.
     void dropFiles(const QMimeData& data);
     bool saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly);
+    bool saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly);
     // Adds a window for a document (the new, paste-new and open commands).
     SoundChild* addSound(std::unique_ptr<AudioEditor> document);
 
@@ -132,6 +134,8 @@ public slots:
     void OptionColour();
     void OptionToolBar();
     void OptionWindow();
+    void OptionFileFormats();
+    void EditCopyTo();
     void HelpAbout();
     // The sound window's own commands: stored range, snapping, cues, views.
     void EditMarkerSaveRange();
@@ -188,6 +192,12 @@ private:
     void warnMissingPresets();
     // Sound windows draw anew after a change of options or colours.
     void redrawSounds();
+    // The save dialog with type and attributes over the sound (or its
+    // selection); false when cancelled.
+    bool askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format);
+    // FileSave of a sound without a file: with "UseDefaultSave" only the name
+    // is asked, else the whole save dialog.
+    void saveNewSound(SoundChild& sound);
 
     CommandLine commandLine_;
     bool commandLineDone_ = false;

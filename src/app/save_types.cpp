@@ -1,9 +1,14 @@
 #include "app/save_types.h"
 
+#include "audiofile/audio_module.h"
 #include "audiofile/audio_register.h"
+#include "config/presets.h"
+#include "config/registry.h"
+#include "config/settings_stream.h"
 
 #include <cctype>
 #include <cstring>
+#include <exception>
 
 std::vector<SaveType> saveTypes()
 {
@@ -102,4 +107,29 @@ std::string dialogFilter(const std::string& barFilter)
         result += description + " (" + patterns + ")";
     }
     return result;
+}
+
+PresetSource filePresets()
+{
+    PresetSource presets;
+    presets.names = [](const std::string& group, const std::string& type) {
+        OVRegistry registry(presetKeyPath(group, "", type, true));
+        return registry.valueNames();
+    };
+    presets.load
+        = [](const std::string& group, const std::string& type, const std::string& preset, Oap::AudioFile& file) {
+              try {
+                  OVReadConfig stream(presetKeyPath(group, "", type, true), preset);
+                  return file.ReadConfig(stream);
+              } catch (const std::exception&) {
+                  return false;
+              }
+          };
+    return presets;
+}
+
+SaveFormatList& saveFormatList()
+{
+    static SaveFormatList list(builtinModules(), filePresets());
+    return list;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/host_save.h"
 #include "audiofile/save_format.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
@@ -25,3 +26,12 @@ std::string nameWithoutExtension(const std::string& name);
 // Turns a filter of "description|patterns|..." into the file dialog's
 // "description (patterns);;..." form.
 std::string dialogFilter(const std::string& barFilter);
+
+// The file types' presets in the configuration store ("Presets\File\" plus
+// module and type name), as the save format list reads them.
+PresetSource filePresets();
+
+// The types and formats of the save dialogs, built from the program's file
+// types on first use and kept until exit: asking every type for its formats
+// enumerates the system codecs, which is slow.
+SaveFormatList& saveFormatList();

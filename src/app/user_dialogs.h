@@ -5,8 +5,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
+
+// What the save dialog offers besides the name: the file types and, for
+// each, its attributes (formats). type and attribute come in as the
+// proposed entries and go out as the chosen ones.
+struct SaveAsChoice {
+    QStringList types; // labels, "Wave (*.wav)"
+    std::function<QStringList(int type)> attributes;
+    // The attribute proposed when the user picks another type.
+    std::function<int(int type)> proposedAttribute;
+    int type = 0;
+    int attribute = 0;
+};
 
 // Every message box and file dialog of the main window goes through this,
 // so that tests can script the answers.
@@ -24,6 +37,10 @@ public:
     virtual QString saveFileName(const QString& proposed, const QString& filter, QString& selectedFilter) = 0;
     // A folder, empty when cancelled.
     virtual QString folderName(const QString& folder) = 0;
+    // The save dialog with type and attributes; the name is empty when
+    // cancelled. Without a dialog of its own this asks saveFileName for the
+    // name and type and takes the type's proposed attributes.
+    virtual QString saveFileAs(const QString& proposed, SaveAsChoice& choice);
 
     void error(const QString& text) { message(Error, text, Oap::AnswerOk, Oap::AnswerOk); }
     void information(const QString& text) { message(Information, text, Oap::AnswerOk, Oap::AnswerOk); }
@@ -41,6 +58,7 @@ public:
     QStringList openFileNames(const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& proposed, const QString& filter, QString& selectedFilter) override;
     QString folderName(const QString& folder) override;
+    QString saveFileAs(const QString& proposed, SaveAsChoice& choice) override;
 
 private:
     QWidget* parent_;

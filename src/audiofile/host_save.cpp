@@ -194,9 +194,13 @@ Oap::Format* SaveFormatList::choose(int type, int entry)
         return nullptr;
     file->moduleName = table.module->name.c_str();
     const std::string& text = table.texts[static_cast<size_t>(entry)];
-    std::string preset = text == "Custom" ? "Default" : text.substr(std::string("Preset: ").size());
-    if (presets_.load)
-        presets_.load("File\\" + table.module->name, table.typeName, preset, *file);
+    bool custom = text == "Custom";
+    std::string preset = custom ? "Default" : text.substr(std::string("Preset: ").size());
+    bool loaded = presets_.load && presets_.load("File\\" + table.module->name, table.typeName, preset, *file);
+    // Custom without stored settings is the type's own; a named preset that
+    // does not load must not turn silently into other settings.
+    if (!custom && !loaded)
+        return nullptr;
     table.chosen = Referencer<Oap::Format>(file->CurrentFormat());
     if (table.chosen)
         table.chosen->moduleName = table.module->name.c_str();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/host_save.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
 
@@ -9,3 +10,22 @@
 // and channel count, else the type's default for the channel count. Null
 // when the type cannot take the sound.
 Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current);
+
+// The first type of the list called typeName, in module order, or -1.
+int typeNamed(SaveFormatList& list, const std::string& typeName);
+// The type's first extension, without its dot, as its label shows it.
+std::string typeExtension(const TypeTable& table);
+// The format box entry whose text is text, or -1.
+int entryNamed(const TypeTable& table, const std::string& text);
+// The entry the save dialog proposes for a sound of `channels` channels:
+// the sound's own format when it is of this type and has that many
+// channels, else the type's default for the channel count. -1 when the
+// type offers nothing.
+int proposedEntry(const TypeTable& table, int channels, Oap::Format* current);
+
+// The format a new sound is saved in with the default type and attributes:
+// the entry of that text, or the type's default when no entry has it, with
+// the sound's channel count where the format can take it. Null when the
+// type is not in the list or its entry yields no format.
+Referencer<Oap::Format> defaultSaveFormat(
+    SaveFormatList& list, const std::string& typeName, const std::string& attributes, int channels);

@@ -385,7 +385,7 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
     s.clipboardLength = 5;
     std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
     for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "HelpContents",
-             "OptionFileFormats", "ToolControl", "EditMarkerDropStart" })
+             "ToolExpressionEvaluator", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
     for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage", "OptionColour",
              "OptionToolBar", "OptionWindow" })

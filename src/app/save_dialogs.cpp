@@ -1,0 +1,131 @@
+#include "app/save_dialogs.h"
+
+#include "app/user_dialogs.h"
+#include "audiofile/save_format.h"
+
+#include "ui_file_formats.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+QStringList textsOf(const TypeTable& table)
+{
+    QStringList texts;
+    for (const std::string& text : table.texts)
+        texts << QString::fromStdString(text);
+    return texts;
+}
+
+} // namespace
+
+QString UserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
+{
+    QString selected = choice.type >= 0 && choice.type < choice.types.size() ? choice.types[choice.type] : QString();
+    QString name = saveFileName(proposed, choice.types.join(QStringLiteral(";;")), selected);
+    int type = choice.types.indexOf(selected);
+    if (type >= 0 && type != choice.type) {
+        choice.type = type;
+        choice.attribute = choice.proposedAttribute ? choice.proposedAttribute(type) : 0;
+    }
+    return name;
+}
+
+QString QtUserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
+{
+    QFileDialog dialog(parent_, QStringLiteral("Сохранить как"));
+    // Only our own dialog can carry the attributes box.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QFileInfo start(proposed);
+    dialog.setDirectory(proposed.endsWith(QLatin1Char('/')) ? proposed : start.absolutePath());
+    if (!proposed.endsWith(QLatin1Char('/')))
+        dialog.selectFile(start.fileName());
+    dialog.setNameFilters(choice.types);
+    if (choice.type >= 0 && choice.type < choice.types.size())
+        dialog.selectNameFilter(choice.types[choice.type]);
+
+    auto* label = new QLabel(QStringLiteral("Атрибуты:"), &dialog);
+    auto* attributes = new QComboBox(&dialog);
+    attributes->setObjectName(QStringLiteral("Attributes"));
+    label->setBuddy(attributes);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        int row = grid->rowCount();
+        grid->addWidget(label, row, 0);
+        grid->addWidget(attributes, row, 1);
+    }
+    auto fill = [&](int type, int attribute) {
+        attributes->clear();
+        if (type >= 0 && choice.attributes)
+            attributes->addItems(choice.attributes(type));
+        attributes->setCurrentIndex(attribute);
+    };
+    fill(choice.type, choice.attribute);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        int type = choice.types.indexOf(filter);
+        fill(type, type >= 0 && choice.proposedAttribute ? choice.proposedAttribute(type) : 0);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    choice.type = choice.types.indexOf(dialog.selectedNameFilter());
+    choice.attribute = attributes->currentIndex();
+    return dialog.selectedFiles().front();
+}
+
+TFileFormatsForm::TFileFormatsForm(SaveFormatList& formats, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TFileFormatsForm>())
+    , formats_(formats)
+{
+    ui->setupUi(this);
+    for (const std::string& label : formats_.labels())
+        ui->DefaultType->addItem(QString::fromStdString(label));
+    connect(ui->DefaultType, &QComboBox::currentIndexChanged, this, &TFileFormatsForm::TypeChange);
+}
+
+TFileFormatsForm::~TFileFormatsForm() = default;
+
+void TFileFormatsForm::TypeChange()
+{
+    int type = ui->DefaultType->currentIndex();
+    ui->DefaultAttributes->clear();
+    if (type < 0)
+        return;
+    const TypeTable& table = formats_.types()[static_cast<size_t>(type)];
+    ui->DefaultAttributes->addItems(textsOf(table));
+    ui->DefaultAttributes->setCurrentIndex(proposedEntry(table, 2, nullptr));
+}
+
+void TFileFormatsForm::load(const Options& options)
+{
+    ui->UseDefaultSave->setChecked(options.useDefaultSave);
+    int type = typeNamed(formats_, options.defaultSaveType);
+    if (ui->DefaultType->count() == 0)
+        return;
+    if (type < 0)
+        type = 0;
+    if (ui->DefaultType->currentIndex() == type)
+        TypeChange();
+    else
+        ui->DefaultType->setCurrentIndex(type);
+    int entry = entryNamed(formats_.types()[static_cast<size_t>(type)], options.defaultSaveAttributes);
+    if (entry >= 0)
+        ui->DefaultAttributes->setCurrentIndex(entry);
+}
+
+void TFileFormatsForm::store(Options& options) const
+{
+    options.useDefaultSave = ui->UseDefaultSave->isChecked();
+    int type = ui->DefaultType->currentIndex();
+    int entry = ui->DefaultAttributes->currentIndex();
+    if (type < 0 || entry < 0)
+        return;
+    const TypeTable& table = formats_.types()[static_cast<size_t>(type)];
+    options.defaultSaveType = table.typeName;
+    options.defaultSaveAttributes = table.texts[static_cast<size_t>(entry)];
+}

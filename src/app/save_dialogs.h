@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/options.h"
+
+#include <QDialog>
+#include <memory>
+
+class SaveFormatList;
+
+namespace Ui {
+class TFileFormatsForm;
+} // namespace Ui
+
+// The file-format options: the type and attributes new sounds are saved
+// with, and whether they are.
+class TFileFormatsForm : public QDialog {
+    Q_OBJECT
+public:
+    TFileFormatsForm(SaveFormatList& formats, QWidget* parent = nullptr);
+    ~TFileFormatsForm() override;
+    void load(const Options& options);
+    void store(Options& options) const;
+    std::unique_ptr<Ui::TFileFormatsForm> ui;
+
+private:
+    void TypeChange();
+    SaveFormatList& formats_;
+};
