@@ -388,7 +388,7 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
              "ToolExpressionEvaluator", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
     for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage", "OptionColour",
-             "OptionToolBar", "OptionWindow" })
+             "OptionToolBar", "OptionWindow", "OptionFileFormats" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;
 }
 
