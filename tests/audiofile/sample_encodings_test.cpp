@@ -281,3 +281,32 @@ TEST(SampleEncodings, BlocksOf16BitSamplesFollowTheOneSampleRule)
         inPlace.data(), reinterpret_cast<uint8_t*>(inPlace.data()), static_cast<int64_t>(inPlace.size()));
     EXPECT_EQ(std::memcmp(inPlace.data(), blocks.data(), blocks.size()), 0);
 }
+
+// Every 16-bit value decodes in blocks exactly as one at a time, in both
+// byte orders, wherever it falls in a block.
+TEST(SampleEncodings, BlocksOf16BitSamplesDecodeAsOneAtATime)
+{
+    const int64_t count = 65536 + 5;
+    for (bool swap : { false, true }) {
+        std::vector<float> buffer(count);
+        auto* bytes = reinterpret_cast<uint8_t*>(buffer.data());
+        for (int64_t i = 0; i < count; ++i) {
+            auto value = static_cast<uint16_t>(i * 7 + 3);
+            bytes[2 * i] = static_cast<uint8_t>(swap ? value >> 8 : value);
+            bytes[2 * i + 1] = static_cast<uint8_t>(swap ? value : value >> 8);
+        }
+        std::vector<uint8_t> stored(bytes, bytes + count * 2);
+        if (swap)
+            SampleEncoding::decodeInPlace<short, true>(buffer.data(), count);
+        else
+            SampleEncoding::decodeInPlace<short, false>(buffer.data(), count);
+        for (int64_t i = 0; i < count; ++i) {
+            uint8_t one[2] = { stored[2 * i], stored[2 * i + 1] };
+            if (swap)
+                std::swap(one[0], one[1]);
+            ASSERT_EQ(std::bit_cast<uint32_t>(buffer[i]),
+                std::bit_cast<uint32_t>(SampleEncoding::Traits<short>::decode(one)))
+                << "sample " << i << (swap ? " swapped" : "");
+        }
+    }
+}

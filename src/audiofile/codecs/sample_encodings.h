@@ -178,7 +178,22 @@ template <typename T, bool swap> void decodeInPlace(float* buffer, int64_t count
         if constexpr (swap)
             swapBytes<size>(scratch, n);
         float* out = buffer + start;
-        for (int64_t i = 0; i < n; ++i)
+        int64_t i = 0;
+#if defined(__SSE2__)
+        // 16-bit, the most common stored type, eight samples at a time.
+        if constexpr (std::is_same_v<T, short>) {
+            const __m128 scale = _mm_set1_ps(1.0f / 32767.0f);
+            for (; i + 8 <= n; i += 8) {
+                __m128i shorts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch + i * size));
+                // Each short into the high half of a 32-bit lane, then shifted down with its sign.
+                __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(shorts, shorts), 16);
+                __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(shorts, shorts), 16);
+                _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+                _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+            }
+        }
+#endif
+        for (; i < n; ++i)
             out[i] = Traits<T>::decode(scratch + i * size);
         end = start;
     }
