@@ -32,7 +32,8 @@ const Command commands[] = {
      "play FILE [options]       play FILE through the output device until its end\n"
      "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
      "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
-     "               --rewind-at S (play backwards from the frame heard after S seconds)"},
+     "               --rewind-at S (play backwards from the frame heard after S seconds)\n"
+     "               --effect LOCATION [--preset NAME] (heard through the effect)"},
     {"config", configCommand, "config dump [KEY]         list the stored settings (below KEY)"},
 };
 

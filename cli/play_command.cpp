@@ -9,10 +9,14 @@
 #include "devices/device_list.h"
 #include "devices/playback.h"
 #include "document/audio_editor.h"
+#include "effects/builtin_effects.h"
+#include "effects/effect_manager.h"
+#include "pipeline/train.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -28,6 +32,8 @@ struct PlayOptions {
     double rewindAt = -1; // switch to rewind after this many seconds of playing
     int bits = 16;
     const char* device = nullptr;
+    const char* effect = nullptr; // played through this effect, as a settings dialog previews it
+    const char* preset = nullptr;
     bool quiet = false;
 };
 
@@ -66,6 +72,10 @@ bool parse(int argc, char** argv, PlayOptions& options)
             options.bits = static_cast<int>(bits);
         } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc)
             options.device = argv[++i];
+        else if (std::strcmp(arg, "--effect") == 0 && i + 1 < argc)
+            options.effect = argv[++i];
+        else if (std::strcmp(arg, "--preset") == 0 && i + 1 < argc)
+            options.preset = argv[++i];
         else if (std::strcmp(arg, "--quiet") == 0)
             options.quiet = true;
         else if (arg[0] != '-' && !options.file)
@@ -117,7 +127,22 @@ int playCommand(int argc, char** argv)
         const double rate = document.rate();
         auto start = options.start < 0 ? int64_t(0) : static_cast<int64_t>(options.start * rate + 0.5);
         auto end = options.end < 0 ? document.length() : static_cast<int64_t>(options.end * rate + 0.5);
-        if (!playback.PlayRange(window, start, end))
+        // A train played through an effect stays ours: its end rewinds it.
+        std::unique_ptr<TrainEffect> train;
+        if (options.effect) {
+            train = std::make_unique<TrainEffect>(document, start, end);
+            train->setOneShot(false);
+            std::string location = options.effect;
+            if (location.find('<') == std::string::npos)
+                location = effectLocation(location, builtinEffectModuleName);
+            if (auto failure = createFromLocation(location, *train, options.preset ? options.preset : "")) {
+                printError(location + ": " + *failure);
+                return exitFailure;
+            }
+            train->reset();
+            if (!playback.PlayTrain(train.get()))
+                return exitFailure;
+        } else if (!playback.PlayRange(window, start, end))
             return exitFailure;
         auto started = std::chrono::steady_clock::now();
         while (output.state() == Device::Running) {
@@ -128,6 +153,7 @@ int playCommand(int argc, char** argv)
                 playback.PlaySound(Device::Rewind, false, &window);
             }
         }
+        playback.StopPlayback();
         if (!options.quiet)
             std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
                 static_cast<unsigned long long>(output.underruns()),

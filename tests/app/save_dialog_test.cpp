@@ -25,11 +25,6 @@
 #include <filesystem>
 #include <functional>
 
-// Fontconfig keeps a cache it never frees; under LeakSanitizer that is not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 

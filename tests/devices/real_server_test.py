@@ -138,6 +138,20 @@ class RealServer(unittest.TestCase):
         self.assertEqual(len(heard), len(source) - lost)
         self.assertEqual(int(np.count_nonzero(np.any(heard != source[lost:], axis=1))), 0)
 
+    def test_an_effect_is_heard_through_its_train(self):
+        # What a settings dialog's preview plays: the selection through the effect.
+        source_path = self.sox("inverted.wav", "2", "sine", "440", "sine", "661", "vol", "0.5")
+        source = read_wave(source_path)
+        env = dict(self.env, XDG_CONFIG_HOME=self.path("config"))
+        recording = self.record_playing(source_path, "--effect", "Инверсия", "--latency", "0.2", env=env)
+        inverted = -source.astype(np.int32)
+        offset = self.align(recording, inverted.astype("<i2"))
+        lost = max(0, -offset)
+        self.assertLess(lost, MAX_LOST_FRAMES)
+        heard = recording[offset + lost:offset + len(source)]
+        self.assertEqual(len(heard), len(source) - lost)
+        self.assertEqual(int(np.count_nonzero(np.any(heard != inverted[lost:], axis=1))), 0)
+
     def test_double_speed_plays_an_octave_up_in_half_the_frames(self):
         # Silence first, so that what the new stream loses is silence.
         source_path = self.sox("a440.wav", "2", "sine", "440", "vol", "0.5", effects=("pad", "0.4"))
