@@ -7,7 +7,6 @@
 #include "effects/pages/effect_page.h"
 #include "controls/value_frames.h"
 #include "support/frames_model.h"
-#include "support/qt_application.h"
 #include "support/stores.h"
 #include "support/temporary_folder.h"
 
@@ -15,25 +14,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "scripted_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
-
-// Answers nothing and keeps what was shown.
-class QuietDialogs : public UserDialogs {
-public:
-    QStringList shown;
-    int message(Kind, const QString& text, int, int defaultAnswer) override
-    {
-        shown << text;
-        return defaultAnswer;
-    }
-    QStringList openFileNames(const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, QString&) override { return {}; }
-    QString folderName(const QString&) override { return {}; }
-};
 
 std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
 {
@@ -81,7 +68,7 @@ protected:
     AudioEditor& document() { return sound->document(); }
 
     TemporaryFolder home;
-    QuietDialogs dialogs;
+    ScriptedDialogs dialogs;
     ScriptedBoxes boxes;
     std::unique_ptr<TMainForm> form;
     SoundChild* sound = nullptr;
@@ -115,7 +102,7 @@ TEST_F(EffectCommands, AMenuCommandIsOneUndoStepNamedAfterItsEffect)
         EXPECT_EQ(samplesOf(document()), before) << row.action << ": undo restores every sample";
         EXPECT_EQ(document().undoName(), nullptr) << "the command was one step";
     }
-    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)

@@ -40,6 +40,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "scripted_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,92 +54,11 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "main_form_tests";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = [] {
-        auto* made = new QApplication(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        return made;
-    }();
-    return *app;
-}
-
-// Answers every box and file dialog from a script and keeps what was shown.
-class ScriptedDialogs : public UserDialogs {
-public:
-    std::deque<int> answers;
-    std::deque<QStringList> openNames;
-    std::deque<std::pair<QString, QString>> saveNames; // name, type label
-    std::vector<QString> shown;
-
-    int message(Kind, const QString& text, int, int defaultAnswer) override
-    {
-        shown.push_back(text);
-        if (answers.empty())
-            return defaultAnswer;
-        int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    QStringList openFileNames(const QString&, const QString&) override
-    {
-        if (openNames.empty())
-            return {};
-        QStringList names = openNames.front();
-        openNames.pop_front();
-        return names;
-    }
-    QString saveFileName(const QString&, const QString&, QString& selectedFilter) override
-    {
-        if (saveNames.empty())
-            return {};
-        auto [name, type] = saveNames.front();
-        saveNames.pop_front();
-        if (!type.isEmpty())
-            selectedFilter = type;
-        return name;
-    }
-    QString folderName(const QString&) override { return {}; }
-};
-
-// Runs `fill` on the next modal dialog once it is shown, then accepts it.
-void acceptNextDialog(std::function<void(QDialog&)> fill)
-{
-    QTimer::singleShot(0, [fill] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        fill(*dialog);
-        dialog->accept();
-    });
-}
-
-std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
-}
-
-bool haveSox()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0;
-}
-
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testApplication();
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         useConfigStore(nullptr);
         clipboard().copyFrom(AudioEditor());
@@ -588,7 +509,7 @@ TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
 
 TEST(ProgressWindow, CoversItsOwnerUntilTheEndAndCarriesCancel)
 {
-    application();
+    testApplication();
     QWidget owner;
     owner.show();
     {
@@ -616,7 +537,7 @@ TEST(ProgressWindow, CoversItsOwnerUntilTheEndAndCarriesCancel)
 
 TEST(ProgressWindow, AnOwnerDisabledBeforeStaysDisabled)
 {
-    application();
+    testApplication();
     QWidget owner;
     owner.setEnabled(false);
     OVProgress progress(&owner, "x", 0, 1);
@@ -780,7 +701,7 @@ TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
 
 TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
 {
-    application();
+    testApplication();
     AudioEditor first(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
     first.info.Set(6, "Old title");
     {
@@ -807,7 +728,7 @@ TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
 
 TEST(RateDialog, OpensOnTheRateAndRefusesOneOutOfRange)
 {
-    application();
+    testApplication();
     TRateForm form("Частота дискретизации", 22050);
     EXPECT_EQ(form.rate(), 22050);
     EXPECT_EQ(form.windowTitle(), "Частота дискретизации");
@@ -830,7 +751,7 @@ TEST(StatusBarWidths, StoredValueAboveEightCountsAsZero)
 
 TEST(StartupOptionsForm, CheckBoxesSetTheBitsInOrder)
 {
-    application();
+    testApplication();
     for (int bits : { 0, 8, 0x1FF, 0x21, 0x100 }) {
         TStartupOptionsForm form(bits);
         EXPECT_EQ(form.bits(), bits);

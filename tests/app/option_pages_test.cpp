@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "scripted_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,47 +39,6 @@
 #include <functional>
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "option_pages_tests";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = [] {
-        auto* made = new QApplication(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        return made;
-    }();
-    return *app;
-}
-
-// Answers every box from a script and keeps what was shown.
-class ScriptedDialogs : public UserDialogs {
-public:
-    std::vector<QString> shown;
-    int message(Kind, const QString& text, int, int defaultAnswer) override
-    {
-        shown.push_back(text);
-        return defaultAnswer;
-    }
-    QStringList openFileNames(const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, QString&) override { return {}; }
-    QString folderName(const QString&) override { return {}; }
-};
-
-// Runs `fill` on the next modal dialog once it is shown, then accepts it
-// (or rejects it when fill says so).
-void answerNextDialog(std::function<bool(QDialog&)> fill)
-{
-    QTimer::singleShot(0, [fill] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (fill(*dialog))
-            dialog->accept();
-        else
-            dialog->reject();
-    });
-}
 
 // The user's store, except that it refuses to make the key "Presets".
 class PresetRefusingStore : public ConfigStore {
@@ -121,7 +82,7 @@ class OptionPagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testApplication();
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         useConfigStore(nullptr);
     }

@@ -18,6 +18,8 @@
 #include <QFileDialog>
 #include <QTimer>
 
+#include "scripted_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,95 +29,6 @@
 
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "save_dialog_tests";
-    static char* argv[] = { name, nullptr };
-    static QApplication* app = [] {
-        auto* made = new QApplication(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        return made;
-    }();
-    return *app;
-}
-
-// One scripted answer of the save dialog: the name, and the type label and
-// attributes text to pick (empty keeps what the dialog proposes).
-struct SaveAnswer {
-    QString name;
-    QString type;
-    QString attributes;
-};
-
-// What the save dialog was shown with.
-struct SaveOffer {
-    QString proposed;
-    QStringList types;
-    QString type;
-    QStringList attributes;
-    QString attribute;
-};
-
-// Answers every box and file dialog from a script and keeps what was shown.
-class ScriptedDialogs : public UserDialogs {
-public:
-    std::deque<SaveAnswer> saves;
-    std::vector<SaveOffer> offers;
-    std::vector<QString> shown;
-
-    int message(Kind, const QString& text, int, int defaultAnswer) override
-    {
-        shown.push_back(text);
-        return defaultAnswer;
-    }
-    QStringList openFileNames(const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, QString&) override { return {}; }
-    QString folderName(const QString&) override { return {}; }
-    QString saveFileAs(const QString& proposed, SaveAsChoice& choice) override
-    {
-        SaveOffer offer { proposed, choice.types, choice.types.value(choice.type), choice.attributes(choice.type), {} };
-        offer.attribute = offer.attributes.value(choice.attribute);
-        offers.push_back(offer);
-        if (saves.empty())
-            return {};
-        SaveAnswer answer = saves.front();
-        saves.pop_front();
-        if (!answer.type.isEmpty()) {
-            choice.type = choice.types.indexOf(answer.type);
-            choice.attribute = choice.proposedAttribute(choice.type);
-        }
-        if (!answer.attributes.isEmpty())
-            choice.attribute = choice.attributes(choice.type).indexOf(answer.attributes);
-        return answer.name;
-    }
-};
-
-// Runs `fill` on the next modal dialog once it is shown, then accepts it.
-void acceptNextDialog(std::function<void(QDialog&)> fill)
-{
-    QTimer::singleShot(0, [fill] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        fill(*dialog);
-        dialog->accept();
-    });
-}
-
-std::string run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    pclose(pipe);
-    return output;
-}
 
 bool haveTools()
 {
@@ -140,7 +53,7 @@ class SaveDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testApplication();
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         useConfigStore(nullptr);
     }
