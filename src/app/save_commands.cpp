@@ -11,14 +11,6 @@
 
 namespace {
 
-QStringList textsOf(const TypeTable& table)
-{
-    QStringList texts;
-    for (const std::string& text : table.texts)
-        texts << QString::fromStdString(text);
-    return texts;
-}
-
 // The type of the sound's own format, else "Wave", else the first.
 int proposedType(SaveFormatList& list, Oap::Format* current)
 {

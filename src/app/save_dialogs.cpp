@@ -11,8 +11,6 @@
 #include <QGridLayout>
 #include <QLabel>
 
-namespace {
-
 QStringList textsOf(const TypeTable& table)
 {
     QStringList texts;
@@ -20,8 +18,6 @@ QStringList textsOf(const TypeTable& table)
         texts << QString::fromStdString(text);
     return texts;
 }
-
-} // namespace
 
 QString UserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
 {

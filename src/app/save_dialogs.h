@@ -3,13 +3,18 @@
 #include "app/options.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 class SaveFormatList;
+struct TypeTable;
 
 namespace Ui {
 class TFileFormatsForm;
 } // namespace Ui
+
+// The attributes a type offers, as its format box lists them.
+QStringList textsOf(const TypeTable& table);
 
 // The file-format options: the type and attributes new sounds are saved
 // with, and whether they are.

@@ -20,9 +20,8 @@
 #include "effects/pages/volume_form.h"
 #include "effects/volume.h"
 #include "pipeline/train.h"
-#include "support/frames_model.h"
+#include "support/ramp_document.h"
 #include "support/qt_application.h"
-#include "support/stores.h"
 #include "support/temporary_folder.h"
 
 #include <QButtonGroup>
@@ -58,25 +57,7 @@ EffectPtr make(const char* name)
 
 std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
 {
-    Frames samples { 2, {} };
-    for (int64_t i = 0; i < frames; ++i) {
-        samples.samples.push_back(static_cast<float>(i + 1) / static_cast<float>(frames));
-        samples.samples.push_back(-static_cast<float>(i + 1) / static_cast<float>(frames));
-    }
-    auto document = std::make_unique<AudioEditor>(0.0, 1000, 2, MemoryKind, Referencer<Oap::Format>());
-    RegionRef store = memoryStoreOf(samples);
-    document->insertRegion(store.get(), 0);
-    document->selectionEnd = frames;
-    return document;
-}
-
-std::vector<float> samplesOf(AudioEditor& document)
-{
-    std::vector<float> samples(static_cast<size_t>(document.length()) * 2);
-    AudioEditor::Reader reader(document);
-    for (int64_t at = 0; at < document.length();)
-        at += reader.read(samples.data() + at * 2, at, 8192);
-    return samples;
+    return rampDocument(frames, 1000);
 }
 
 // Runs `act` on the next modal dialog once it is shown.
