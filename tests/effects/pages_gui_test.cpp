@@ -55,9 +55,12 @@ EffectPtr make(const char* name)
     return EffectPtr(createEffect(splitEffectLocation(location(name))));
 }
 
+// The whole ramp selected.
 std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
 {
-    return rampDocument(frames, 1000);
+    auto document = rampDocument(frames, 1000);
+    document->selectionEnd = frames;
+    return document;
 }
 
 // Runs `act` on the next modal dialog once it is shown.
