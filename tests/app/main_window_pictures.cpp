@@ -1,10 +1,15 @@
-// Draws the main window with two sound windows, and each menu open, into PNG
-// files: main_window_pictures <folder>. Runs on the offscreen platform.
+// Draws the main window with two sound windows, each menu open, an effect's
+// settings dialog and the chain editor into PNG files:
+// main_window_pictures <folder>. Runs on the offscreen platform.
 #include "app/main_form.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
 #include "document/audio_editor.h"
+#include "effects/builtin_effects.h"
+#include "effects/effect_manager.h"
+#include "effects/pages/chain_form.h"
+#include "effects/pages/effect_wrapper.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -48,6 +53,25 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         menu->grab().save(folder + "/menu-" + menu->objectName() + ".png");
         menu->hide();
+    }
+
+    // The settings of Fade in, and a chain of Volume and Invert.
+    Ofx::Effect* fade = createEffect({ BuiltinEffect::fadeIn.name, builtinEffectModuleName });
+    {
+        TEffectWrapper dialog(*fade, nullptr, &window);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/effect-settings.png");
+    }
+    fade->Release();
+    {
+        TChainForm chain(window.sounds().front()->document(), &window);
+        chain.resize(640, 420);
+        chain.show();
+        chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::volume.name, builtinEffectModuleName)));
+        chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::invert.name, builtinEffectModuleName)));
+        QApplication::processEvents();
+        chain.grab().save(folder + "/chain-editor.png");
     }
     window.close();
     return 0;

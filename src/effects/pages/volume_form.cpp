@@ -24,9 +24,14 @@ TVolumeForm::TVolumeForm(VolumeEffect* effect, QWidget* parent)
     VolumeFrame->setCaption(QStringLiteral("Уровень (Дб):"));
     VolumeFrame->setLimits(-160, 20);
     VolumeFrame->setDecimal(2);
+    VolumeFrame->setValueWidth(80);
+    VolumeFrame->Fader->setMinimumWidth(120);
     VolumeFrame->setValue(0);
     layout->addWidget(VolumeFrame);
     layout->addStretch(1);
+    // Room for the longest prompt, the slider and the field.
+    setMinimumWidth(460);
+    resize(460, height());
     connect(VolumeFrame, &TNumFrame::changed, this, [this] { VolumeFrameChange(); });
 }
 
