@@ -48,16 +48,17 @@ screenshots: build
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
 
-# Fuzzing the WAVE reader and the cue sheet reader with libFuzzer under
-# AddressSanitizer: make fuzz-wave SECONDS=600, make fuzz-cue SECONDS=600.
+# Fuzzing the WAVE reader, the cue sheet reader and the readers of stored
+# settings (effect blocks, shapes, curve profiles) with libFuzzer under
+# AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings.
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
-.PHONY: fuzz-build fuzz-wave fuzz-cue
+.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings
 fuzz-build: deps
 	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 		-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $(CMAKE_ARGS); fi
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz
 	@/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_BUILD)/seeds-wave $(FUZZ_BUILD)/seeds-cue
 fuzz-wave: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-wave
@@ -67,3 +68,7 @@ fuzz-cue: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-cue
 	$(FUZZ_BUILD)/tests/fuzz/cue_sheet_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
 		$(FUZZ_BUILD)/corpus-cue $(FUZZ_BUILD)/seeds-cue
+fuzz-settings: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/corpus-settings
+	$(FUZZ_BUILD)/tests/fuzz/settings_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
+		$(FUZZ_BUILD)/corpus-settings
