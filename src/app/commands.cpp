@@ -9,7 +9,6 @@ constexpr int Window = ProvidedBySoundWindow;
 constexpr int Effects = ProvidedByEffects;
 constexpr int Tools = ProvidedByTools;
 constexpr int Control = ProvidedByControl;
-constexpr int Help = ProvidedByHelp;
 constexpr int Pages = ProvidedByOptionPages;
 
 #define EFFECT(name, display, rule)                                                                                    \
@@ -142,8 +141,8 @@ const std::vector<Command> table = {
     { "WindowSquareControls", "Window", "Панель управления квадратом", "", "", Rule::Always, Control },
     { "WindowToggle", "Window", "Переключить окно", "Alt+F6", "", Rule::Always, Control },
 
-    { "HelpContents", "Help", "Содержание", "F1", "Help", Rule::Always, Help },
-    { "HelpManual", "Help", "Руководство", "", "Man", Rule::Always, Help },
+    { "HelpContents", "Help", "Содержание", "F1", "Help", Rule::Always, Here },
+    { "HelpManual", "Help", "Руководство", "", "Man", Rule::Always, Here },
     { "HelpAbout", "Help", "О программе...", "", "", Rule::Always, Here },
 
     { "WheelZoom", "Wheel", "Колесо: масштаб", "", "", Rule::Always, Here, 0 },

@@ -68,6 +68,8 @@ public:
     // An effect command: the effect at location over the active sound's
     // selection, with its settings dialog when it has settings.
     void runEffectCommand(const QString& location);
+    // Shows a page of the program's help, or says that there is none.
+    void openHelpPage(const char* page);
     // Whether the effect at location can be made (cached).
     static bool effectAvailable(const char* location);
 
@@ -136,6 +138,8 @@ public slots:
     void OptionWindow();
     void OptionFileFormats();
     void EditCopyTo();
+    void HelpContents();
+    void HelpManual();
     void HelpAbout();
     // The sound window's own commands: stored range, snapping, cues, views.
     void EditMarkerSaveRange();

@@ -1,5 +1,6 @@
 #include "app/user_dialogs.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -113,4 +114,9 @@ MessageBoxes::Answer DialogBoxes::question(QWidget*, const QString& text)
     default:
         return Cancel;
     }
+}
+
+bool UserDialogs::openHelp(const QUrl& page)
+{
+    return QDesktopServices::openUrl(page);
 }

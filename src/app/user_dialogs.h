@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -41,6 +42,8 @@ public:
     // cancelled. Without a dialog of its own this asks saveFileName for the
     // name and type and takes the type's proposed attributes.
     virtual QString saveFileAs(const QString& proposed, SaveAsChoice& choice);
+    // Shows a page of help in the desktop's browser; false when it cannot.
+    virtual bool openHelp(const QUrl& page);
 
     void error(const QString& text) { message(Error, text, Oap::AnswerOk, Oap::AnswerOk); }
     void information(const QString& text) { message(Information, text, Oap::AnswerOk, Oap::AnswerOk); }

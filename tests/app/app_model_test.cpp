@@ -384,11 +384,11 @@ TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
     CommandState s = sound(1000, 10, 20);
     s.clipboardLength = 5;
     std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
-    for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "HelpContents",
+    for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "ToolMerger",
              "ToolExpressionEvaluator", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
     for (const char* name : { "EditCut", "EditPaste", "FileSaveAs", "EffectResample", "OptionStorage", "OptionColour",
-             "OptionToolBar", "OptionWindow", "OptionFileFormats" })
+             "OptionToolBar", "OptionWindow", "OptionFileFormats", "HelpContents", "HelpManual" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;
 }
 

@@ -121,3 +121,4 @@ TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
     EXPECT_FALSE(form->action("EffectInvert")->isEnabled()) << "no selection";
     EXPECT_FALSE(form->action("ToolEffectChainEditor")->isEnabled());
 }
+

@@ -1215,3 +1215,18 @@ TEST_F(MainFormTest, HintsTakeThePlaceOfTheBottomPanelsWhileShown)
 }
 
 } // namespace
+
+// The test program has no help pages beside it: the commands say so.
+TEST_F(MainFormTest, HelpCommandsTellWhenThereIsNoHelp)
+{
+    auto form = makeForm();
+    for (const char* name : { "HelpContents", "HelpManual" }) {
+        dialogs.shown.clear();
+        ASSERT_TRUE(form->action(name)->isEnabled()) << name;
+        form->action(name)->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << name;
+        EXPECT_EQ(dialogs.shown[0], QStringLiteral("The help pages could not be found."));
+        EXPECT_TRUE(dialogs.helpPages.empty());
+    }
+    closeAll(*form);
+}

@@ -46,6 +46,7 @@ public:
     std::deque<SaveAnswer> saves;
     std::vector<SaveOffer> offers;
     std::vector<QString> shown;
+    std::vector<QUrl> helpPages;
 
     int message(Kind, const QString& text, int, int defaultAnswer) override
     {
@@ -75,6 +76,11 @@ public:
         return name;
     }
     QString folderName(const QString&) override { return {}; }
+    bool openHelp(const QUrl& page) override
+    {
+        helpPages.push_back(page);
+        return true;
+    }
     QString saveFileAs(const QString& proposed, SaveAsChoice& choice) override
     {
         SaveOffer offer { proposed, choice.types, choice.types.value(choice.type), choice.attributes(choice.type), {} };

@@ -25,6 +25,8 @@
 #include "support/temporary_folder.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QPushButton>
@@ -433,10 +435,11 @@ TEST(HelpTarget, KeysLeadWhereTheirFormSays)
         { "http:///volume.html", "file:///opt/ostrevan/Effect/volume.html" },
         { "\"fx.html\" \"volume\"", "file:///opt/ostrevan/Effect/fx.html#volume" },
         { "\"/usr/share/doc/fx.html\" \"fade\"", "file:///usr/share/doc/fx.html#fade" },
-        { "effect_volume", "file:///opt/ostrevan/help/index.html#effect_volume" },
+        { "effect_volume", "file:///opt/share/ostrevan/help/manual.html#effect_volume" },
     };
     for (const Row& row : rows)
-        EXPECT_EQ(helpTarget(QString::fromUtf8(row.key), QStringLiteral("/opt/ostrevan"), QStringLiteral("Effect\\"))
+        EXPECT_EQ(helpTarget(QString::fromUtf8(row.key), QStringLiteral("/opt/ostrevan"), QStringLiteral("Effect\\"),
+                      QStringLiteral("/opt/share/ostrevan/help/manual.html"))
                       .toString()
                       .toStdString(),
             row.expected)
@@ -497,4 +500,22 @@ TEST_F(EffectPages, TheShapePageEditsTheEffectsCurve)
     ASSERT_EQ(clicked.count, 3);
     EXPECT_NEAR(clicked.points[1].x, 2.5, 0.1);
     EXPECT_NEAR(clicked.points[1].y, 0.75, 0.05);
+}
+
+TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
+{
+    TemporaryFolder root;
+    QString base = QString::fromStdString(root.path());
+    auto page = [](const QString& folder) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/index.html"));
+        file.open(QIODevice::WriteOnly);
+    };
+    page(base + QStringLiteral("/usr/share/ostrevan/help"));
+    page(base + QStringLiteral("/build/app/help"));
+    QDir().mkpath(base + QStringLiteral("/usr/bin"));
+    QDir().mkpath(base + QStringLiteral("/elsewhere"));
+    EXPECT_EQ(helpFolder(base + QStringLiteral("/usr/bin")), base + QStringLiteral("/usr/share/ostrevan/help"));
+    EXPECT_EQ(helpFolder(base + QStringLiteral("/build/app")), base + QStringLiteral("/build/app/help"));
+    EXPECT_EQ(helpFolder(base + QStringLiteral("/elsewhere")), QString());
 }

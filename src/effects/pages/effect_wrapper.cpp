@@ -247,8 +247,10 @@ void TEffectWrapper::ButtonHelpClick()
 {
     if (!page_ || !page_->helpKey())
         return;
-    QDesktopServices::openUrl(helpTarget(QString::fromUtf8(page_->helpKey()), QCoreApplication::applicationDirPath(),
-        QStringLiteral("Effect\\")));
+    QString program = QCoreApplication::applicationDirPath();
+    QString manual = helpFolder(program) + QStringLiteral("/manual.html");
+    QDesktopServices::openUrl(
+        helpTarget(QString::fromUtf8(page_->helpKey()), program, QStringLiteral("Effect\\"), manual));
 }
 
 void TEffectWrapper::done(int result)

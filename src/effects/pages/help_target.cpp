@@ -1,6 +1,7 @@
 #include "effects/pages/help_target.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -15,7 +16,18 @@ QString underGroup(const QString& programFolder, const QString& group, const QSt
 
 } // namespace
 
-QUrl helpTarget(const QString& key, const QString& programFolder, const QString& group)
+QString helpFolder(const QString& programFolder)
+{
+    for (const QString& candidate : { programFolder + QStringLiteral("/../share/ostrevan/help"),
+             programFolder + QStringLiteral("/help") }) {
+        QString folder = QDir::cleanPath(candidate);
+        if (QFileInfo::exists(folder + QStringLiteral("/index.html")))
+            return folder;
+    }
+    return {};
+}
+
+QUrl helpTarget(const QString& key, const QString& programFolder, const QString& group, const QString& helpFile)
 {
     if (key.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
         return QUrl(key);
@@ -33,7 +45,7 @@ QUrl helpTarget(const QString& key, const QString& programFolder, const QString&
         file.setFragment(match.captured(2));
         return file;
     }
-    QUrl topic = QUrl::fromLocalFile(QDir::cleanPath(programFolder + QStringLiteral("/help/index.html")));
+    QUrl topic = QUrl::fromLocalFile(helpFile);
     topic.setFragment(key);
     return topic;
 }
