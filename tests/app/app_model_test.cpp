@@ -11,6 +11,8 @@
 #include "storage/temporary_files.h"
 #include "support/temporary_folder.h"
 
+#include "support/own_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,13 +23,7 @@ namespace {
 // Each test gets its own settings file.
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
-    }
-    void TearDown() override { useConfigStore(nullptr); }
-    TemporaryFolder home;
+    OwnSettings settings;
 };
 
 using Args = std::vector<std::string>;

@@ -7,13 +7,13 @@
 #include "effects/pages/effect_page.h"
 #include "controls/value_frames.h"
 #include "support/ramp_document.h"
-#include "support/temporary_folder.h"
+#include "support/own_settings.h"
 
 #include <QAction>
 #include <QPushButton>
 #include <QTimer>
 
-#include "scripted_dialogs.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
         form = std::make_unique<TMainForm>();
         form->setDialogs(&dialogs);
         sound = form->addSound(stereoRamp(4000));
@@ -45,11 +43,10 @@ protected:
         document().modified = false;
         form->close();
         form.reset();
-        useConfigStore(nullptr);
     }
     AudioEditor& document() { return sound->document(); }
 
-    TemporaryFolder home;
+    OwnSettings settings;
     ScriptedDialogs dialogs;
     ScriptedBoxes boxes;
     std::unique_ptr<TMainForm> form;

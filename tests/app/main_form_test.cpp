@@ -40,7 +40,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "scripted_dialogs.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,6 @@ protected:
         if (idle)
             form->idle();
         return form;
-    }
-    // Closes every window without questions.
-    void closeAll(TMainForm& form)
-    {
-        for (SoundChild* sound : form.sounds())
-            sound->document().modified = false;
-        form.close();
     }
 
     TemporaryFolder home;

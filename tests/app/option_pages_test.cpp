@@ -30,7 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "scripted_dialogs.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +97,6 @@ protected:
         form->setDialogs(&dialogs);
         form->idle();
         return form;
-    }
-    static void closeAll(TMainForm& form)
-    {
-        for (SoundChild* sound : form.sounds())
-            sound->document().modified = false;
-        form.close();
     }
     // A shown window with one silent sound in it, drawn.
     SoundChild* showSound(TMainForm& form)

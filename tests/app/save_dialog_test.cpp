@@ -18,7 +18,7 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "scripted_dialogs.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +64,6 @@ protected:
         form->setDialogs(&dialogs);
         form->idle();
         return form;
-    }
-    void closeAll(TMainForm& form)
-    {
-        for (SoundChild* sound : form.sounds())
-            sound->document().modified = false;
-        form.close();
     }
     SoundChild* newSound(TMainForm& form, int channels, int rate)
     {

@@ -8,6 +8,8 @@
 #include "config/settings_stream.h"
 #include "support/temporary_folder.h"
 
+#include "support/own_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -127,13 +129,7 @@ std::vector<AudioModule> modulesWithFake()
 
 class SaveFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
-    }
-    void TearDown() override { useConfigStore(nullptr); }
-    TemporaryFolder home;
+    OwnSettings settings;
 };
 
 // A WAVE format as a file read from disk reports it: a fixed rate.

@@ -22,6 +22,7 @@
 #include "pipeline/train.h"
 #include "support/ramp_document.h"
 #include "support/qt_application.h"
+#include "support/own_settings.h"
 #include "support/temporary_folder.h"
 
 #include <QButtonGroup>
@@ -101,13 +102,10 @@ protected:
     void SetUp() override
     {
         testApplication();
-        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
         installEffectPages();
     }
-    void TearDown() override { useConfigStore(nullptr); }
 
-    TemporaryFolder home;
+    OwnSettings settings;
     ScriptedBoxes boxes;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/main_form.h"
+#include "app/sound_child.h"
 #include "app/user_dialogs.h"
+#include "document/audio_editor.h"
 #include "support/qt_application.h"
 
 #include <QApplication>
@@ -17,7 +20,8 @@
 #include <vector>
 
 // What the main window's tests share: dialogs answered from a script, the
-// next modal dialog filled in, and the outside tools they compare with.
+// next modal dialog filled in, the outside tools they compare with, and
+// closing without questions.
 
 // One scripted answer of the save dialog: the name, and the type label and
 // attributes text to pick (empty keeps what the dialog proposes).
@@ -140,4 +144,12 @@ inline std::string run(const std::string& command)
 inline bool haveSox()
 {
     return std::system("sox --version >/dev/null 2>&1") == 0;
+}
+
+// Closes the main window and every sound window without questions.
+inline void closeAll(TMainForm& form)
+{
+    for (SoundChild* sound : form.sounds())
+        sound->document().modified = false;
+    form.close();
 }
