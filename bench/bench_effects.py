@@ -20,6 +20,8 @@ import tempfile
 import time
 import wave
 
+from cli_vs_sox import RUNS, best
+
 try:
     import numpy
 except ImportError:
@@ -28,18 +30,9 @@ except ImportError:
 CLI = sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "cli", "ostrevan-cli")
 PROBE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(CLI))), "tests", "effects",
                      "effect_settings_probe")
-RUNS = 3
 SECONDS = 600
 MODULE = " <Ostrevan*>"
 
-
-def best(command):
-    times = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def frames(path):
