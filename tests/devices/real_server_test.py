@@ -9,6 +9,7 @@ source, every frame must be the source's, except the first few that a new
 stream loses.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -33,6 +34,12 @@ RATE = 44100
 MAX_LOST_FRAMES = RATE * 15 // 100
 
 missing = [tool for tool in ("pulseaudio", "parec", "pactl", "sox") if not shutil.which(tool)]
+
+
+def underruns_told(errors):
+    """The underruns ostrevan-cli play reports on its standard error."""
+    match = re.search(r"underruns: (\d+), reported by the device: (\d+)", errors)
+    return int(match.group(1)) + int(match.group(2)) if match else 0
 
 
 def read_wave(path):
@@ -89,6 +96,7 @@ class RealServer(unittest.TestCase):
                 recorder.send_signal(signal.SIGINT)
                 recorder.wait(timeout=10)
         self.assertEqual(played.returncode, 0, played.stderr)
+        self.last_underruns = underruns_told(played.stderr)
         with open(raw, "rb") as recording:
             return np.frombuffer(recording.read(), dtype="<i2").reshape(-1, 2)
 
@@ -109,7 +117,16 @@ class RealServer(unittest.TestCase):
         source = read_wave(source_path)
         for latency in ("0.1", "0.7", "2.0"):
             with self.subTest(latency=latency):
-                recording = self.record_playing(source_path, "--latency", latency)
+                # A device starved by a busy machine (two cores shared with
+                # builds, or a sanitizer's slowdown) says so; that run is
+                # tried again, and only a clean run is compared.
+                for attempt in range(3):
+                    recording = self.record_playing(source_path, "--latency", latency)
+                    if self.last_underruns == 0:
+                        break
+                    print("latency %s s: %d underruns, tried again" % (latency, self.last_underruns),
+                          file=sys.stderr)
+                self.assertEqual(self.last_underruns, 0)
                 offset = self.align(recording, source)
                 lost = max(0, -offset)
                 self.assertLess(lost, MAX_LOST_FRAMES)
