@@ -517,3 +517,18 @@ TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
     EXPECT_EQ(helpFolder(base + QStringLiteral("/build/app")), base + QStringLiteral("/build/app/help"));
     EXPECT_EQ(helpFolder(base + QStringLiteral("/elsewhere")), QString());
 }
+
+TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
+{
+    auto always = [](Obase::ConfigWrite&) { return true; };
+    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Эхо"), always } }));
+    auto document = stereoRamp(100);
+    TChainForm chain(*document);
+    chain.show();
+    chain.PresetBox->setCurrentIndex(chain.PresetBox->findText(QStringLiteral("Broken")));
+    chain.PresetBoxChange();
+    ASSERT_EQ(boxes.warnings.size(), 1);
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("The preset could not be loaded: Broken (Эхо: Невозможно создать эффект.)"));
+    EXPECT_TRUE(chain.links().empty()) << "what the load appended is removed again";
+    EXPECT_EQ(chain.train().count(), 1);
+}

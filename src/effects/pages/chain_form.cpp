@@ -283,10 +283,9 @@ bool TChainForm::loadPreset(const QString& name)
     auto failure = loadChain(name.toStdString(), builder);
     changed_ = false;
     updateButtons();
-    if (failure) {
+    // A failure is told in the chain's own words, not as a preset's.
+    if (failure)
         messageBoxes().warning(this, text(*failure));
-        return true; // the failure has been told in its own words
-    }
     return true;
 }
 

@@ -186,9 +186,9 @@ TEffectWrapper::TEffectWrapper(Ofx::Effect& effect, Train* previewTrain, QWidget
     PreviewAction->setEnabled(previewTrain_ != nullptr);
     StopAction->setEnabled(previewTrain_ != nullptr);
 
-    idleTimer_ = new QTimer(this);
-    connect(idleTimer_, &QTimer::timeout, this, &TEffectWrapper::idle);
-    idleTimer_->start(100);
+    auto* idleTimer = new QTimer(this);
+    connect(idleTimer, &QTimer::timeout, this, &TEffectWrapper::idle);
+    idleTimer->start(100);
     idle();
 }
 

@@ -12,7 +12,6 @@ class PluginObject;
 } // namespace Obase
 class QAction;
 class QPushButton;
-class QTimer;
 class Train;
 
 // A dialog that shows an object's settings page and keeps its presets in
@@ -72,7 +71,6 @@ private:
     void idle();
 
     Train* previewTrain_;
-    QTimer* idleTimer_;
 };
 
 // Runs the effect's settings dialog over owner; none on OK, else the reason
