@@ -12,14 +12,11 @@
 
 bool TMainForm::effectAvailable(const char* location)
 {
+    // Asked on every idle pass; what the modules make does not change.
     static std::map<std::string, bool> known;
     auto [entry, fresh] = known.try_emplace(location, false);
-    if (fresh) {
-        Ofx::Effect* effect = createEffect(splitEffectLocation(location));
-        entry->second = effect != nullptr;
-        if (effect)
-            effect->Release();
-    }
+    if (fresh)
+        entry->second = ::effectAvailable(splitEffectLocation(location));
     return entry->second;
 }
 

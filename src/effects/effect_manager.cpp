@@ -92,6 +92,14 @@ Ofx::Effect* createEffect(const EffectLocation& location)
     return nullptr;
 }
 
+bool effectAvailable(const EffectLocation& location)
+{
+    Ofx::Effect* effect = createEffect(location);
+    if (effect)
+        effect->Release();
+    return effect != nullptr;
+}
+
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, const std::string& presetName,
                                               Ofx::Progress* progress)
 {

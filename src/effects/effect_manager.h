@@ -24,6 +24,8 @@ constexpr const char* effectPresetGroup = "Effect\\";
 // Creates the effect at location (its module's create, module name set), or
 // none.
 Ofx::Effect* createEffect(const EffectLocation& location);
+// Whether the effect at location can be created in this program.
+bool effectAvailable(const EffectLocation& location);
 
 // Creates the effect at location into train, hands it the clipboard sound
 // and its scan when its flags ask for them, and loads its preset (the

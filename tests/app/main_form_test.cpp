@@ -77,6 +77,13 @@ protected:
             form->idle();
         return form;
     }
+    // A mono 8 kHz sine of 300 Hz made by sox in the test's folder.
+    std::string sine(const char* name, double seconds)
+    {
+        std::string path = files.path() + "/" + name;
+        run("sox -n -r 8000 -c 1 '" + path + "' synth " + std::to_string(seconds) + " sine 300");
+        return path;
+    }
 
     TemporaryFolder home;
     TemporaryFolder files;
@@ -327,9 +334,7 @@ TEST_F(MainFormTest, DroppedFilesOpenAndACdTrackIsRefusedOncePerDrop)
 {
     if (!haveSox())
         GTEST_SKIP() << "sox is not installed";
-    std::string a = files.path() + "/a.wav", b = files.path() + "/b.wav";
-    run("sox -n -r 8000 -c 1 '" + a + "' synth 0.1 sine 300");
-    run("sox -n -r 8000 -c 1 '" + b + "' synth 0.2 sine 300");
+    std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
     auto form = makeForm();
     QMimeData data;
     data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile("/cd/Track01.CDA"),
@@ -360,8 +365,7 @@ TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList
 {
     if (!haveSox())
         GTEST_SKIP() << "sox is not installed";
-    std::string a = files.path() + "/t.wav";
-    run("sox -n -r 8000 -c 1 '" + a + "' synth 0.1 sine 300");
+    std::string a = sine("t.wav", 0.1);
     {
         OVRegistry reg(recentFilesKey);
         reg.writeText("0", "/elsewhere/x.wav");
@@ -475,9 +479,7 @@ TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
 {
     if (!haveSox())
         GTEST_SKIP() << "sox is not installed";
-    std::string a = files.path() + "/a.wav", b = files.path() + "/b.wav";
-    run("sox -n -r 8000 -c 1 '" + a + "' synth 0.1 sine 300");
-    run("sox -n -r 8000 -c 1 '" + b + "' synth 0.2 sine 300");
+    std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
     auto form = makeForm();
     InstanceServer server;
     QString socket = QString::fromStdString(files.path()) + "/ostrevan.socket";
