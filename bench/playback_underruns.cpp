@@ -4,8 +4,8 @@
 // runs it on a private PulseAudio null sink and compares what the sink
 // played with FILE.
 #include "devices/alsa_backend.h"
-#include "devices/playback.h"
-#include "document/audio_editor.h"
+#include "devices/playback_control.h"
+#include "document/sound_document.h"
 #include "storage/memory_storage.h"
 
 #include <chrono>
@@ -20,16 +20,16 @@ int main(int argc, char** argv)
         return 2;
     }
     double latency = argc > 2 ? std::atof(argv[2]) : 0.1;
-    AudioEditor::OpenOptions options;
+    SoundDocument::OpenOptions options;
     options.quiet = true;
-    AudioEditor played(argv[1], TempFileKind, nullptr, options);
+    SoundDocument played(argv[1], TempFileKind, nullptr, options);
     SoundPlayWindow window(played);
 
     // The document being edited: a minute of noise in memory.
     const int rate = 44100;
     const int64_t length = 60LL * rate;
-    AudioEditor::setUndoLevels(4);
-    AudioEditor edited(0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
+    SoundDocument::setUndoLevels(4);
+    SoundDocument edited(0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
     {
         auto* store = new MemoryStorage(2, length, false);
         std::mt19937 random(1);
@@ -46,10 +46,10 @@ int main(int argc, char** argv)
     }
 
     AlsaBackend backend;
-    DevicePlay output(backend);
-    output.SetLatency(latency);
-    Playback playback(output, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
-    if (!playback.PlayRange(window, 0, played.length()))
+    OutputDevice output(backend);
+    output.setLatency(latency);
+    PlaybackControl playback(output, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
+    if (!playback.playRange(window, 0, played.length()))
         return 1;
 
     std::mt19937 random(2);

@@ -4,7 +4,7 @@
 // costs once the peaks are there. "sox_ratio" is our time over sox's;
 // "rescans" counts peak scans started by cursor moves (it should be 0).
 #include "controls/messages.h"
-#include "soundwindow/wave_form.h"
+#include "soundwindow/wave_display.h"
 
 #include <QApplication>
 #include <QTest>
@@ -52,10 +52,10 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::unique_ptr<TWaveView> openAndDraw(const std::string& path)
+std::unique_ptr<SoundWindow> openAndDraw(const std::string& path)
 {
-    auto view = std::make_unique<TWaveView>(
-        std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    auto view = std::make_unique<SoundWindow>(
+        std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view->resize(1000, 520);
     view->show();
     QApplication::processEvents();
@@ -89,7 +89,7 @@ void PlayCursorMove(benchmark::State& state)
     int scans = view->waveBox->scansRequested();
     int64_t frame = 0, step = view->view().length / 5000;
     for (auto _ : state) {
-        view->waveBox->SetPlayCursor(frame);
+        view->waveBox->setPlayCursor(frame);
         view->waveBox->repaint();
         frame += step;
     }

@@ -3,14 +3,14 @@
 #include "terminal.h"
 
 #include "base/errors.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-void printInfo(AudioEditor& document)
+void printInfo(SoundDocument& document)
 {
     Oap::Format& format = *document.format;
     std::printf("file: %s\n", document.fileName.c_str());
@@ -45,10 +45,10 @@ int infoCommand(int argc, char** argv)
         if (i > 0)
             std::printf("\n");
         try {
-            AudioEditor::OpenOptions options;
+            SoundDocument::OpenOptions options;
             options.asker = &asker;
             options.quiet = true;
-            AudioEditor document(argv[i], TempFileKind, nullptr, options);
+            SoundDocument document(argv[i], TempFileKind, nullptr, options);
             printInfo(document);
         } catch (const Oerr::Exception& error) {
             printError(std::string(argv[i]) + ": " + Oerr::message(error.code()));

@@ -7,8 +7,8 @@
 #include "base/errors.h"
 #include "devices/alsa_backend.h"
 #include "devices/device_list.h"
-#include "devices/playback.h"
-#include "document/audio_editor.h"
+#include "devices/playback_control.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "pipeline/train.h"
@@ -103,26 +103,26 @@ int playCommand(int argc, char** argv)
         return exitUsage;
     TerminalAsker asker;
     try {
-        AudioEditor::OpenOptions open;
+        SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        AudioEditor document(options.file, TempFileKind, nullptr, open);
+        SoundDocument document(options.file, TempFileKind, nullptr, open);
         SoundPlayWindow window(document);
 
         AlsaBackend backend;
-        DevicePlay output(backend);
+        OutputDevice output(backend);
         if (options.device) {
             OSDeviceInfo info;
             info.guid = options.device;
             info.name = options.device;
-            output.SelectDevice(info);
+            output.selectDevice(info);
         }
-        output.SetLatency(options.latency);
-        output.SetQuality(options.bits);
-        output.SetSpeed(static_cast<int32_t>(options.speed * 1000 + 0.5));
-        output.SetBalance(static_cast<int32_t>(options.balance * 100 + (options.balance < 0 ? -0.5 : 0.5)));
-        output.SetVolume(static_cast<float>(options.volume));
-        Playback playback(output, [&](const std::string& message) { printError(message); });
+        output.setLatency(options.latency);
+        output.setQuality(options.bits);
+        output.setSpeed(static_cast<int32_t>(options.speed * 1000 + 0.5));
+        output.setBalance(static_cast<int32_t>(options.balance * 100 + (options.balance < 0 ? -0.5 : 0.5)));
+        output.setVolume(static_cast<float>(options.volume));
+        PlaybackControl playback(output, [&](const std::string& message) { printError(message); });
 
         const double rate = document.rate();
         auto start = options.start < 0 ? int64_t(0) : static_cast<int64_t>(options.start * rate + 0.5);
@@ -140,9 +140,9 @@ int playCommand(int argc, char** argv)
                 return exitFailure;
             }
             train->reset();
-            if (!playback.PlayTrain(train.get()))
+            if (!playback.playTrain(train.get()))
                 return exitFailure;
-        } else if (!playback.PlayRange(window, start, end))
+        } else if (!playback.playRange(window, start, end))
             return exitFailure;
         auto started = std::chrono::steady_clock::now();
         while (output.state() == Device::Running) {
@@ -150,10 +150,10 @@ int playCommand(int argc, char** argv)
             if (options.rewindAt >= 0
                 && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(options.rewindAt)) {
                 options.rewindAt = -1;
-                playback.PlaySound(Device::Rewind, false, &window);
+                playback.playSound(Device::Rewind, false, &window);
             }
         }
-        playback.StopPlayback();
+        playback.stopPlayback();
         if (!options.quiet)
             std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
                 static_cast<unsigned long long>(output.underruns()),

@@ -5,7 +5,7 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "document/edit_command.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
@@ -84,7 +84,7 @@ struct TypedStep {
     std::unique_ptr<EditCommand> make(int rate) const
     {
         switch (kind) {
-        case EditCommand::SetSelection:
+        case EditCommand::setSelection:
             return std::make_unique<Selection>(start.in(rate), end.in(rate));
         case EditCommand::Mix:
             return std::make_unique<Mix>(std::pow(10.0, value * 0.05));
@@ -159,7 +159,7 @@ bool parseArguments(int argc, char** argv, Options& options)
             auto end = endText ? parsePosition(endText) : std::nullopt;
             if (!start || !end)
                 return printError("--select takes two positions: seconds, N% or Ns frames"), false;
-            options.steps.emplace_back(EditCommand::SetSelection, *start, *end);
+            options.steps.emplace_back(EditCommand::setSelection, *start, *end);
         } else if (argument == "--mix" || argument == "--insert-silence") {
             const char* text = value("a number");
             double number = 0;
@@ -238,7 +238,7 @@ const Oap::TypeEntry* chooseType(const Options& options)
 }
 
 // Entry N of the type's list; else what saving picks for the sound.
-Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& options, AudioEditor& document,
+Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& options, SoundDocument& document,
                                      int channels)
 {
     if (!options.format)
@@ -254,7 +254,7 @@ Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& 
 }
 
 // Converts the whole sound to another rate, as the resample command does.
-bool resample(AudioEditor& document, int rate)
+bool resample(SoundDocument& document, int rate)
 {
     if (rate == document.rate())
         return true;
@@ -277,12 +277,12 @@ int processCommand(int argc, char** argv)
         return exitUsage;
     TerminalAsker asker;
     TerminalProgress progress;
-    AudioEditor::setProgressFactory(nullptr);
+    SoundDocument::setProgressFactory(nullptr);
     try {
-        AudioEditor::OpenOptions open;
+        SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        AudioEditor document(options.in, TempFileKind, &progress, open);
+        SoundDocument document(options.in, TempFileKind, &progress, open);
         document.progress = &progress;
         for (const TypedStep& typed : options.steps) {
             if (typed.source != TypedStep::Edit) {

@@ -1,6 +1,6 @@
 #include "app/device_transport.h"
 
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 DeviceTransport::DeviceTransport(std::function<void(const std::string&)> tell)
     : output_(backend_), playback_(output_, std::move(tell))
@@ -9,48 +9,48 @@ DeviceTransport::DeviceTransport(std::function<void(const std::string&)> tell)
 
 DeviceTransport::~DeviceTransport()
 {
-    playback_.StopPlayback();
+    playback_.stopPlayback();
 }
 
-void DeviceTransport::play(AudioEditor& document, int64_t from, int64_t to, bool)
+void DeviceTransport::play(SoundDocument& document, int64_t from, int64_t to, bool)
 {
-    playback_.StopPlayback();
+    playback_.stopPlayback();
     window_ = std::make_unique<SoundPlayWindow>(document);
-    playback_.PlayRange(*window_, from, to);
+    playback_.playRange(*window_, from, to);
 }
 
-void DeviceTransport::stop(AudioEditor& document)
+void DeviceTransport::stop(SoundDocument& document)
 {
     if (isPlaying(document))
-        playback_.StopPlayback();
+        playback_.stopPlayback();
 }
 
-void DeviceTransport::pause(AudioEditor& document)
+void DeviceTransport::pause(SoundDocument& document)
 {
     stop(document);
 }
 
-bool DeviceTransport::isPlaying(const AudioEditor& document) const
+bool DeviceTransport::isPlaying(const SoundDocument& document) const
 {
     return output_.state() == Device::Running && window_ && &window_->sound() == &document;
 }
 
-int64_t DeviceTransport::playCursor(const AudioEditor& document)
+int64_t DeviceTransport::playCursor(const SoundDocument& document)
 {
     return isPlaying(document) ? playback_.playCursor() : -1;
 }
 
 bool DeviceTransport::play(Train& train)
 {
-    playback_.StopPlayback();
+    playback_.stopPlayback();
     window_.reset();
-    return playback_.PlayTrain(&train);
+    return playback_.playTrain(&train);
 }
 
 void DeviceTransport::stop()
 {
     if (playing())
-        playback_.StopPlayback();
+        playback_.stopPlayback();
 }
 
 bool DeviceTransport::playing() const

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "devices/alsa_backend.h"
-#include "devices/device_play.h"
-#include "devices/device_player.h"
-#include "devices/playback.h"
+#include "devices/output_device.h"
+#include "devices/sound_player.h"
+#include "devices/playback_control.h"
 #include "effects/pages/effect_preview.h"
 #include "soundwindow/transport.h"
 
@@ -19,15 +19,15 @@ public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);
     ~DeviceTransport() override;
 
-    void play(AudioEditor& document, int64_t from, int64_t to, bool yellow) override;
-    void stop(AudioEditor& document) override;
-    void pause(AudioEditor& document) override;
-    void stopRecording(AudioEditor&) override {}
-    void pauseRecording(AudioEditor&) override {}
-    bool isPlaying(const AudioEditor& document) const override;
-    bool isRecording(const AudioEditor&) const override { return false; }
+    void play(SoundDocument& document, int64_t from, int64_t to, bool yellow) override;
+    void stop(SoundDocument& document) override;
+    void pause(SoundDocument& document) override;
+    void stopRecording(SoundDocument&) override {}
+    void pauseRecording(SoundDocument&) override {}
+    bool isPlaying(const SoundDocument& document) const override;
+    bool isRecording(const SoundDocument&) const override { return false; }
     bool isFollowingView() const override { return false; }
-    int64_t playCursor(const AudioEditor& document) override;
+    int64_t playCursor(const SoundDocument& document) override;
 
     // The settings dialogs' previews.
     bool play(Train& train) override;
@@ -36,7 +36,7 @@ public:
 
 private:
     AlsaBackend backend_;
-    mutable DevicePlay output_;
-    Playback playback_;
+    mutable OutputDevice output_;
+    PlaybackControl playback_;
     std::unique_ptr<SoundPlayWindow> window_;
 };

@@ -1,7 +1,7 @@
 #include "app/dialogs.h"
 
 #include "app/user_dialogs.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include "ui_crossfade.h"
 #include "ui_information.h"
@@ -39,35 +39,35 @@ int parseRate(const QString& text)
 
 } // namespace
 
-TNewSoundForm::TNewSoundForm(QWidget* parent)
+NewSoundDialog::NewSoundDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TNewSoundForm>())
+    , ui(std::make_unique<Ui::NewSoundDialog>())
 {
     ui->setupUi(this);
     ui->Rate->setCurrentText(QStringLiteral("44100"));
 }
-TNewSoundForm::~TNewSoundForm() = default;
-int TNewSoundForm::channels() const
+NewSoundDialog::~NewSoundDialog() = default;
+int NewSoundDialog::channels() const
 {
     return ui->Mono->isChecked() ? 1 : 2;
 }
-int TNewSoundForm::rate() const
+int NewSoundDialog::rate() const
 {
     return parseRate(ui->Rate->currentText());
 }
-double TNewSoundForm::seconds() const
+double NewSoundDialog::seconds() const
 {
     return ui->Length->value();
 }
 
-TStorageForm::TStorageForm(UserDialogs& dialogs, QWidget* parent)
+StorageDialog::StorageDialog(UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TStorageForm>())
+    , ui(std::make_unique<Ui::StorageDialog>())
     , dialogs_(dialogs)
 {
     ui->setupUi(this);
     for (QRadioButton* button : { ui->UseRAM, ui->UseDisk, ui->UseLast, ui->UseInitial })
-        connect(button, &QRadioButton::toggled, this, &TStorageForm::enableFields);
+        connect(button, &QRadioButton::toggled, this, &StorageDialog::enableFields);
     connect(ui->BrowseTemp, &QPushButton::clicked, this, [this] {
         QString folder = dialogs_.folderName(ui->TempFolder->text());
         if (!folder.isEmpty())
@@ -80,9 +80,9 @@ TStorageForm::TStorageForm(UserDialogs& dialogs, QWidget* parent)
     });
     enableFields();
 }
-TStorageForm::~TStorageForm() = default;
+StorageDialog::~StorageDialog() = default;
 
-void TStorageForm::enableFields()
+void StorageDialog::enableFields()
 {
     ui->TempFolder->setEnabled(ui->UseDisk->isChecked());
     ui->BrowseTemp->setEnabled(ui->UseDisk->isChecked());
@@ -90,7 +90,7 @@ void TStorageForm::enableFields()
     ui->BrowseSound->setEnabled(ui->UseInitial->isChecked());
 }
 
-void TStorageForm::load(const Options& o)
+void StorageDialog::load(const Options& o)
 {
     ui->UseRAM->setChecked(o.useRam);
     ui->UseDisk->setChecked(!o.useRam);
@@ -103,7 +103,7 @@ void TStorageForm::load(const Options& o)
     enableFields();
 }
 
-void TStorageForm::store(Options& o) const
+void StorageDialog::store(Options& o) const
 {
     o.useRam = ui->UseRAM->isChecked();
     o.temporaryFolder = ui->TempFolder->text().toStdString();
@@ -113,7 +113,7 @@ void TStorageForm::store(Options& o) const
     o.useCueFile = ui->UseCueFile->isChecked();
 }
 
-bool TStorageForm::checkFolder(const QString& path)
+bool StorageDialog::checkFolder(const QString& path)
 {
     if (path.trimmed().isEmpty()) {
         dialogs_.error(QStringLiteral("Please enter a valid folder."));
@@ -132,7 +132,7 @@ bool TStorageForm::checkFolder(const QString& path)
     return true;
 }
 
-void TStorageForm::accept()
+void StorageDialog::accept()
 {
     if (ui->UseInitial->isChecked() && !checkFolder(ui->SoundFolder->text()))
         return;
@@ -141,20 +141,20 @@ void TStorageForm::accept()
     QDialog::accept();
 }
 
-TRateForm::TRateForm(const QString& caption, int rate, QWidget* parent)
+RateDialog::RateDialog(const QString& caption, int rate, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TRateForm>())
+    , ui(std::make_unique<Ui::RateDialog>())
 {
     ui->setupUi(this);
     setWindowTitle(caption);
     ui->Rate->setCurrentText(QString::number(rate));
 }
-TRateForm::~TRateForm() = default;
-int TRateForm::rate() const
+RateDialog::~RateDialog() = default;
+int RateDialog::rate() const
 {
     return parseRate(ui->Rate->currentText());
 }
-void TRateForm::accept()
+void RateDialog::accept()
 {
     // Rates move in steps of 100 Hz apart from the listed ones.
     if (rate() == 0)
@@ -166,34 +166,34 @@ namespace {
 
 struct InfoBox {
     int index;
-    QLineEdit* Ui::TInfoForm::*box;
+    QLineEdit* Ui::InfoDialog::*box;
 };
 const InfoBox infoBoxes[] = {
-    { 0, &Ui::TInfoForm::Album },
-    { 1, &Ui::TInfoForm::Artist },
-    { 2, &Ui::TInfoForm::Copyright },
-    { 3, &Ui::TInfoForm::Description },
-    { 4, &Ui::TInfoForm::Date },
-    { 5, &Ui::TInfoForm::Genre },
-    { 6, &Ui::TInfoForm::Title },
-    { 7, &Ui::TInfoForm::URL },
-    { 9, &Ui::TInfoForm::TrackNumber },
-    { 10, &Ui::TInfoForm::ISRC },
+    { 0, &Ui::InfoDialog::Album },
+    { 1, &Ui::InfoDialog::Artist },
+    { 2, &Ui::InfoDialog::Copyright },
+    { 3, &Ui::InfoDialog::Description },
+    { 4, &Ui::InfoDialog::Date },
+    { 5, &Ui::InfoDialog::Genre },
+    { 6, &Ui::InfoDialog::Title },
+    { 7, &Ui::InfoDialog::URL },
+    { 9, &Ui::InfoDialog::TrackNumber },
+    { 10, &Ui::InfoDialog::ISRC },
 };
 
 // The process-wide information clipboard of the dialog's Copy and Paste.
-OVInfoList& infoClipboard()
+InfoTable& infoClipboard()
 {
-    static OVInfoList list;
+    static InfoTable list;
     return list;
 }
 bool infoClipboardFilled = false;
 
 } // namespace
 
-TInfoForm::TInfoForm(AudioEditor& document, QWidget* parent)
+InfoDialog::InfoDialog(SoundDocument& document, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TInfoForm>())
+    , ui(std::make_unique<Ui::InfoDialog>())
     , document_(document)
 {
     ui->setupUi(this);
@@ -217,9 +217,9 @@ TInfoForm::TInfoForm(AudioEditor& document, QWidget* parent)
         }
     });
 }
-TInfoForm::~TInfoForm() = default;
+InfoDialog::~InfoDialog() = default;
 
-void TInfoForm::accept()
+void InfoDialog::accept()
 {
     for (const InfoBox& item : infoBoxes) {
         QByteArray text = (ui.get()->*item.box)->text().toUtf8();
@@ -232,38 +232,38 @@ void TInfoForm::accept()
     QDialog::accept();
 }
 
-TInsertSilenceForm::TInsertSilenceForm(QWidget* parent)
+InsertSilenceDialog::InsertSilenceDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TInsertSilenceForm>())
+    , ui(std::make_unique<Ui::InsertSilenceDialog>())
 {
     ui->setupUi(this);
 }
-TInsertSilenceForm::~TInsertSilenceForm() = default;
+InsertSilenceDialog::~InsertSilenceDialog() = default;
 
-TMixForm::TMixForm(QWidget* parent)
+MixDialog::MixDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TMixForm>())
+    , ui(std::make_unique<Ui::MixDialog>())
 {
     ui->setupUi(this);
 }
-TMixForm::~TMixForm() = default;
-float TMixForm::gain() const
+MixDialog::~MixDialog() = default;
+float MixDialog::gain() const
 {
     double decibels = ui->Volume->value();
     return decibels <= -200.0 ? 0.0f : static_cast<float>(std::pow(10.0, decibels * 0.05));
 }
 
-TCrossfadeForm::TCrossfadeForm(QWidget* parent)
+CrossfadeDialog::CrossfadeDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TCrossfadeForm>())
+    , ui(std::make_unique<Ui::CrossfadeDialog>())
 {
     ui->setupUi(this);
 }
-TCrossfadeForm::~TCrossfadeForm() = default;
+CrossfadeDialog::~CrossfadeDialog() = default;
 
-TSetMarkerForm::TSetMarkerForm(double start, double finish, double length, QWidget* parent)
+SetMarkerDialog::SetMarkerDialog(double start, double finish, double length, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TSetMarkerForm>())
+    , ui(std::make_unique<Ui::SetMarkerDialog>())
 {
     ui->setupUi(this);
     ui->Start->setMaximum(length);
@@ -271,11 +271,11 @@ TSetMarkerForm::TSetMarkerForm(double start, double finish, double length, QWidg
     ui->Start->setValue(start);
     ui->Finish->setValue(finish);
 }
-TSetMarkerForm::~TSetMarkerForm() = default;
+SetMarkerDialog::~SetMarkerDialog() = default;
 
-TSpecifyViewForm::TSpecifyViewForm(double start, double finish, double length, QWidget* parent)
+SpecifyViewDialog::SpecifyViewDialog(double start, double finish, double length, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TSpecifyViewForm>())
+    , ui(std::make_unique<Ui::SpecifyViewDialog>())
 {
     ui->setupUi(this);
     ui->Start->setMaximum(length);
@@ -283,32 +283,32 @@ TSpecifyViewForm::TSpecifyViewForm(double start, double finish, double length, Q
     ui->Start->setValue(start);
     ui->Finish->setValue(finish);
 }
-TSpecifyViewForm::~TSpecifyViewForm() = default;
+SpecifyViewDialog::~SpecifyViewDialog() = default;
 
 namespace {
-QCheckBox* Ui::TStartupOptionsForm::*const startupBoxes[startupOptionCount] = {
-    &Ui::TStartupOptionsForm::DisableEffect,
-    &Ui::TStartupOptionsForm::DisableFile,
-    &Ui::TStartupOptionsForm::DisableVisual,
-    &Ui::TStartupOptionsForm::DisableOpenGL,
-    &Ui::TStartupOptionsForm::DisableACM,
-    &Ui::TStartupOptionsForm::FixFPU,
-    &Ui::TStartupOptionsForm::DisableCueInfoMsg,
-    &Ui::TStartupOptionsForm::DisableWaveformThread,
-    &Ui::TStartupOptionsForm::PlayWhileRecord,
+QCheckBox* Ui::StartupOptionsDialog::*const startupBoxes[startupOptionCount] = {
+    &Ui::StartupOptionsDialog::DisableEffect,
+    &Ui::StartupOptionsDialog::DisableFile,
+    &Ui::StartupOptionsDialog::DisableVisual,
+    &Ui::StartupOptionsDialog::DisableOpenGL,
+    &Ui::StartupOptionsDialog::DisableACM,
+    &Ui::StartupOptionsDialog::FixFPU,
+    &Ui::StartupOptionsDialog::DisableCueInfoMsg,
+    &Ui::StartupOptionsDialog::DisableWaveformThread,
+    &Ui::StartupOptionsDialog::PlayWhileRecord,
 };
 } // namespace
 
-TStartupOptionsForm::TStartupOptionsForm(int bits, QWidget* parent)
+StartupOptionsDialog::StartupOptionsDialog(int bits, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TStartupOptionsForm>())
+    , ui(std::make_unique<Ui::StartupOptionsDialog>())
 {
     ui->setupUi(this);
     for (int i = 0; i < startupOptionCount; ++i)
         (ui.get()->*startupBoxes[i])->setChecked(bits & (1 << i));
 }
-TStartupOptionsForm::~TStartupOptionsForm() = default;
-int TStartupOptionsForm::bits() const
+StartupOptionsDialog::~StartupOptionsDialog() = default;
+int StartupOptionsDialog::bits() const
 {
     int bits = 0;
     for (int i = 0; i < startupOptionCount; ++i)

@@ -6,44 +6,44 @@
 #include <memory>
 
 class UserDialogs;
-class AudioEditor;
+class SoundDocument;
 
 namespace Ui {
-class TNewSoundForm;
-class TStorageForm;
-class TRateForm;
-class TInfoForm;
-class TInsertSilenceForm;
-class TMixForm;
-class TCrossfadeForm;
-class TSetMarkerForm;
-class TSpecifyViewForm;
-class TStartupOptionsForm;
+class NewSoundDialog;
+class StorageDialog;
+class RateDialog;
+class InfoDialog;
+class InsertSilenceDialog;
+class MixDialog;
+class CrossfadeDialog;
+class SetMarkerDialog;
+class SpecifyViewDialog;
+class StartupOptionsDialog;
 } // namespace Ui
 
 // The dialogs the main window's commands open. Each exposes its Designer
 // form as `ui` so tests fill it as a user would.
 
-class TNewSoundForm : public QDialog {
+class NewSoundDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TNewSoundForm(QWidget* parent = nullptr);
-    ~TNewSoundForm() override;
+    explicit NewSoundDialog(QWidget* parent = nullptr);
+    ~NewSoundDialog() override;
     int channels() const;
     int rate() const; // 0 when the text is not a rate from 1000 to 192000
     double seconds() const;
-    std::unique_ptr<Ui::TNewSoundForm> ui;
+    std::unique_ptr<Ui::NewSoundDialog> ui;
 };
 
-class TStorageForm : public QDialog {
+class StorageDialog : public QDialog {
     Q_OBJECT
 public:
-    TStorageForm(UserDialogs& dialogs, QWidget* parent = nullptr);
-    ~TStorageForm() override;
+    StorageDialog(UserDialogs& dialogs, QWidget* parent = nullptr);
+    ~StorageDialog() override;
     void load(const Options& options);
     void store(Options& options) const;
     void accept() override;
-    std::unique_ptr<Ui::TStorageForm> ui;
+    std::unique_ptr<Ui::StorageDialog> ui;
 
 private:
     // Checks an enabled folder field; false keeps the dialog open.
@@ -52,76 +52,76 @@ private:
     UserDialogs& dialogs_;
 };
 
-class TRateForm : public QDialog {
+class RateDialog : public QDialog {
     Q_OBJECT
 public:
-    TRateForm(const QString& caption, int rate, QWidget* parent = nullptr);
-    ~TRateForm() override;
+    RateDialog(const QString& caption, int rate, QWidget* parent = nullptr);
+    ~RateDialog() override;
     int rate() const; // 0 when out of range
     void accept() override;
-    std::unique_ptr<Ui::TRateForm> ui;
+    std::unique_ptr<Ui::RateDialog> ui;
 };
 
-class TInfoForm : public QDialog {
+class InfoDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TInfoForm(AudioEditor& document, QWidget* parent = nullptr);
-    ~TInfoForm() override;
+    explicit InfoDialog(SoundDocument& document, QWidget* parent = nullptr);
+    ~InfoDialog() override;
     // Writes the boxes into the document's information (changed items only
     // make it modified).
     void accept() override;
-    std::unique_ptr<Ui::TInfoForm> ui;
+    std::unique_ptr<Ui::InfoDialog> ui;
 
 private:
-    AudioEditor& document_;
+    SoundDocument& document_;
 };
 
-class TInsertSilenceForm : public QDialog {
+class InsertSilenceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TInsertSilenceForm(QWidget* parent = nullptr);
-    ~TInsertSilenceForm() override;
-    std::unique_ptr<Ui::TInsertSilenceForm> ui;
+    explicit InsertSilenceDialog(QWidget* parent = nullptr);
+    ~InsertSilenceDialog() override;
+    std::unique_ptr<Ui::InsertSilenceDialog> ui;
 };
 
-class TMixForm : public QDialog {
+class MixDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TMixForm(QWidget* parent = nullptr);
-    ~TMixForm() override;
+    explicit MixDialog(QWidget* parent = nullptr);
+    ~MixDialog() override;
     float gain() const; // linear; -200 dB is silence
-    std::unique_ptr<Ui::TMixForm> ui;
+    std::unique_ptr<Ui::MixDialog> ui;
 };
 
-class TCrossfadeForm : public QDialog {
+class CrossfadeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TCrossfadeForm(QWidget* parent = nullptr);
-    ~TCrossfadeForm() override;
-    std::unique_ptr<Ui::TCrossfadeForm> ui;
+    explicit CrossfadeDialog(QWidget* parent = nullptr);
+    ~CrossfadeDialog() override;
+    std::unique_ptr<Ui::CrossfadeDialog> ui;
 };
 
-class TSetMarkerForm : public QDialog {
+class SetMarkerDialog : public QDialog {
     Q_OBJECT
 public:
-    TSetMarkerForm(double start, double finish, double length, QWidget* parent = nullptr);
-    ~TSetMarkerForm() override;
-    std::unique_ptr<Ui::TSetMarkerForm> ui;
+    SetMarkerDialog(double start, double finish, double length, QWidget* parent = nullptr);
+    ~SetMarkerDialog() override;
+    std::unique_ptr<Ui::SetMarkerDialog> ui;
 };
 
-class TSpecifyViewForm : public QDialog {
+class SpecifyViewDialog : public QDialog {
     Q_OBJECT
 public:
-    TSpecifyViewForm(double start, double finish, double length, QWidget* parent = nullptr);
-    ~TSpecifyViewForm() override;
-    std::unique_ptr<Ui::TSpecifyViewForm> ui;
+    SpecifyViewDialog(double start, double finish, double length, QWidget* parent = nullptr);
+    ~SpecifyViewDialog() override;
+    std::unique_ptr<Ui::SpecifyViewDialog> ui;
 };
 
-class TStartupOptionsForm : public QDialog {
+class StartupOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    TStartupOptionsForm(int bits, QWidget* parent = nullptr);
-    ~TStartupOptionsForm() override;
+    StartupOptionsDialog(int bits, QWidget* parent = nullptr);
+    ~StartupOptionsDialog() override;
     int bits() const;
-    std::unique_ptr<Ui::TStartupOptionsForm> ui;
+    std::unique_ptr<Ui::StartupOptionsDialog> ui;
 };

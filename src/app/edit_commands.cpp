@@ -1,9 +1,9 @@
 #include "app/dialogs.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/rate_commands.h"
 #include "app/sound_child.h"
 #include "base/errors.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include "ui_crossfade.h"
 #include "ui_insert_silence.h"
@@ -17,7 +17,7 @@
 
 // The edit commands: each runs on the active sound's document as one edit.
 
-template <typename Edit> void TMainForm::edit(Edit&& operation)
+template <typename Edit> void MainWindow::edit(Edit&& operation)
 {
     SoundChild* sound = activeSound();
     if (!sound)
@@ -31,43 +31,43 @@ template <typename Edit> void TMainForm::edit(Edit&& operation)
     idle();
 }
 
-void TMainForm::EditUndo()
+void MainWindow::editUndo()
 {
-    edit([](AudioEditor& d) { d.undoLast(false); });
+    edit([](SoundDocument& d) { d.undoLast(false); });
 }
-void TMainForm::EditRedo()
+void MainWindow::editRedo()
 {
-    edit([](AudioEditor& d) { d.redoLast(); });
+    edit([](SoundDocument& d) { d.redoLast(); });
 }
-void TMainForm::EditCut()
+void MainWindow::editCut()
 {
-    edit([](AudioEditor& d) { d.cutToClipboard(true); });
+    edit([](SoundDocument& d) { d.cutToClipboard(true); });
 }
-void TMainForm::EditCopy()
+void MainWindow::editCopy()
 {
-    edit([](AudioEditor& d) { d.copyToClipboard(); });
+    edit([](SoundDocument& d) { d.copyToClipboard(); });
 }
-void TMainForm::EditPaste()
+void MainWindow::editPaste()
 {
-    edit([](AudioEditor& d) { d.pasteAt(d.selectionStart, clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(d.selectionStart, clipboard(), true); });
 }
-void TMainForm::EditPasteAtBeginning()
+void MainWindow::editPasteAtBeginning()
 {
-    edit([](AudioEditor& d) { d.pasteAt(0, clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(0, clipboard(), true); });
 }
-void TMainForm::EditPasteAtFinish()
+void MainWindow::editPasteAtFinish()
 {
-    edit([](AudioEditor& d) { d.pasteAt(d.selectionEnd, clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(d.selectionEnd, clipboard(), true); });
 }
-void TMainForm::EditPasteAtEnd()
+void MainWindow::editPasteAtEnd()
 {
-    edit([](AudioEditor& d) { d.pasteAt(d.length(), clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(d.length(), clipboard(), true); });
 }
-void TMainForm::EditPasteNew()
+void MainWindow::editPasteNew()
 {
     if (clipboard().length() == 0)
         return;
-    auto document = std::make_unique<AudioEditor>(clipboard());
+    auto document = std::make_unique<SoundDocument>(clipboard());
     document->selectionStart = document->selectionEnd = 0;
     document->modified = true;
     SoundChild* sound = addSound(std::move(document));
@@ -75,86 +75,86 @@ void TMainForm::EditPasteNew()
     sound->parentWidget()->setWindowTitle(sound->windowTitle());
     idle();
 }
-void TMainForm::EditMix()
+void MainWindow::editMix()
 {
-    TMixForm form(this);
+    MixDialog form(this);
     if (form.exec() != QDialog::Accepted)
         return;
     float gain = form.gain();
-    edit([gain](AudioEditor& d) { d.mixClipboard(d.selectionStart, gain, true); });
+    edit([gain](SoundDocument& d) { d.mixClipboard(d.selectionStart, gain, true); });
 }
-void TMainForm::EditOverwrite()
+void MainWindow::editOverwrite()
 {
-    edit([](AudioEditor& d) { d.overwriteAt(true); });
+    edit([](SoundDocument& d) { d.overwriteAt(true); });
 }
-void TMainForm::EditReplace()
+void MainWindow::editReplace()
 {
-    edit([](AudioEditor& d) { d.replaceSelection(true); });
+    edit([](SoundDocument& d) { d.replaceSelection(true); });
 }
-void TMainForm::EditDelete()
+void MainWindow::editDelete()
 {
-    edit([](AudioEditor& d) { d.deleteSelection(true); });
+    edit([](SoundDocument& d) { d.deleteSelection(true); });
 }
-void TMainForm::EditTrim()
+void MainWindow::editTrim()
 {
-    edit([](AudioEditor& d) { d.trimToSelection(true); });
+    edit([](SoundDocument& d) { d.trimToSelection(true); });
 }
-void TMainForm::EditMute()
+void MainWindow::editMute()
 {
-    edit([](AudioEditor& d) { d.muteSelection(true); });
+    edit([](SoundDocument& d) { d.muteSelection(true); });
 }
-void TMainForm::EditCrossfade()
+void MainWindow::editCrossfade()
 {
-    TCrossfadeForm form(this);
+    CrossfadeDialog form(this);
     if (form.exec() != QDialog::Accepted)
         return;
     double duration = form.ui->Duration->value();
     int out = form.ui->FadeOutCurve->currentIndex();
     int in = form.ui->FadeInCurve->currentIndex();
     bool atEnd = form.ui->AtEnd->isChecked();
-    edit([=](AudioEditor& d) { d.crossfadeClipboard(duration, out, in, atEnd); });
+    edit([=](SoundDocument& d) { d.crossfadeClipboard(duration, out, in, atEnd); });
 }
-void TMainForm::EditInsertSilence()
+void MainWindow::editInsertSilence()
 {
-    TInsertSilenceForm form(this);
+    InsertSilenceDialog form(this);
     if (form.exec() != QDialog::Accepted)
         return;
     double seconds = form.ui->Length->value();
-    edit([seconds](AudioEditor& d) { d.insertSilence(static_cast<int64_t>(std::llround(seconds * d.rate())), true); });
+    edit([seconds](SoundDocument& d) { d.insertSilence(static_cast<int64_t>(std::llround(seconds * d.rate())), true); });
 }
-void TMainForm::EditSelectAll()
+void MainWindow::editSelectAll()
 {
     if (SoundChild* sound = activeSound())
         sound->setSelection(0, sound->document().length());
     idle();
 }
-void TMainForm::EditChannel()
+void MainWindow::editChannel()
 {
     QMenu popup(this);
     for (const char* name : { "EditChannelLeft", "EditChannelRight", "EditChannelBoth" })
         popup.addAction(action(name));
     popup.exec(QCursor::pos());
 }
-void TMainForm::EditChannelLeft()
+void MainWindow::editChannelLeft()
 {
-    edit([](AudioEditor& d) { d.channelSelection = 1; });
+    edit([](SoundDocument& d) { d.channelSelection = 1; });
 }
-void TMainForm::EditChannelRight()
+void MainWindow::editChannelRight()
 {
-    edit([](AudioEditor& d) { d.channelSelection = 2; });
+    edit([](SoundDocument& d) { d.channelSelection = 2; });
 }
-void TMainForm::EditChannelBoth()
+void MainWindow::editChannelBoth()
 {
-    edit([](AudioEditor& d) { d.channelSelection = -1; });
+    edit([](SoundDocument& d) { d.channelSelection = -1; });
 }
-void TMainForm::EditMarkerSet()
+void MainWindow::editMarkerSet()
 {
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    AudioEditor& d = sound->document();
+    SoundDocument& d = sound->document();
     double rate = d.rate();
-    TSetMarkerForm form(d.selectionStart / rate, d.selectionEnd / rate, d.length() / rate, this);
+    SetMarkerDialog form(d.selectionStart / rate, d.selectionEnd / rate, d.length() / rate, this);
     if (form.exec() != QDialog::Accepted)
         return;
     int64_t start = std::llround(form.ui->Start->value() * rate);
@@ -163,28 +163,28 @@ void TMainForm::EditMarkerSet()
     idle();
 }
 
-void TMainForm::EffectPlaybackRate()
+void MainWindow::effectPlaybackRate()
 {
     changeRate("EffectPlaybackRate", changePlaybackRate);
 }
 
-void TMainForm::EffectResample()
+void MainWindow::effectResample()
 {
     changeRate("EffectResample", resampleDocument);
 }
 
 // Asks for the new rate in the rate dialog titled after the command, then
 // changes the active sound with change as one edit.
-void TMainForm::changeRate(const char* command, bool (*change)(AudioEditor&, int, const Teller&))
+void MainWindow::changeRate(const char* command, bool (*change)(SoundDocument&, int, const Teller&))
 {
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    TRateForm form(action(command)->text().remove(QStringLiteral("...")), sound->document().rate(), this);
+    RateDialog form(action(command)->text().remove(QStringLiteral("...")), sound->document().rate(), this);
     if (form.exec() != QDialog::Accepted)
         return;
     int rate = form.rate();
-    edit([this, rate, change](AudioEditor& d) {
+    edit([this, rate, change](SoundDocument& d) {
         change(d, rate, [this](const std::string& text) { dialogs_->information(QString::fromStdString(text)); });
     });
 }

@@ -1,16 +1,16 @@
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/sound_child.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "effects/effect_manager.h"
-#include "effects/pages/chain_form.h"
-#include "effects/pages/effect_wrapper.h"
+#include "effects/pages/chain_editor.h"
+#include "effects/pages/effect_settings_dialog.h"
 #include "pipeline/train.h"
 
 #include <map>
 #include <memory>
 #include <string>
 
-bool TMainForm::effectAvailable(const char* location)
+bool MainWindow::effectAvailable(const char* location)
 {
     // Asked on every idle pass; what the modules make does not change.
     static std::map<std::string, bool> known;
@@ -20,12 +20,12 @@ bool TMainForm::effectAvailable(const char* location)
     return entry->second;
 }
 
-void TMainForm::runEffectCommand(const QString& location)
+void MainWindow::runEffectCommand(const QString& location)
 {
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    TEffectWrapper::setUpdateDefaultPreset(options_.updateDefaultPreset);
+    EffectSettingsDialog::setUpdateDefaultPreset(options_.updateDefaultPreset);
     auto settings = [this](Ofx::Effect& effect, Train& train) { return !showSettings(effect, this, &train); };
     if (auto failure = runEffect(sound->document(), location.toStdString(), {}, settings))
         dialogs_->error(location + QStringLiteral(": ") + QString::fromStdString(*failure));
@@ -33,13 +33,13 @@ void TMainForm::runEffectCommand(const QString& location)
     idle();
 }
 
-void TMainForm::ToolEffectChainEditor()
+void MainWindow::toolEffectChainEditor()
 {
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    TEffectWrapper::setUpdateDefaultPreset(options_.updateDefaultPreset);
-    TChainForm chain(sound->document(), this);
+    EffectSettingsDialog::setUpdateDefaultPreset(options_.updateDefaultPreset);
+    ChainEditor chain(sound->document(), this);
     if (chain.exec() != QDialog::Accepted || chain.links().empty())
         return;
     if (auto failure = applyTrain(sound->document(), chain.train(), chainUndoName))

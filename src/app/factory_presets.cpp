@@ -1,7 +1,7 @@
 #include "app/factory_presets.h"
 
 #include "config/presets.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "effects/builtin_effects.h"
 
 #include <cmath>
@@ -65,10 +65,10 @@ std::vector<FactoryPreset> factoryPresets()
 bool installFactoryPresets(std::string_view installFolder)
 {
     try {
-        OVRegistry product;
+        SettingsKey product;
         ConfigTransaction transaction(product.store());
         for (const FactoryPreset& preset : factoryPresets()) {
-            OVRegistry key(presetKeyPath("Effect\\", builtinEffectModuleName, preset.effect, true));
+            SettingsKey key(presetKeyPath("Effect\\", builtinEffectModuleName, preset.effect, true));
             key.writeBinary(preset.name, preset.block.data(), preset.block.size());
         }
         product.writeText(installFolderValue, installFolder);
@@ -82,7 +82,7 @@ bool installFactoryPresets(std::string_view installFolder)
 bool presetsInstalled()
 {
     try {
-        OVRegistry product;
+        SettingsKey product;
         return product.keyExists(presetsKey);
     } catch (const std::exception&) {
         return false;

@@ -1,4 +1,4 @@
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "effects/pages/help_target.h"
 
 #include <QCoreApplication>
@@ -10,7 +10,7 @@ constexpr const char* helpMissing = "The help pages could not be found.";
 
 } // namespace
 
-void TMainForm::openHelpPage(const char* page)
+void MainWindow::openHelpPage(const char* page)
 {
     QString folder = helpFolder(QCoreApplication::applicationDirPath());
     if (folder.isEmpty()) {
@@ -21,12 +21,12 @@ void TMainForm::openHelpPage(const char* page)
         dialogs_->error(QString::fromLatin1(helpMissing));
 }
 
-void TMainForm::HelpContents()
+void MainWindow::helpContents()
 {
     openHelpPage("index.html");
 }
 
-void TMainForm::HelpManual()
+void MainWindow::helpManual()
 {
     openHelpPage("manual.html");
 }

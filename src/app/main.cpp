@@ -1,9 +1,9 @@
 #include "app/command_line.h"
 #include "app/device_transport.h"
 #include "app/dialogs.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/single_instance.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,9 +36,9 @@ int main(int argc, char** argv)
     }
 
     if (line.switches & SwitchConfig) {
-        OVRegistry reg(optionsKey);
+        SettingsKey reg(optionsKey);
         Options options = readOptions(reg);
-        TStartupOptionsForm form(options.startupOptions);
+        StartupOptionsDialog form(options.startupOptions);
         if (form.exec() == QDialog::Accepted)
             reg.writeInteger("StartupOptions", form.bits());
     }
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         }
     } restore;
 
-    TMainForm window(line);
+    MainWindow window(line);
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.
     InstanceServer server;

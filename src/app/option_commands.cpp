@@ -1,10 +1,10 @@
 #include "app/factory_presets.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/option_pages.h"
 #include "app/sound_child.h"
 #include "app/tool_bar_layout.h"
 #include "config/config_store.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "soundwindow/wave_options.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@ constexpr const char* presetsMissingMessage
 
 } // namespace
 
-void TMainForm::installPresets()
+void MainWindow::installPresets()
 {
     if (installFactoryPresets(QCoreApplication::applicationDirPath().toStdString()))
         presetsMissing_ = false;
@@ -36,7 +36,7 @@ void TMainForm::installPresets()
 
 // Nobody runs an installer for each user here, so a user without presets
 // gets the factory ones; the warning is left for a store that refuses them.
-void TMainForm::checkPresets()
+void MainWindow::checkPresets()
 {
     if (presetsInstalled())
         return;
@@ -44,7 +44,7 @@ void TMainForm::checkPresets()
     installPresets();
 }
 
-void TMainForm::warnMissingPresets()
+void MainWindow::warnMissingPresets()
 {
     if (!presetsMissing_)
         return;
@@ -52,7 +52,7 @@ void TMainForm::warnMissingPresets()
     dialogs_->message(UserDialogs::Warning, QString::fromLatin1(presetsMissingMessage), Oap::AnswerOk, Oap::AnswerOk);
 }
 
-void TMainForm::setToolBarLayout(const std::vector<std::string>& layout)
+void MainWindow::setToolBarLayout(const std::vector<std::string>& layout)
 {
     toolBarLayout_ = cleanToolBarLayout(layout);
     toolBar_->clear();
@@ -64,18 +64,18 @@ void TMainForm::setToolBarLayout(const std::vector<std::string>& layout)
     }
 }
 
-void TMainForm::redrawSounds()
+void MainWindow::redrawSounds()
 {
     for (SoundChild* sound : sounds()) {
-        sound->Redraw(TWaveForm::RedrawWave | TWaveForm::RedrawSelection | TWaveForm::RedrawAxes
-            | TWaveForm::RedrawOverviewFrame);
+        sound->redraw(WaveDisplay::RedrawWave | WaveDisplay::RedrawSelection | WaveDisplay::RedrawAxes
+            | WaveDisplay::RedrawOverviewFrame);
         sound->update();
     }
 }
 
-void TMainForm::OptionColour()
+void MainWindow::optionColour()
 {
-    TColourForm form(waveOptions().colours, this);
+    ColourOptionsDialog form(waveOptions().colours, this);
     if (form.exec() != QDialog::Accepted)
         return;
     waveOptions().colours = form.colours();
@@ -87,9 +87,9 @@ void TMainForm::OptionColour()
     }
 }
 
-void TMainForm::OptionToolBar()
+void MainWindow::optionToolBar()
 {
-    TToolBarForm form(toolBarLayout_, this);
+    ToolBarDialog form(toolBarLayout_, this);
     if (form.exec() != QDialog::Accepted)
         return;
     setToolBarLayout(form.layout());
@@ -100,9 +100,9 @@ void TMainForm::OptionToolBar()
     }
 }
 
-void TMainForm::OptionWindow()
+void MainWindow::optionWindow()
 {
-    TWindowOptionsForm form(this);
+    WindowOptionsDialog form(this);
     form.load(options_);
     if (form.exec() != QDialog::Accepted)
         return;
@@ -119,7 +119,7 @@ void TMainForm::OptionWindow()
     }
 }
 
-void TMainForm::addStatusWidthMenus()
+void MainWindow::addStatusWidthMenus()
 {
     struct Panel {
         const char* name;
@@ -145,7 +145,7 @@ void TMainForm::addStatusWidthMenus()
                 *panel.step = step;
                 panel.label->setMinimumWidth(statusPanelWidth + statusWidthStepPixels * step);
                 try {
-                    OVRegistry reg(statusBarKey);
+                    SettingsKey reg(statusBarKey);
                     reg.writeInteger(panel.value, step);
                 } catch (const ConfigStoreError& error) {
                     showError(error.code());

@@ -2,7 +2,7 @@
 
 #include "app/commands.h"
 #include "app/tool_bar_layout.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "soundwindow/wave_options.h"
 
 #include "ui_colours.h"
@@ -55,7 +55,7 @@ uint32_t storedColour(const QColor& colour)
 ColourTable readColours()
 {
     ColourTable colours = defaultColours();
-    OVRegistry reg(colourKey);
+    SettingsKey reg(colourKey);
     for (size_t i = 0; i < colours.size(); ++i) {
         std::string name = std::to_string(i);
         // -1 cannot be a colour, so it marks an absent value.
@@ -71,7 +71,7 @@ void writeColours(const ColourTable& colours)
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (size_t i = 0; i < colours.size(); ++i)
         values.emplace_back(std::to_string(i), ConfigValue(static_cast<int32_t>(storedColour(colours[i]))));
-    OVRegistry reg(colourKey);
+    SettingsKey reg(colourKey);
     reg.replaceValues(values);
 }
 
@@ -83,16 +83,16 @@ const std::array<const char*, 12>& colourNames()
     return names;
 }
 
-TWindowOptionsForm::TWindowOptionsForm(QWidget* parent)
+WindowOptionsDialog::WindowOptionsDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TWindowOptionsForm>())
+    , ui(std::make_unique<Ui::WindowOptionsDialog>())
 {
     ui->setupUi(this);
 }
 
-TWindowOptionsForm::~TWindowOptionsForm() = default;
+WindowOptionsDialog::~WindowOptionsDialog() = default;
 
-void TWindowOptionsForm::load(const Options& o)
+void WindowOptionsDialog::load(const Options& o)
 {
     ui->DrawOverview->setChecked(o.drawOverview);
     ui->XAxis->setCurrentIndex(o.xAxis);
@@ -108,7 +108,7 @@ void TWindowOptionsForm::load(const Options& o)
     ui->UpdateDefaultPreset->setChecked(o.updateDefaultPreset);
 }
 
-void TWindowOptionsForm::store(Options& o) const
+void WindowOptionsDialog::store(Options& o) const
 {
     o.drawOverview = ui->DrawOverview->isChecked();
     o.xAxis = ui->XAxis->currentIndex();
@@ -124,10 +124,10 @@ void TWindowOptionsForm::store(Options& o) const
     o.updateDefaultPreset = ui->UpdateDefaultPreset->isChecked();
 }
 
-TColourForm::TColourForm(const ColourTable& colours, QWidget* parent)
+ColourOptionsDialog::ColourOptionsDialog(const ColourTable& colours, QWidget* parent)
     : QDialog(parent)
     , pickColour([](const QColor& current, QWidget* owner) { return QColorDialog::getColor(current, owner); })
-    , ui(std::make_unique<Ui::TColourForm>())
+    , ui(std::make_unique<Ui::ColourOptionsDialog>())
     , colours_(colours)
 {
     ui->setupUi(this);
@@ -135,20 +135,20 @@ TColourForm::TColourForm(const ColourTable& colours, QWidget* parent)
         ui->ColourList->addItem(QString::fromUtf8(name));
     ui->ColourList->setCurrentRow(0);
     showColours();
-    connect(ui->ChangeColour, &QPushButton::clicked, this, &TColourForm::changeCurrent);
-    connect(ui->ColourList, &QListWidget::itemDoubleClicked, this, &TColourForm::changeCurrent);
-    connect(ui->DefaultColours, &QPushButton::clicked, this, &TColourForm::resetColours);
+    connect(ui->ChangeColour, &QPushButton::clicked, this, &ColourOptionsDialog::changeCurrent);
+    connect(ui->ColourList, &QListWidget::itemDoubleClicked, this, &ColourOptionsDialog::changeCurrent);
+    connect(ui->DefaultColours, &QPushButton::clicked, this, &ColourOptionsDialog::resetColours);
 }
 
-TColourForm::~TColourForm() = default;
+ColourOptionsDialog::~ColourOptionsDialog() = default;
 
-void TColourForm::showColours()
+void ColourOptionsDialog::showColours()
 {
     for (int i = 0; i < ui->ColourList->count(); ++i)
         ui->ColourList->item(i)->setIcon(swatch(colours_[i]));
 }
 
-void TColourForm::changeCurrent()
+void ColourOptionsDialog::changeCurrent()
 {
     int row = ui->ColourList->currentRow();
     if (row < 0 || row >= static_cast<int>(colours_.size()))
@@ -160,7 +160,7 @@ void TColourForm::changeCurrent()
     showColours();
 }
 
-void TColourForm::resetColours()
+void ColourOptionsDialog::resetColours()
 {
     colours_ = defaultColours();
     showColours();
@@ -176,9 +176,9 @@ QString toolButtonText(const char* name)
         .remove(QStringLiteral("..."));
 }
 
-TToolBarForm::TToolBarForm(const std::vector<std::string>& layout, QWidget* parent)
+ToolBarDialog::ToolBarDialog(const std::vector<std::string>& layout, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TToolBarForm>())
+    , ui(std::make_unique<Ui::ToolBarDialog>())
 {
     ui->setupUi(this);
     // The categories in the order of the menus.
@@ -200,21 +200,21 @@ TToolBarForm::TToolBarForm(const std::vector<std::string>& layout, QWidget* pare
     ui->Commands->expandAll();
     ui->Commands->resizeColumnToContents(0);
     setButtons(layout);
-    connect(ui->AddButton, &QPushButton::clicked, this, &TToolBarForm::addCommand);
-    connect(ui->Commands, &QTreeWidget::itemDoubleClicked, this, &TToolBarForm::addCommand);
-    connect(ui->AddSeparator, &QPushButton::clicked, this, &TToolBarForm::addSeparator);
-    connect(ui->RemoveButton, &QPushButton::clicked, this, &TToolBarForm::removeButton);
+    connect(ui->AddButton, &QPushButton::clicked, this, &ToolBarDialog::addCommand);
+    connect(ui->Commands, &QTreeWidget::itemDoubleClicked, this, &ToolBarDialog::addCommand);
+    connect(ui->AddSeparator, &QPushButton::clicked, this, &ToolBarDialog::addSeparator);
+    connect(ui->RemoveButton, &QPushButton::clicked, this, &ToolBarDialog::removeButton);
     connect(ui->MoveUp, &QPushButton::clicked, this, [this] { moveButton(-1); });
     connect(ui->MoveDown, &QPushButton::clicked, this, [this] { moveButton(1); });
     connect(ui->ResetButtons, &QPushButton::clicked, this, [this] { setButtons(defaultToolBarLayout()); });
-    connect(ui->Commands, &QTreeWidget::currentItemChanged, this, &TToolBarForm::enableButtons);
-    connect(ui->Buttons, &QListWidget::currentRowChanged, this, &TToolBarForm::enableButtons);
+    connect(ui->Commands, &QTreeWidget::currentItemChanged, this, &ToolBarDialog::enableButtons);
+    connect(ui->Buttons, &QListWidget::currentRowChanged, this, &ToolBarDialog::enableButtons);
     enableButtons();
 }
 
-TToolBarForm::~TToolBarForm() = default;
+ToolBarDialog::~ToolBarDialog() = default;
 
-void TToolBarForm::setButtons(const std::vector<std::string>& layout)
+void ToolBarDialog::setButtons(const std::vector<std::string>& layout)
 {
     ui->Buttons->clear();
     for (const std::string& name : cleanToolBarLayout(layout)) {
@@ -228,7 +228,7 @@ void TToolBarForm::setButtons(const std::vector<std::string>& layout)
     enableButtons();
 }
 
-std::vector<std::string> TToolBarForm::layout() const
+std::vector<std::string> ToolBarDialog::layout() const
 {
     std::vector<std::string> names;
     for (int i = 0; i < ui->Buttons->count(); ++i)
@@ -236,7 +236,7 @@ std::vector<std::string> TToolBarForm::layout() const
     return cleanToolBarLayout(names);
 }
 
-void TToolBarForm::insertEntry(const std::string& name)
+void ToolBarDialog::insertEntry(const std::string& name)
 {
     std::vector<std::string> names;
     for (int i = 0; i < ui->Buttons->count(); ++i)
@@ -261,7 +261,7 @@ void TToolBarForm::insertEntry(const std::string& name)
         ui->Buttons->setCurrentRow(std::min(at, ui->Buttons->count() - 1));
 }
 
-void TToolBarForm::addCommand()
+void ToolBarDialog::addCommand()
 {
     QTreeWidgetItem* item = ui->Commands->currentItem();
     if (!item || item->data(0, nameRole).isNull())
@@ -269,12 +269,12 @@ void TToolBarForm::addCommand()
     insertEntry(item->data(0, nameRole).toString().toStdString());
 }
 
-void TToolBarForm::addSeparator()
+void ToolBarDialog::addSeparator()
 {
     insertEntry(toolBarSeparator);
 }
 
-void TToolBarForm::removeButton()
+void ToolBarDialog::removeButton()
 {
     int row = ui->Buttons->currentRow();
     if (row < 0)
@@ -286,7 +286,7 @@ void TToolBarForm::removeButton()
         ui->Buttons->setCurrentRow(std::min(row, ui->Buttons->count() - 1));
 }
 
-void TToolBarForm::moveButton(int step)
+void ToolBarDialog::moveButton(int step)
 {
     int row = ui->Buttons->currentRow();
     int to = row + step;
@@ -297,7 +297,7 @@ void TToolBarForm::moveButton(int step)
     ui->Buttons->setCurrentRow(to);
 }
 
-void TToolBarForm::enableButtons()
+void ToolBarDialog::enableButtons()
 {
     QTreeWidgetItem* command = ui->Commands->currentItem();
     ui->AddButton->setEnabled(command && !command->data(0, nameRole).isNull());

@@ -12,9 +12,9 @@
 #include <vector>
 
 namespace Ui {
-class TWindowOptionsForm;
-class TColourForm;
-class TToolBarForm;
+class WindowOptionsDialog;
+class ColourOptionsDialog;
+class ToolBarDialog;
 } // namespace Ui
 
 // The waveform display's twelve colours, kept under the key "Colour" as the
@@ -31,23 +31,23 @@ uint32_t storedColour(const QColor& colour);
 const std::array<const char*, 12>& colourNames();
 
 // The options of the display, the mouse and the windows.
-class TWindowOptionsForm : public QDialog {
+class WindowOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TWindowOptionsForm(QWidget* parent = nullptr);
-    ~TWindowOptionsForm() override;
+    explicit WindowOptionsDialog(QWidget* parent = nullptr);
+    ~WindowOptionsDialog() override;
     void load(const Options& options);
     // Writes only the fields the form shows.
     void store(Options& options) const;
-    std::unique_ptr<Ui::TWindowOptionsForm> ui;
+    std::unique_ptr<Ui::WindowOptionsDialog> ui;
 };
 
 // The colour table: one entry per colour, each changed with a colour dialog.
-class TColourForm : public QDialog {
+class ColourOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TColourForm(const ColourTable& colours, QWidget* parent = nullptr);
-    ~TColourForm() override;
+    explicit ColourOptionsDialog(const ColourTable& colours, QWidget* parent = nullptr);
+    ~ColourOptionsDialog() override;
     const ColourTable& colours() const { return colours_; }
     // Changes the current entry through pickColour.
     void changeCurrent();
@@ -55,7 +55,7 @@ public:
 
     // Asks for a colour; an invalid colour leaves the entry as it was.
     std::function<QColor(const QColor& current, QWidget* parent)> pickColour;
-    std::unique_ptr<Ui::TColourForm> ui;
+    std::unique_ptr<Ui::ColourOptionsDialog> ui;
 
 private:
     void showColours();
@@ -64,11 +64,11 @@ private:
 
 // The tool bar's buttons: the commands by category on the left, the bar on
 // the right.
-class TToolBarForm : public QDialog {
+class ToolBarDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TToolBarForm(const std::vector<std::string>& layout, QWidget* parent = nullptr);
-    ~TToolBarForm() override;
+    explicit ToolBarDialog(const std::vector<std::string>& layout, QWidget* parent = nullptr);
+    ~ToolBarDialog() override;
     std::vector<std::string> layout() const;
     void setButtons(const std::vector<std::string>& layout);
 
@@ -77,7 +77,7 @@ public:
     void addSeparator();
     void removeButton();
     void moveButton(int step);
-    std::unique_ptr<Ui::TToolBarForm> ui;
+    std::unique_ptr<Ui::ToolBarDialog> ui;
 
 private:
     void insertEntry(const std::string& name);

@@ -1,7 +1,7 @@
 #include "app/options.h"
 
-#include "config/registry.h"
-#include "document/audio_editor.h"
+#include "config/settings_key.h"
+#include "document/sound_document.h"
 #include "pipeline/train_progress.h"
 #include "storage/store_factory.h"
 #include "storage/temporary_files.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-int readChoice(OVRegistry& reg, const char* name, int defaultValue, int choices)
+int readChoice(SettingsKey& reg, const char* name, int defaultValue, int choices)
 {
     int value = reg.readInteger(name, defaultValue);
     return value >= 0 && value < choices ? value : defaultValue;
@@ -18,7 +18,7 @@ int readChoice(OVRegistry& reg, const char* name, int defaultValue, int choices)
 
 } // namespace
 
-Options readOptions(OVRegistry& reg)
+Options readOptions(SettingsKey& reg)
 {
     Options defaults;
     Options o;
@@ -53,7 +53,7 @@ Options readOptions(OVRegistry& reg)
     return o;
 }
 
-void writeOptions(OVRegistry& reg, const Options& o)
+void writeOptions(SettingsKey& reg, const Options& o)
 {
     reg.writeText("SoundFolder", o.soundFolder);
     reg.writeText("TempoararyFolder", o.temporaryFolder);
@@ -83,8 +83,8 @@ void writeOptions(OVRegistry& reg, const Options& o)
 
 int applyEngineOptions(Options& options)
 {
-    AudioEditor::setUndoLevels(options.undoLevels);
-    AudioEditor::setUseCueFile(options.useCueFile);
+    SoundDocument::setUndoLevels(options.undoLevels);
+    SoundDocument::setUseCueFile(options.useCueFile);
     ProgressBase::clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
     options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
     setTemporaryFolder(options.temporaryFolder);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-class OVRegistry;
+class SettingsKey;
 
 // Bits of "StartupOptions", in the order of the start-up options dialog's
 // check boxes.
@@ -71,8 +71,8 @@ inline constexpr const char optionsKey[] = "Options";
 
 // Reads every option from reg's open key; absent or unusable values take
 // their defaults.
-Options readOptions(OVRegistry& reg);
-void writeOptions(OVRegistry& reg, const Options& options);
+Options readOptions(SettingsKey& reg);
+void writeOptions(SettingsKey& reg, const Options& options);
 
 // Feeds the options the engine follows into it: undo levels, the cue side
 // file, and the temporary folder (chosen afresh when the stored one is gone;

@@ -1,6 +1,6 @@
 #include "app/rate_commands.h"
 
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "document/undo.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
@@ -13,7 +13,7 @@ const char* const rateNotStoredMessage
 
 namespace {
 
-void setRateChecked(AudioEditor& document, int rate, const Teller& tell)
+void setRateChecked(SoundDocument& document, int rate, const Teller& tell)
 {
     document.setRate(rate);
     if (document.format && !(document.format->Flags() & Oap::AnyRate))
@@ -22,7 +22,7 @@ void setRateChecked(AudioEditor& document, int rate, const Teller& tell)
 
 } // namespace
 
-bool resampleDocument(AudioEditor& document, int rate, const Teller& tell)
+bool resampleDocument(SoundDocument& document, int rate, const Teller& tell)
 {
     if (rate == document.rate()) {
         tell(noChangeMessage);
@@ -54,7 +54,7 @@ bool resampleDocument(AudioEditor& document, int rate, const Teller& tell)
     return true;
 }
 
-bool changePlaybackRate(AudioEditor& document, int rate, const Teller& tell)
+bool changePlaybackRate(SoundDocument& document, int rate, const Teller& tell)
 {
     if (rate == document.rate()) {
         tell(noChangeMessage);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-class AudioEditor;
+class SoundDocument;
 
 // The two rate commands of the Effect menu. `tell` shows a message to the
 // user (an information or warning box).
@@ -14,6 +14,6 @@ extern const char* const rateNotStoredMessage;
 
 // Converts the whole sound to rate, as one undo step that also restores the
 // rate. False when nothing was done (same rate, failure or cancel).
-bool resampleDocument(AudioEditor& document, int rate, const Teller& tell);
+bool resampleDocument(SoundDocument& document, int rate, const Teller& tell);
 // Plays the same frames at another rate: cue times follow. One undo step.
-bool changePlaybackRate(AudioEditor& document, int rate, const Teller& tell);
+bool changePlaybackRate(SoundDocument& document, int rate, const Teller& tell);

@@ -1,6 +1,6 @@
 #include "app/recent_files.h"
 
-#include "config/registry.h"
+#include "config/settings_key.h"
 
 void RecentFiles::remove(const std::string& name)
 {
@@ -26,7 +26,7 @@ void RecentFiles::add(const std::string& name)
     names_[0] = name;
 }
 
-void RecentFiles::read(OVRegistry& reg)
+void RecentFiles::read(SettingsKey& reg)
 {
     std::array<std::string, slotCount> stored;
     int filled = 0;
@@ -39,7 +39,7 @@ void RecentFiles::read(OVRegistry& reg)
     names_ = stored;
 }
 
-void RecentFiles::write(OVRegistry& reg) const
+void RecentFiles::write(SettingsKey& reg) const
 {
     for (int i = 0; i < slotCount; ++i)
         reg.writeText(std::to_string(i), names_[i]);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-class OVRegistry;
+class SettingsKey;
 
 // The ten most recently closed files, newest first. Names compare exactly:
 // Linux names are case-sensitive, so "A.wav" and "a.wav" are two files.
@@ -20,8 +20,8 @@ public:
     const std::array<std::string, slotCount>& names() const { return names_; }
 
     // Values "0" to "9" of the open key ("Recent Files").
-    void read(OVRegistry& reg);
-    void write(OVRegistry& reg) const;
+    void read(SettingsKey& reg);
+    void write(SettingsKey& reg) const;
 
 private:
     std::array<std::string, slotCount> names_;

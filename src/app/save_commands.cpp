@@ -1,11 +1,11 @@
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/save_dialogs.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
-#include "config/registry.h"
-#include "document/audio_editor.h"
+#include "config/settings_key.h"
+#include "document/sound_document.h"
 
 #include <QFileInfo>
 
@@ -33,9 +33,9 @@ QString savePath(const QString& chosen, const TypeTable& table)
 
 } // namespace
 
-bool TMainForm::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
+bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
 {
-    AudioEditor& document = sound.document();
+    SoundDocument& document = sound.document();
     SaveFormatList& list = saveFormatList();
     if (list.types().empty()) {
         showError(Oerr::TypeNotSupported);
@@ -72,7 +72,7 @@ bool TMainForm::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, 
     return true;
 }
 
-void TMainForm::saveNewSound(SoundChild& sound)
+void MainWindow::saveNewSound(SoundChild& sound)
 {
     SaveFormatList& list = saveFormatList();
     int type = typeNamed(list, options_.defaultSaveType);
@@ -82,7 +82,7 @@ void TMainForm::saveNewSound(SoundChild& sound)
             list, options_.defaultSaveType, options_.defaultSaveAttributes, sound.document().channels());
     // Without a usable default the whole dialog asks for the type as well.
     if (!format) {
-        FileSaveAs();
+        fileSaveAs();
         return;
     }
     const TypeTable& table = list.types()[static_cast<size_t>(type)];
@@ -96,7 +96,7 @@ void TMainForm::saveNewSound(SoundChild& sound)
         saveDocument(sound, savePath(chosen, table), *format, false);
 }
 
-void TMainForm::FileSaveAs()
+void MainWindow::fileSaveAs()
 {
     SoundChild* sound = activeSound();
     if (!sound)
@@ -107,7 +107,7 @@ void TMainForm::FileSaveAs()
         saveDocument(*sound, path, *format, false);
 }
 
-void TMainForm::FileSaveSelection()
+void MainWindow::fileSaveSelection()
 {
     SoundChild* sound = activeSound();
     if (!sound)
@@ -118,14 +118,14 @@ void TMainForm::FileSaveSelection()
         saveDocument(*sound, path, *format, true);
 }
 
-void TMainForm::EditCopyTo()
+void MainWindow::editCopyTo()
 {
-    FileSaveSelection();
+    fileSaveSelection();
 }
 
-void TMainForm::OptionFileFormats()
+void MainWindow::optionFileFormats()
 {
-    TFileFormatsForm form(saveFormatList(), this);
+    FileFormatsDialog form(saveFormatList(), this);
     form.load(options_);
     if (form.exec() != QDialog::Accepted)
         return;

@@ -73,20 +73,20 @@ QString QtUserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
     return dialog.selectedFiles().front();
 }
 
-TFileFormatsForm::TFileFormatsForm(SaveFormatList& formats, QWidget* parent)
+FileFormatsDialog::FileFormatsDialog(SaveFormatList& formats, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::TFileFormatsForm>())
+    , ui(std::make_unique<Ui::FileFormatsDialog>())
     , formats_(formats)
 {
     ui->setupUi(this);
     for (const std::string& label : formats_.labels())
         ui->DefaultType->addItem(QString::fromStdString(label));
-    connect(ui->DefaultType, &QComboBox::currentIndexChanged, this, &TFileFormatsForm::TypeChange);
+    connect(ui->DefaultType, &QComboBox::currentIndexChanged, this, &FileFormatsDialog::typeChange);
 }
 
-TFileFormatsForm::~TFileFormatsForm() = default;
+FileFormatsDialog::~FileFormatsDialog() = default;
 
-void TFileFormatsForm::TypeChange()
+void FileFormatsDialog::typeChange()
 {
     int type = ui->DefaultType->currentIndex();
     ui->DefaultAttributes->clear();
@@ -97,7 +97,7 @@ void TFileFormatsForm::TypeChange()
     ui->DefaultAttributes->setCurrentIndex(proposedEntry(table, 2, nullptr));
 }
 
-void TFileFormatsForm::load(const Options& options)
+void FileFormatsDialog::load(const Options& options)
 {
     ui->UseDefaultSave->setChecked(options.useDefaultSave);
     int type = typeNamed(formats_, options.defaultSaveType);
@@ -106,7 +106,7 @@ void TFileFormatsForm::load(const Options& options)
     if (type < 0)
         type = 0;
     if (ui->DefaultType->currentIndex() == type)
-        TypeChange();
+        typeChange();
     else
         ui->DefaultType->setCurrentIndex(type);
     int entry = entryNamed(formats_.types()[static_cast<size_t>(type)], options.defaultSaveAttributes);
@@ -114,7 +114,7 @@ void TFileFormatsForm::load(const Options& options)
         ui->DefaultAttributes->setCurrentIndex(entry);
 }
 
-void TFileFormatsForm::store(Options& options) const
+void FileFormatsDialog::store(Options& options) const
 {
     options.useDefaultSave = ui->UseDefaultSave->isChecked();
     int type = ui->DefaultType->currentIndex();

@@ -10,7 +10,7 @@ class SaveFormatList;
 struct TypeTable;
 
 namespace Ui {
-class TFileFormatsForm;
+class FileFormatsDialog;
 } // namespace Ui
 
 // The attributes a type offers, as its format box lists them.
@@ -18,16 +18,16 @@ QStringList textsOf(const TypeTable& table);
 
 // The file-format options: the type and attributes new sounds are saved
 // with, and whether they are.
-class TFileFormatsForm : public QDialog {
+class FileFormatsDialog : public QDialog {
     Q_OBJECT
 public:
-    TFileFormatsForm(SaveFormatList& formats, QWidget* parent = nullptr);
-    ~TFileFormatsForm() override;
+    FileFormatsDialog(SaveFormatList& formats, QWidget* parent = nullptr);
+    ~FileFormatsDialog() override;
     void load(const Options& options);
     void store(Options& options) const;
-    std::unique_ptr<Ui::TFileFormatsForm> ui;
+    std::unique_ptr<Ui::FileFormatsDialog> ui;
 
 private:
-    void TypeChange();
+    void typeChange();
     SaveFormatList& formats_;
 };

@@ -3,7 +3,7 @@
 #include "audiofile/audio_module.h"
 #include "audiofile/audio_register.h"
 #include "config/presets.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 
 #include <cctype>
@@ -113,13 +113,13 @@ PresetSource filePresets()
 {
     PresetSource presets;
     presets.names = [](const std::string& group, const std::string& type) {
-        OVRegistry registry(presetKeyPath(group, "", type, true));
+        SettingsKey registry(presetKeyPath(group, "", type, true));
         return registry.valueNames();
     };
     presets.load
         = [](const std::string& group, const std::string& type, const std::string& preset, Oap::AudioFile& file) {
               try {
-                  OVReadConfig stream(presetKeyPath(group, "", type, true), preset);
+                  SettingsReader stream(presetKeyPath(group, "", type, true), preset);
                   return file.ReadConfig(stream);
               } catch (const std::exception&) {
                   return false;

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-SoundChild::SoundChild(std::unique_ptr<AudioEditor> document, QWidget* parent)
-    : TWaveView(std::move(document), parent)
+SoundChild::SoundChild(std::unique_ptr<SoundDocument> document, QWidget* parent)
+    : SoundWindow(std::move(document), parent)
 {
     setMinimumSize(240, 120);
     documentChanged();
@@ -20,18 +20,18 @@ void SoundChild::setSelection(int64_t start, int64_t end)
     int64_t length = document().length();
     start = std::clamp<int64_t>(start, 0, length);
     end = std::clamp<int64_t>(end, start, length);
-    SetSelection(start, end);
+    setSelection(start, end);
 }
 
 void SoundChild::documentChanged()
 {
-    TWaveForm::documentChanged();
+    WaveDisplay::documentChanged();
     setWindowTitle(title() + (document().modified ? QStringLiteral(" *") : QString()));
 }
 
 QString SoundChild::title() const
 {
-    const AudioEditor& d = const_cast<SoundChild*>(this)->document();
+    const SoundDocument& d = const_cast<SoundChild*>(this)->document();
     if (!d.fileName.empty())
         return QFileInfo(QString::fromStdString(d.fileName)).fileName();
     return untitled_;
@@ -53,7 +53,7 @@ QString SoundChild::closeQuestion() const
 double SoundChild::framesPerPixel() const
 {
     int usable = waveBox->mapping().width;
-    return usable > 0 ? static_cast<double>(ViewEnd() - ViewStart()) / usable : 0.0;
+    return usable > 0 ? static_cast<double>(viewEnd() - viewStart()) / usable : 0.0;
 }
 
 bool SoundChild::zoomTo(double framesPerPixel)
@@ -63,14 +63,14 @@ bool SoundChild::zoomTo(double framesPerPixel)
     if (usable <= 0 || length <= 0)
         return false;
     int64_t span = std::clamp<int64_t>(std::llround(framesPerPixel * usable), 1, length);
-    int64_t centre = (ViewStart() + ViewEnd()) / 2;
+    int64_t centre = (viewStart() + viewEnd()) / 2;
     int64_t start = std::clamp<int64_t>(centre - span / 2, 0, length - span);
-    return SetView(start, start + span);
+    return setView(start, start + span);
 }
 
 void SoundChild::closeEvent(QCloseEvent* event)
 {
-    TWaveView::closeEvent(event);
+    SoundWindow::closeEvent(event);
     if (event->isAccepted())
         emit closing();
 }

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "app/options.h"
-#include "document/audio_editor.h"
-#include "soundwindow/wave_form.h"
+#include "document/sound_document.h"
+#include "soundwindow/wave_display.h"
 
 #include <memory>
 
 // The one place the main window meets the sound window: the main window
 // uses only what is declared here.
-class SoundChild : public TWaveView {
+class SoundChild : public SoundWindow {
     Q_OBJECT
 public:
-    explicit SoundChild(std::unique_ptr<AudioEditor> document, QWidget* parent = nullptr);
+    explicit SoundChild(std::unique_ptr<SoundDocument> document, QWidget* parent = nullptr);
 
     // The frames shown.
-    int64_t viewStart() const { return ViewStart(); }
-    int64_t viewEnd() const { return ViewEnd(); }
+    int64_t viewStart() const { return viewStart(); }
+    int64_t viewEnd() const { return viewEnd(); }
     void setSelection(int64_t start, int64_t end);
     // After an edit: the window follows the document's length and selection.
     void documentChanged();

@@ -1,7 +1,7 @@
 #include "app/tool_bar_layout.h"
 
 #include "app/commands.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 
 #include <charconv>
 #include <map>
@@ -36,9 +36,9 @@ std::vector<std::string> cleanToolBarLayout(const std::vector<std::string>& layo
 
 std::vector<std::string> readToolBarLayout()
 {
-    if (!OVRegistry().keyExists(toolBarKey))
+    if (!SettingsKey().keyExists(toolBarKey))
         return defaultToolBarLayout();
-    OVRegistry bar(toolBarKey);
+    SettingsKey bar(toolBarKey);
     // Values are ordered by their number, whatever order the store lists them in.
     std::map<int, std::string> ordered;
     for (const std::string& valueName : bar.valueNames()) {
@@ -59,6 +59,6 @@ void writeToolBarLayout(const std::vector<std::string>& layout)
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (const std::string& name : cleanToolBarLayout(layout))
         values.emplace_back(std::to_string(values.size()), ConfigValue(name));
-    OVRegistry bar(toolBarKey);
+    SettingsKey bar(toolBarKey);
     bar.replaceValues(values);
 }

@@ -1,7 +1,7 @@
 #include "app/dialogs.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/sound_child.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "soundwindow/transport.h"
 
 #include "ui_specify_view.h"
@@ -11,170 +11,170 @@
 
 // The view, marker and cue commands: each runs on the active sound window.
 
-template <typename Change> void TMainForm::view(Change&& change)
+template <typename change> void MainWindow::view(change&& change)
 {
     if (SoundChild* sound = activeSound())
         change(*sound);
     idle();
 }
 
-void TMainForm::showSpan(int64_t span)
+void MainWindow::showSpan(int64_t span)
 {
     view([span](SoundChild& sound) {
         int64_t length = sound.document().length();
         int64_t frames = std::clamp<int64_t>(span, 1, std::max<int64_t>(length, 1));
-        int64_t start = std::clamp<int64_t>(sound.ViewStart(), 0, std::max<int64_t>(length - frames, 0));
-        sound.SetView(start, start + frames);
+        int64_t start = std::clamp<int64_t>(sound.viewStart(), 0, std::max<int64_t>(length - frames, 0));
+        sound.setView(start, start + frames);
     });
 }
 
-void TMainForm::EditSelectView()
+void MainWindow::editSelectView()
 {
-    view([](SoundChild& sound) { sound.SetSelection(sound.ViewStart(), sound.ViewEnd()); });
+    view([](SoundChild& sound) { sound.setSelection(sound.viewStart(), sound.viewEnd()); });
 }
-void TMainForm::ViewAll()
+void MainWindow::viewAll()
 {
-    view([](SoundChild& sound) { sound.TWaveView::ViewAll(); });
+    view([](SoundChild& sound) { sound.SoundWindow::viewAll(); });
 }
-void TMainForm::ViewSelection()
+void MainWindow::viewSelection()
 {
-    view([](SoundChild& sound) { sound.TWaveView::ViewSelection(); });
+    view([](SoundChild& sound) { sound.SoundWindow::viewSelection(); });
 }
-void TMainForm::ViewSpecify()
+void MainWindow::viewSpecify()
 {
     SoundChild* sound = activeSound();
     if (!sound)
         return;
     double rate = sound->document().rate();
-    TSpecifyViewForm form(sound->ViewStart() / rate, sound->ViewEnd() / rate, sound->document().length() / rate, this);
+    SpecifyViewDialog form(sound->viewStart() / rate, sound->viewEnd() / rate, sound->document().length() / rate, this);
     if (form.exec() != QDialog::Accepted)
         return;
     int64_t start = std::llround(form.ui->Start->value() * rate);
     int64_t finish = std::llround(form.ui->Finish->value() * rate);
-    view([=](SoundChild& child) { child.SetView(std::min(start, finish), std::max(start, finish)); });
+    view([=](SoundChild& child) { child.setView(std::min(start, finish), std::max(start, finish)); });
 }
-void TMainForm::ViewPreset()
+void MainWindow::viewPreset()
 {
     if (SoundChild* sound = activeSound())
         showSpan(std::llround(options_.presetZoom * sound->document().rate()));
 }
-void TMainForm::ViewZoomIn()
+void MainWindow::viewZoomIn()
 {
     view([](SoundChild& sound) {
-        int64_t span = std::max<int64_t>((sound.ViewEnd() - sound.ViewStart()) / 2, 1);
-        int64_t centre = (sound.ViewStart() + sound.ViewEnd()) / 2;
-        sound.SetView(centre - span / 2, centre - span / 2 + span);
+        int64_t span = std::max<int64_t>((sound.viewEnd() - sound.viewStart()) / 2, 1);
+        int64_t centre = (sound.viewStart() + sound.viewEnd()) / 2;
+        sound.setView(centre - span / 2, centre - span / 2 + span);
     });
 }
-void TMainForm::ViewZoomOut()
+void MainWindow::viewZoomOut()
 {
     view([](SoundChild& sound) {
         int64_t length = sound.document().length();
-        int64_t span = std::min<int64_t>((sound.ViewEnd() - sound.ViewStart()) * 2, length);
-        int64_t centre = (sound.ViewStart() + sound.ViewEnd()) / 2;
+        int64_t span = std::min<int64_t>((sound.viewEnd() - sound.viewStart()) * 2, length);
+        int64_t centre = (sound.viewStart() + sound.viewEnd()) / 2;
         int64_t start = std::clamp<int64_t>(centre - span / 2, 0, length - span);
-        sound.SetView(start, start + span);
+        sound.setView(start, start + span);
     });
 }
-void TMainForm::View1Second()
+void MainWindow::view1Second()
 {
     if (SoundChild* sound = activeSound())
         showSpan(sound->document().rate());
 }
-void TMainForm::View10Seconds()
+void MainWindow::view10Seconds()
 {
     if (SoundChild* sound = activeSound())
         showSpan(10LL * sound->document().rate());
 }
-void TMainForm::View1Minute()
+void MainWindow::view1Minute()
 {
     if (SoundChild* sound = activeSound())
         showSpan(60LL * sound->document().rate());
 }
-void TMainForm::View1Hour()
+void MainWindow::view1Hour()
 {
     if (SoundChild* sound = activeSound())
         showSpan(3600LL * sound->document().rate());
 }
-void TMainForm::ViewVerticalZoomAll()
+void MainWindow::viewVerticalZoomAll()
 {
-    view([](SoundChild& sound) { sound.SetAmplitudeRange(-1.0f, 1.0f); });
+    view([](SoundChild& sound) { sound.setAmplitudeRange(-1.0f, 1.0f); });
 }
-void TMainForm::ViewVerticalZoomIn()
+void MainWindow::viewVerticalZoomIn()
 {
     view([](SoundChild& sound) {
-        float centre = (sound.AmplitudeLow() + sound.AmplitudeHigh()) / 2;
-        float half = (sound.AmplitudeHigh() - sound.AmplitudeLow()) / 4;
-        sound.SetAmplitudeRange(centre - half, centre + half);
+        float centre = (sound.amplitudeLow() + sound.amplitudeHigh()) / 2;
+        float half = (sound.amplitudeHigh() - sound.amplitudeLow()) / 4;
+        sound.setAmplitudeRange(centre - half, centre + half);
     });
 }
-void TMainForm::ViewVerticalZoomOut()
+void MainWindow::viewVerticalZoomOut()
 {
     view([](SoundChild& sound) {
-        float centre = (sound.AmplitudeLow() + sound.AmplitudeHigh()) / 2;
-        float half = std::min(sound.AmplitudeHigh() - sound.AmplitudeLow(), 2.0f);
+        float centre = (sound.amplitudeLow() + sound.amplitudeHigh()) / 2;
+        float half = std::min(sound.amplitudeHigh() - sound.amplitudeLow(), 2.0f);
         float low = std::max(centre - half, -1.0f);
-        sound.SetAmplitudeRange(low, std::min(low + 2 * half, 1.0f));
+        sound.setAmplitudeRange(low, std::min(low + 2 * half, 1.0f));
     });
 }
-void TMainForm::ViewBeginning()
+void MainWindow::viewBeginning()
 {
-    view([](SoundChild& sound) { sound.ScrollTo(0); });
+    view([](SoundChild& sound) { sound.scrollTo(0); });
 }
-void TMainForm::ViewEnd()
+void MainWindow::viewEnd()
 {
-    view([](SoundChild& sound) { sound.ScrollTo(sound.document().length() - (sound.ViewEnd() - sound.ViewStart())); });
+    view([](SoundChild& sound) { sound.scrollTo(sound.document().length() - (sound.viewEnd() - sound.viewStart())); });
 }
 
 
-void TMainForm::EditMarkerSaveRange()
+void MainWindow::editMarkerSaveRange()
 {
-    view([](SoundChild& sound) { sound.StoreRange(); });
+    view([](SoundChild& sound) { sound.storeRange(); });
 }
-void TMainForm::EditMarkerRecallRange()
+void MainWindow::editMarkerRecallRange()
 {
-    view([](SoundChild& sound) { sound.RecallRange(); });
+    view([](SoundChild& sound) { sound.recallRange(); });
 }
-void TMainForm::EditMarkerSnap()
+void MainWindow::editMarkerSnap()
 {
-    view([](SoundChild& sound) { sound.SnapMarkers(); });
+    view([](SoundChild& sound) { sound.snapMarkers(); });
 }
-void TMainForm::EditCueDrop()
+void MainWindow::editCueDrop()
 {
     view([](SoundChild& sound) {
-        AudioEditor& document = sound.document();
+        SoundDocument& document = sound.document();
         int64_t heard = transport().playCursor(document);
-        sound.DropCue(heard >= 0 ? heard : document.selectionStart);
+        sound.dropCue(heard >= 0 ? heard : document.selectionStart);
         sound.documentChanged();
     });
 }
-void TMainForm::EditCueJumpNext()
+void MainWindow::editCueJumpNext()
 {
-    view([](SoundChild& sound) { sound.JumpToCue(true); });
+    view([](SoundChild& sound) { sound.jumpToCue(true); });
 }
-void TMainForm::EditCueJumpPrevious()
+void MainWindow::editCueJumpPrevious()
 {
-    view([](SoundChild& sound) { sound.JumpToCue(false); });
+    view([](SoundChild& sound) { sound.jumpToCue(false); });
 }
-void TMainForm::ViewPrevious()
+void MainWindow::viewPrevious()
 {
-    view([](SoundChild& sound) { sound.TWaveForm::ViewPrevious(); });
+    view([](SoundChild& sound) { sound.WaveDisplay::viewPrevious(); });
 }
-void TMainForm::ViewZoom10to1()
+void MainWindow::viewZoom10to1()
 {
     double framesPerPixel = commandTable()[commandIndex("ViewZoom10to1")].tag;
     view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
 }
-void TMainForm::ViewZoom1to1()
+void MainWindow::viewZoom1to1()
 {
     double framesPerPixel = commandTable()[commandIndex("ViewZoom1to1")].tag;
     view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
 }
-void TMainForm::ViewStart()
+void MainWindow::viewStart()
 {
-    view([](SoundChild& sound) { sound.ScrollTo(sound.SelectionStart()); });
+    view([](SoundChild& sound) { sound.scrollTo(sound.selectionStart()); });
 }
-void TMainForm::ViewFinish()
+void MainWindow::viewFinish()
 {
-    view([](SoundChild& sound) { sound.ScrollTo(sound.SelectionEnd()); });
+    view([](SoundChild& sound) { sound.scrollTo(sound.selectionEnd()); });
 }

@@ -55,7 +55,7 @@ int64_t CodecFileReader::Read(void* buffer, int64_t bytes)
     return got;
 }
 
-void CodecFileReader::Rename(const std::string& oldPath, const std::string& newPath)
+void CodecFileReader::rename(const std::string& oldPath, const std::string& newPath)
 {
     bool wasOpen = file_.isOpen();
     file_.close();

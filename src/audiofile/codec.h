@@ -20,7 +20,7 @@ public:
     virtual bool Seek(int64_t offset) = 0;
     // Bytes read, fewer only at the end of the data.
     virtual int64_t Read(void* buffer, int64_t bytes) = 0;
-    virtual void Rename(const std::string& oldPath, const std::string& newPath) = 0;
+    virtual void rename(const std::string& oldPath, const std::string& newPath) = 0;
 };
 
 // A region of a file: start offset and length. A negative length means up
@@ -34,7 +34,7 @@ public:
     void Close() override;
     bool Seek(int64_t offset) override;
     int64_t Read(void* buffer, int64_t bytes) override;
-    void Rename(const std::string& oldPath, const std::string& newPath) override;
+    void rename(const std::string& oldPath, const std::string& newPath) override;
 
     int64_t length() const { return length_; }
 
@@ -91,7 +91,7 @@ public:
     // Frames delivered, 0 at the end.
     virtual int Read(float* buffer, int frames) = 0;
     virtual void Seek(int64_t frame) = 0;
-    virtual void Rename(const std::string& oldPath, const std::string& newPath) { reader_->Rename(oldPath, newPath); }
+    virtual void rename(const std::string& oldPath, const std::string& newPath) { reader_->rename(oldPath, newPath); }
 
     int64_t position() const { return position_; }
     CodecReader& reader() { return *reader_; }

@@ -12,14 +12,14 @@ bool sameText(const std::string& stored, const char* text)
 
 } // namespace
 
-Oap::CuePoint* OVCueList::Get(int index)
+Oap::CuePoint* CueTable::Get(int index)
 {
     if (index < 0 || index >= count)
         return nullptr;
     return &entries_[static_cast<size_t>(index)]->point;
 }
 
-bool OVCueList::Add(const Oap::CuePoint* cue)
+bool CueTable::Add(const Oap::CuePoint* cue)
 {
     if (!cue || !cue->name)
         return false;
@@ -42,7 +42,7 @@ bool OVCueList::Add(const Oap::CuePoint* cue)
     return true;
 }
 
-bool OVCueList::Set(int index, const Oap::CuePoint* cue)
+bool CueTable::Set(int index, const Oap::CuePoint* cue)
 {
     if (index < 0 || index >= count || !cue || !cue->name)
         return false;
@@ -64,7 +64,7 @@ bool OVCueList::Set(int index, const Oap::CuePoint* cue)
     return true;
 }
 
-bool OVCueList::SetPosition(int index, double position)
+bool CueTable::SetPosition(int index, double position)
 {
     if (index < 0 || index >= count)
         return false;
@@ -72,7 +72,7 @@ bool OVCueList::SetPosition(int index, double position)
     return true;
 }
 
-bool OVCueList::Remove(int index)
+bool CueTable::Remove(int index)
 {
     if (index < 0 || index >= count)
         return false;
@@ -81,13 +81,13 @@ bool OVCueList::Remove(int index)
     return true;
 }
 
-void OVCueList::clear()
+void CueTable::clear()
 {
     while (count > 0)
         Remove(count - 1);
 }
 
-void OVCueList::copyFrom(Oap::CueList& other)
+void CueTable::copyFrom(Oap::CueList& other)
 {
     if (&other == this)
         return;
@@ -96,7 +96,7 @@ void OVCueList::copyFrom(Oap::CueList& other)
         Add(other.Get(i));
 }
 
-void OVCueList::shiftDeleted(double start, double length)
+void CueTable::shiftDeleted(double start, double length)
 {
     double end = start + length;
     for (int i = count - 1; i >= 0; --i) {
@@ -108,7 +108,7 @@ void OVCueList::shiftDeleted(double start, double length)
     }
 }
 
-void OVCueList::shiftInserted(double start, double length, Oap::CueList* inserted)
+void CueTable::shiftInserted(double start, double length, Oap::CueList* inserted)
 {
     for (int i = 0; i < count; ++i) {
         double position = entries_[static_cast<size_t>(i)]->point.position;
@@ -127,7 +127,7 @@ void OVCueList::shiftInserted(double start, double length, Oap::CueList* inserte
     }
 }
 
-void OVCueList::sort()
+void CueTable::sort()
 {
     // Neighbours swap only when strictly out of order, so equal positions
     // keep their order.
@@ -158,7 +158,7 @@ const std::array<ItemDescription, Oap::infoItemCount> items = { {
 } };
 } // namespace InfoItem
 
-const char* OVInfoList::Get(int index)
+const char* InfoTable::Get(int index)
 {
     if (index < 0 || index >= Oap::infoItemCount)
         return nullptr;
@@ -166,7 +166,7 @@ const char* OVInfoList::Get(int index)
     return text ? text->c_str() : nullptr;
 }
 
-bool OVInfoList::Set(int index, const char* text)
+bool InfoTable::Set(int index, const char* text)
 {
     if (index < 0 || index >= Oap::infoItemCount)
         return false;
@@ -185,7 +185,7 @@ bool OVInfoList::Set(int index, const char* text)
     return true;
 }
 
-void OVInfoList::copyFrom(Oap::InfoList& other)
+void InfoTable::copyFrom(Oap::InfoList& other)
 {
     if (&other == this)
         return;
@@ -193,7 +193,7 @@ void OVInfoList::copyFrom(Oap::InfoList& other)
         Set(i, other.Get(i));
 }
 
-bool OVInfoList::hasInformationToLose() const
+bool InfoTable::hasInformationToLose() const
 {
     for (int i = 0; i < Oap::infoItemCount; ++i)
         if (i != InfoItem::Tool && texts_[static_cast<size_t>(i)] && !texts_[static_cast<size_t>(i)]->empty())

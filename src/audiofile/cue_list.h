@@ -11,11 +11,11 @@
 // The program's cue list: named positions in seconds with an optional
 // description. Entries keep their addresses while the list grows, so a
 // pointer from Get stays valid until that entry is removed.
-class OVCueList final : public Oap::CueList {
+class CueTable final : public Oap::CueList {
 public:
-    OVCueList() = default;
-    OVCueList(const OVCueList&) = delete;
-    OVCueList& operator=(const OVCueList&) = delete;
+    CueTable() = default;
+    CueTable(const CueTable&) = delete;
+    CueTable& operator=(const CueTable&) = delete;
 
     Oap::CuePoint* Get(int index) override;
     bool Add(const Oap::CuePoint* cue) override;
@@ -56,9 +56,9 @@ struct ItemDescription {
 extern const std::array<ItemDescription, Oap::infoItemCount> items;
 } // namespace InfoItem
 
-class OVInfoList final : public Oap::InfoList {
+class InfoTable final : public Oap::InfoList {
 public:
-    OVInfoList() { count = Oap::infoItemCount; }
+    InfoTable() { count = Oap::infoItemCount; }
     const char* Get(int index) override;
     bool Set(int index, const char* text) override;
 

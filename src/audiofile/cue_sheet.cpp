@@ -162,7 +162,7 @@ std::string cueSheetPath(const std::string& soundPath)
 
 std::string cueSheetText(const std::string& soundPath, const char* typeName, Oap::CueList& cues)
 {
-    OVCueList sorted;
+    CueTable sorted;
     sorted.copyFrom(cues);
     sorted.sort();
     std::string out = "FILE \"" + soundPath + "\" " + fileKind(typeName) + "\n";

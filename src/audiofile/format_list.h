@@ -5,12 +5,12 @@
 #include <vector>
 
 // A list of formats that owns them and releases them, last first.
-class OVFormatList final : public Oap::FormatList {
+class OwnedFormatList final : public Oap::FormatList {
 public:
-    OVFormatList() = default;
-    OVFormatList(const OVFormatList&) = delete;
-    OVFormatList& operator=(const OVFormatList&) = delete;
-    ~OVFormatList() override
+    OwnedFormatList() = default;
+    OwnedFormatList(const OwnedFormatList&) = delete;
+    OwnedFormatList& operator=(const OwnedFormatList&) = delete;
+    ~OwnedFormatList() override
     {
         for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
             (*it)->Release();

@@ -15,8 +15,8 @@
 struct SaveRequest {
     std::string path; // absolute
     Oap::Format* format = nullptr; // stays the caller's
-    OVCueList* cues = nullptr;
-    OVInfoList* info = nullptr;
+    CueTable* cues = nullptr;
+    InfoTable* info = nullptr;
     Oap::Asker* asker = nullptr;
     int rate = 44100;
     int64_t length = 0; // frames

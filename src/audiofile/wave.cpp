@@ -1,6 +1,6 @@
 #include "audiofile/wave.h"
 
-#include "audiofile/acm_codec.h"
+#include "audiofile/compressed_wave_codec.h"
 #include "audiofile/codecs/law.h"
 #include "audiofile/codecs/plain_codecs.h"
 #include "audiofile/compression.h"
@@ -314,7 +314,7 @@ std::unique_ptr<AudioEncoder> encoderFor(const WaveRecord& record, File& file)
     case WaveRecord::MuLaw:
         return std::make_unique<BasicEncoderFn<unsigned char>>(std::move(writer), channels, Law::muLawEncode);
     default:
-        return std::make_unique<AcmEncoder>(std::move(writer), record);
+        return std::make_unique<CompressedWaveEncoder>(std::move(writer), record);
     }
 }
 
@@ -413,7 +413,7 @@ int Wave::Flags()
 
 Oap::FormatList* Wave::Formats()
 {
-    auto* list = new OVFormatList;
+    auto* list = new OwnedFormatList;
     for (int bits : { 8, 16, 24, 32 })
         for (int channels : { 2, 1 })
             list->add(new WaveFormat(
@@ -509,14 +509,14 @@ void Wave::openFile(const std::string& path, Oap::Format*)
         decoder_ = plainDecoder(tag, bits, std::move(reader), channels);
         openFlags_ = Oap::AnyRate;
     } else {
-        if (AcmCodec::predictPcmBytes(record, record.averageBytes()) == 0)
+        if (CompressedWaveCodec::predictPcmBytes(record, record.averageBytes()) == 0)
             throw Oerr::Exception(Oerr::NoCodec);
         openFlags_ = Oap::DecodeWhole | Oap::InexactLength;
         if (walk.haveFact)
             length = walk.factFrames;
         else if (dataSize > 0) {
             askOrCancel(askNoFact);
-            length = AcmCodec::predictPcmBytes(record, dataSize) / (2 * channels);
+            length = CompressedWaveCodec::predictPcmBytes(record, dataSize) / (2 * channels);
         }
         if (align >= 2 && record.averageBytes() >= 11) {
             double byLength = static_cast<double>(length) / static_cast<double>(rate);
@@ -528,7 +528,7 @@ void Wave::openFile(const std::string& path, Oap::Format*)
                     length = std::max<int64_t>(0, static_cast<int64_t>(static_cast<double>(rate) * (bySize - 0.1)));
             }
         }
-        auto decoder = std::make_unique<AcmDecoder>(std::move(reader), record);
+        auto decoder = std::make_unique<CompressedWaveDecoder>(std::move(reader), record);
         decoder->setByteRate(static_cast<double>(record.averageBytes()) * 8, static_cast<double>(rate));
         decoder->setTotal(length);
         decoder_ = std::move(decoder);

@@ -1,6 +1,6 @@
 #include "config/chains.h"
 
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 
 #include <charconv>
@@ -64,7 +64,7 @@ bool saveChain(std::string_view name, const std::vector<ChainLink>& links)
         return false;
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (const ChainLink& link : links) {
-        OVWriteConfig stream;
+        SettingsWriter stream;
         try {
             if (!link.writeSettings || !link.writeSettings(stream))
                 return false;
@@ -74,14 +74,14 @@ bool saveChain(std::string_view name, const std::vector<ChainLink>& links)
         values.emplace_back(
             linkValueName(values.size() + 1, link.location), ConfigBytes(stream.data(), stream.data() + stream.size()));
     }
-    OVRegistry(chainKeyPath(name)).replaceValues(values);
+    SettingsKey(chainKeyPath(name)).replaceValues(values);
     return true;
 }
 
 std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builder)
 {
     std::string keyPath = chainKeyPath(name);
-    std::vector<std::string> valueNames = OVRegistry(keyPath).valueNames();
+    std::vector<std::string> valueNames = SettingsKey(keyPath).valueNames();
     int appended = 0;
     auto failWith = [&](std::string text) {
         for (; appended > 0; --appended)
@@ -98,7 +98,7 @@ std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builde
         ++appended;
         bool read;
         try {
-            OVReadConfig stream(keyPath, valueName);
+            SettingsReader stream(keyPath, valueName);
             read = builder.readSettings(stream);
         } catch (const std::exception&) {
             read = false;
@@ -111,16 +111,16 @@ std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builde
 
 std::vector<std::string> chainNames()
 {
-    return OVRegistry(chainsKey).keyNames();
+    return SettingsKey(chainsKey).keyNames();
 }
 
 bool deleteChain(std::string_view name)
 {
     if (!validChainName(name))
         return false;
-    OVRegistry chains(chainsKey);
+    SettingsKey chains(chainsKey);
     if (!chains.keyExists(name))
         return false;
-    OVRegistry(chainKeyPath(name)).deleteKey();
+    SettingsKey(chainKeyPath(name)).deleteKey();
     return true;
 }

@@ -1,7 +1,7 @@
 #include "config/dump.h"
 
 #include "config/case_folding.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool dumpConfig(ConfigStore& store, std::string_view path, std::string& out)
 {
     while (!path.empty() && path.front() == '\\')
         path.remove_prefix(1);
-    std::string_view product = OVRegistry::productKey;
+    std::string_view product = SettingsKey::productKey;
     if (path.size() >= product.size() && foldName(path.substr(0, product.size())) == foldName(product)
         && (path.size() == product.size() || path[product.size()] == '\\'))
         path.remove_prefix(product.size());

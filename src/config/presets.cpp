@@ -1,6 +1,6 @@
 #include "config/presets.h"
 
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 
 #include <exception>
@@ -30,7 +30,7 @@ std::string presetKeyPath(std::string_view group, Obase::PluginObject& object, b
 
 std::vector<std::string> listPresets(std::string_view group, Obase::PluginObject& object)
 {
-    OVRegistry registry(presetKeyPath(group, object, true));
+    SettingsKey registry(presetKeyPath(group, object, true));
     return registry.valueNames();
 }
 
@@ -39,7 +39,7 @@ bool loadPreset(std::string_view group, Obase::PluginObject& object, std::string
     try {
         if ((object.Flags() & objectHasSettings) == 0)
             return true;
-        OVReadConfig stream(presetKeyPath(group, object, true), presetName.empty() ? defaultPresetName : presetName);
+        SettingsReader stream(presetKeyPath(group, object, true), presetName.empty() ? defaultPresetName : presetName);
         return object.ReadConfig(stream);
     } catch (const std::exception&) {
         return false;
@@ -49,7 +49,7 @@ bool loadPreset(std::string_view group, Obase::PluginObject& object, std::string
 bool savePreset(std::string_view group, Obase::PluginObject& object, std::string_view name)
 {
     try {
-        OVWriteConfig stream;
+        SettingsWriter stream;
         if (!object.WriteConfig(stream))
             return false;
         stream.save(presetKeyPath(group, object, true), name);
@@ -61,6 +61,6 @@ bool savePreset(std::string_view group, Obase::PluginObject& object, std::string
 
 bool deletePreset(std::string_view group, Obase::PluginObject& object, std::string_view name)
 {
-    OVRegistry registry(presetKeyPath(group, object, true));
+    SettingsKey registry(presetKeyPath(group, object, true));
     return registry.deleteValue(name);
 }

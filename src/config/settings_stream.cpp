@@ -1,12 +1,12 @@
 #include "config/settings_stream.h"
 
-#include "config/registry.h"
+#include "config/settings_key.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-bool OVWriteConfig::writeString(const char* text)
+bool SettingsWriter::writeString(const char* text)
 {
     if (text == nullptr)
         text = "";
@@ -16,7 +16,7 @@ bool OVWriteConfig::writeString(const char* text)
     return writeData(text, static_cast<int>(length));
 }
 
-bool OVWriteConfig::writeData(const void* bytes, int count)
+bool SettingsWriter::writeData(const void* bytes, int count)
 {
     if (bytes == nullptr || count < 0)
         return false;
@@ -40,27 +40,27 @@ bool OVWriteConfig::writeData(const void* bytes, int count)
     return true;
 }
 
-void OVWriteConfig::save(std::string_view keyPath, std::string_view valueName) const
+void SettingsWriter::save(std::string_view keyPath, std::string_view valueName) const
 {
-    OVRegistry registry(keyPath, std::string_view());
+    SettingsKey registry(keyPath, std::string_view());
     registry.writeBinary(valueName, buffer.get(), used);
 }
 
-OVReadConfig::OVReadConfig(std::string_view keyPath, std::string_view valueName)
+SettingsReader::SettingsReader(std::string_view keyPath, std::string_view valueName)
 {
-    OVRegistry registry(keyPath, std::string_view());
+    SettingsKey registry(keyPath, std::string_view());
     auto block = registry.readBinary(valueName);
     if (!block || block->size() > static_cast<size_t>(INT_MAX - 1))
         throw Obase::ConfigException();
     load(block->data(), static_cast<int>(block->size()));
 }
 
-OVReadConfig::OVReadConfig(const void* bytes, int count)
+SettingsReader::SettingsReader(const void* bytes, int count)
 {
     load(bytes, count < 0 ? 0 : count);
 }
 
-void OVReadConfig::load(const void* bytes, int count)
+void SettingsReader::load(const void* bytes, int count)
 {
     buffer = std::make_unique<unsigned char[]>(count + 1);
     if (count > 0)
@@ -70,7 +70,7 @@ void OVReadConfig::load(const void* bytes, int count)
     remaining = count;
 }
 
-bool OVReadConfig::readData(void* bytes, int count)
+bool SettingsReader::readData(void* bytes, int count)
 {
     if (count < 0 || remaining < count || (bytes == nullptr && count > 0))
         return false;
@@ -81,7 +81,7 @@ bool OVReadConfig::readData(void* bytes, int count)
     return true;
 }
 
-bool OVReadConfig::readString(char* target, int size)
+bool SettingsReader::readString(char* target, int size)
 {
     if (remaining <= 0 || target == nullptr || size <= 0)
         return false;

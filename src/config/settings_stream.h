@@ -10,12 +10,12 @@
 // A settings block is exactly the bytes the object wrote, in order, stored as
 // one binary value.
 
-class OVWriteConfig : public Obase::ConfigWrite {
+class SettingsWriter : public Obase::ConfigWrite {
 public:
-    OVWriteConfig() = default;
-    OVWriteConfig(const OVWriteConfig&) = delete;
-    OVWriteConfig& operator=(const OVWriteConfig&) = delete;
-    virtual ~OVWriteConfig() = default;
+    SettingsWriter() = default;
+    SettingsWriter(const SettingsWriter&) = delete;
+    SettingsWriter& operator=(const SettingsWriter&) = delete;
+    virtual ~SettingsWriter() = default;
 
     bool writeString(const char* text) override;
     bool writeData(const void* bytes, int count) override;
@@ -34,16 +34,16 @@ private:
     int capacity = 0;
 };
 
-class OVReadConfig : public Obase::ConfigRead {
+class SettingsReader : public Obase::ConfigRead {
 public:
     // Loads the binary value valueName of productKey\keyPath; raises
     // Obase::ConfigException when it is absent or not binary. Creates nothing.
-    OVReadConfig(std::string_view keyPath, std::string_view valueName);
+    SettingsReader(std::string_view keyPath, std::string_view valueName);
     // A block already in memory.
-    OVReadConfig(const void* bytes, int count);
-    OVReadConfig(const OVReadConfig&) = delete;
-    OVReadConfig& operator=(const OVReadConfig&) = delete;
-    virtual ~OVReadConfig() = default;
+    SettingsReader(const void* bytes, int count);
+    SettingsReader(const SettingsReader&) = delete;
+    SettingsReader& operator=(const SettingsReader&) = delete;
+    virtual ~SettingsReader() = default;
 
     bool readString(char* buffer, int size) override;
     bool readData(void* bytes, int count) override;

@@ -18,34 +18,34 @@ constexpr int repeatMs = 50;
 constexpr int tipMs = 500;
 } // namespace
 
-TFader::TFader(QWidget* parent, bool vertical)
+Fader::Fader(QWidget* parent, bool vertical)
     : QWidget(parent)
     , vertical_(vertical)
 {
     setFocusPolicy(Qt::NoFocus);
     resize(vertical ? 16 : 60, vertical ? 60 : 16);
-    connect(&repeatTimer_, &QTimer::timeout, this, &TFader::repeat);
+    connect(&repeatTimer_, &QTimer::timeout, this, &Fader::repeat);
     tipTimer_.setSingleShot(true);
     connect(&tipTimer_, &QTimer::timeout, this, [] { QToolTip::hideText(); });
     setToolTip(tipText());
 }
 
-QSize TFader::sizeHint() const
+QSize Fader::sizeHint() const
 {
     return vertical_ ? QSize(16, 60) : QSize(60, 16);
 }
 
-double TFader::Min() const
+double Fader::minimum() const
 {
-    return associate_ ? associate_->Min : min_;
+    return associate_ ? associate_->minimum : min_;
 }
 
-double TFader::Max() const
+double Fader::maximum() const
 {
-    return associate_ ? associate_->Max : max_;
+    return associate_ ? associate_->maximum : max_;
 }
 
-void TFader::setLimits(double min, double max)
+void Fader::setLimits(double min, double max)
 {
     min_ = min;
     max_ = max;
@@ -53,38 +53,38 @@ void TFader::setLimits(double min, double max)
     update();
 }
 
-void TFader::setAssociate(ValueField* field)
+void Fader::setAssociate(ValueField* field)
 {
     associate_ = field;
     if (field) {
-        min_ = field->Min;
-        max_ = field->Max;
+        min_ = field->minimum;
+        max_ = field->maximum;
     }
 }
 
-void TFader::setFocusAllowed(bool allowed)
+void Fader::setFocusAllowed(bool allowed)
 {
     focusAllowed_ = allowed;
     setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-QString TFader::tipText() const
+QString Fader::tipText() const
 {
     if (!Format.isEmpty())
         return QString::asprintf(Format.toUtf8().constData(), position_);
     return QString::asprintf("%d%%", static_cast<int>(position_));
 }
 
-void TFader::SetPosition(double value, bool notify)
+void Fader::SetPosition(double value, bool notify)
 {
-    value = std::clamp(value, Min(), std::max(Min(), Max()));
+    value = std::clamp(value, minimum(), std::max(minimum(), maximum()));
     if (value == position_)
         return;
     position_ = value;
     if (notify) {
         emit changed();
         if (associate_)
-            associate_->BuddyChange(value);
+            associate_->buddyChange(value);
         showTip();
     }
     QString caption = accessibleName();
@@ -93,7 +93,7 @@ void TFader::SetPosition(double value, bool notify)
     update();
 }
 
-void TFader::showTip()
+void Fader::showTip()
 {
     if (!isVisible())
         return;
@@ -103,39 +103,39 @@ void TFader::showTip()
     tipTimer_.start(tipMs);
 }
 
-SliderGeometry TFader::geometry() const
+SliderGeometry Fader::geometry() const
 {
     int length = vertical_ ? height() : width();
     int thickness = vertical_ ? width() : height();
-    return SliderGeometry::ofClient(length, thickness, Min(), Max());
+    return SliderGeometry::ofClient(length, thickness, minimum(), maximum());
 }
 
-int TFader::along(const QPoint& point) const
+int Fader::along(const QPoint& point) const
 {
     return vertical_ ? height() - 1 - point.y() : point.x();
 }
 
-int TFader::across(const QPoint& point) const
+int Fader::across(const QPoint& point) const
 {
     return vertical_ ? point.x() : point.y();
 }
 
-double TFader::ToPosition(int x) const
+double Fader::toPosition(int x) const
 {
     return geometry().toPosition(x);
 }
 
-int TFader::ToScreen(double value) const
+int Fader::toScreen(double value) const
 {
     return geometry().toScreen(value);
 }
 
-int TFader::GetRegion(int x, int y) const
+int Fader::getRegion(int x, int y) const
 {
     return geometry().region(x, y, position_);
 }
 
-void TFader::paintEvent(QPaintEvent*)
+void Fader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     SliderGeometry shape = geometry();
@@ -147,7 +147,7 @@ void TFader::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().window());
     QRect slot = box(shape.left + h, std::max(0, shape.width - 2 * h));
     painter.fillRect(slot.adjusted(0, h / 3, 0, -h / 3), palette().dark());
-    if (Stripe)
+    if (stripe)
         painter.fillRect(slot.adjusted(0, h / 2 - 1, 0, -(h / 2 - 1)), palette().highlight());
     painter.fillRect(box(shape.left, h), palette().button());
     painter.fillRect(box(shape.right() - h, h), palette().button());
@@ -159,14 +159,14 @@ void TFader::paintEvent(QPaintEvent*)
     painter.drawRect(thumb.adjusted(0, 0, -1, -1));
 }
 
-void TFader::mousePressEvent(QMouseEvent* event)
+void Fader::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     if (focusAllowed_)
         setFocus();
     pointer_ = event->position().toPoint();
-    pressedRegion_ = GetRegion(along(pointer_), across(pointer_));
+    pressedRegion_ = getRegion(along(pointer_), across(pointer_));
     if (pressedRegion_ == 4) {
         dragging_ = true;
         return;
@@ -177,7 +177,7 @@ void TFader::mousePressEvent(QMouseEvent* event)
         repeatTimer_.start(firstRepeatMs);
 }
 
-void TFader::processDown()
+void Fader::processDown()
 {
     switch (pressedRegion_) {
     case 1:
@@ -187,7 +187,7 @@ void TFader::processDown()
         SetPosition(goDown(position_, Line), true);
         break;
     case 3: {
-        double target = ToPosition(along(pointer_));
+        double target = toPosition(along(pointer_));
         double next
             = target >= position_ ? std::min(goUp(position_, Page), target) : std::max(goDown(position_, Page), target);
         SetPosition(next, true);
@@ -198,29 +198,29 @@ void TFader::processDown()
     }
 }
 
-void TFader::repeat()
+void Fader::repeat()
 {
     repeatTimer_.setInterval(repeatMs);
     QPoint now = mapFromGlobal(QCursor::pos());
     if (!rect().contains(now))
         now = pointer_;
-    int region = GetRegion(along(now), across(now));
+    int region = getRegion(along(now), across(now));
     if (region == pressedRegion_ || (pressedRegion_ == 3 && region == 3)) {
         pointer_ = now;
         processDown();
     }
 }
 
-void TFader::mouseMoveEvent(QMouseEvent* event)
+void Fader::mouseMoveEvent(QMouseEvent* event)
 {
     pointer_ = event->position().toPoint();
     if (dragging_) {
-        SetPosition(ToPosition(along(pointer_)), true);
+        SetPosition(toPosition(along(pointer_)), true);
         repaint();
     }
 }
 
-void TFader::mouseReleaseEvent(QMouseEvent* event)
+void Fader::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || pressedRegion_ == 0)
         return;
@@ -228,17 +228,17 @@ void TFader::mouseReleaseEvent(QMouseEvent* event)
     emit changed();
 }
 
-void TFader::cancelPress()
+void Fader::cancelPress()
 {
     repeatTimer_.stop();
     dragging_ = false;
     pressedRegion_ = 0;
 }
 
-void TFader::wheelEvent(QWheelEvent* event)
+void Fader::wheelEvent(QWheelEvent* event)
 {
     QPoint at = event->position().toPoint();
-    int region = GetRegion(along(at), across(at));
+    int region = getRegion(along(at), across(at));
     if (region == 0) {
         event->ignore();
         return;
@@ -249,7 +249,7 @@ void TFader::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void TFader::keyPressEvent(QKeyEvent* event)
+void Fader::keyPressEvent(QKeyEvent* event)
 {
     if (!focusAllowed_) {
         QWidget::keyPressEvent(event);
@@ -272,10 +272,10 @@ void TFader::keyPressEvent(QKeyEvent* event)
         SetPosition(goDown(position_, Line), true);
         break;
     case Qt::Key_Home: // the top of the scale, as on a mixing desk
-        SetPosition(Max(), true);
+        SetPosition(maximum(), true);
         break;
     case Qt::Key_End:
-        SetPosition(Min(), true);
+        SetPosition(minimum(), true);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -284,7 +284,7 @@ void TFader::keyPressEvent(QKeyEvent* event)
     keyChanged_ |= position_ != before;
 }
 
-void TFader::keyReleaseEvent(QKeyEvent* event)
+void Fader::keyReleaseEvent(QKeyEvent* event)
 {
     if (keyChanged_ && !event->isAutoRepeat()) {
         keyChanged_ = false;
@@ -293,14 +293,14 @@ void TFader::keyReleaseEvent(QKeyEvent* event)
     QWidget::keyReleaseEvent(event);
 }
 
-void TFader::focusOutEvent(QFocusEvent* event)
+void Fader::focusOutEvent(QFocusEvent* event)
 {
     cancelPress();
     QToolTip::hideText();
     QWidget::focusOutEvent(event);
 }
 
-TDogAxis::TDogAxis(QWidget* parent, bool vertical)
+FaderScale::FaderScale(QWidget* parent, bool vertical)
     : QWidget(parent)
     , vertical_(vertical)
 {
@@ -310,35 +310,35 @@ TDogAxis::TDogAxis(QWidget* parent, bool vertical)
     resize(vertical ? 16 : 50, vertical ? 50 : 16);
 }
 
-QSize TDogAxis::sizeHint() const
+QSize FaderScale::sizeHint() const
 {
     return vertical_ ? QSize(24, 50) : QSize(50, 16);
 }
 
-void TDogAxis::setAssociate(TFader* fader)
+void FaderScale::setAssociate(Fader* fader)
 {
     associate_ = fader;
     update();
 }
 
-int TDogAxis::border() const
+int FaderScale::border() const
 {
     if (!associate_)
-        return Border;
+        return border_;
     int h = associate_->isVertical() ? associate_->width() : associate_->height();
     return (3 * h - 6) / 2 + 1;
 }
 
-void TDogAxis::paintEvent(QPaintEvent*)
+void FaderScale::paintEvent(QPaintEvent*)
 {
-    double min = associate_ ? associate_->Min() : Min;
-    double max = associate_ ? associate_->Max() : Max;
+    double min = associate_ ? associate_->minimum() : minimum;
+    double max = associate_ ? associate_->maximum() : maximum;
     int edge = border();
     int length = (vertical_ ? height() : width()) - 2 * edge;
     double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
     AxisStep step;
     bool ok = Time ? timeAxisStep(min, max, length, charWidth, step)
-                   : numericAxisStep(std::min(min, max), std::max(min, max), length, charWidth, K, step);
+                   : numericAxisStep(std::min(min, max), std::max(min, max), length, charWidth, k_, step);
     if (!ok)
         return;
     QPainter painter(this);
@@ -362,7 +362,7 @@ void TDogAxis::paintEvent(QPaintEvent*)
     }
 }
 
-TBuddyUpDown::TBuddyUpDown(QWidget* parent)
+StepButtons::StepButtons(QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -379,13 +379,13 @@ TBuddyUpDown::TBuddyUpDown(QWidget* parent)
         button->setFixedSize(16, 10);
         layout->addWidget(button);
     }
-    connect(up_, &QToolButton::clicked, this, [this] { Delta(true); });
-    connect(down_, &QToolButton::clicked, this, [this] { Delta(false); });
+    connect(up_, &QToolButton::clicked, this, [this] { delta(true); });
+    connect(down_, &QToolButton::clicked, this, [this] { delta(false); });
 }
 
-void TBuddyUpDown::Delta(bool up)
+void StepButtons::delta(bool up)
 {
     if (!associate_)
         return;
-    associate_->BuddyChange(buddyStep(associate_->GetLimitedValue(), associate_->LineChange, up));
+    associate_->buddyChange(buddyStep(associate_->getLimitedValue(), associate_->lineChange, up));
 }

@@ -10,30 +10,30 @@ class QToolButton;
 
 // A slider with arrow ends: the thumb travels between 1.5 thumb widths from
 // each end; clicks step by Line (arrows) or Page (slot), with auto-repeat.
-class TFader : public QWidget {
+class Fader : public QWidget {
     Q_OBJECT
 public:
-    explicit TFader(QWidget* parent = nullptr, bool vertical = false);
+    explicit Fader(QWidget* parent = nullptr, bool vertical = false);
 
     double Line = 1, Page = 10;
     QString Format; // printf-style with one double, for the hint and tip
-    bool Stripe = false;
+    bool stripe = false;
 
-    double Min() const;
-    double Max() const;
+    double minimum() const;
+    double maximum() const;
     void setLimits(double min, double max);
-    double Position() const { return position_; }
+    double position() const { return position_; }
     void SetPosition(double value, bool notify);
-    void MovePosition(double value) { SetPosition(value, false); }
+    void movePosition(double value) { SetPosition(value, false); }
     void setFocusAllowed(bool allowed);
     bool focusAllowed() const { return focusAllowed_; }
     // The coupled number field: its limits become the slider's.
     void setAssociate(ValueField* field);
     ValueField* associate() const { return associate_; }
 
-    double ToPosition(int x) const;
-    int ToScreen(double value) const;
-    int GetRegion(int x, int y) const;
+    double toPosition(int x) const;
+    int toScreen(double value) const;
+    int getRegion(int x, int y) const;
     bool isVertical() const { return vertical_; }
     QString tipText() const;
 
@@ -74,26 +74,26 @@ private:
     QTimer tipTimer_;
 };
 
-class TVFader : public TFader {
+class VerticalFader : public Fader {
     Q_OBJECT
 public:
-    explicit TVFader(QWidget* parent = nullptr)
-        : TFader(parent, true)
+    explicit VerticalFader(QWidget* parent = nullptr)
+        : Fader(parent, true)
     {
     }
 };
 
 // A scale of ticks and labels, drawn with the waveform axes' routine; under
 // a slider it spans exactly the travel of the thumb.
-class TDogAxis : public QWidget {
+class FaderScale : public QWidget {
     Q_OBJECT
 public:
-    explicit TDogAxis(QWidget* parent = nullptr, bool vertical = false);
-    double Min = 0, Max = 100;
-    int Border = 22;
+    explicit FaderScale(QWidget* parent = nullptr, bool vertical = false);
+    double minimum = 0, maximum = 100;
+    int border_ = 22;
     bool Time = false;
-    bool K = false;
-    void setAssociate(TFader* fader);
+    bool k_ = false;
+    void setAssociate(Fader* fader);
     int border() const;
     QSize sizeHint() const override;
 
@@ -102,26 +102,26 @@ protected:
 
 private:
     bool vertical_;
-    TFader* associate_ = nullptr;
+    Fader* associate_ = nullptr;
 };
 
-class TDogYAxis : public TDogAxis {
+class VerticalFaderScale : public FaderScale {
     Q_OBJECT
 public:
-    explicit TDogYAxis(QWidget* parent = nullptr)
-        : TDogAxis(parent, true)
+    explicit VerticalFaderScale(QWidget* parent = nullptr)
+        : FaderScale(parent, true)
     {
     }
 };
 
 // Up and down arrows beside a number field: steps to the next multiple of
 // its LineChange, repeating while held.
-class TBuddyUpDown : public QWidget {
+class StepButtons : public QWidget {
     Q_OBJECT
 public:
-    explicit TBuddyUpDown(QWidget* parent = nullptr);
+    explicit StepButtons(QWidget* parent = nullptr);
     void setAssociate(ValueField* field) { associate_ = field; }
-    void Delta(bool up);
+    void delta(bool up);
 
 private:
     ValueField* associate_ = nullptr;

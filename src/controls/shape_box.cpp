@@ -71,7 +71,7 @@ std::vector<GridLine> linearLines(Axis axis, double minimum, double maximum, int
 
 } // namespace
 
-TShapeBox::TShapeBox(QWidget* parent)
+ShapeBox::ShapeBox(QWidget* parent)
     : QWidget(parent)
 {
     QFont small = font();
@@ -80,114 +80,114 @@ TShapeBox::TShapeBox(QWidget* parent)
     resize(100, 100);
 }
 
-ShapeRect TShapeBox::area() const
+ShapeRect ShapeBox::area() const
 {
     return ShapeRect { leftMargin_ + inset, topMargin_ + inset, width() - rightMargin_ - inset,
         height() - bottomMargin_ - inset };
 }
 
-QRect TShapeBox::shapeRect() const
+QRect ShapeBox::shapeRect() const
 {
     ShapeRect rect = area();
     return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
 }
 
-QPoint TShapeBox::ToPoint(double x, double y) const
+QPoint ShapeBox::toPoint(double x, double y) const
 {
-    ShapePixel pixel = model_.ToPoint(x, y, area());
+    ShapePixel pixel = model_.toPoint(x, y, area());
     return { pixel.x, pixel.y };
 }
 
-ShapePoint TShapeBox::ToShapePoint(const QPoint& pixel) const
+ShapePoint ShapeBox::toShapePoint(const QPoint& pixel) const
 {
-    return model_.ToShapePoint({ pixel.x(), pixel.y() }, area());
+    return model_.toShapePoint({ pixel.x(), pixel.y() }, area());
 }
 
-void TShapeBox::setXMin(double value)
+void ShapeBox::setXMin(double value)
 {
     model_.setXMin(value);
     update();
 }
 
-void TShapeBox::setXMax(double value)
+void ShapeBox::setXMax(double value)
 {
     model_.setXMax(value);
     update();
 }
 
-void TShapeBox::setYMin(double value)
+void ShapeBox::setYMin(double value)
 {
     model_.setYMin(value);
     update();
 }
 
-void TShapeBox::setYMax(double value)
+void ShapeBox::setYMax(double value)
 {
     model_.setYMax(value);
     update();
 }
 
-void TShapeBox::setX1(double value)
+void ShapeBox::setX1(double value)
 {
     model_.setX1(value);
     update();
 }
 
-void TShapeBox::setY1(double value)
+void ShapeBox::setY1(double value)
 {
     model_.setY1(value);
     update();
 }
 
-void TShapeBox::setX2(double value)
+void ShapeBox::setX2(double value)
 {
     model_.setX2(value);
     update();
 }
 
-void TShapeBox::setY2(double value)
+void ShapeBox::setY2(double value)
 {
     model_.setY2(value);
     update();
 }
 
-void TShapeBox::setXAxis(Axis axis)
+void ShapeBox::setXAxis(Axis axis)
 {
     model_.setXAxis(axis);
     update();
 }
 
-void TShapeBox::setYAxis(Axis axis)
+void ShapeBox::setYAxis(Axis axis)
 {
     model_.setYAxis(axis);
     update();
 }
 
-void TShapeBox::setPoint(int number)
+void ShapeBox::setPoint(int number)
 {
     model_.setPoint(number);
     update();
 }
 
-void TShapeBox::setX(double value)
+void ShapeBox::setX(double value)
 {
     model_.setX(value);
     update();
 }
 
-void TShapeBox::setY(double value)
+void ShapeBox::setY(double value)
 {
     model_.setY(value);
     update();
 }
 
-void TShapeBox::setLine(const QColor& colour)
+void ShapeBox::setLine(const QColor& colour)
 {
     line_ = colour;
     update();
 }
 
-void TShapeBox::setMargins(int left, int right, int top, int bottom)
+void ShapeBox::setMargins(int left, int right, int top, int bottom)
 {
     leftMargin_ = left;
     rightMargin_ = right;
@@ -196,25 +196,25 @@ void TShapeBox::setMargins(int left, int right, int top, int bottom)
     update();
 }
 
-void TShapeBox::Default()
+void ShapeBox::default()
 {
-    model_.Default();
+    model_.default();
     update();
 }
 
-void TShapeBox::FixEnds()
+void ShapeBox::fixEnds()
 {
-    model_.FixEnds();
+    model_.fixEnds();
     update();
 }
 
-void TShapeBox::setShape(const ShapeCurve& curve)
+void ShapeBox::setShape(const ShapeCurve& curve)
 {
-    model_.SetShape(curve);
+    model_.setShape(curve);
     update();
 }
 
-void TShapeBox::Add()
+void ShapeBox::Add()
 {
     if (model_.Add()) {
         update();
@@ -222,7 +222,7 @@ void TShapeBox::Add()
     }
 }
 
-void TShapeBox::Remove()
+void ShapeBox::Remove()
 {
     if (model_.Remove()) {
         update();
@@ -230,12 +230,12 @@ void TShapeBox::Remove()
     }
 }
 
-QString TShapeBox::Profile() const
+QString ShapeBox::profile() const
 {
-    return QString::fromStdString(model_.Profile());
+    return QString::fromStdString(model_.profile());
 }
 
-void TShapeBox::setProfile(const QString& text)
+void ShapeBox::setProfile(const QString& text)
 {
     bool accepted = model_.setProfile(text.toStdString());
     update();
@@ -243,25 +243,25 @@ void TShapeBox::setProfile(const QString& text)
         emit pointChanged();
 }
 
-QRect TShapeBox::dragSpan() const
+QRect ShapeBox::dragSpan() const
 {
     const std::vector<ShapePoint>& points = model_.points();
     int current = model_.currentIndex();
     QRect rect = shapeRect();
-    int left = current > 0 ? ToPoint(points[current - 1].x, 0).x() : rect.left();
-    int right = current + 1 < model_.count() ? ToPoint(points[current + 1].x, 0).x() : rect.right();
+    int left = current > 0 ? toPoint(points[current - 1].x, 0).x() : rect.left();
+    int right = current + 1 < model_.count() ? toPoint(points[current + 1].x, 0).x() : rect.right();
     int margin = markerHalf + inset + 1;
     return QRect(QPoint(left - margin, 0), QPoint(right + margin, height() - 1));
 }
 
-void TShapeBox::mousePressEvent(QMouseEvent* event)
+void ShapeBox::mousePressEvent(QMouseEvent* event)
 {
     ShapePixel pixel { event->position().toPoint().x(), event->position().toPoint().y() };
     bool changed = false;
     if (event->button() == Qt::LeftButton)
-        changed = model_.MouseDown(pixel, area());
+        changed = model_.mouseDown(pixel, area());
     else if (event->button() == Qt::RightButton)
-        changed = model_.RightClick(pixel, area());
+        changed = model_.rightClick(pixel, area());
     else
         return QWidget::mousePressEvent(event);
     event->accept();
@@ -271,25 +271,25 @@ void TShapeBox::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void TShapeBox::mouseMoveEvent(QMouseEvent* event)
+void ShapeBox::mouseMoveEvent(QMouseEvent* event)
 {
     ShapePixel pixel { event->position().toPoint().x(), event->position().toPoint().y() };
-    if (!model_.MouseMove(pixel, area()))
+    if (!model_.mouseMove(pixel, area()))
         return QWidget::mouseMoveEvent(event);
     event->accept();
     update(dragSpan());
     emit coordChanged();
 }
 
-void TShapeBox::mouseReleaseEvent(QMouseEvent* event)
+void ShapeBox::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
-    model_.MouseUp();
+    model_.mouseUp();
     event->accept();
 }
 
-void TShapeBox::drawGrid(QPainter& painter, const QRect& rect)
+void ShapeBox::drawGrid(QPainter& painter, const QRect& rect)
 {
     double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
     QColor majorColour = palette().mid().color();
@@ -298,16 +298,16 @@ void TShapeBox::drawGrid(QPainter& painter, const QRect& rect)
     int labelHeight = fontMetrics().height();
 
     std::vector<GridLine> columns;
-    if (XAxis() == Axis::Log) {
-        double decades = std::log10(XMax()) - std::log10(XMin());
+    if (xAxis() == Axis::Log) {
+        double decades = std::log10(xMax()) - std::log10(xMin());
         double decadePixels = decades > 0 ? rect.width() / decades : 0;
-        columns = logLines(XMin(), XMax(), decadePixels, charWidth * 5);
+        columns = logLines(xMin(), xMax(), decadePixels, charWidth * 5);
     }
-    if (XAxis() == Axis::Linear || XAxis() == Axis::Time || (XAxis() == Axis::Log && columns.empty()))
+    if (xAxis() == Axis::Linear || xAxis() == Axis::Time || (xAxis() == Axis::Log && columns.empty()))
         columns
-            = linearLines(XAxis() == Axis::Time ? Axis::Time : Axis::Linear, XMin(), XMax(), rect.width(), charWidth);
+            = linearLines(xAxis() == Axis::Time ? Axis::Time : Axis::Linear, xMin(), xMax(), rect.width(), charWidth);
     for (const GridLine& line : columns) {
-        int x = ToPoint(line.value, YMin()).x();
+        int x = toPoint(line.value, yMin()).x();
         painter.setPen(line.major ? majorColour : minorColour);
         painter.drawLine(x, rect.top(), x, rect.bottom());
         if (!line.label.isEmpty()) {
@@ -317,12 +317,12 @@ void TShapeBox::drawGrid(QPainter& painter, const QRect& rect)
         }
     }
 
-    if (YAxis() == Axis::None)
+    if (yAxis() == Axis::None)
         return;
-    std::vector<GridLine> rows = linearLines(YAxis() == Axis::Time ? Axis::Time : Axis::Linear,
-        std::min(YMin(), YMax()), std::max(YMin(), YMax()), rect.height(), labelHeight / 2.0);
+    std::vector<GridLine> rows = linearLines(yAxis() == Axis::Time ? Axis::Time : Axis::Linear,
+        std::min(yMin(), yMax()), std::max(yMin(), yMax()), rect.height(), labelHeight / 2.0);
     for (const GridLine& line : rows) {
-        int y = ToPoint(XMin(), line.value).y();
+        int y = toPoint(xMin(), line.value).y();
         painter.setPen(line.major ? majorColour : minorColour);
         painter.drawLine(rect.left(), y, rect.right(), y);
         if (!line.label.isEmpty()) {
@@ -333,7 +333,7 @@ void TShapeBox::drawGrid(QPainter& painter, const QRect& rect)
     }
 }
 
-void TShapeBox::paintEvent(QPaintEvent*)
+void ShapeBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QRect rect = shapeRect();
@@ -345,13 +345,13 @@ void TShapeBox::paintEvent(QPaintEvent*)
 
     painter.save();
     painter.setClipRect(frame);
-    if (OnDrawBack)
-        OnDrawBack(painter, rect);
+    if (onDrawBack)
+        onDrawBack(painter, rect);
     painter.restore();
     painter.save();
-    if (OnDrawGrid) {
+    if (onDrawGrid) {
         painter.setClipRect(frame);
-        OnDrawGrid(painter, rect);
+        onDrawGrid(painter, rect);
     } else {
         drawGrid(painter, rect);
     }
@@ -364,7 +364,7 @@ void TShapeBox::paintEvent(QPaintEvent*)
     const std::vector<ShapePoint>& points = model_.points();
     QPolygon curve;
     for (const ShapePoint& point : points)
-        curve << ToPoint(point.x, point.y);
+        curve << toPoint(point.x, point.y);
     painter.setPen(QPen(line_, 1));
     painter.drawPolyline(curve);
 

@@ -80,7 +80,7 @@ std::string shortNumberText(double value)
 
 ShapeModel::ShapeModel()
 {
-    Default();
+    default();
 }
 
 void ShapeModel::spacingFromRange()
@@ -93,26 +93,26 @@ void ShapeModel::setXMin(double value)
 {
     xMin_ = value;
     spacingFromRange();
-    FixEnds();
+    fixEnds();
 }
 
 void ShapeModel::setXMax(double value)
 {
     xMax_ = value;
     spacingFromRange();
-    FixEnds();
+    fixEnds();
 }
 
 void ShapeModel::setYMin(double value)
 {
     yMin_ = value;
-    FixEnds();
+    fixEnds();
 }
 
 void ShapeModel::setYMax(double value)
 {
     yMax_ = value;
-    FixEnds();
+    fixEnds();
 }
 
 void ShapeModel::setX1(double value)
@@ -145,7 +145,7 @@ void ShapeModel::setPoint(int number)
         current_ = number - 1;
 }
 
-bool ShapeModel::XMoveable() const
+bool ShapeModel::xMoveable() const
 {
     if (current_ == 0)
         return has(xMove_, MoveFlag::MinMove);
@@ -154,7 +154,7 @@ bool ShapeModel::XMoveable() const
     return true;
 }
 
-bool ShapeModel::YMoveable() const
+bool ShapeModel::yMoveable() const
 {
     if (current_ == 0)
         return has(yMove_, MoveFlag::MinMove);
@@ -163,13 +163,13 @@ bool ShapeModel::YMoveable() const
     return true;
 }
 
-void ShapeModel::XRange(double& low, double& high) const
+void ShapeModel::xRange(double& low, double& high) const
 {
     low = current_ > 0 ? points_[current_ - 1].x + spacing_ : xMin_;
     high = current_ < count() - 1 ? points_[current_ + 1].x - spacing_ : xMax_;
 }
 
-void ShapeModel::YRange(double& low, double& high) const
+void ShapeModel::yRange(double& low, double& high) const
 {
     low = yMin_;
     high = yMax_;
@@ -177,10 +177,10 @@ void ShapeModel::YRange(double& low, double& high) const
 
 void ShapeModel::setX(double value)
 {
-    if (!XMoveable())
+    if (!xMoveable())
         return;
     double low, high;
-    XRange(low, high);
+    xRange(low, high);
     // The page's field keeps the value in range; a caller without one must not
     // unsort the points either.
     if (low <= high)
@@ -189,19 +189,19 @@ void ShapeModel::setX(double value)
 
 void ShapeModel::setY(double value)
 {
-    if (YMoveable())
+    if (yMoveable())
         points_[current_].y = clampedTo(value, yMin_, yMax_);
 }
 
-void ShapeModel::Default()
+void ShapeModel::default()
 {
     points_ = { { x1_, y1_ }, { x2_, y2_ } };
     // The current point may have been one of many.
     current_ = 0;
-    FixEnds();
+    fixEnds();
 }
 
-void ShapeModel::FixEnds()
+void ShapeModel::fixEnds()
 {
     if (!has(xMove_, MoveFlag::MinMove))
         points_.front().x = xMin_;
@@ -218,7 +218,7 @@ ShapeCurve ShapeModel::shape() const
     return ShapeCurve { points_, xMin_, xMax_, yMin_, yMax_ };
 }
 
-void ShapeModel::SetShape(const ShapeCurve& curve)
+void ShapeModel::setShape(const ShapeCurve& curve)
 {
     xMin_ = curve.xMin;
     xMax_ = curve.xMax;
@@ -229,14 +229,14 @@ void ShapeModel::SetShape(const ShapeCurve& curve)
     // A record with fewer than two points (an empty one counts none) has no
     // ends to keep: the box shows the default curve instead.
     if (curve.points.size() < 2) {
-        Default();
+        default();
         return;
     }
     size_t taken = std::min(curve.points.size(), static_cast<size_t>(maxPoints));
     points_.assign(curve.points.begin(), curve.points.begin() + static_cast<std::ptrdiff_t>(taken));
     for (size_t i = 1; i < points_.size(); ++i)
         points_[i].x = std::max(points_[i].x, points_[i - 1].x);
-    FixEnds();
+    fixEnds();
 }
 
 void ShapeModel::insertAt(int index, ShapePoint point)
@@ -266,7 +266,7 @@ bool ShapeModel::Remove()
     return true;
 }
 
-bool ShapeModel::Insert(double x, double y)
+bool ShapeModel::insert(double x, double y)
 {
     if (!pointEditing_ || count() >= maxPoints)
         return false;
@@ -279,24 +279,24 @@ bool ShapeModel::Insert(double x, double y)
     if (!(low <= high))
         return false;
     insertAt(index, { std::clamp(x, low, high), clampedTo(y, yMin_, yMax_) });
-    FixEnds();
+    fixEnds();
     return true;
 }
 
-void ShapeModel::Change(double x, double y)
+void ShapeModel::change(double x, double y)
 {
     ShapePoint& point = points_[current_];
-    if (YMoveable())
+    if (yMoveable())
         point.y = clampedTo(y, yMin_, yMax_);
-    if (XMoveable()) {
+    if (xMoveable()) {
         double low, high;
-        XRange(low, high);
+        xRange(low, high);
         if (low <= high)
             point.x = std::clamp(x, low, high);
     }
 }
 
-ShapePixel ShapeModel::ToPoint(double x, double y, const ShapeRect& rect) const
+ShapePixel ShapeModel::toPoint(double x, double y, const ShapeRect& rect) const
 {
     int width = rect.right - rect.left - 1;
     int height = rect.bottom - rect.top - 1;
@@ -313,7 +313,7 @@ ShapePixel ShapeModel::ToPoint(double x, double y, const ShapeRect& rect) const
     return pixel;
 }
 
-ShapePoint ShapeModel::ToShapePoint(ShapePixel pixel, const ShapeRect& rect) const
+ShapePoint ShapeModel::toShapePoint(ShapePixel pixel, const ShapeRect& rect) const
 {
     int width = rect.right - rect.left - 1;
     int height = rect.bottom - rect.top - 1;
@@ -330,12 +330,12 @@ ShapePoint ShapeModel::ToShapePoint(ShapePixel pixel, const ShapeRect& rect) con
     return point;
 }
 
-int ShapeModel::GetClose(ShapePixel pixel, const ShapeRect& rect) const
+int ShapeModel::getClose(ShapePixel pixel, const ShapeRect& rect) const
 {
     int found = -1;
     int nearest = 0;
     for (int i = 0; i < count(); ++i) {
-        ShapePixel at = ToPoint(points_[i].x, points_[i].y, rect);
+        ShapePixel at = toPoint(points_[i].x, points_[i].y, rect);
         if (std::abs(at.x - pixel.x) > 3)
             continue;
         int distance = std::abs(at.y - pixel.y);
@@ -347,20 +347,20 @@ int ShapeModel::GetClose(ShapePixel pixel, const ShapeRect& rect) const
     return found;
 }
 
-bool ShapeModel::MouseDown(ShapePixel pixel, const ShapeRect& rect)
+bool ShapeModel::mouseDown(ShapePixel pixel, const ShapeRect& rect)
 {
     constexpr int slack = 2;
     if (pixel.x < rect.left - slack || pixel.x >= rect.right + slack || pixel.y < rect.top - slack
         || pixel.y >= rect.bottom + slack)
         return false;
-    int close = GetClose(pixel, rect);
+    int close = getClose(pixel, rect);
     bool grabbed = false;
     if (close >= 0) {
         current_ = close;
         grabbed = true;
     } else {
-        ShapePoint at = ToShapePoint(pixel, rect);
-        grabbed = Insert(at.x, at.y);
+        ShapePoint at = toShapePoint(pixel, rect);
+        grabbed = insert(at.x, at.y);
     }
     // A press that neither hit nor made a point must not drag the current
     // one, which lies elsewhere, to the pointer.
@@ -368,20 +368,20 @@ bool ShapeModel::MouseDown(ShapePixel pixel, const ShapeRect& rect)
     return true;
 }
 
-bool ShapeModel::MouseMove(ShapePixel pixel, const ShapeRect& rect)
+bool ShapeModel::mouseMove(ShapePixel pixel, const ShapeRect& rect)
 {
     if (!dragging_)
         return false;
-    ShapePoint at = ToShapePoint(pixel, rect);
-    Change(at.x, at.y);
+    ShapePoint at = toShapePoint(pixel, rect);
+    change(at.x, at.y);
     return true;
 }
 
-bool ShapeModel::RightClick(ShapePixel pixel, const ShapeRect& rect)
+bool ShapeModel::rightClick(ShapePixel pixel, const ShapeRect& rect)
 {
     if (dragging_ || !pointEditing_)
         return false;
-    int close = GetClose(pixel, rect);
+    int close = getClose(pixel, rect);
     if (close <= 0 || close >= count() - 1)
         return false;
     points_.erase(points_.begin() + close);
@@ -392,7 +392,7 @@ bool ShapeModel::RightClick(ShapePixel pixel, const ShapeRect& rect)
     return true;
 }
 
-std::string ShapeModel::Profile() const
+std::string ShapeModel::profile() const
 {
     std::string text = std::to_string(count()) + " ";
     for (const ShapePoint& point : points_) {
@@ -415,7 +415,7 @@ bool ShapeModel::setProfile(std::string_view text)
     auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), wanted);
     size_t open = text.find('(');
     if (error != std::errc() || wanted < 2 || wanted > maxPoints || open == std::string_view::npos) {
-        Default();
+        default();
         return false;
     }
     std::vector<ShapePoint> read;
@@ -431,7 +431,7 @@ bool ShapeModel::setProfile(std::string_view text)
         read.push_back(point);
     }
     if (static_cast<int>(read.size()) < wanted) {
-        Default();
+        default();
         return false;
     }
     for (ShapePoint& point : read) {
@@ -440,6 +440,6 @@ bool ShapeModel::setProfile(std::string_view text)
     }
     points_ = std::move(read);
     current_ = 0;
-    FixEnds();
+    fixEnds();
     return true;
 }

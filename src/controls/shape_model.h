@@ -41,30 +41,30 @@ public:
     int count() const { return static_cast<int>(points_.size()); }
     const std::vector<ShapePoint>& points() const { return points_; }
 
-    double XMin() const { return xMin_; }
-    double XMax() const { return xMax_; }
-    double YMin() const { return yMin_; }
-    double YMax() const { return yMax_; }
+    double xMin() const { return xMin_; }
+    double xMax() const { return xMax_; }
+    double yMin() const { return yMin_; }
+    double yMax() const { return yMax_; }
     void setXMin(double value);
     void setXMax(double value);
     void setYMin(double value);
     void setYMax(double value);
 
-    double X1() const { return x1_; }
-    double Y1() const { return y1_; }
-    double X2() const { return x2_; }
-    double Y2() const { return y2_; }
+    double x1() const { return x1_; }
+    double y1() const { return y1_; }
+    double x2() const { return x2_; }
+    double y2() const { return y2_; }
     void setX1(double value);
     void setY1(double value);
     void setX2(double value);
     void setY2(double value);
 
-    Axis XAxis() const { return xAxis_; }
-    Axis YAxis() const { return yAxis_; }
+    Axis xAxis() const { return xAxis_; }
+    Axis yAxis() const { return yAxis_; }
     void setXAxis(Axis axis) { xAxis_ = axis; }
     void setYAxis(Axis axis) { yAxis_ = axis; }
-    MoveFlag XMove() const { return xMove_; }
-    MoveFlag YMove() const { return yMove_; }
+    MoveFlag xMove() const { return xMove_; }
+    MoveFlag yMove() const { return yMove_; }
     void setXMove(MoveFlag flag) { xMove_ = flag; }
     void setYMove(MoveFlag flag) { yMove_ = flag; }
 
@@ -75,24 +75,24 @@ public:
     bool dragging() const { return dragging_; }
 
     // The current point, numbered from 1.
-    int Point() const { return current_ + 1; }
+    int currentPoint() const { return current_ + 1; }
     void setPoint(int number);
     int currentIndex() const { return current_; }
-    double X() const { return points_[current_].x; }
-    double Y() const { return points_[current_].y; }
+    double currentX() const { return points_[current_].x; }
+    double currentY() const { return points_[current_].y; }
     // Moves the current point along an axis it may move along, within its range.
     void setX(double value);
     void setY(double value);
 
-    bool XMoveable() const;
-    bool YMoveable() const;
-    void XRange(double& low, double& high) const;
-    void YRange(double& low, double& high) const;
+    bool xMoveable() const;
+    bool yMoveable() const;
+    void xRange(double& low, double& high) const;
+    void yRange(double& low, double& high) const;
 
-    void Default();
-    void FixEnds();
+    void default();
+    void fixEnds();
     ShapeCurve shape() const;
-    void SetShape(const ShapeCurve& curve);
+    void setShape(const ShapeCurve& curve);
 
     // The page's buttons; true when the current point changed (OnPointChange).
     bool Add();
@@ -100,22 +100,22 @@ public:
 
     // A point put at shape coordinates by the mouse, between its neighbours;
     // true when there was room for it.
-    bool Insert(double x, double y);
+    bool insert(double x, double y);
     // The current point follows the pointer as far as it may.
-    void Change(double x, double y);
+    void change(double x, double y);
 
-    int GetClose(ShapePixel pixel, const ShapeRect& rect) const;
-    ShapePixel ToPoint(double x, double y, const ShapeRect& rect) const;
-    ShapePoint ToShapePoint(ShapePixel pixel, const ShapeRect& rect) const;
+    int getClose(ShapePixel pixel, const ShapeRect& rect) const;
+    ShapePixel toPoint(double x, double y, const ShapeRect& rect) const;
+    ShapePoint toShapePoint(ShapePixel pixel, const ShapeRect& rect) const;
 
     // Mouse handling; true when the event of its kind fires: OnPointChange
     // for a press and a right click, OnCoordChange for a move.
-    bool MouseDown(ShapePixel pixel, const ShapeRect& rect);
-    bool MouseMove(ShapePixel pixel, const ShapeRect& rect);
-    void MouseUp() { dragging_ = false; }
-    bool RightClick(ShapePixel pixel, const ShapeRect& rect);
+    bool mouseDown(ShapePixel pixel, const ShapeRect& rect);
+    bool mouseMove(ShapePixel pixel, const ShapeRect& rect);
+    void mouseUp() { dragging_ = false; }
+    bool rightClick(ShapePixel pixel, const ShapeRect& rect);
 
-    std::string Profile() const;
+    std::string profile() const;
     // False when the text is refused and the curve became the default one.
     bool setProfile(std::string_view text);
 

@@ -8,37 +8,37 @@
 
 #include <algorithm>
 
-void ValueField::SetFormat(TimeTextType format)
+void ValueField::setFormat(TimeTextType format)
 {
     format_ = format;
-    ShowValue();
+    showValue();
 }
 
 QString ValueField::valueText() const
 {
     if (timeField_)
-        return QString::fromStdString(timeText(value_, Decimal, format_));
-    return QString::fromStdString(numberText(value_, Decimal));
+        return QString::fromStdString(timeText(value_, decimal, format_));
+    return QString::fromStdString(numberText(value_, decimal));
 }
 
-void ValueField::ShowValue()
+void ValueField::showValue()
 {
     updating_ = true;
     writeText(valueText());
     updating_ = false;
 }
 
-void ValueField::SetValue(double value)
+void ValueField::setValue(double value)
 {
-    value_ = std::clamp(value, Min, std::max(Min, Max));
-    ShowValue();
-    if (Buddy)
-        Buddy->MovePosition(value_);
+    value_ = std::clamp(value, minimum, std::max(minimum, maximum));
+    showValue();
+    if (buddy)
+        buddy->movePosition(value_);
 }
 
-void ValueField::BuddyChange(double value)
+void ValueField::buddyChange(double value)
 {
-    SetValue(value);
+    setValue(value);
     changed();
 }
 
@@ -46,12 +46,12 @@ void ValueField::userEdited()
 {
     if (updating_)
         return;
-    if (Buddy)
-        Buddy->MovePosition(GetValue());
+    if (buddy)
+        buddy->movePosition(getValue());
     changed();
 }
 
-double ValueField::GetValue()
+double ValueField::getValue()
 {
     std::string typed = text().toStdString();
     if (timeField_) {
@@ -64,14 +64,14 @@ double ValueField::GetValue()
     return value_;
 }
 
-double ValueField::GetLimitedValue()
+double ValueField::getLimitedValue()
 {
-    return std::clamp(GetValue(), Min, std::max(Min, Max));
+    return std::clamp(getValue(), minimum, std::max(minimum, maximum));
 }
 
-void ValueField::Error(const QString& message)
+void ValueField::error(const QString& message)
 {
-    messageBoxes().warning(widget(), QLatin1Char('"') + Label + QStringLiteral("\" ") + message);
+    messageBoxes().warning(widget(), QLatin1Char('"') + label_ + QStringLiteral("\" ") + message);
     widget()->setFocus();
 }
 
@@ -81,95 +81,95 @@ bool ValueField::usable()
     return self->isEnabled() && self->isVisibleTo(self->window());
 }
 
-bool ValueField::Validate(bool report)
+bool ValueField::validate(bool report)
 {
     if (!usable())
         return true;
     std::string typed = text().toStdString();
-    FieldCheck check = timeField_ ? checkTimeField(typed, value_, Min, Max, Decimal, report)
-                                  : checkNumberField(typed, value_, Min, Max, Decimal);
+    FieldCheck check = timeField_ ? checkTimeField(typed, value_, minimum, maximum, decimal, report)
+                                  : checkNumberField(typed, value_, minimum, maximum, decimal);
     if (check.rewrite)
-        SetValue(check.value);
+        setValue(check.value);
     else
         value_ = check.value;
     if (!check.ok && report)
-        Error(QString::fromStdString(check.message));
+        error(QString::fromStdString(check.message));
     return check.ok;
 }
 
-void ValueField::Transfer()
+void ValueField::transfer()
 {
     if (!usable())
         return;
-    double value = GetLimitedValue();
+    double value = getLimitedValue();
     if (boundDouble_)
         *boundDouble_ = value;
     if (boundInt_)
         *boundInt_ = roundToInt(value);
 }
 
-void ValueField::Connect(double* variable)
+void ValueField::connect(double* variable)
 {
     boundDouble_ = variable;
     boundInt_ = nullptr;
-    SetValue(*variable);
+    setValue(*variable);
 }
 
-void ValueField::Connect(int32_t* variable)
+void ValueField::connect(int32_t* variable)
 {
     boundInt_ = variable;
     boundDouble_ = nullptr;
-    SetValue(*variable);
+    setValue(*variable);
 }
 
-TNumEdit::TNumEdit(QWidget* parent, bool timeField)
+NumberEdit::NumberEdit(QWidget* parent, bool timeField)
     : QLineEdit(parent)
     , ValueField(timeField)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { userEdited(); });
-    ShowValue();
+    showValue();
 }
 
-TNumBox::TNumBox(QWidget* parent, bool timeField)
+NumberBox::NumberBox(QWidget* parent, bool timeField)
     : QComboBox(parent)
     , ValueField(timeField)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     connect(this, &QComboBox::editTextChanged, this, [this] { userEdited(); });
-    ShowValue();
+    showValue();
 }
 
-void TNumBox::setSuggestions(const std::vector<double>& values)
+void NumberBox::setSuggestions(const std::vector<double>& values)
 {
     QString shown = currentText();
     clear();
     for (double value : values)
         addItem(
-            QString::fromStdString(isTimeField() ? timeText(value, Decimal, format()) : numberText(value, Decimal)));
+            QString::fromStdString(isTimeField() ? timeText(value, decimal, format()) : numberText(value, decimal)));
     setEditText(shown);
 }
 
-void TCheck::Connect(bool* variable)
+void CheckField::connect(bool* variable)
 {
     bound_ = variable;
     setChecked(*variable);
 }
 
-void TCheck::Transfer()
+void CheckField::transfer()
 {
     if (bound_)
         *bound_ = isChecked();
 }
 
-void TRadio::Connect(int32_t* variable, int32_t value)
+void RadioField::connect(int32_t* variable, int32_t value)
 {
     bound_ = variable;
     value_ = value;
     setChecked(*variable == value);
 }
 
-void TRadio::Transfer()
+void RadioField::transfer()
 {
     if (bound_ && isChecked())
         *bound_ = value_;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class TFader;
+class Fader;
 
 // What number and time fields share: a value kept between limits, shown
 // with a fixed number of decimals or as a time text, validated when the
@@ -18,27 +18,27 @@ class ValueField {
 public:
     virtual ~ValueField() = default;
 
-    QString Label;
-    double Min = 0, Max = 100;
-    double PageChange = 10, LineChange = 1;
-    int Decimal = 0;
-    TFader* Buddy = nullptr;
+    QString label_;
+    double minimum = 0, maximum = 100;
+    double pageChange = 10, lineChange = 1;
+    int decimal = 0;
+    Fader* buddy = nullptr;
 
     bool isTimeField() const { return timeField_; }
     TimeTextType format() const { return format_; }
-    void SetFormat(TimeTextType format);
+    void setFormat(TimeTextType format);
 
-    void ShowValue();
-    void SetValue(double value);
-    void BuddyChange(double value);
-    double GetValue();
-    double GetLimitedValue();
+    void showValue();
+    void setValue(double value);
+    void buddyChange(double value);
+    double getValue();
+    double getLimitedValue();
     double value() const { return value_; }
-    void Error(const QString& message);
-    bool Validate(bool report);
-    void Transfer();
-    void Connect(double* variable);
-    void Connect(int32_t* variable);
+    void error(const QString& message);
+    bool validate(bool report);
+    void transfer();
+    void connect(double* variable);
+    void connect(int32_t* variable);
 
     virtual QWidget* widget() = 0;
     virtual QString text() const = 0;
@@ -65,11 +65,11 @@ private:
     bool updating_ = false;
 };
 
-class TNumEdit : public QLineEdit, public ValueField {
+class NumberEdit : public QLineEdit, public ValueField {
     Q_OBJECT
 public:
-    explicit TNumEdit(QWidget* parent = nullptr)
-        : TNumEdit(parent, false)
+    explicit NumberEdit(QWidget* parent = nullptr)
+        : NumberEdit(parent, false)
     {
     }
     QWidget* widget() override { return this; }
@@ -79,16 +79,16 @@ signals:
     void valueChanged();
 
 protected:
-    TNumEdit(QWidget* parent, bool timeField);
+    NumberEdit(QWidget* parent, bool timeField);
     void writeText(const QString& text) override { setText(text); }
     void changed() override { emit valueChanged(); }
 };
 
-class TNumBox : public QComboBox, public ValueField {
+class NumberBox : public QComboBox, public ValueField {
     Q_OBJECT
 public:
-    explicit TNumBox(QWidget* parent = nullptr)
-        : TNumBox(parent, false)
+    explicit NumberBox(QWidget* parent = nullptr)
+        : NumberBox(parent, false)
     {
     }
     QWidget* widget() override { return this; }
@@ -100,48 +100,48 @@ signals:
     void valueChanged();
 
 protected:
-    TNumBox(QWidget* parent, bool timeField);
+    NumberBox(QWidget* parent, bool timeField);
     void writeText(const QString& text) override { setEditText(text); }
     void changed() override { emit valueChanged(); }
 };
 
 // Times in seconds, shown and typed as time texts; a negative Decimal is the
 // number of decimals of the seconds.
-class TTimeEdit : public TNumEdit {
+class TimeEdit : public NumberEdit {
     Q_OBJECT
 public:
-    explicit TTimeEdit(QWidget* parent = nullptr)
-        : TNumEdit(parent, true)
+    explicit TimeEdit(QWidget* parent = nullptr)
+        : NumberEdit(parent, true)
     {
     }
 };
 
-class TTimeBox : public TNumBox {
+class TimeBox : public NumberBox {
     Q_OBJECT
 public:
-    explicit TTimeBox(QWidget* parent = nullptr)
-        : TNumBox(parent, true)
+    explicit TimeBox(QWidget* parent = nullptr)
+        : NumberBox(parent, true)
     {
     }
 };
 
-class TCheck : public QCheckBox {
+class CheckField : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
-    void Connect(bool* variable);
-    void Transfer();
+    void connect(bool* variable);
+    void transfer();
 
 private:
     bool* bound_ = nullptr;
 };
 
-class TRadio : public QRadioButton {
+class RadioField : public QRadioButton {
     Q_OBJECT
 public:
     using QRadioButton::QRadioButton;
-    void Connect(int32_t* variable, int32_t value);
-    void Transfer();
+    void connect(int32_t* variable, int32_t value);
+    void transfer();
 
 private:
     int32_t* bound_ = nullptr;

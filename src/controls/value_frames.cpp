@@ -7,90 +7,90 @@
 
 #include <cmath>
 
-TNumFrame::TNumFrame(QWidget* parent)
+NumberFrame::NumberFrame(QWidget* parent)
     : QWidget(parent)
 {
-    Prompt = new QLabel(this);
-    Prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Prompt->setTextFormat(Qt::PlainText);
-    Fader = new TFader(this);
-    Fader->Stripe = true;
-    Fader->setMinimumHeight(16);
-    Axis = new TDogAxis(this);
+    prompt = new QLabel(this);
+    prompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    prompt->setTextFormat(Qt::PlainText);
+    fader_ = new Fader(this);
+    fader_->stripe = true;
+    fader_->setMinimumHeight(16);
+    Axis = new FaderScale(this);
     Axis->setFixedHeight(16);
-    ValueEdit = new TNumEdit(this);
+    valueEdit = new NumberEdit(this);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(Prompt, 0, 0);
-    layout->addWidget(Fader, 0, 1);
+    layout->addWidget(prompt, 0, 0);
+    layout->addWidget(fader_, 0, 1);
     layout->addWidget(Axis, 1, 1);
-    layout->addWidget(ValueEdit, 0, 2);
+    layout->addWidget(valueEdit, 0, 2);
     layout->setColumnStretch(1, 1);
-    ValueEdit->Buddy = Fader;
-    Fader->setAssociate(ValueEdit);
-    Axis->setAssociate(Fader);
-    connect(ValueEdit, &TNumEdit::valueChanged, this, &TNumFrame::changed);
+    valueEdit->buddy = fader_;
+    fader_->setAssociate(valueEdit);
+    Axis->setAssociate(fader_);
+    connect(valueEdit, &NumberEdit::valueChanged, this, &NumberFrame::changed);
 }
 
-void TNumFrame::setCaption(const QString& caption)
+void NumberFrame::setCaption(const QString& caption)
 {
-    Prompt->setText(caption);
-    ValueEdit->Label = caption;
-    Fader->setAccessibleName(caption);
+    prompt->setText(caption);
+    valueEdit->label_ = caption;
+    fader_->setAccessibleName(caption);
 }
 
-void TNumFrame::setDecimal(int decimals)
+void NumberFrame::setDecimal(int decimals)
 {
-    ValueEdit->Decimal = decimals;
-    ValueEdit->ShowValue();
+    valueEdit->decimal = decimals;
+    valueEdit->showValue();
 }
 
-void TNumFrame::setLine(double line)
+void NumberFrame::setLine(double line)
 {
-    Fader->Line = line;
-    ValueEdit->LineChange = line;
+    fader_->Line = line;
+    valueEdit->lineChange = line;
 }
 
-void TNumFrame::setPage(double page)
+void NumberFrame::setPage(double page)
 {
-    Fader->Page = page;
-    ValueEdit->PageChange = page;
+    fader_->Page = page;
+    valueEdit->pageChange = page;
 }
 
-void TNumFrame::setLimits(double min, double max)
+void NumberFrame::setLimits(double min, double max)
 {
-    ValueEdit->Min = min;
-    ValueEdit->Max = max;
-    Fader->setLimits(min, max);
-    Axis->Min = min;
-    Axis->Max = max;
-    ValueEdit->SetValue(ValueEdit->value());
+    valueEdit->minimum = min;
+    valueEdit->maximum = max;
+    fader_->setLimits(min, max);
+    Axis->minimum = min;
+    Axis->maximum = max;
+    valueEdit->setValue(valueEdit->value());
     Axis->update();
 }
 
-void TNumFrame::setPromptWidth(int width)
+void NumberFrame::setPromptWidth(int width)
 {
-    Prompt->setFixedWidth(width);
+    prompt->setFixedWidth(width);
 }
 
-void TNumFrame::setValueWidth(int width)
+void NumberFrame::setValueWidth(int width)
 {
-    ValueEdit->setFixedWidth(width);
+    valueEdit->setFixedWidth(width);
 }
 
-double TNumFrame::Value()
+double NumberFrame::value()
 {
-    return ValueEdit->GetLimitedValue();
+    return valueEdit->getLimitedValue();
 }
 
-void TNumFrame::setValue(double value)
+void NumberFrame::setValue(double value)
 {
-    ValueEdit->SetValue(value);
+    valueEdit->setValue(value);
 }
 
-TVolFrame::TVolFrame(QWidget* parent)
-    : TNumFrame(parent)
+LevelFrame::LevelFrame(QWidget* parent)
+    : NumberFrame(parent)
 {
     setDecimal(2);
     setLine(0.1);
@@ -101,28 +101,28 @@ TVolFrame::TVolFrame(QWidget* parent)
     Percent->setCursor(Qt::PointingHandCursor);
     Percent->installEventFilter(this);
     static_cast<QGridLayout*>(layout())->addWidget(Percent, 1, 2);
-    connect(this, &TNumFrame::changed, this, &TVolFrame::showPercent);
+    connect(this, &NumberFrame::changed, this, &LevelFrame::showPercent);
     showPercent();
 }
 
-double TVolFrame::Volume()
+double LevelFrame::volume()
 {
-    double decibels = ValueEdit->GetLimitedValue();
-    if (MinIsOff && decibels == ValueEdit->Min)
+    double decibels = valueEdit->getLimitedValue();
+    if (minIsOff && decibels == valueEdit->minimum)
         return 0;
     return decibelsToGain(decibels);
 }
 
-void TVolFrame::setVolume(double gain)
+void LevelFrame::setVolume(double gain)
 {
     setValue(gainToDecibels(gain));
     showPercent();
 }
 
-void TVolFrame::showPercent()
+void LevelFrame::showPercent()
 {
-    double gain = Volume();
-    if (MinIsOff && gain == 0) {
+    double gain = volume();
+    if (minIsOff && gain == 0) {
         Percent->setText(QStringLiteral("Off"));
         Percent->setStyleSheet(QStringLiteral("color: red"));
     } else {
@@ -131,7 +131,7 @@ void TVolFrame::showPercent()
     }
 }
 
-std::vector<std::pair<double, QString>> TVolFrame::presets() const
+std::vector<std::pair<double, QString>> LevelFrame::presets() const
 {
     static const std::pair<int, const char*> table[] = {
         { 2000, "   6.02 ДБ   (200%)" },
@@ -147,23 +147,23 @@ std::vector<std::pair<double, QString>> TVolFrame::presets() const
         { 10, "-40.00 ДБ   (1%)" },
     };
     std::vector<std::pair<double, QString>> offered;
-    if (!PresetDecibels.empty()) {
-        for (double decibels : PresetDecibels)
+    if (!presetDecibels.empty()) {
+        for (double decibels : presetDecibels)
             offered.emplace_back(decibelsToGain(decibels), QString::asprintf("%.2f Дб", decibels));
         return offered;
     }
     for (auto [thousandths, caption] : table) {
         double gain = thousandths / 1000.0;
         double decibels = gainToDecibels(gain);
-        if (decibels >= ValueEdit->Min && decibels <= ValueEdit->Max)
+        if (decibels >= valueEdit->minimum && decibels <= valueEdit->maximum)
             offered.emplace_back(gain, QString::fromUtf8(caption));
     }
-    if (MinIsOff)
+    if (minIsOff)
         offered.emplace_back(-1, QString::fromUtf8("Выкл"));
     return offered;
 }
 
-void TVolFrame::showPresetMenu(const QPoint& globalPosition)
+void LevelFrame::showPresetMenu(const QPoint& globalPosition)
 {
     QMenu menu(this);
     for (const auto& [gain, caption] : presets()) {
@@ -171,7 +171,7 @@ void TVolFrame::showPresetMenu(const QPoint& globalPosition)
         double chosen = gain;
         connect(action, &QAction::triggered, this, [this, chosen] {
             if (chosen < 0)
-                setValue(ValueEdit->Min);
+                setValue(valueEdit->minimum);
             else
                 setVolume(chosen);
             showPercent();
@@ -181,20 +181,20 @@ void TVolFrame::showPresetMenu(const QPoint& globalPosition)
     menu.exec(globalPosition);
 }
 
-bool TVolFrame::eventFilter(QObject* watched, QEvent* event)
+bool LevelFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Percent && event->type() == QEvent::MouseButtonPress) {
         showPresetMenu(Percent->mapToGlobal(QPoint(0, Percent->height())));
         return true;
     }
-    return TNumFrame::eventFilter(watched, event);
+    return NumberFrame::eventFilter(watched, event);
 }
 
-void TVolFrame::keyPressEvent(QKeyEvent* event)
+void LevelFrame::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_V && (event->modifiers() & Qt::AltModifier)) {
-        showPresetMenu(ValueEdit->mapToGlobal(QPoint(0, ValueEdit->height())));
+        showPresetMenu(valueEdit->mapToGlobal(QPoint(0, valueEdit->height())));
         return;
     }
-    TNumFrame::keyPressEvent(event);
+    NumberFrame::keyPressEvent(event);
 }

@@ -7,15 +7,15 @@
 
 // A labelled row: prompt, slider with its scale below, and a number field,
 // coupled both ways.
-class TNumFrame : public QWidget {
+class NumberFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit TNumFrame(QWidget* parent = nullptr);
+    explicit NumberFrame(QWidget* parent = nullptr);
 
-    QLabel* Prompt;
-    TFader* Fader;
-    TDogAxis* Axis;
-    TNumEdit* ValueEdit;
+    QLabel* prompt;
+    Fader* fader_;
+    FaderScale* Axis;
+    NumberEdit* valueEdit;
 
     void setCaption(const QString& caption);
     void setDecimal(int decimals);
@@ -24,7 +24,7 @@ public:
     void setLimits(double min, double max);
     void setPromptWidth(int width);
     void setValueWidth(int width);
-    double Value();
+    double value();
     void setValue(double value);
 
 signals:
@@ -32,17 +32,17 @@ signals:
 };
 
 // A gain entered in decibels, with its percentage and a menu of presets.
-class TVolFrame : public TNumFrame {
+class LevelFrame : public NumberFrame {
     Q_OBJECT
 public:
-    explicit TVolFrame(QWidget* parent = nullptr);
+    explicit LevelFrame(QWidget* parent = nullptr);
 
     QLabel* Percent;
-    bool MinIsOff = false;
+    bool minIsOff = false;
     // Levels a page offers in place of the usual gains, in decibels.
-    std::vector<double> PresetDecibels;
+    std::vector<double> presetDecibels;
 
-    double Volume();
+    double volume();
     void setVolume(double gain);
     // The presets offered for the current limits, as (gain, caption); the
     // gain −1 stands for off.

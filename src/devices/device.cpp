@@ -26,7 +26,7 @@ Device::~Device()
 
 void Device::startThread()
 {
-    InitHandles();
+    initHandles();
     thread_ = std::thread([this] { run(); });
     // Time-critical where the system allows it; an ordinary thread otherwise.
     sched_param param {};
@@ -34,7 +34,7 @@ void Device::startThread()
     pthread_setschedparam(thread_.native_handle(), SCHED_FIFO, &param);
 }
 
-void Device::InitHandles()
+void Device::initHandles()
 {
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     commandFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -46,7 +46,7 @@ void Device::InitHandles()
         timerfd_settime(timerFd_, 0, &period, nullptr);
 }
 
-void Device::FreeHandles()
+void Device::freeHandles()
 {
     if (timerFd_ >= 0)
         close(timerFd_);
@@ -71,13 +71,13 @@ void Device::run()
         // A failure inside a tick or a command must not end the thread.
         if (timer) {
             try {
-                OnTick();
+                onTick();
             } catch (...) {
             }
         }
         if (commandPending_) {
             try {
-                OnCommand();
+                onCommand();
             } catch (...) {
                 commandPending_ = false;
                 std::lock_guard done(doneLock_);
@@ -94,30 +94,30 @@ void Device::run()
         }
     }
     std::lock_guard held(lock);
-    FreeHandles();
-    CloseDevice();
-    FreeBuffers();
+    freeHandles();
+    closeDevice();
+    freeBuffers();
 }
 
-void Device::OnCommand()
+void Device::onCommand()
 {
     if (request != state_ || request == ChangeMode || request == Quit) {
         switch (request) {
         case RequestClosed:
-            CloseDevice();
+            closeDevice();
             break;
         case RequestOpen:
-            StopDevice();
+            stopDevice();
             break;
         case RequestRunning:
-            StartDevice();
+            startDevice();
             break;
         case ChangeMode:
-            ApplyMode();
+            applyMode();
             break;
         case Quit:
             if (state_ != Closed)
-                CloseDevice();
+                closeDevice();
             terminated_ = true;
             break;
         }
@@ -147,7 +147,7 @@ void Device::post(std::unique_lock<std::mutex>& held, int32_t request)
     doneSignal_.wait(done, [this] { return done_; });
 }
 
-void Device::FreeBuffers()
+void Device::freeBuffers()
 {
     ring.reset();
     ringSize = 0;
@@ -175,7 +175,7 @@ void Device::closeForChange(std::unique_lock<std::mutex>& held)
     }
 }
 
-bool Device::SelectDevice(const DeviceInfo& info)
+bool Device::selectDevice(const DeviceInfo& info)
 {
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);
@@ -190,7 +190,7 @@ bool Device::SelectDevice(const DeviceInfo& info)
     return state_ == Open;
 }
 
-bool Device::SetQuality(int32_t newBits)
+bool Device::setQuality(int32_t newBits)
 {
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);
@@ -205,7 +205,7 @@ bool Device::SetQuality(int32_t newBits)
     return state_ == Open;
 }
 
-bool Device::SetLatency(double seconds)
+bool Device::setLatency(double seconds)
 {
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);
@@ -220,13 +220,13 @@ bool Device::SetLatency(double seconds)
     return state_ == Open;
 }
 
-double Device::GetLatency()
+double Device::getLatency()
 {
     std::lock_guard held(lock);
     return latency / 1000.0;
 }
 
-void Device::Stop()
+void Device::stop()
 {
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);
@@ -240,7 +240,7 @@ void Device::Close()
     post(held, RequestClosed);
 }
 
-void Device::Terminate()
+void Device::terminate()
 {
     {
         std::lock_guard serial(postLock_);
@@ -251,7 +251,7 @@ void Device::Terminate()
         thread_.join();
 }
 
-void Device::SetMode(int32_t newMode)
+void Device::setMode(int32_t newMode)
 {
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);
@@ -261,21 +261,21 @@ void Device::SetMode(int32_t newMode)
     post(held, ChangeMode);
 }
 
-double Device::GetPosition()
+double Device::getPosition()
 {
     std::lock_guard held(lock);
-    return state_ == Running ? SoundPosition() : 0.0;
+    return state_ == Running ? soundPosition() : 0.0;
 }
 
-int64_t Device::GetPositionFrames()
+int64_t Device::getPositionFrames()
 {
     std::lock_guard held(lock);
     if (state_ != Running)
         return -1;
-    return static_cast<int64_t>(SoundPosition() * rate);
+    return static_cast<int64_t>(soundPosition() * rate);
 }
 
-bool Device::GetRecentFrames(float* buffer)
+bool Device::getRecentFrames(float* buffer)
 {
     std::lock_guard held(lock);
     if (!buffer || state_ != Running || !ring)
@@ -284,7 +284,7 @@ bool Device::GetRecentFrames(float* buffer)
     return true;
 }
 
-int32_t Device::GetChannels()
+int32_t Device::getChannels()
 {
     std::lock_guard held(lock);
     return channels;

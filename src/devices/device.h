@@ -28,22 +28,22 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    bool SelectDevice(const DeviceInfo& info);
-    bool SetQuality(int32_t bits);
-    bool SetLatency(double seconds);
-    double GetLatency();
-    void Stop();
+    bool selectDevice(const DeviceInfo& info);
+    bool setQuality(int32_t bits);
+    bool setLatency(double seconds);
+    double getLatency();
+    void stop();
     void Close();
     // Posts Quit and waits for the thread to end; the destructor does it too.
-    void Terminate();
-    void SetMode(int32_t mode);
+    void terminate();
+    void setMode(int32_t mode);
     // Seconds in the document of the frame now heard or captured; 0 unless
     // Running.
-    double GetPosition();
-    int64_t GetPositionFrames();
+    double getPosition();
+    int64_t getPositionFrames();
     // The 2048 most recent stereo frames into buffer (16384 bytes).
-    bool GetRecentFrames(float* buffer);
-    int32_t GetChannels();
+    bool getRecentFrames(float* buffer);
+    int32_t getChannels();
 
     // For tests and the status display.
     int32_t state();
@@ -62,18 +62,18 @@ protected:
     void startThread();
 
     // The thread's operations; every one runs with `lock` held.
-    virtual void InitHandles();
-    virtual void FreeHandles();
-    virtual double PlayPosition() = 0;
-    virtual double SoundPosition() = 0;
-    virtual void OnTick() = 0;
-    virtual void OnCommand();
-    virtual void OpenDevice() = 0;
-    virtual void StopDevice() = 0;
-    virtual void StartDevice() = 0;
-    virtual void ApplyMode() = 0;
-    virtual void CloseDevice() = 0;
-    virtual void FreeBuffers();
+    virtual void initHandles();
+    virtual void freeHandles();
+    virtual double playPosition() = 0;
+    virtual double soundPosition() = 0;
+    virtual void onTick() = 0;
+    virtual void onCommand();
+    virtual void openDevice() = 0;
+    virtual void stopDevice() = 0;
+    virtual void startDevice() = 0;
+    virtual void applyMode() = 0;
+    virtual void closeDevice() = 0;
+    virtual void freeBuffers();
     virtual bool hasTrain() const = 0;
     virtual void copyRecent(float* buffer) = 0;
 

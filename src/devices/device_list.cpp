@@ -44,12 +44,12 @@ void DeviceList::fill(AudioBackend& backend, bool capture)
         defaultEntry->description = realEntry->description;
 }
 
-OutputCaps QueryOutputCaps(AudioBackend& backend, const OSDeviceInfo& info)
+OutputCaps queryOutputCaps(AudioBackend& backend, const OSDeviceInfo& info)
 {
     return backend.outputCaps(backendId(info.guid));
 }
 
-CaptureCaps QueryCaptureCaps(AudioBackend& backend, const OSDeviceInfo& info)
+CaptureCaps queryCaptureCaps(AudioBackend& backend, const OSDeviceInfo& info)
 {
     return backend.captureCaps(backendId(info.guid));
 }

@@ -53,5 +53,5 @@ public:
     explicit DeviceListRecord(AudioBackend& backend) { fill(backend, true); }
 };
 
-OutputCaps QueryOutputCaps(AudioBackend& backend, const OSDeviceInfo& info);
-CaptureCaps QueryCaptureCaps(AudioBackend& backend, const OSDeviceInfo& info);
+OutputCaps queryOutputCaps(AudioBackend& backend, const OSDeviceInfo& info);
+CaptureCaps queryCaptureCaps(AudioBackend& backend, const OSDeviceInfo& info);

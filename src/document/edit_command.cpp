@@ -51,7 +51,7 @@ PositionSpec takePosition(const std::vector<uint8_t>& bytes, size_t& at)
 
 } // namespace
 
-int64_t PositionSpec::frameIn(const AudioEditor& document) const
+int64_t PositionSpec::frameIn(const SoundDocument& document) const
 {
     double length = static_cast<double>(document.length());
     double rate = document.rate();
@@ -81,10 +81,10 @@ std::unique_ptr<EditCommand> EditCommand::fromRecord(const std::vector<uint8_t>&
         return nullptr;
     size_t at = 0;
     int32_t kind = take<int32_t>(bytes, at);
-    if (kind < SetSelection || kind > Replace)
+    if (kind < setSelection || kind > Replace)
         return nullptr;
     switch (kind) {
-    case SetSelection: {
+    case setSelection: {
         if (bytes.size() != 34 || take<int32_t>(bytes, at) != 26)
             return nullptr;
         PositionSpec start = takePosition(bytes, at);
@@ -107,7 +107,7 @@ std::unique_ptr<EditCommand> EditCommand::fromRecord(const std::vector<uint8_t>&
     }
 }
 
-void Selection::apply(AudioEditor& document, const Report& report) const
+void Selection::apply(SoundDocument& document, const Report& report) const
 {
     auto clamped = [&](const PositionSpec& position) {
         int64_t frame = position.frameIn(document);
@@ -140,7 +140,7 @@ std::vector<uint8_t> Selection::record() const
     return bytes;
 }
 
-void SimpleEdit::apply(AudioEditor& document, const Report& report) const
+void SimpleEdit::apply(SoundDocument& document, const Report& report) const
 {
     Kind step = kind();
     bool needsSelection = step == Copy || step == Cut || step == Delete || step == Trim || step == Mute;
@@ -179,7 +179,7 @@ void SimpleEdit::apply(AudioEditor& document, const Report& report) const
     }
 }
 
-void Silence::apply(AudioEditor& document, const Report&) const
+void Silence::apply(SoundDocument& document, const Report&) const
 {
     document.insertSilence(static_cast<int64_t>(seconds_ * document.rate() + 0.5), false);
 }
@@ -192,7 +192,7 @@ std::vector<uint8_t> Silence::record() const
     return bytes;
 }
 
-void Mix::apply(AudioEditor& document, const Report& report) const
+void Mix::apply(SoundDocument& document, const Report& report) const
 {
     if (clipboard().length() == 0) {
         report(clipboardEmpty);

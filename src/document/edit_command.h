@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@ struct PositionSpec {
     int32_t origin = FromBeginning;
 
     // The frame it names in document, unclamped.
-    int64_t frameIn(const AudioEditor& document) const;
+    int64_t frameIn(const SoundDocument& document) const;
 };
 
 // One edit of a batch run: a document operation applied without undo.
@@ -26,7 +26,7 @@ struct PositionSpec {
 class EditCommand {
 public:
     enum Kind : int32_t {
-        SetSelection = 0,
+        setSelection = 0,
         Copy,
         Cut,
         Paste,
@@ -43,7 +43,7 @@ public:
     virtual ~EditCommand() = default;
     Kind kind() const { return kind_; }
     const char* name() const;
-    virtual void apply(AudioEditor& document, const Report& report) const = 0;
+    virtual void apply(SoundDocument& document, const Report& report) const = 0;
 
     // The stored record of the step (little-endian, packed), and back; a
     // record of the wrong size or kind gives none.
@@ -59,8 +59,8 @@ private:
 
 class Selection final : public EditCommand {
 public:
-    Selection(PositionSpec start, PositionSpec end) : EditCommand(SetSelection), start_(start), end_(end) {}
-    void apply(AudioEditor& document, const Report& report) const override;
+    Selection(PositionSpec start, PositionSpec end) : EditCommand(setSelection), start_(start), end_(end) {}
+    void apply(SoundDocument& document, const Report& report) const override;
     std::vector<uint8_t> record() const override;
 
 private:
@@ -72,13 +72,13 @@ private:
 class SimpleEdit final : public EditCommand {
 public:
     explicit SimpleEdit(Kind kind) : EditCommand(kind) {}
-    void apply(AudioEditor& document, const Report& report) const override;
+    void apply(SoundDocument& document, const Report& report) const override;
 };
 
 class Silence final : public EditCommand {
 public:
     explicit Silence(double seconds) : EditCommand(InsertSilence), seconds_(seconds) {}
-    void apply(AudioEditor& document, const Report& report) const override;
+    void apply(SoundDocument& document, const Report& report) const override;
     std::vector<uint8_t> record() const override;
 
 private:
@@ -88,7 +88,7 @@ private:
 class Mix final : public EditCommand {
 public:
     explicit Mix(double gain) : EditCommand(EditCommand::Mix), gain_(gain) {}
-    void apply(AudioEditor& document, const Report& report) const override;
+    void apply(SoundDocument& document, const Report& report) const override;
     std::vector<uint8_t> record() const override;
     // The gain as shown: "%.3fdB" of 20 × log10(gain), −200 for silence.
     std::string description() const;

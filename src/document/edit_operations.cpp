@@ -1,5 +1,5 @@
 // The edits that only rearrange links: no sample is read or written.
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
@@ -22,20 +22,20 @@ int otherChannel(int channel)
 
 } // namespace
 
-void AudioEditor::setSelection(int64_t start, int64_t end)
+void SoundDocument::setSelection(int64_t start, int64_t end)
 {
     selectionStart = start;
     selectionEnd = end;
 }
 
-void AudioEditor::replaceLink(LinkIterator link, Region* replacement)
+void SoundDocument::replaceLink(LinkIterator link, Region* replacement)
 {
     links_.insert(link, RegionLink(RegionRef::adopt(replacement)));
     links_.erase(link);
     edited();
 }
 
-void AudioEditor::replaceLinks(int64_t start, int64_t end, bool outside,
+void SoundDocument::replaceLinks(int64_t start, int64_t end, bool outside,
                                const std::function<Region*(Region&, int64_t, int64_t)>& replacement)
 {
     splitAt(start);
@@ -52,7 +52,7 @@ void AudioEditor::replaceLinks(int64_t start, int64_t end, bool outside,
     }
 }
 
-void AudioEditor::insertLinksOf(const VirtualStorage& source, int64_t position, bool convertChannels)
+void SoundDocument::insertLinksOf(const VirtualStorage& source, int64_t position, bool convertChannels)
 {
     for (const RegionLink& link : source.links()) {
         Region* region = link.region();
@@ -63,7 +63,7 @@ void AudioEditor::insertLinksOf(const VirtualStorage& source, int64_t position, 
     }
 }
 
-void AudioEditor::deleteChannelRange(int64_t start, int64_t end, int channel)
+void SoundDocument::deleteChannelRange(int64_t start, int64_t end, int channel)
 {
     int64_t gap = end - start;
     int64_t oldLength = length();
@@ -95,7 +95,7 @@ void AudioEditor::deleteChannelRange(int64_t start, int64_t end, int channel)
     VirtualStorage::removeRange(start, oldLength);
 }
 
-void AudioEditor::deleteSelection(bool recordUndo)
+void SoundDocument::deleteSelection(bool recordUndo)
 {
     if (recordUndo)
         this->recordUndo("Delete");
@@ -109,7 +109,7 @@ void AudioEditor::deleteSelection(bool recordUndo)
     selectionEnd = selectionStart;
 }
 
-int64_t AudioEditor::trimToSelection(bool recordUndo)
+int64_t SoundDocument::trimToSelection(bool recordUndo)
 {
     if (recordUndo)
         this->recordUndo("Trim");
@@ -133,9 +133,9 @@ int64_t AudioEditor::trimToSelection(bool recordUndo)
     return start;
 }
 
-void AudioEditor::copyToClipboard()
+void SoundDocument::copyToClipboard()
 {
-    AudioEditor& board = clipboard();
+    SoundDocument& board = clipboard();
     board.stopUsers();
     board.copyFrom(*this);
     board.emptyUndoList();
@@ -154,7 +154,7 @@ void AudioEditor::copyToClipboard()
     }
 }
 
-void AudioEditor::cutToClipboard(bool recordUndo)
+void SoundDocument::cutToClipboard(bool recordUndo)
 {
     copyToClipboard();
     deleteSelection(recordUndo);
@@ -162,7 +162,7 @@ void AudioEditor::cutToClipboard(bool recordUndo)
         renameNewestUndo("Cut");
 }
 
-bool AudioEditor::pasteAt(int64_t position, AudioEditor& source, bool recordUndo)
+bool SoundDocument::pasteAt(int64_t position, SoundDocument& source, bool recordUndo)
 {
     if (source.links().empty())
         return false;
@@ -182,7 +182,7 @@ bool AudioEditor::pasteAt(int64_t position, AudioEditor& source, bool recordUndo
     return true;
 }
 
-bool AudioEditor::replaceSelection(bool recordUndo)
+bool SoundDocument::replaceSelection(bool recordUndo)
 {
     Snapshot before = snapshot();
     if (recordUndo)
@@ -201,7 +201,7 @@ bool AudioEditor::replaceSelection(bool recordUndo)
     return true;
 }
 
-bool AudioEditor::overwriteAt(bool recordUndo)
+bool SoundDocument::overwriteAt(bool recordUndo)
 {
     Snapshot before = snapshot();
     if (recordUndo)
@@ -214,7 +214,7 @@ bool AudioEditor::overwriteAt(bool recordUndo)
     return true;
 }
 
-void AudioEditor::replaceRange(Region* region, int64_t start, int64_t end, const char* undoName)
+void SoundDocument::replaceRange(Region* region, int64_t start, int64_t end, const char* undoName)
 {
     if (undoName)
         recordUndo(undoName);
@@ -222,7 +222,7 @@ void AudioEditor::replaceRange(Region* region, int64_t start, int64_t end, const
     VirtualStorage::replaceRange(region, start, end);
 }
 
-void AudioEditor::overwriteChannel(Region* mono, int64_t position, int channel, const char* undoName)
+void SoundDocument::overwriteChannel(Region* mono, int64_t position, int channel, const char* undoName)
 {
     if (undoName)
         recordUndo(undoName);
@@ -235,7 +235,7 @@ void AudioEditor::overwriteChannel(Region* mono, int64_t position, int channel, 
     });
 }
 
-void AudioEditor::insertSilence(int64_t frames, bool recordUndo)
+void SoundDocument::insertSilence(int64_t frames, bool recordUndo)
 {
     if (frames <= 0)
         return;
@@ -252,7 +252,7 @@ void AudioEditor::insertSilence(int64_t frames, bool recordUndo)
     setSelection(start, start + frames);
 }
 
-void AudioEditor::muteSelection(bool recordUndo)
+void SoundDocument::muteSelection(bool recordUndo)
 {
     if (recordUndo)
         this->recordUndo("Silence");

@@ -1,5 +1,5 @@
 // Opening a document from a sound file and saving it to one.
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include "audiofile/cue_sheet.h"
 #include "document/undo.h"
@@ -36,7 +36,7 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
-const std::vector<AudioModule>& modulesOf(const AudioEditor::OpenOptions& options)
+const std::vector<AudioModule>& modulesOf(const SoundDocument::OpenOptions& options)
 {
     return options.modules ? *options.modules : builtinModules();
 }
@@ -56,17 +56,17 @@ int typeFlagsOf(Oap::Format& format)
 
 } // namespace
 
-void AudioEditor::setUseCueFile(bool use)
+void SoundDocument::setUseCueFile(bool use)
 {
     useCueFileOption = use;
 }
 
-bool AudioEditor::useCueFile()
+bool SoundDocument::useCueFile()
 {
     return useCueFileOption;
 }
 
-AudioEditor::AudioEditor(const std::string& name, int kind, Ofx::Progress* lentProgress, const OpenOptions& options)
+SoundDocument::SoundDocument(const std::string& name, int kind, Ofx::Progress* lentProgress, const OpenOptions& options)
     : VirtualSound(1, 44100, kind)
 {
     // The progress object serves the opening only: a caller that lends one
@@ -110,7 +110,7 @@ AudioEditor::AudioEditor(const std::string& name, int kind, Ofx::Progress* lentP
         readCueSheet(path, cues, asker);
 }
 
-int AudioEditor::saveAs(const std::string& name, Oap::Format& chosenFormat, bool adopt)
+int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bool adopt)
 {
     std::string path = absolutePath(name);
     bool replacing = fileExists(path);
@@ -180,7 +180,7 @@ int AudioEditor::saveAs(const std::string& name, Oap::Format& chosenFormat, bool
             && asker->Ask("Файл преобразован и сохранен. Обновить\nокно Звука в соответствии с новым форматом?",
                           Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes) == Oap::AnswerYes) {
             try {
-                AudioEditor reopened(path, storageKind(), progress, OpenOptions{nullptr, asker, true, {}});
+                SoundDocument reopened(path, storageKind(), progress, OpenOptions{nullptr, asker, true, {}});
                 VirtualStorage::operator=(reopened);
                 channels_ = reopened.channels();
                 rate_ = reopened.rate();

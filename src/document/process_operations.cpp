@@ -1,7 +1,7 @@
 // The operations that compute new samples: conversions on paste, mix,
 // crossfade and effects. Each runs a train into a new store first and
 // changes the document only when the train succeeded.
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 
 #include "base/errors.h"
 #include "pipeline/channel_transforms.h"
@@ -37,12 +37,12 @@ int otherChannel(int channel)
 
 } // namespace
 
-void AudioEditor::setProgressFactory(std::function<Ofx::Progress*()> factory)
+void SoundDocument::setProgressFactory(std::function<Ofx::Progress*()> factory)
 {
     progressFactory = std::move(factory);
 }
 
-Ofx::Progress* AudioEditor::makeProgress(const char* title, double start, double end)
+Ofx::Progress* SoundDocument::makeProgress(const char* title, double start, double end)
 {
     Ofx::Progress* made = progress ? new LentProgress(*progress) : progressFactory ? progressFactory() : nullptr;
     if (made)
@@ -50,13 +50,13 @@ Ofx::Progress* AudioEditor::makeProgress(const char* title, double start, double
     return made;
 }
 
-void AudioEditor::tell(const std::string& message)
+void SoundDocument::tell(const std::string& message)
 {
     if (asker)
         asker->Ask(message.c_str(), Oap::AnswerOk, Oap::AnswerOk);
 }
 
-bool AudioEditor::runTrain(Train& train)
+bool SoundDocument::runTrain(Train& train)
 {
     lastError_ = 0;
     try {
@@ -73,7 +73,7 @@ bool AudioEditor::runTrain(Train& train)
     return true;
 }
 
-bool AudioEditor::pasteConverted(int64_t position, AudioEditor& source, bool recordUndo)
+bool SoundDocument::pasteConverted(int64_t position, SoundDocument& source, bool recordUndo)
 {
     int64_t frames = framesOf(source);
     RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
@@ -109,9 +109,9 @@ bool AudioEditor::pasteConverted(int64_t position, AudioEditor& source, bool rec
     return true;
 }
 
-bool AudioEditor::mixClipboard(int64_t position, float volume, bool recordUndo)
+bool SoundDocument::mixClipboard(int64_t position, float volume, bool recordUndo)
 {
-    AudioEditor& board = clipboard();
+    SoundDocument& board = clipboard();
     if (board.links().empty())
         return false;
     double seconds = static_cast<double>(board.length()) / board.rate();
@@ -138,9 +138,9 @@ bool AudioEditor::mixClipboard(int64_t position, float volume, bool recordUndo)
     return true;
 }
 
-bool AudioEditor::crossfadeClipboard(double duration, int fadeOutCurve, int fadeInCurve, bool atEnd)
+bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fadeInCurve, bool atEnd)
 {
-    AudioEditor& board = clipboard();
+    SoundDocument& board = clipboard();
     int64_t frames = static_cast<int64_t>(duration * rate() + 0.5);
     RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
     TrainCrossfade train(*this, board, frames, duration, fadeOutCurve, fadeInCurve, atEnd);
@@ -152,7 +152,7 @@ bool AudioEditor::crossfadeClipboard(double duration, int fadeOutCurve, int fade
     Snapshot before = snapshot();
     recordUndo("Crossfade");
     stopUsers();
-    AudioEditor rest(board);
+    SoundDocument rest(board);
     rest.cues.clear();
     int64_t skipped = static_cast<int64_t>(duration * board.rate() + 0.5);
     bool pasted;
@@ -183,7 +183,7 @@ bool AudioEditor::crossfadeClipboard(double duration, int fadeOutCurve, int fade
     return true;
 }
 
-int64_t AudioEditor::applyTrain(Train& train)
+int64_t SoundDocument::applyTrain(Train& train)
 {
     RegionRef store = RegionRef::adopt(createStorage(0, channels(), storageKind(), true));
     train.appendOwn(new TransformWriter(store.get()));
@@ -198,7 +198,7 @@ int64_t AudioEditor::applyTrain(Train& train)
     return selectionEnd;
 }
 
-bool AudioEditor::applyEffect(const char* undoName, Train& train, double progressStart, double progressEnd,
+bool SoundDocument::applyEffect(const char* undoName, Train& train, double progressStart, double progressEnd,
                               Ofx::Transform* head)
 {
     RegionRef store = RegionRef::adopt(createStorage(0, channels(), storageKind(), true));

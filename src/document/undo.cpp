@@ -1,26 +1,26 @@
 #include "document/undo.h"
 
-UndoEdit::UndoEdit(std::string name, const AudioEditor& before) : UndoData(std::move(name)), before_(before) {}
+UndoEdit::UndoEdit(std::string name, const SoundDocument& before) : UndoData(std::move(name)), before_(before) {}
 
-void UndoEdit::undo(AudioEditor& document)
+void UndoEdit::undo(SoundDocument& document)
 {
     after_.copyFrom(document);
     document.copyFrom(before_);
 }
 
-void UndoEdit::redo(AudioEditor& document)
+void UndoEdit::redo(SoundDocument& document)
 {
     before_.copyFrom(document);
     document.copyFrom(after_);
 }
 
-UndoCueChange::UndoCueChange(std::string name, AudioEditor& document)
+UndoCueChange::UndoCueChange(std::string name, SoundDocument& document)
     : UndoData(std::move(name)), modifiedBefore_(document.modified)
 {
     cuesBefore_.copyFrom(document.cues);
 }
 
-void UndoCueChange::undo(AudioEditor& document)
+void UndoCueChange::undo(SoundDocument& document)
 {
     cuesAfter_.copyFrom(document.cues);
     modifiedAfter_ = document.modified;
@@ -28,7 +28,7 @@ void UndoCueChange::undo(AudioEditor& document)
     document.modified = modifiedBefore_;
 }
 
-void UndoCueChange::redo(AudioEditor& document)
+void UndoCueChange::redo(SoundDocument& document)
 {
     cuesBefore_.copyFrom(document.cues);
     modifiedBefore_ = document.modified;
@@ -36,12 +36,12 @@ void UndoCueChange::redo(AudioEditor& document)
     document.modified = modifiedAfter_;
 }
 
-UndoResample::UndoResample(std::string name, int rateBefore, std::unique_ptr<AudioEditor::UndoData> inner)
+UndoResample::UndoResample(std::string name, int rateBefore, std::unique_ptr<SoundDocument::UndoData> inner)
     : UndoData(std::move(name)), rateBefore_(rateBefore), inner_(std::move(inner))
 {
 }
 
-void UndoResample::undo(AudioEditor& document)
+void UndoResample::undo(SoundDocument& document)
 {
     rateAfter_ = document.rate();
     if (inner_)
@@ -49,7 +49,7 @@ void UndoResample::undo(AudioEditor& document)
     document.setRate(rateBefore_);
 }
 
-void UndoResample::redo(AudioEditor& document)
+void UndoResample::redo(SoundDocument& document)
 {
     rateBefore_ = document.rate();
     if (inner_)
@@ -57,20 +57,20 @@ void UndoResample::redo(AudioEditor& document)
     document.setRate(rateAfter_);
 }
 
-UndoRate::UndoRate(std::string name, int rateBefore, AudioEditor& document)
+UndoRate::UndoRate(std::string name, int rateBefore, SoundDocument& document)
     : UndoResample(std::move(name), rateBefore, nullptr)
 {
     cuesBefore_.copyFrom(document.cues);
 }
 
-void UndoRate::undo(AudioEditor& document)
+void UndoRate::undo(SoundDocument& document)
 {
     cuesAfter_.copyFrom(document.cues);
     UndoResample::undo(document);
     document.cues.copyFrom(cuesBefore_);
 }
 
-void UndoRate::redo(AudioEditor& document)
+void UndoRate::redo(SoundDocument& document)
 {
     cuesBefore_.copyFrom(document.cues);
     UndoResample::redo(document);

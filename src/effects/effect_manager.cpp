@@ -2,7 +2,7 @@
 
 #include "base/errors.h"
 #include "config/presets.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "pipeline/second_input_transforms.h"
 #include "pipeline/stream_transforms.h"
@@ -28,7 +28,7 @@ void dropLast(Train& train)
 
 // Effects that shift time or change the length would move the channel that
 // is not selected: it is taken again, unchanged, from the document.
-void keepUnselectedChannel(AudioEditor& document, Train& train, int flags)
+void keepUnselectedChannel(SoundDocument& document, Train& train, int flags)
 {
     if ((flags & (Ofx::ShiftsTime | Ofx::ChangesLength)) && document.singleChannelSelected())
         train.appendOwn(new TransformReplaceUnusedChannel(
@@ -113,7 +113,7 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     int flags = effect->Flags();
     if (flags & (Ofx::UsesClipboard | Ofx::RequiresClipboard)) {
         bool accepted = false;
-        AudioEditor& board = clipboard();
+        SoundDocument& board = clipboard();
         if (board.length() > 0) {
             auto* reader = new TransformReader(board, 0, board.length(), -1);
             accepted = effect->setAuxiliary(reader, 0);
@@ -139,7 +139,7 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     return std::nullopt;
 }
 
-std::optional<std::string> applyTrain(AudioEditor& document, Train& train, const std::string& undoName)
+std::optional<std::string> applyTrain(SoundDocument& document, Train& train, const std::string& undoName)
 {
     train.reset();
     double rate = document.rate();
@@ -148,7 +148,7 @@ std::optional<std::string> applyTrain(AudioEditor& document, Train& train, const
     return std::nullopt;
 }
 
-std::optional<std::string> runEffect(AudioEditor& document, const std::string& location, const std::string& presetName,
+std::optional<std::string> runEffect(SoundDocument& document, const std::string& location, const std::string& presetName,
                                      const SettingsStep& settings)
 {
     TrainEffect train(document);
@@ -167,7 +167,7 @@ std::optional<std::string> runEffect(AudioEditor& document, const std::string& l
     return applyTrain(document, train, name);
 }
 
-std::optional<std::string> runChain(AudioEditor& document, const std::string& chainName)
+std::optional<std::string> runChain(SoundDocument& document, const std::string& chainName)
 {
     TrainEffect train(document);
     TrainChainBuilder builder(train);

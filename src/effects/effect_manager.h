@@ -9,7 +9,7 @@
 #include <vector>
 
 class Train;
-class AudioEditor;
+class SoundDocument;
 
 // The effect modules the editor knows: its own module first, plug-in
 // modules after it once they are loaded.
@@ -41,13 +41,13 @@ using SettingsStep = std::function<bool(Ofx::Effect& effect, Train& train)>;
 // Runs an effect on the document's selection as one undo step named after
 // the effect, asking for its settings first when it has any and a settings
 // step is given. On failure the reason (the caller shows location + ": " + it).
-std::optional<std::string> runEffect(AudioEditor& document, const std::string& location,
+std::optional<std::string> runEffect(SoundDocument& document, const std::string& location,
                                      const std::string& presetName = {}, const SettingsStep& settings = {});
 
 constexpr const char* chainUndoName = "Effect Chain";
 
 // Applies a train over the document's selection as one undo step.
-std::optional<std::string> applyTrain(AudioEditor& document, Train& train, const std::string& undoName);
+std::optional<std::string> applyTrain(SoundDocument& document, Train& train, const std::string& undoName);
 
 // Runs a stored chain on the selection as the undo step "Effect Chain".
-std::optional<std::string> runChain(AudioEditor& document, const std::string& chainName);
+std::optional<std::string> runChain(SoundDocument& document, const std::string& chainName);

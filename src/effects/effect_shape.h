@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/ov_effect.h"
+#include "effects/editor_effect.h"
 
 #include <array>
 #include <mutex>
@@ -9,10 +9,10 @@
 // y in the effect's own range) sorted by x.
 struct ShapeRecord {
     static constexpr int maxPoints = 500;
-    struct Point {
+    struct currentPoint {
         double x, y;
     };
-    std::array<Point, maxPoints> points{};
+    std::array<currentPoint, maxPoints> points{};
     int32_t count = 0;
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
 
@@ -41,9 +41,9 @@ private:
 
 // Base of the effects that follow a shape over the selection. The page
 // changes the shape while processing runs: both take the lock.
-class EffectShape : public OVEffectStereo {
+class EffectShape : public ChannelEffect {
 public:
-    EffectShape(const char* name, int flags, ShapeRecord shape) : OVEffectStereo(name, flags), shape_(shape) {}
+    EffectShape(const char* name, int flags, ShapeRecord shape) : ChannelEffect(name, flags), shape_(shape) {}
 
     ShapeRecord shape() const;
     void setShape(const ShapeRecord& shape);

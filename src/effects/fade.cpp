@@ -12,7 +12,7 @@ constexpr double quietestLevelDb = -160.0;
 
 FadeEffect::FadeEffect() : FadeEffect(BuiltinEffect::fadeIn.name, BuiltinEffect::fadeIn.flags, {0.0, 1.0, 0}) {}
 
-FadeEffect::FadeEffect(const char* name, int flags, Settings defaults) : OVEffectStereo(name, flags), settings_(defaults)
+FadeEffect::FadeEffect(const char* name, int flags, Settings defaults) : ChannelEffect(name, flags), settings_(defaults)
 {
 }
 
@@ -22,7 +22,7 @@ FadeOutEffect::FadeOutEffect() : FadeEffect(BuiltinEffect::fadeOut.name, Builtin
 
 bool FadeEffect::link(Ofx::Transform* from)
 {
-    if (!OVEffectStereo::link(from) || !from)
+    if (!ChannelEffect::link(from) || !from)
         return false;
     length_ = static_cast<int64_t>((from->endTime() - from->startTime()) * sampleRate + 0.5);
     if (length_ == 0)
@@ -33,7 +33,7 @@ bool FadeEffect::link(Ofx::Transform* from)
 void FadeEffect::reset()
 {
     frame_ = 0;
-    OVEffectStereo::reset();
+    ChannelEffect::reset();
 }
 
 bool FadeEffect::seek(double seconds)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "effects/ov_effect.h"
+#include "effects/editor_effect.h"
 
 #include <mutex>
 
 // A gain that moves from `from` to `to` over the selection, along a straight
 // line of gains or, when logarithmic, of decibels. Fade out is the same
 // effect with the other name and the ends the other way round.
-class FadeEffect : public OVEffectStereo {
+class FadeEffect : public ChannelEffect {
 public:
     struct Settings {
         double from;

@@ -2,7 +2,7 @@
 
 #include "effects/builtin_effects.h"
 
-InvertEffect::InvertEffect() : OVEffectStereo(BuiltinEffect::invert.name, BuiltinEffect::invert.flags) {}
+InvertEffect::InvertEffect() : ChannelEffect(BuiltinEffect::invert.name, BuiltinEffect::invert.flags) {}
 
 int32_t InvertEffect::read(float* buffer, int32_t count)
 {

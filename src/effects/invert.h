@@ -1,9 +1,9 @@
 #pragma once
 
-#include "effects/ov_effect.h"
+#include "effects/editor_effect.h"
 
 // Negates the samples of the selected channels.
-class InvertEffect final : public OVEffectStereo {
+class InvertEffect final : public ChannelEffect {
 public:
     InvertEffect();
     int32_t read(float* buffer, int32_t count) override;

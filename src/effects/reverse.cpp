@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-ReverseEffect::ReverseEffect() : OVEffectStereo(BuiltinEffect::reverse.name, BuiltinEffect::reverse.flags) {}
+ReverseEffect::ReverseEffect() : ChannelEffect(BuiltinEffect::reverse.name, BuiltinEffect::reverse.flags) {}
 
 bool ReverseEffect::link(Ofx::Transform* from)
 {
-    if (!OVEffectStereo::link(from) || !from)
+    if (!ChannelEffect::link(from) || !from)
         return false;
     double end = from->endTime();
     if (!from->seek(end - 1.0 / sampleRate))
@@ -20,7 +20,7 @@ bool ReverseEffect::link(Ofx::Transform* from)
 
 void ReverseEffect::reset()
 {
-    OVEffectStereo::reset();
+    ChannelEffect::reset();
     readPosition_ = frameAt(source ? source->endTime() : 0.0);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "effects/ov_effect.h"
+#include "effects/editor_effect.h"
 
 // Plays the selection backwards: reads blocks from its end towards its start
 // and turns each block around.
-class ReverseEffect final : public OVEffectStereo {
+class ReverseEffect final : public ChannelEffect {
 public:
     ReverseEffect();
     bool link(Ofx::Transform* from) override;

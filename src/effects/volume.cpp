@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-VolumeEffect::VolumeEffect() : OVEffect(BuiltinEffect::volume.name, BuiltinEffect::volume.flags) {}
+VolumeEffect::VolumeEffect() : EditorEffect(BuiltinEffect::volume.name, BuiltinEffect::volume.flags) {}
 
 bool VolumeEffect::link(Ofx::Transform* from)
 {
-    if (!OVEffect::link(from) || !inner_.link(from))
+    if (!EditorEffect::link(from) || !inner_.link(from))
         return false;
     mask = inner_.channelMask();
     return true;

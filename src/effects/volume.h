@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/ov_effect.h"
+#include "effects/editor_effect.h"
 #include "pipeline/channel_transforms.h"
 
 // The range of the pages' level boxes, -160 to +20 dB, as gains.
@@ -8,7 +8,7 @@ constexpr double quietestGain = 1e-8;
 constexpr double loudestGain = 10.0;
 
 // One gain for the selected channels. Settings: the gain as a double.
-class VolumeEffect final : public OVEffect {
+class VolumeEffect final : public EditorEffect {
 public:
     VolumeEffect();
     bool link(Ofx::Transform* from) override;

@@ -6,13 +6,13 @@ namespace {
 
 class SilentTransport : public Transport {
 public:
-    void play(AudioEditor&, int64_t, int64_t, bool) override { }
-    void stop(AudioEditor&) override { }
-    void pause(AudioEditor&) override { }
-    void stopRecording(AudioEditor&) override { }
-    void pauseRecording(AudioEditor&) override { }
-    bool isPlaying(const AudioEditor&) const override { return false; }
-    bool isRecording(const AudioEditor&) const override { return false; }
+    void play(SoundDocument&, int64_t, int64_t, bool) override { }
+    void stop(SoundDocument&) override { }
+    void pause(SoundDocument&) override { }
+    void stopRecording(SoundDocument&) override { }
+    void pauseRecording(SoundDocument&) override { }
+    bool isPlaying(const SoundDocument&) const override { return false; }
+    bool isRecording(const SoundDocument&) const override { return false; }
     bool isFollowingView() const override { return false; }
 };
 

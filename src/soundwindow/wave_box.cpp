@@ -2,7 +2,7 @@
 
 #include "controls/axis_ticks.h"
 #include "controls/time_text.h"
-#include "soundwindow/wave_form.h"
+#include "soundwindow/wave_display.h"
 #include "soundwindow/wave_options.h"
 
 #include <QMouseEvent>
@@ -26,14 +26,14 @@ const QColor& colour(int role)
 
 } // namespace
 
-void TWaveBoxer::columnsFinished(int32_t first, int32_t last)
+void BoxPeakScan::columnsFinished(int32_t first, int32_t last)
 {
     // Queued to the interface thread; dropped if the box is gone by then.
     QMetaObject::invokeMethod(
         &box_, [box = &box_, first, last] { box->columnsReady(first, last); }, Qt::QueuedConnection);
 }
 
-TWaveBox::TWaveBox(TWaveForm& form, QWidget* parent)
+WaveBox::WaveBox(WaveDisplay& form, QWidget* parent)
     : QWidget(parent)
     , form_(form)
     , document_(form.document())
@@ -42,40 +42,40 @@ TWaveBox::TWaveBox(TWaveForm& form, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     scrollTimer_.setInterval(50);
-    connect(&scrollTimer_, &QTimer::timeout, this, &TWaveBox::scrollTick);
+    connect(&scrollTimer_, &QTimer::timeout, this, &WaveBox::scrollTick);
 }
 
-TWaveBox::~TWaveBox()
+WaveBox::~WaveBox()
 {
     boxer_.cancel();
 }
 
-int64_t TWaveBox::ViewStart() const
+int64_t WaveBox::viewStart() const
 {
-    return form_.ViewStart();
+    return form_.viewStart();
 }
 
-int64_t TWaveBox::ViewEnd() const
+int64_t WaveBox::viewEnd() const
 {
-    return form_.ViewEnd();
+    return form_.viewEnd();
 }
 
-int64_t TOverviewBox::ViewEnd() const
+int64_t OverviewBox::viewEnd() const
 {
     return form_.view().length;
 }
 
-float TWaveBox::lowAmplitude() const
+float WaveBox::lowAmplitude() const
 {
-    return form_.AmplitudeLow();
+    return form_.amplitudeLow();
 }
 
-float TWaveBox::highAmplitude() const
+float WaveBox::highAmplitude() const
 {
-    return form_.AmplitudeHigh();
+    return form_.amplitudeHigh();
 }
 
-void TWaveBox::Layout()
+void WaveBox::Layout()
 {
     channelAreas_ = document_.channels() == 2 ? 2 : 1;
     if (channelAreas_ == 1) {
@@ -88,28 +88,28 @@ void TWaveBox::Layout()
     channelRect_[1] = QRect(0, half + channelStrip, width(), height() - half - channelStrip);
 }
 
-FrameMapping TWaveBox::mapping() const
+FrameMapping WaveBox::mapping() const
 {
-    return FrameMapping { ViewStart(), ViewLength(), 0, width() - 1 };
+    return FrameMapping { viewStart(), viewLength(), 0, width() - 1 };
 }
 
-AmplitudeMapping TWaveBox::rows(int channel) const
+AmplitudeMapping WaveBox::rows(int channel) const
 {
     const QRect& area = channelRect_[channel];
     return AmplitudeMapping { lowAmplitude(), highAmplitude(), area.top(), area.height() };
 }
 
-TWaveBox::ScanKey TWaveBox::wantedScan() const
+WaveBox::ScanKey WaveBox::wantedScan() const
 {
-    return ScanKey { ViewStart(), ViewLength(), document_.length(), width(), document_.generation() };
+    return ScanKey { viewStart(), viewLength(), document_.length(), width(), document_.generation() };
 }
 
-bool TWaveBox::scanComplete() const
+bool WaveBox::scanComplete() const
 {
     return scanned_ == wantedScan() && boxer_.complete();
 }
 
-void TWaveBox::RecomputePeaks()
+void WaveBox::recomputePeaks()
 {
     ScanKey wanted = wantedScan();
     scanned_ = wanted;
@@ -130,19 +130,19 @@ void TWaveBox::RecomputePeaks()
     update();
 }
 
-void TWaveBox::ensureScan()
+void WaveBox::ensureScan()
 {
     if (!(scanned_ == wantedScan()))
-        RecomputePeaks();
+        recomputePeaks();
 }
 
-void TWaveBox::invalidatePicture()
+void WaveBox::invalidatePicture()
 {
     pictureValid_ = false;
     update();
 }
 
-void TWaveBox::columnsReady(int32_t first, int32_t last)
+void WaveBox::columnsReady(int32_t first, int32_t last)
 {
     if (!(scanned_ == wantedScan()) || !pictureValid_) {
         update();
@@ -152,25 +152,25 @@ void TWaveBox::columnsReady(int32_t first, int32_t last)
     update(QRect(first - 1, 0, last - first + 3, height()));
 }
 
-void TWaveBox::columnStrip(int x, int widthPixels)
+void WaveBox::columnStrip(int x, int widthPixels)
 {
     update(QRect(x - 1, 0, widthPixels + 2, height()));
 }
 
-void TWaveBox::markerMoved(int64_t before, int64_t after)
+void WaveBox::markerMoved(int64_t before, int64_t after)
 {
     FrameMapping map = mapping();
     columnStrip(map.frameToColumn(before));
     columnStrip(map.frameToColumn(after));
 }
 
-bool TWaveBox::isEditedChannel(int channel) const
+bool WaveBox::isEditedChannel(int channel) const
 {
     int selection = document_.channelSelection;
     return channelAreas_ == 1 || selection == -1 || selection == channel + 1;
 }
 
-void TWaveBox::drawColumns(int x0, int x1)
+void WaveBox::drawColumns(int x0, int x1)
 {
     x0 = std::max(0, x0);
     x1 = std::min(width() - 1, x1);
@@ -184,26 +184,26 @@ void TWaveBox::drawColumns(int x0, int x1)
     // A failing layer must not keep the others (or the overlays) from
     // being drawn.
     try {
-        DrawBackground(painter, x0, x1);
+        drawBackground(painter, x0, x1);
     } catch (...) {
     }
     try {
-        DrawWave(painter, x0, x1);
+        drawWave(painter, x0, x1);
     } catch (...) {
     }
 }
 
-void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
+void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
 {
     FrameMapping map = mapping();
-    int selectionLeft = map.frameToColumn(form_.SelectionStart());
-    int selectionRight = map.frameToColumn(form_.SelectionEnd());
+    int selectionLeft = map.frameToColumn(form_.selectionStart());
+    int selectionRight = map.frameToColumn(form_.selectionEnd());
     for (int channel = 0; channel < channelAreas_; ++channel) {
         QRect area = channelRect_[channel];
         area.setLeft(x0);
         area.setRight(x1);
         painter.fillRect(area, colour(0));
-        if (selectionColoured() && isEditedChannel(channel) && form_.SelectionEnd() > form_.SelectionStart()) {
+        if (selectionColoured() && isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart()) {
             QRect inside
                 = area.intersected(QRect(QPoint(selectionLeft, area.top()), QPoint(selectionRight, area.bottom())));
             if (!inside.isEmpty())
@@ -215,8 +215,8 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
 
     // Time grid at the axis ticks of the visible range.
     int rate = std::max(1, document_.rate());
-    double first = static_cast<double>(ViewStart()) / rate;
-    double last = static_cast<double>(ViewEnd()) / rate;
+    double first = static_cast<double>(viewStart()) / rate;
+    double last = static_cast<double>(viewEnd()) / rate;
     AxisStep step;
     double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
     painter.setPen(colour(9));
@@ -231,7 +231,7 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
         }
 
     // The overview is too low for an amplitude grid.
-    int grid = selectionColoured() && !dynamic_cast<TOverviewBox*>(this) ? waveOptions().amplitudeGrid : 0;
+    int grid = selectionColoured() && !dynamic_cast<OverviewBox*>(this) ? waveOptions().amplitudeGrid : 0;
     if (grid == 0)
         return;
     for (int channel = 0; channel < channelAreas_; ++channel) {
@@ -279,23 +279,23 @@ void TWaveBox::DrawBackground(QPainter& painter, int x0, int x1)
     }
 }
 
-void TWaveBox::DrawWave(QPainter& painter, int x0, int x1)
+void WaveBox::drawWave(QPainter& painter, int x0, int x1)
 {
     ensureScan();
-    if (ViewLength() <= 0)
+    if (viewLength() <= 0)
         return;
     for (int channel = 0; channel < channelAreas_; ++channel)
         drawTrace(painter, channel, x0, x1);
 }
 
-void TWaveBox::drawTrace(QPainter& painter, int channel, int x0, int x1)
+void WaveBox::drawTrace(QPainter& painter, int channel, int x0, int x1)
 {
     if (boxer_.columns() != width())
         return;
     FrameMapping map = mapping();
-    int selectionLeft = map.frameToColumn(form_.SelectionStart());
-    int selectionRight = map.frameToColumn(form_.SelectionEnd());
-    bool edited = selectionColoured() && isEditedChannel(channel) && form_.SelectionEnd() > form_.SelectionStart();
+    int selectionLeft = map.frameToColumn(form_.selectionStart());
+    int selectionRight = map.frameToColumn(form_.selectionEnd());
+    bool edited = selectionColoured() && isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart();
     const QColor& outside = colour(channel == 0 ? 2 : 4);
     const QColor& inside = colour(channel == 0 ? 3 : 5);
     AmplitudeMapping rowMap = rows(channel);
@@ -324,7 +324,7 @@ void TWaveBox::drawTrace(QPainter& painter, int channel, int x0, int x1)
     }
 }
 
-void TWaveBox::DrawExtras(QPainter& painter)
+void WaveBox::drawExtras(QPainter& painter)
 {
     FrameMapping map = mapping();
     auto line = [&](int64_t frame, int role) {
@@ -347,14 +347,14 @@ void TWaveBox::DrawExtras(QPainter& painter)
         line(recordCursor_, 8);
 }
 
-void TWaveBox::paintEvent(QPaintEvent* event)
+void WaveBox::paintEvent(QPaintEvent* event)
 {
     if (picture_.size() != size()) {
         picture_ = QImage(size(), QImage::Format_RGB32);
         pictureValid_ = false;
     }
     if (!(scanned_ == wantedScan()))
-        RecomputePeaks();
+        recomputePeaks();
     if (!pictureValid_) {
         Layout();
         pictureValid_ = true;
@@ -364,19 +364,19 @@ void TWaveBox::paintEvent(QPaintEvent* event)
     painter.drawImage(event->rect(), picture_, event->rect());
     if (document_.length() > 0) {
         try {
-            DrawExtras(painter);
+            drawExtras(painter);
         } catch (...) {
         }
     }
 }
 
-void TWaveBox::resizeEvent(QResizeEvent*)
+void WaveBox::resizeEvent(QResizeEvent*)
 {
     Layout();
     pictureValid_ = false;
 }
 
-void TWaveBox::SetPlayCursor(int64_t frame)
+void WaveBox::setPlayCursor(int64_t frame)
 {
     if (frame == playCursor_)
         return;
@@ -388,14 +388,14 @@ void TWaveBox::SetPlayCursor(int64_t frame)
     // Follow the cursor with Scroll Lock on, unless this window records.
     const WaveOptions& options = waveOptions();
     int rate = document_.rate();
-    if (options.scrollLock && frame >= 0 && recordCursor_ < 0 && (frame < ViewStart() || frame > ViewEnd())
-        && ViewLength() > rate / 5)
-        form_.ScrollTo(frame);
+    if (options.scrollLock && frame >= 0 && recordCursor_ < 0 && (frame < viewStart() || frame > viewEnd())
+        && viewLength() > rate / 5)
+        form_.scrollTo(frame);
     if (frame >= 0)
         columnStrip(mapping().frameToColumn(frame));
 }
 
-void TWaveBox::SetRecordCursor(int64_t frame)
+void WaveBox::setRecordCursor(int64_t frame)
 {
     if (frame == recordCursor_)
         return;
@@ -407,8 +407,8 @@ void TWaveBox::SetRecordCursor(int64_t frame)
         return;
     int rate = document_.rate();
     const WaveOptions& options = waveOptions();
-    if (options.scrollLock && (frame < ViewStart() || frame > ViewEnd()) && ViewLength() > rate / 5)
-        form_.ScrollTo(frame);
+    if (options.scrollLock && (frame < viewStart() || frame > viewEnd()) && viewLength() > rate / 5)
+        form_.scrollTo(frame);
     // The waveform grows behind the cursor, 0.2 s late.
     if (frame - recordDrawn_ > rate / 2 && boxer_.columns() == width()) {
         int64_t until = frame - rate / 5;
@@ -416,18 +416,18 @@ void TWaveBox::SetRecordCursor(int64_t frame)
         int first = std::clamp(map.frameToColumn(recordDrawn_), 0, width() - 1);
         int last = std::clamp(map.frameToColumn(until), 0, width() - 1);
         if (last >= first) {
-            boxer_.request({ ViewStart(), ViewLength(), width(), first, last });
+            boxer_.request({ viewStart(), viewLength(), width(), first, last });
             recordDrawn_ = until;
         }
     }
     columnStrip(mapping().frameToColumn(frame));
 }
 
-int TWaveBox::nearMarker(int x) const
+int WaveBox::nearMarker(int x) const
 {
     FrameMapping map = mapping();
-    int start = map.frameToColumn(form_.SelectionStart());
-    int finish = map.frameToColumn(form_.SelectionEnd());
+    int start = map.frameToColumn(form_.selectionStart());
+    int finish = map.frameToColumn(form_.selectionEnd());
     int toStart = std::abs(x - start), toFinish = std::abs(x - finish);
     bool startVisible = start >= 0 && start < width(), finishVisible = finish >= 0 && finish < width();
     if (startVisible && toStart <= markerGrab && (!finishVisible || toStart <= toFinish))
@@ -437,20 +437,20 @@ int TWaveBox::nearMarker(int x) const
     return 0;
 }
 
-void TWaveBox::setMarkerFromPointer(int x, bool release)
+void WaveBox::setMarkerFromPointer(int x, bool release)
 {
     FrameMapping map = mapping();
     int64_t before = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
-    form_.DragMarkerTo(map.columnToFrame(x));
+    form_.dragMarkerTo(map.columnToFrame(x));
     if (release) {
         int64_t frame = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
-        form_.DragMarkerTo(form_.snapped(frame, form_.view().dragStart));
+        form_.dragMarkerTo(form_.snapped(frame, form_.view().dragStart));
     }
     int64_t after = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
     markerMoved(before, after);
 }
 
-void TWaveBox::mousePressEvent(QMouseEvent* event)
+void WaveBox::mousePressEvent(QMouseEvent* event)
 {
     if (document_.length() == 0)
         return;
@@ -473,7 +473,7 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
     if (waveOptions().markerClickMode && !control && !onTrace
         && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         bool start = event->button() == Qt::LeftButton;
-        form_.BeginMarkerDrag(start);
+        form_.beginMarkerDrag(start);
         dragState_ = start ? MovingStart : MovingFinish;
         scrollTimer_.start();
         setMarkerFromPointer(at.x(), false);
@@ -482,7 +482,7 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         int marker = nearMarker(at.x());
         if (marker) {
-            form_.BeginMarkerDrag(marker == 1);
+            form_.beginMarkerDrag(marker == 1);
             dragState_ = marker == 1 ? MovingStart : MovingFinish;
             scrollTimer_.start();
             setMarkerFromPointer(at.x(), false);
@@ -504,7 +504,7 @@ void TWaveBox::mousePressEvent(QMouseEvent* event)
     }
 }
 
-void TWaveBox::mouseMoveEvent(QMouseEvent* event)
+void WaveBox::mouseMoveEvent(QMouseEvent* event)
 {
     QPoint at = event->position().toPoint();
     pointerColumn_ = at.x();
@@ -516,7 +516,7 @@ void TWaveBox::mouseMoveEvent(QMouseEvent* event)
                 : canEditAt(at, channel)                              ? Qt::CrossCursor
                                                                       : Qt::ArrowCursor);
         // The time and value under the pointer, when columns are frames.
-        if (ViewLength() <= width() && scanComplete() && document_.rate() > 0) {
+        if (viewLength() <= width() && scanComplete() && document_.rate() > 0) {
             int64_t frame = map.columnToFrame(at.x());
             channel = channelAt(at.y());
             float value = boxer_.peak(channel, std::clamp(at.x(), 0, width() - 1)).max;
@@ -561,7 +561,7 @@ void TWaveBox::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void TWaveBox::mouseReleaseEvent(QMouseEvent* event)
+void WaveBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QPoint at = event->position().toPoint();
     FrameMapping map = mapping();
@@ -572,23 +572,23 @@ void TWaveBox::mouseReleaseEvent(QMouseEvent* event)
     case Selecting: {
         int64_t a = map.columnToFrame(std::min(pressColumn_, at.x()));
         int64_t b = map.columnToFrame(std::max(pressColumn_, at.x()));
-        form_.SetSelection(a, b);
+        form_.setSelection(a, b);
         update();
         break;
     }
     case LeftPressed: {
         int64_t frame = map.columnToFrame(at.x());
-        bool start = frame < form_.SelectionEnd();
-        form_.BeginMarkerDrag(start);
-        form_.DragMarkerTo(frame);
-        form_.DragMarkerTo(form_.snapped(start ? form_.shownStart() : form_.shownFinish(), start));
-        form_.EndMarkerDrag();
+        bool start = frame < form_.selectionEnd();
+        form_.beginMarkerDrag(start);
+        form_.dragMarkerTo(frame);
+        form_.dragMarkerTo(form_.snapped(start ? form_.shownStart() : form_.shownFinish(), start));
+        form_.endMarkerDrag();
         break;
     }
     case MovingStart:
     case MovingFinish:
         setMarkerFromPointer(at.x(), true);
-        form_.EndMarkerDrag();
+        form_.endMarkerDrag();
         break;
     case Editing:
         editTo(at);
@@ -609,14 +609,14 @@ void TWaveBox::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-int TWaveBox::channelAt(int y) const
+int WaveBox::channelAt(int y) const
 {
     return channelAreas_ == 2 && y >= channelRect_[1].top() ? 1 : 0;
 }
 
-bool TWaveBox::canEditAt(QPoint at, int& channel) const
+bool WaveBox::canEditAt(QPoint at, int& channel) const
 {
-    if (ViewLength() <= 0 || ViewLength() > width() || !scanComplete() || at.x() < 0 || at.x() >= width())
+    if (viewLength() <= 0 || viewLength() > width() || !scanComplete() || at.x() < 0 || at.x() >= width())
         return false;
     channel = channelAt(at.y());
     if (!isEditedChannel(channel) && document_.channelSelection != -1)
@@ -626,7 +626,7 @@ bool TWaveBox::canEditAt(QPoint at, int& channel) const
     return std::abs(row - at.y()) <= traceGrab;
 }
 
-void TWaveBox::editTo(QPoint at)
+void WaveBox::editTo(QPoint at)
 {
     // The scan is complete (idle), so the columns are ours to change.
     int x = std::clamp(at.x(), 0, width() - 1);
@@ -654,7 +654,7 @@ void TWaveBox::editTo(QPoint at)
     lastEditValue_ = value;
 }
 
-void TWaveBox::commitEdit()
+void WaveBox::commitEdit()
 {
     const ScanRequest& scan = boxer_.currentRequest();
     auto frameOf = [&](int column) { return scan.spanStart + columnFirstFrame(scan.span, scan.columns, column); };
@@ -679,13 +679,13 @@ void TWaveBox::commitEdit()
     form_.documentChanged();
 }
 
-void TWaveBox::discardEdit()
+void WaveBox::discardEdit()
 {
     editFirstColumn_ = editLastColumn_ = -1;
-    RecomputePeaks();
+    recomputePeaks();
 }
 
-void TWaveBox::scrollTick()
+void WaveBox::scrollTick()
 {
     if (dragState_ != MovingStart && dragState_ != MovingFinish) {
         scrollTimer_.stop();
@@ -696,27 +696,27 @@ void TWaveBox::scrollTick()
         return;
     FrameMapping map = mapping();
     int64_t frame = map.columnToFrame(x);
-    form_.DragMarkerTo(frame);
+    form_.dragMarkerTo(frame);
     int64_t marker = form_.view().dragStart ? form_.shownStart() : form_.shownFinish();
-    form_.ScrollTo(x < 0 ? marker : marker - ViewLength());
+    form_.scrollTo(x < 0 ? marker : marker - viewLength());
     update();
 }
 
-void TWaveBox::wheelEvent(QWheelEvent* event)
+void WaveBox::wheelEvent(QWheelEvent* event)
 {
     if (!form_.wheelOver(this, event))
         event->ignore();
 }
 
-void TOverviewBox::DrawWave(QPainter& painter, int x0, int x1)
+void OverviewBox::drawWave(QPainter& painter, int x0, int x1)
 {
     if (waveOptions().overviewWaveform) {
-        TWaveBox::DrawWave(painter, x0, x1);
+        WaveBox::drawWave(painter, x0, x1);
         return;
     }
     FrameMapping map = mapping();
-    int selectionLeft = map.frameToColumn(form_.SelectionStart());
-    int selectionRight = map.frameToColumn(form_.SelectionEnd());
+    int selectionLeft = map.frameToColumn(form_.selectionStart());
+    int selectionRight = map.frameToColumn(form_.selectionEnd());
     for (int channel = 0; channel < channelAreas(); ++channel) {
         int y = rows(channel).amplitudeToRow(0);
         for (int x = x0; x <= x1; ++x) {
@@ -727,11 +727,11 @@ void TOverviewBox::DrawWave(QPainter& painter, int x0, int x1)
     }
 }
 
-void TOverviewBox::DrawExtras(QPainter& painter)
+void OverviewBox::drawExtras(QPainter& painter)
 {
     FrameMapping map = mapping();
-    int left = std::max(0, map.frameToColumn(form_.ViewStart()));
-    int right = std::min(width() - 1, map.frameToColumn(form_.ViewEnd()));
+    int left = std::max(0, map.frameToColumn(form_.viewStart()));
+    int right = std::min(width() - 1, map.frameToColumn(form_.viewEnd()));
     if (right - left < 8) {
         int middle = (left + right) / 2;
         left = std::clamp(middle - 4, 0, std::max(0, width() - 9));
@@ -749,25 +749,25 @@ void TOverviewBox::DrawExtras(QPainter& painter)
     painter.drawRect(box.adjusted(1, 1, -1, -1));
 }
 
-void TOverviewBox::mousePressEvent(QMouseEvent* event)
+void OverviewBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && form_.view().length > 0) {
         int64_t frame = mapping().columnToFrame(event->position().toPoint().x());
-        form_.ScrollTo(frame - form_.view().viewLength() / 2);
+        form_.scrollTo(frame - form_.view().viewLength() / 2);
     }
 }
 
-void TOverviewBox::mouseMoveEvent(QMouseEvent* event)
+void OverviewBox::mouseMoveEvent(QMouseEvent* event)
 {
     if (event->buttons() & Qt::LeftButton)
         mousePressEvent(event);
 }
 
-void TOverviewBox::mouseReleaseEvent(QMouseEvent*)
+void OverviewBox::mouseReleaseEvent(QMouseEvent*)
 {
 }
 
-CueBox::CueBox(TWaveForm& form, QWidget* parent)
+CueBox::CueBox(WaveDisplay& form, QWidget* parent)
     : QWidget(parent)
     , form_(form)
 {
@@ -776,17 +776,17 @@ CueBox::CueBox(TWaveForm& form, QWidget* parent)
 
 int CueBox::cueColumn(int index) const
 {
-    AudioEditor& document = form_.document();
+    SoundDocument& document = form_.document();
     Oap::CuePoint* cue = document.cues.Get(index);
     if (!cue)
         return -1;
-    FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
+    FrameMapping map { form_.viewStart(), form_.view().viewLength(), 0, width() - 1 };
     return map.frameToColumn(std::llround(cue->position * document.rate()));
 }
 
 int CueBox::cueAt(int x) const
 {
-    AudioEditor& document = form_.document();
+    SoundDocument& document = form_.document();
     for (int index = 0; index < document.cues.count; ++index)
         if (std::abs(cueColumn(index) - x) <= 3)
             return index;
@@ -809,7 +809,7 @@ void CueBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    AudioEditor& document = form_.document();
+    SoundDocument& document = form_.document();
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(200, 0, 0));
     for (int index = 0; index < document.cues.count; ++index) {
@@ -828,7 +828,7 @@ void CueBox::mousePressEvent(QMouseEvent* event)
     pressX_ = x;
     moved_ = false;
     if (event->button() == Qt::RightButton) {
-        FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
+        FrameMapping map { form_.viewStart(), form_.view().viewLength(), 0, width() - 1 };
         form_.showCueMenu(pressedCue_, map.columnToFrame(x), event->globalPosition().toPoint());
         pressedCue_ = -1;
     }
@@ -857,7 +857,7 @@ void CueBox::mouseReleaseEvent(QMouseEvent* event)
     int x = event->position().toPoint().x();
     unsetCursor();
     if (pressedCue_ >= 0 && moved_ && x != pressX_) {
-        FrameMapping map { form_.ViewStart(), form_.view().viewLength(), 0, width() - 1 };
+        FrameMapping map { form_.viewStart(), form_.view().viewLength(), 0, width() - 1 };
         form_.moveCue(pressedCue_, map.columnToFrame(x));
     }
     pressedCue_ = -1;
@@ -872,7 +872,7 @@ void CueBox::mouseDoubleClickEvent(QMouseEvent* event)
     }
 }
 
-AxisBox::AxisBox(TWaveForm& form, bool wholeSound, int pixelSize, QWidget* parent)
+AxisBox::AxisBox(WaveDisplay& form, bool wholeSound, int pixelSize, QWidget* parent)
     : QWidget(parent)
     , form_(form)
     , wholeSound_(wholeSound)
@@ -887,8 +887,8 @@ void AxisBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     int rate = std::max(1, form_.document().rate());
-    int64_t start = wholeSound_ ? 0 : form_.ViewStart();
-    int64_t end = wholeSound_ ? form_.view().length : form_.ViewEnd();
+    int64_t start = wholeSound_ ? 0 : form_.viewStart();
+    int64_t end = wholeSound_ ? form_.view().length : form_.viewEnd();
     double first = static_cast<double>(start) / rate, last = static_cast<double>(end) / rate;
     AxisStep step;
     double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;

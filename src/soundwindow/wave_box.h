@@ -1,53 +1,53 @@
 #pragma once
 
 #include "soundwindow/wave_geometry.h"
-#include "soundwindow/waveformer.h"
+#include "soundwindow/peak_scanner.h"
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
-class TWaveForm;
-class TWaveBox;
+class WaveDisplay;
+class WaveBox;
 
 // The peak scan of one box: posts the finished columns to the interface
 // thread, never touching the widget from the scan thread.
-class TWaveBoxer : public Waveformer {
+class BoxPeakScan : public PeakScanner {
 public:
-    TWaveBoxer(AudioEditor& document, TWaveBox& box)
-        : Waveformer(document)
+    BoxPeakScan(SoundDocument& document, WaveBox& box)
+        : PeakScanner(document)
         , box_(box)
     {
     }
-    ~TWaveBoxer() override { terminate(); }
+    ~BoxPeakScan() override { terminate(); }
 
 protected:
     void columnsFinished(int32_t first, int32_t last) override;
 
 private:
-    TWaveBox& box_;
+    WaveBox& box_;
 };
 
 // The main wave box: the visible range of every channel, drawn from the
 // column peaks into a cached picture; markers, the selection frame and the
 // cursors are drawn over the picture, so moving them repaints thin strips.
-class TWaveBox : public QWidget {
+class WaveBox : public QWidget {
     Q_OBJECT
 public:
     enum DragState { Idle, Selecting, LeftPressed, MovingStart, MovingFinish, RightPressed, RightDragging, Editing };
 
-    TWaveBox(TWaveForm& form, QWidget* parent);
-    ~TWaveBox() override;
+    WaveBox(WaveDisplay& form, QWidget* parent);
+    ~WaveBox() override;
 
     virtual void Layout();
-    virtual int64_t ViewStart() const;
-    virtual int64_t ViewEnd() const;
-    int64_t ViewLength() const { return ViewEnd() - ViewStart(); }
+    virtual int64_t viewStart() const;
+    virtual int64_t viewEnd() const;
+    int64_t viewLength() const { return viewEnd() - viewStart(); }
 
-    void SetPlayCursor(int64_t frame);
-    void SetRecordCursor(int64_t frame);
+    void setPlayCursor(int64_t frame);
+    void setRecordCursor(int64_t frame);
     int64_t playCursor() const { return playCursor_; }
-    void RecomputePeaks();
+    void recomputePeaks();
     // The picture must be drawn again (selection, colours, amplitude); the
     // peaks stay.
     void invalidatePicture();
@@ -57,7 +57,7 @@ public:
     FrameMapping mapping() const;
     AmplitudeMapping rows(int channel) const;
     int channelAreas() const { return channelAreas_; }
-    TWaveBoxer& boxer() { return boxer_; }
+    BoxPeakScan& boxer() { return boxer_; }
     int scansRequested() const { return scansRequested_; }
     int dragState() const { return dragState_; }
     bool scanComplete() const;
@@ -65,9 +65,9 @@ public:
     void columnsReady(int32_t first, int32_t last);
 
 protected:
-    virtual void DrawBackground(QPainter& painter, int x0, int x1);
-    virtual void DrawWave(QPainter& painter, int x0, int x1);
-    virtual void DrawExtras(QPainter& painter);
+    virtual void drawBackground(QPainter& painter, int x0, int x1);
+    virtual void drawWave(QPainter& painter, int x0, int x1);
+    virtual void drawExtras(QPainter& painter);
     virtual bool selectionColoured() const { return true; }
 
     void paintEvent(QPaintEvent* event) override;
@@ -77,8 +77,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-    TWaveForm& form_;
-    AudioEditor& document_;
+    WaveDisplay& form_;
+    SoundDocument& document_;
     virtual float lowAmplitude() const;
     virtual float highAmplitude() const;
     void drawColumns(int x0, int x1);
@@ -105,7 +105,7 @@ private:
     void discardEdit();
     int channelAt(int y) const;
 
-    TWaveBoxer boxer_;
+    BoxPeakScan boxer_;
     QTimer scrollTimer_;
     QImage picture_;
     bool pictureValid_ = false;
@@ -127,19 +127,19 @@ private:
 };
 
 // The whole sound, with a frame around the main box's visible range.
-class TOverviewBox : public TWaveBox {
+class OverviewBox : public WaveBox {
     Q_OBJECT
 public:
-    using TWaveBox::TWaveBox;
-    int64_t ViewStart() const override { return 0; }
-    int64_t ViewEnd() const override;
+    using WaveBox::WaveBox;
+    int64_t viewStart() const override { return 0; }
+    int64_t viewEnd() const override;
 
 protected:
     // The whole amplitude range, whatever the wave box zooms to.
     float lowAmplitude() const override { return -1.0f; }
     float highAmplitude() const override { return 1.0f; }
-    void DrawWave(QPainter& painter, int x0, int x1) override;
-    void DrawExtras(QPainter& painter) override;
+    void drawWave(QPainter& painter, int x0, int x1) override;
+    void drawExtras(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -150,7 +150,7 @@ protected:
 class CueBox : public QWidget {
     Q_OBJECT
 public:
-    CueBox(TWaveForm& form, QWidget* parent);
+    CueBox(WaveDisplay& form, QWidget* parent);
     // The cue whose mark is within 3 pixels of x, or −1.
     int cueAt(int x) const;
     static QString hintOf(const char* name, const char* text);
@@ -164,7 +164,7 @@ protected:
 
 private:
     int cueColumn(int index) const;
-    TWaveForm& form_;
+    WaveDisplay& form_;
     int pressedCue_ = -1;
     int pressX_ = 0;
     bool moved_ = false;
@@ -174,12 +174,12 @@ private:
 class AxisBox : public QWidget {
     Q_OBJECT
 public:
-    AxisBox(TWaveForm& form, bool wholeSound, int pixelSize, QWidget* parent);
+    AxisBox(WaveDisplay& form, bool wholeSound, int pixelSize, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    TWaveForm& form_;
+    WaveDisplay& form_;
     bool wholeSound_;
 };

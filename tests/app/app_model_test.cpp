@@ -6,8 +6,8 @@
 #include "app/save_types.h"
 #include "app/tool_bar_layout.h"
 #include "config/config_store.h"
-#include "config/registry.h"
-#include "document/audio_editor.h"
+#include "config/settings_key.h"
+#include "document/sound_document.h"
 #include "storage/temporary_files.h"
 #include "support/temporary_folder.h"
 
@@ -125,12 +125,12 @@ TEST(RecentFiles, KeepsTenNewestClosedFirstAndComparesExactly)
 TEST_F(SettingsTest, RecentFilesRoundTripThroughTheStoreClosingGaps)
 {
     {
-        OVRegistry reg(recentFilesKey);
+        SettingsKey reg(recentFilesKey);
         reg.writeText("0", "/a");
         reg.writeText("3", "/b");
     }
     RecentFiles recent;
-    OVRegistry reg(recentFilesKey);
+    SettingsKey reg(recentFilesKey);
     recent.read(reg);
     EXPECT_EQ(recent.names()[0], "/a");
     EXPECT_EQ(recent.names()[1], "/b");
@@ -143,7 +143,7 @@ TEST_F(SettingsTest, RecentFilesRoundTripThroughTheStoreClosingGaps)
 
 TEST_F(SettingsTest, AbsentOptionsReadAsDefaults)
 {
-    OVRegistry reg(optionsKey);
+    SettingsKey reg(optionsKey);
     Options options = readOptions(reg);
     EXPECT_EQ(options, Options {});
     EXPECT_EQ(options.startupOptions, DisableOpenGL);
@@ -168,10 +168,10 @@ TEST_F(SettingsTest, OptionsRoundTripUnderTheirStoredNames)
     written.startupOptions = FixFPU | DisableACM;
     written.controlVisible = false;
     {
-        OVRegistry reg(optionsKey);
+        SettingsKey reg(optionsKey);
         writeOptions(reg, written);
     }
-    OVRegistry reg(optionsKey);
+    SettingsKey reg(optionsKey);
     EXPECT_EQ(readOptions(reg), written);
     EXPECT_EQ(reg.readText("TempoararyFolder", ""), "/scratch");
     EXPECT_EQ(reg.readInteger("UndoLevels", 0), 40);
@@ -212,10 +212,10 @@ class EnumeratedOptions : public SettingsTest, public ::testing::WithParamInterf
 TEST_P(EnumeratedOptions, OutOfRangeFallsBackToTheDefault)
 {
     {
-        OVRegistry reg(optionsKey);
+        SettingsKey reg(optionsKey);
         reg.writeInteger(GetParam().name, GetParam().stored);
     }
-    OVRegistry reg(optionsKey);
+    SettingsKey reg(optionsKey);
     EXPECT_EQ(readOptions(reg).*GetParam().field, GetParam().expected);
 }
 
@@ -241,20 +241,20 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     options.useCueFile = true;
     options.temporaryFolder = scratch.path();
     EXPECT_EQ(applyEngineOptions(options), TempFileKind);
-    EXPECT_EQ(AudioEditor::undoLevels(), 3);
-    EXPECT_TRUE(AudioEditor::useCueFile());
+    EXPECT_EQ(SoundDocument::undoLevels(), 3);
+    EXPECT_TRUE(SoundDocument::useCueFile());
     EXPECT_EQ(temporaryFolder(), scratch.path());
 
     options.useRam = true;
     options.useCueFile = false;
     options.temporaryFolder = scratch.path() + "/gone";
     EXPECT_EQ(applyEngineOptions(options), MemoryKind);
-    EXPECT_FALSE(AudioEditor::useCueFile());
+    EXPECT_FALSE(SoundDocument::useCueFile());
     // A folder that is gone is replaced by the system's, and the choice kept.
     EXPECT_NE(options.temporaryFolder, scratch.path() + "/gone");
     EXPECT_EQ(temporaryFolder(), options.temporaryFolder);
-    AudioEditor::setUndoLevels(15);
-    AudioEditor::setUseCueFile(false);
+    SoundDocument::setUndoLevels(15);
+    SoundDocument::setUseCueFile(false);
 }
 
 // The enabling rules: one row per state, the commands expected enabled
@@ -463,7 +463,7 @@ TEST(SaveTypes, WaveIsWritableAndHasAStereoDefault)
 
 TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
 {
-    AudioEditor document(1.0, 44100, 1, MemoryKind, Referencer<Oap::Format>());
+    SoundDocument document(1.0, 44100, 1, MemoryKind, Referencer<Oap::Format>());
     Oap::CuePoint cue { 0.5, const_cast<char*>("a"), const_cast<char*>("") };
     document.cues.Add(&cue);
     std::vector<std::string> told;
@@ -482,7 +482,7 @@ TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
 
 TEST(RateCommands, ResampleConvertsTheWholeSoundWhateverIsSelected)
 {
-    AudioEditor document(1.0, 22050, 2, MemoryKind, Referencer<Oap::Format>());
+    SoundDocument document(1.0, 22050, 2, MemoryKind, Referencer<Oap::Format>());
     document.selectionStart = 100;
     document.selectionEnd = 200;
     ASSERT_TRUE(resampleDocument(document, 44100, [](const std::string&) {}));
@@ -546,7 +546,7 @@ TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
     writeToolBarLayout({ "FileNew", "-", "FileOpen", "EditCut" });
     writeToolBarLayout({ "EditCopy" });
     EXPECT_EQ(readToolBarLayout(), Layout { "EditCopy" });
-    OVRegistry reg(toolBarKey);
+    SettingsKey reg(toolBarKey);
     EXPECT_EQ(reg.valueNames(), Layout { "0" });
     EXPECT_EQ(reg.readText("0", ""), "EditCopy");
 }
@@ -556,7 +556,7 @@ TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
 TEST_F(StoredToolBar, ValuesAreOrderedByNumberAndStrangersSkipped)
 {
     {
-        OVRegistry reg(toolBarKey);
+        SettingsKey reg(toolBarKey);
         reg.writeText("10", "ViewAll");
         reg.writeText("2", "FileOpen");
         reg.writeText("0", "FileNew");

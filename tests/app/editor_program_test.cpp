@@ -1,6 +1,6 @@
 // The editor program itself, started as a user would start it.
 #include "config/config_store.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "support/temporary_folder.h"
 
 #include <QCoreApplication>
@@ -77,9 +77,9 @@ TEST_F(EditorProgram, OpensAnAbsolutePathAndStoresTheDefaultsOnAFreshStart)
     ASSERT_EQ(finish(editor), 0) << editor.readAllStandardError().toStdString();
     // The file was opened and, when the editor closed, its window put it at
     // the top of the recent files.
-    OVRegistry recent("Recent Files");
+    SettingsKey recent("Recent Files");
     EXPECT_EQ(recent.readText("0", ""), sound);
-    OVRegistry options("Options");
+    SettingsKey options("Options");
     EXPECT_EQ(options.readInteger("StartupOptions", -1), 8);
     EXPECT_EQ(options.readInteger("UndoLevels", -1), 15);
     EXPECT_FALSE(options.readText("TempoararyFolder", "").empty());
@@ -112,7 +112,7 @@ TEST_F(EditorProgram, SameWithoutARunningEditorStartsOneOfItsOwn)
     QProcess editor;
     start(editor, { "-same", QString::fromStdString(a), "-close" });
     EXPECT_EQ(finish(editor), 0);
-    OVRegistry recent("Recent Files");
+    SettingsKey recent("Recent Files");
     EXPECT_EQ(recent.readText("0", ""), a);
 }
 

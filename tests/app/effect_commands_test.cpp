@@ -1,9 +1,9 @@
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
-#include "document/audio_editor.h"
-#include "effects/pages/effect_wrapper.h"
-#include "effects/pages/volume_form.h"
+#include "document/sound_document.h"
+#include "effects/pages/effect_settings_dialog.h"
+#include "effects/pages/level_pages.h"
 #include "effects/pages/effect_page.h"
 #include "controls/value_frames.h"
 #include "support/ramp_document.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
+std::unique_ptr<SoundDocument> stereoRamp(int64_t frames)
 {
     return rampDocument(frames, 8000, 0.5f);
 }
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<MainWindow>();
         form->setDialogs(&dialogs);
         sound = form->addSound(stereoRamp(4000));
         document().selectionStart = 1000;
@@ -44,12 +44,12 @@ protected:
         form->close();
         form.reset();
     }
-    AudioEditor& document() { return sound->document(); }
+    SoundDocument& document() { return sound->document(); }
 
     OwnSettings settings;
     ScriptedDialogs dialogs;
     ScriptedBoxes boxes;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     SoundChild* sound = nullptr;
 };
 
@@ -88,12 +88,12 @@ TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)
 {
     std::vector<float> before = samplesOf(document());
     QTimer::singleShot(0, [] {
-        auto* wrapper = qobject_cast<TEffectWrapper*>(QApplication::activeModalWidget());
+        auto* wrapper = qobject_cast<EffectSettingsDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(wrapper, nullptr);
-        auto* page = static_cast<TVolumeForm*>(effectForm(wrapper->page()));
-        page->VolumeFrame->ValueEdit->setText(QStringLiteral("-6.0206"));
-        page->VolumeFrame->ValueEdit->Validate(false);
-        wrapper->ButtonOk->click();
+        auto* page = static_cast<VolumePage*>(effectForm(wrapper->page()));
+        page->volumeFrame->valueEdit->setText(QStringLiteral("-6.0206"));
+        page->volumeFrame->valueEdit->validate(false);
+        wrapper->buttonOk->click();
     });
     form->action("EffectVolumeChange")->trigger();
     EXPECT_STREQ(document().undoName(), "Громкость");
@@ -102,7 +102,7 @@ TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)
     EXPECT_EQ(after[500 * 2], before[500 * 2]);
 
     // Cancelled settings leave the sound and the undo list alone.
-    QTimer::singleShot(0, [] { qobject_cast<TEffectWrapper*>(QApplication::activeModalWidget())->ButtonCancel->click(); });
+    QTimer::singleShot(0, [] { qobject_cast<EffectSettingsDialog*>(QApplication::activeModalWidget())->buttonCancel->click(); });
     form->action("EffectVolumeChange")->trigger();
     EXPECT_EQ(samplesOf(document()), after);
     EXPECT_EQ(document().undoName(1), nullptr);

@@ -1,15 +1,15 @@
 // Draws the main window with two sound windows, each menu open, an effect's
 // settings dialog and the chain editor into PNG files:
 // main_window_pictures <folder>. Runs on the offscreen platform.
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
-#include "effects/pages/chain_form.h"
-#include "effects/pages/effect_wrapper.h"
+#include "effects/pages/chain_editor.h"
+#include "effects/pages/effect_settings_dialog.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -31,14 +31,14 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", home.constData(), 1);
     useConfigStore(nullptr);
 
-    TMainForm window;
+    MainWindow window;
     window.resize(1000, 640);
     window.show();
-    auto first = std::make_unique<AudioEditor>(2.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
+    auto first = std::make_unique<SoundDocument>(2.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
     first->selectionStart = 22050;
     first->selectionEnd = 44100;
     window.addSound(std::move(first))->setUntitledName("Untitled1");
-    auto second = std::make_unique<AudioEditor>(0.5, 22050, 1, MemoryKind, formatFor("Wave", 1, 22050, nullptr));
+    auto second = std::make_unique<SoundDocument>(0.5, 22050, 1, MemoryKind, formatFor("Wave", 1, 22050, nullptr));
     window.addSound(std::move(second))->setUntitledName("Untitled2");
     window.idle();
     QApplication::processEvents();
@@ -58,14 +58,14 @@ int main(int argc, char** argv)
     // The settings of Fade in, and a chain of Volume and Invert.
     Ofx::Effect* fade = createEffect({ BuiltinEffect::fadeIn.name, builtinEffectModuleName });
     {
-        TEffectWrapper dialog(*fade, nullptr, &window);
+        EffectSettingsDialog dialog(*fade, nullptr, &window);
         dialog.show();
         QApplication::processEvents();
         dialog.grab().save(folder + "/effect-settings.png");
     }
     fade->Release();
     {
-        TChainForm chain(window.sounds().front()->document(), &window);
+        ChainEditor chain(window.sounds().front()->document(), &window);
         chain.resize(640, 420);
         chain.show();
         chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::volume.name, builtinEffectModuleName)));

@@ -1,15 +1,15 @@
 #include "app/factory_presets.h"
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/option_pages.h"
 #include "app/sound_child.h"
 #include "app/tool_bar_layout.h"
 #include "config/config_store.h"
 #include "config/presets.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 #include "config/sqlite_store.h"
 #include "controls/time_text.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/fade.h"
 #include "effects/volume.h"
@@ -91,20 +91,20 @@ protected:
         waveOptions() = WaveOptions {};
         useConfigStore(nullptr);
     }
-    std::unique_ptr<TMainForm> makeForm(const CommandLine& line = {})
+    std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {})
     {
-        auto form = std::make_unique<TMainForm>(line);
+        auto form = std::make_unique<MainWindow>(line);
         form->setDialogs(&dialogs);
         form->idle();
         return form;
     }
     // A shown window with one silent sound in it, drawn.
-    SoundChild* showSound(TMainForm& form)
+    SoundChild* showSound(MainWindow& form)
     {
         form.show();
         form.resize(800, 500);
         SoundChild* sound
-            = form.addSound(std::make_unique<AudioEditor>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+            = form.addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
         QApplication::processEvents();
         return sound;
     }
@@ -117,7 +117,7 @@ protected:
                 count += picture.pixelColor(x, y).rgb() == colour.rgb();
         return count;
     }
-    static std::vector<std::string> barNames(TMainForm& form)
+    static std::vector<std::string> barNames(MainWindow& form)
     {
         auto* bar = form.findChild<QToolBar*>(QStringLiteral("ToolBarMain"));
         std::vector<std::string> names;
@@ -134,7 +134,7 @@ protected:
 
 struct WindowOptionCase {
     const char* name;
-    std::function<void(Ui::TWindowOptionsForm&)> change;
+    std::function<void(Ui::WindowOptionsDialog&)> change;
     std::function<bool(const Options&)> stored;
     std::function<bool(const WaveOptions&)> shown;
 };
@@ -148,7 +148,7 @@ TEST_P(WindowOptions, ReachTheStoreAndTheSoundWindows)
     const WindowOptionCase& c = GetParam();
     auto form = makeForm();
     answerNextDialog([&c](QDialog& dialog) {
-        c.change(*static_cast<TWindowOptionsForm&>(dialog).ui);
+        c.change(*static_cast<WindowOptionsDialog&>(dialog).ui);
         return true;
     });
     form->action("OptionWindow")->trigger();
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
 TEST_F(OptionPagesTest, WindowOptionsShowTheStoredValuesAndCancelKeepsThem)
 {
     {
-        OVRegistry reg(optionsKey);
+        SettingsKey reg(optionsKey);
         reg.writeInteger("YAxis", 3);
         reg.writeInteger("InitialZoom", 5);
         reg.writeBool("ConfirmSave", true);
@@ -217,7 +217,7 @@ TEST_F(OptionPagesTest, WindowOptionsShowTheStoredValuesAndCancelKeepsThem)
     auto form = makeForm();
     Options before = form->options();
     answerNextDialog([](QDialog& dialog) {
-        auto& ui = *static_cast<TWindowOptionsForm&>(dialog).ui;
+        auto& ui = *static_cast<WindowOptionsDialog&>(dialog).ui;
         EXPECT_EQ(ui.YAxis->currentIndex(), 3);
         EXPECT_EQ(ui.InitialZoom->currentIndex(), 5);
         EXPECT_TRUE(ui.ConfirmSave->isChecked());
@@ -236,7 +236,7 @@ TEST_F(OptionPagesTest, TheWheelChosenInTheDialogIsCheckedInTheMenu)
 {
     auto form = makeForm();
     answerNextDialog([](QDialog& dialog) {
-        static_cast<TWindowOptionsForm&>(dialog).ui->MouseWheel->setCurrentIndex(1);
+        static_cast<WindowOptionsDialog&>(dialog).ui->MouseWheel->setCurrentIndex(1);
         return true;
     });
     form->action("OptionWindow")->trigger();
@@ -260,7 +260,7 @@ TEST_P(StoredColours, ReadAsBlueGreenRedOrTheirDefault)
 {
     const StoredColourCase& c = GetParam();
     if (c.stored) {
-        OVRegistry reg(colourKey);
+        SettingsKey reg(colourKey);
         reg.writeInteger("7", *c.stored);
     }
     QColor expected = c.expected.isValid() ? c.expected : defaultColours()[7];
@@ -283,7 +283,7 @@ TEST_F(OptionPagesTest, ColourTableIsWrittenAsTwelveIntegers)
     colours[0] = QColor(1, 2, 3);
     colours[11] = QColor(0xFE, 0x80, 0x00);
     writeColours(colours);
-    OVRegistry reg(colourKey);
+    SettingsKey reg(colourKey);
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i)
         names.push_back(std::to_string(i));
@@ -303,7 +303,7 @@ TEST_F(OptionPagesTest, ChosenColourRepaintsTheSoundWindowsAndIsKept)
         SoundChild* sound = showSound(*form);
         ASSERT_EQ(pixelsOf(*sound->waveBox, background), 0);
         answerNextDialog([&](QDialog& dialog) {
-            auto& colours = static_cast<TColourForm&>(dialog);
+            auto& colours = static_cast<ColourOptionsDialog&>(dialog);
             EXPECT_EQ(colours.ui->ColourList->count(), 12);
             colours.pickColour = [&](const QColor& current, QWidget*) {
                 EXPECT_EQ(current, defaultColours()[0]);
@@ -330,7 +330,7 @@ TEST_F(OptionPagesTest, ChosenColourRepaintsTheSoundWindowsAndIsKept)
         auto form = makeForm();
         EXPECT_EQ(waveOptions().colours[0], background);
         answerNextDialog([](QDialog& dialog) {
-            static_cast<TColourForm&>(dialog).ui->DefaultColours->click();
+            static_cast<ColourOptionsDialog&>(dialog).ui->DefaultColours->click();
             return true;
         });
         form->action("OptionColour")->trigger();
@@ -344,20 +344,20 @@ TEST_F(OptionPagesTest, CancelledColoursChangeNothing)
 {
     auto form = makeForm();
     answerNextDialog([](QDialog& dialog) {
-        auto& colours = static_cast<TColourForm&>(dialog);
+        auto& colours = static_cast<ColourOptionsDialog&>(dialog);
         colours.pickColour = [](const QColor&, QWidget*) { return QColor(9, 9, 9); };
         colours.ui->ChangeColour->click();
         return false;
     });
     form->action("OptionColour")->trigger();
     EXPECT_EQ(waveOptions().colours, defaultColours());
-    EXPECT_FALSE(OVRegistry().keyExists(colourKey));
+    EXPECT_FALSE(SettingsKey().keyExists(colourKey));
     closeAll(*form);
 }
 
 // ---- tool bar ----
 
-QTreeWidgetItem* commandItem(TToolBarForm& form, const char* name)
+QTreeWidgetItem* commandItem(ToolBarDialog& form, const char* name)
 {
     for (QTreeWidgetItemIterator it(form.ui->Commands); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toString() == QLatin1String(name))
@@ -367,7 +367,7 @@ QTreeWidgetItem* commandItem(TToolBarForm& form, const char* name)
 
 TEST_F(OptionPagesTest, ToolBarEditorGroupsEveryCommandByItsCategory)
 {
-    TToolBarForm form(defaultToolBarLayout());
+    ToolBarDialog form(defaultToolBarLayout());
     std::vector<std::string> categories;
     size_t commands = 0;
     for (int i = 0; i < form.ui->Commands->topLevelItemCount(); ++i) {
@@ -390,7 +390,7 @@ TEST_F(OptionPagesTest, ToolBarEditorGroupsEveryCommandByItsCategory)
 struct ToolBarEditCase {
     const char* name;
     std::vector<std::string> start;
-    std::function<void(TToolBarForm&)> edit;
+    std::function<void(ToolBarDialog&)> edit;
     std::vector<std::string> result;
 };
 
@@ -398,12 +398,12 @@ class ToolBarEdits : public OptionPagesTest, public ::testing::WithParamInterfac
 
 TEST_P(ToolBarEdits, GiveTheLayout)
 {
-    TToolBarForm form(GetParam().start);
+    ToolBarDialog form(GetParam().start);
     GetParam().edit(form);
     EXPECT_EQ(form.layout(), GetParam().result);
 }
 
-void pick(TToolBarForm& form, const char* command, int button)
+void pick(ToolBarDialog& form, const char* command, int button)
 {
     form.ui->Commands->setCurrentItem(commandItem(form, command));
     form.ui->Buttons->setCurrentRow(button);
@@ -411,44 +411,44 @@ void pick(TToolBarForm& form, const char* command, int button)
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolBarEdits,
     ::testing::Values(ToolBarEditCase { "addAfterTheChosenButton", { "FileNew", "FileOpen" },
-                          [](TToolBarForm& f) {
+                          [](ToolBarDialog& f) {
                               pick(f, "OptionColour", 0);
                               f.ui->AddButton->click();
                           },
                           { "FileNew", "OptionColour", "FileOpen" } },
         ToolBarEditCase { "addAtTheEndWithoutAChoice", { "FileNew" },
-            [](TToolBarForm& f) {
+            [](ToolBarDialog& f) {
                 pick(f, "HelpContents", -1);
                 f.ui->AddButton->click();
             },
             { "FileNew", "HelpContents" } },
         ToolBarEditCase { "addingACommandOnTheBarMovesIt", { "FileNew", "FileOpen", "FileSave" },
-            [](TToolBarForm& f) {
+            [](ToolBarDialog& f) {
                 pick(f, "FileNew", 2);
                 f.ui->AddButton->click();
             },
             { "FileOpen", "FileSave", "FileNew" } },
         ToolBarEditCase { "aCategoryIsNoCommand", { "FileNew" },
-            [](TToolBarForm& f) {
+            [](ToolBarDialog& f) {
                 f.ui->Commands->setCurrentItem(f.ui->Commands->topLevelItem(0));
                 f.ui->AddButton->click();
                 f.addCommand();
             },
             { "FileNew" } },
         ToolBarEditCase { "separatorAfterTheChosenButton", { "FileNew", "FileOpen" },
-            [](TToolBarForm& f) {
+            [](ToolBarDialog& f) {
                 f.ui->Buttons->setCurrentRow(0);
                 f.ui->AddSeparator->click();
             },
             { "FileNew", "-", "FileOpen" } },
         ToolBarEditCase { "removeMergesTheSeparatorsAround", { "FileNew", "-", "FileOpen", "-", "FileSave" },
-            [](TToolBarForm& f) {
+            [](ToolBarDialog& f) {
                 f.ui->Buttons->setCurrentRow(2);
                 f.ui->RemoveButton->click();
             },
             { "FileNew", "-", "FileSave" } },
         ToolBarEditCase { "moveUpAndDown", { "FileNew", "FileOpen", "FileSave" },
-            [](TToolBarForm& f) {
+            [](ToolBarDialog& f) {
                 f.ui->Buttons->setCurrentRow(2);
                 f.ui->MoveUp->click();
                 f.ui->MoveUp->click();
@@ -458,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ToolBarEdits,
             },
             { "FileSave", "FileOpen", "FileNew" } },
         ToolBarEditCase {
-            "reset", { "HelpAbout" }, [](TToolBarForm& f) { f.ui->ResetButtons->click(); }, defaultToolBarLayout() }),
+            "reset", { "HelpAbout" }, [](ToolBarDialog& f) { f.ui->ResetButtons->click(); }, defaultToolBarLayout() }),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(OptionPagesTest, EditedToolBarIsShownStoredAndRestoredAtTheNextStart)
@@ -468,7 +468,7 @@ TEST_F(OptionPagesTest, EditedToolBarIsShownStoredAndRestoredAtTheNextStart)
         auto form = makeForm();
         EXPECT_EQ(barNames(*form), defaultToolBarLayout());
         answerNextDialog([&wanted](QDialog& dialog) {
-            static_cast<TToolBarForm&>(dialog).setButtons(wanted);
+            static_cast<ToolBarDialog&>(dialog).setButtons(wanted);
             return true;
         });
         form->action("OptionToolBar")->trigger();
@@ -488,7 +488,7 @@ TEST_F(OptionPagesTest, EditedToolBarIsShownStoredAndRestoredAtTheNextStart)
 TEST_F(OptionPagesTest, StoredToolBarWithUnknownNamesStartsWithTheRest)
 {
     {
-        OVRegistry reg(toolBarKey);
+        SettingsKey reg(toolBarKey);
         reg.writeText("0", "FileNew");
         reg.writeText("1", "ToolTeleport");
         reg.writeText("2", "-");
@@ -542,7 +542,7 @@ TEST_P(FactoryPresets, AreTheEffectsOwnBlocks)
 {
     const FactoryPresetCase& c = GetParam();
     ASSERT_TRUE(installFactoryPresets("/opt/ostrevan"));
-    OVRegistry reg(presetKeyPath("Effect\\", builtinEffectModuleName, c.effect, true));
+    SettingsKey reg(presetKeyPath("Effect\\", builtinEffectModuleName, c.effect, true));
     std::optional<ConfigBytes> block = reg.readBinary(c.preset);
     ASSERT_TRUE(block) << c.preset;
     std::string expected = pythonHex(c.python);
@@ -553,7 +553,7 @@ TEST_P(FactoryPresets, AreTheEffectsOwnBlocks)
     ASSERT_NE(effect, nullptr);
     effect->moduleName = builtinEffectModuleName;
     EXPECT_TRUE(loadPreset("Effect\\", *effect, c.preset));
-    OVWriteConfig written;
+    SettingsWriter written;
     ASSERT_TRUE(effect->WriteConfig(written));
     EXPECT_EQ(hex(ConfigBytes(written.data(), written.data() + written.size())), expected);
     effect->Release();
@@ -573,16 +573,16 @@ TEST_F(OptionPagesTest, InstallKeepsTheUsersOwnSettingsAndNotesTheFolder)
     const unsigned char own[8] = { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F }; // 1.0
     std::string volumeKey = presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::volume.name, true);
     {
-        OVRegistry reg(volumeKey);
+        SettingsKey reg(volumeKey);
         reg.writeBinary("Default", own, sizeof own);
         reg.writeBinary("Mine", own, sizeof own);
     }
     ASSERT_TRUE(installFactoryPresets("/opt/ostrevan"));
-    OVRegistry reg(volumeKey);
+    SettingsKey reg(volumeKey);
     EXPECT_EQ(reg.readBinary("Default"), ConfigBytes(own, own + 8));
     EXPECT_EQ(reg.readBinary("Mine"), ConfigBytes(own, own + 8));
     EXPECT_TRUE(reg.valueExists("-6 дБ"));
-    EXPECT_EQ(OVRegistry().readText(installFolderValue, ""), "/opt/ostrevan");
+    EXPECT_EQ(SettingsKey().readText(installFolderValue, ""), "/opt/ostrevan");
 }
 
 TEST_F(OptionPagesTest, AStartWithoutPresetsInstallsThemWithoutAWord)
@@ -590,7 +590,7 @@ TEST_F(OptionPagesTest, AStartWithoutPresetsInstallsThemWithoutAWord)
     ASSERT_FALSE(presetsInstalled());
     auto form = makeForm();
     EXPECT_TRUE(presetsInstalled());
-    EXPECT_EQ(OVRegistry().readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
+    EXPECT_EQ(SettingsKey().readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
     EXPECT_TRUE(dialogs.shown.empty());
     closeAll(*form);
 }
@@ -598,12 +598,12 @@ TEST_F(OptionPagesTest, AStartWithoutPresetsInstallsThemWithoutAWord)
 TEST_F(OptionPagesTest, InstallSwitchWritesTheFolderEvenWhenPresetsExist)
 {
     {
-        OVRegistry reg(presetsKey);
+        SettingsKey reg(presetsKey);
         reg.writeText("x", "y");
     }
     auto form = makeForm(CommandLine { SwitchInstall, {} });
-    EXPECT_EQ(OVRegistry().readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
-    EXPECT_TRUE(OVRegistry(presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::fadeIn.name, true))
+    EXPECT_EQ(SettingsKey().readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
+    EXPECT_TRUE(SettingsKey(presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::fadeIn.name, true))
                     .valueExists("Линейно из тишины"));
     EXPECT_TRUE(dialogs.shown.empty());
     closeAll(*form);
@@ -615,8 +615,8 @@ TEST_F(OptionPagesTest, AStoreRefusingThePresetsWarnsOnceAtTheFirstIdlePass)
 {
     useConfigStore(std::make_unique<PresetRefusingStore>(home.path() + "/refusing.db"));
     EXPECT_FALSE(installFactoryPresets("/opt/ostrevan"));
-    EXPECT_EQ(OVRegistry().readText(installFolderValue, "none"), "none");
-    auto form = std::make_unique<TMainForm>(CommandLine { SwitchInstall, {} });
+    EXPECT_EQ(SettingsKey().readText(installFolderValue, "none"), "none");
+    auto form = std::make_unique<MainWindow>(CommandLine { SwitchInstall, {} });
     form->setDialogs(&dialogs);
     EXPECT_TRUE(dialogs.shown.empty());
     form->idle();
@@ -658,7 +658,7 @@ TEST_P(StatusWidths, ChosenInThePopUpAndKept)
         EXPECT_TRUE(menu->actions()[0]->isChecked());
         form->findChild<QAction*>(itemName + QStringLiteral("5"))->trigger();
         EXPECT_EQ(label->minimumWidth(), narrow + 5 * 16);
-        EXPECT_EQ(OVRegistry("StatusBar").readInteger(c.value, -1), 5);
+        EXPECT_EQ(SettingsKey("StatusBar").readInteger(c.value, -1), 5);
         closeAll(*form);
     }
     auto form = makeForm();

@@ -1,11 +1,11 @@
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/save_dialogs.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
 #include "app/user_dialogs.h"
 #include "config/config_store.h"
-#include "config/registry.h"
-#include "document/audio_editor.h"
+#include "config/settings_key.h"
+#include "document/sound_document.h"
 #include "storage/store_factory.h"
 #include "support/temporary_folder.h"
 
@@ -58,17 +58,17 @@ protected:
         useConfigStore(nullptr);
     }
     void TearDown() override { useConfigStore(nullptr); }
-    std::unique_ptr<TMainForm> makeForm()
+    std::unique_ptr<MainWindow> makeForm()
     {
-        auto form = std::make_unique<TMainForm>();
+        auto form = std::make_unique<MainWindow>();
         form->setDialogs(&dialogs);
         form->idle();
         return form;
     }
-    SoundChild* newSound(TMainForm& form, int channels, int rate)
+    SoundChild* newSound(MainWindow& form, int channels, int rate)
     {
         SoundChild* sound
-            = form.addSound(std::make_unique<AudioEditor>(0.1, rate, channels, MemoryKind, Referencer<Oap::Format>()));
+            = form.addSound(std::make_unique<SoundDocument>(0.1, rate, channels, MemoryKind, Referencer<Oap::Format>()));
         sound->document().modified = true;
         form.idle();
         return sound;
@@ -191,7 +191,7 @@ TEST_P(NewSoundSave, UsesTheDefaultTypeWhenAsked)
     form->options().defaultSaveAttributes = row.attributes;
     SoundChild* sound = newSound(*form, 1, 8000);
     dialogs.saves.push_back({ QString::fromStdString(path("new")), {}, {} });
-    form->FileSave();
+    form->fileSave();
     ASSERT_EQ(dialogs.offers.size(), 1u);
     if (row.offeredTypes == 1)
         EXPECT_EQ(dialogs.offers[0].types, QStringList { QStringLiteral("Wave (*.wav)") });
@@ -220,7 +220,7 @@ TEST_F(SaveDialogTest, CancellingTheNameSavesNothing)
     form->options().useDefaultSave = true;
     form->options().defaultSaveType = "Wave";
     SoundChild* sound = newSound(*form, 2, 8000);
-    form->FileSave();
+    form->fileSave();
     form->action("FileSaveAs")->trigger();
     EXPECT_EQ(dialogs.offers.size(), 2u);
     EXPECT_TRUE(sound->document().modified);
@@ -278,7 +278,7 @@ TEST_F(SaveDialogTest, FileFormatOptionsEditAndStoreTheDefaultSave)
     ASSERT_TRUE(command->isEnabled());
     bool shown = false;
     acceptNextDialog([&shown](QDialog& dialog) {
-        auto* formats = qobject_cast<TFileFormatsForm*>(&dialog);
+        auto* formats = qobject_cast<FileFormatsDialog*>(&dialog);
         ASSERT_NE(formats, nullptr);
         shown = true;
         EXPECT_EQ(formats->windowTitle(), QStringLiteral("Параметры формата файлов"));
@@ -292,7 +292,7 @@ TEST_F(SaveDialogTest, FileFormatOptionsEditAndStoreTheDefaultSave)
     ASSERT_TRUE(shown);
     EXPECT_FALSE(form->options().useDefaultSave);
     EXPECT_EQ(form->options().defaultSaveAttributes, "PCM unsigned 8 bit, mono");
-    OVRegistry stored(optionsKey);
+    SettingsKey stored(optionsKey);
     EXPECT_EQ(stored.readText("DefaultSaveType", ""), "Wave");
     EXPECT_EQ(stored.readText("DefaultSaveAttributes", ""), "PCM unsigned 8 bit, mono");
     EXPECT_FALSE(stored.readBool("UseDefaultSave", true));
@@ -312,7 +312,7 @@ TEST_P(FileFormatsLoad, ShowsTheStoredChoiceOrTheDefault)
 {
     const FormatsLoadCase& row = GetParam();
     SaveFormatList& list = saveFormatList();
-    TFileFormatsForm form(list);
+    FileFormatsDialog form(list);
     Options options;
     options.defaultSaveType = row.type;
     options.defaultSaveAttributes = row.attributes;

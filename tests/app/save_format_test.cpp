@@ -272,7 +272,7 @@ TEST_F(SaveFormatTest, CustomAndPresetEntriesReadTheStoredPresets)
 
 TEST_F(SaveFormatTest, APresetThatDoesNotLoadGivesNoFormat)
 {
-    OVWriteConfig broken;
+    SettingsWriter broken;
     broken.writeData("x", 1);
     broken.save(presetKeyPath("File\\", "Fake module", "Fake", true), "Broken");
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/main_form.h"
+#include "app/main_window.h"
 #include "app/sound_child.h"
 #include "app/user_dialogs.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "support/qt_application.h"
 
 #include <QApplication>
@@ -147,7 +147,7 @@ inline bool haveSox()
 }
 
 // Closes the main window and every sound window without questions.
-inline void closeAll(TMainForm& form)
+inline void closeAll(MainWindow& form)
 {
     for (SoundChild* sound : form.sounds())
         sound->document().modified = false;

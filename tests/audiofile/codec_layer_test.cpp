@@ -19,7 +19,7 @@ public:
     }
 
 protected:
-    void Convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool) override
+    void convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool) override
     {
         int blocks = std::min(inputBytes / 4, outputBytes / 12);
         for (int b = 0; b < blocks; ++b)
@@ -81,7 +81,7 @@ public:
     }
 
 protected:
-    void Convert(const uint8_t*, float*, int& inputBytes, int& outputBytes, bool) override
+    void convert(const uint8_t*, float*, int& inputBytes, int& outputBytes, bool) override
     {
         inputBytes = 0;
         outputBytes = 0;
@@ -112,7 +112,7 @@ public:
     }
 
 protected:
-    void Convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) override
+    void convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) override
     {
         int n = std::min({ inputBytes, outputBytes / 4, perCall_ });
         if (!last && n == inputBytes && n % 2 == 1)
@@ -204,7 +204,7 @@ public:
     }
 
 protected:
-    void Convert(const float* input, uint8_t* output, int& inputBytes, int& outputBytes, bool last) override
+    void convert(const float* input, uint8_t* output, int& inputBytes, int& outputBytes, bool last) override
     {
         int n = std::min({ inputBytes / 4, outputBytes, 100 });
         for (int i = 0; i < n; ++i)

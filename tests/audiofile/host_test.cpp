@@ -300,7 +300,7 @@ TEST(HostSave, WritesThroughTheTypeOfTheFormat)
     std::string path = dir.file("saved.wav");
     Referencer<Oap::Format> format(new WaveFormat(WaveRecord::make(1, 1, 0, 2, 16, 0), Oap::AnyRate));
     format->moduleName = "Ostrevan*";
-    OVCueList cues;
+    CueTable cues;
     Oap::CuePoint late { 1.0, "late", "" }, early { 0.5, "early", "" };
     cues.Add(&late);
     cues.Add(&early);
@@ -320,10 +320,10 @@ TEST(HostSave, WarnsForWhatTheTypeCannotStore)
     std::vector<AudioModule> modules = modulesWithFake();
     FakeFormat format;
     format.moduleName = "Fake module";
-    OVCueList cues;
+    CueTable cues;
     Oap::CuePoint cue { 0.5, "c", "" };
     cues.Add(&cue);
-    OVInfoList info;
+    InfoTable info;
     info.Set(InfoItem::Title, "t");
 
     SaveRequest request = saveRequest(dir.file("a.fk"), &format, 100);

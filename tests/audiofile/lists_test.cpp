@@ -14,7 +14,7 @@ struct ModelCue {
     std::string text;
 };
 
-std::vector<ModelCue> contents(OVCueList& list)
+std::vector<ModelCue> contents(CueTable& list)
 {
     std::vector<ModelCue> out;
     for (int i = 0; i < list.count; ++i)
@@ -32,9 +32,9 @@ void PrintTo(const ModelCue& c, std::ostream* os)
     *os << c.position << " " << c.name << " / " << c.text;
 }
 
-TEST(OVCueList, AddSetRemoveAndBounds)
+TEST(CueTable, AddSetRemoveAndBounds)
 {
-    OVCueList list;
+    CueTable list;
     Oap::CuePoint unnamed { 1.0, nullptr, "x" };
     EXPECT_FALSE(list.Add(&unnamed));
     EXPECT_EQ(list.count, 0);
@@ -71,12 +71,12 @@ TEST(OVCueList, AddSetRemoveAndBounds)
 }
 
 // The shifts and sort against a plain vector model, on random lists.
-TEST(OVCueList, ShiftsAndSortMatchAModel)
+TEST(CueTable, ShiftsAndSortMatchAModel)
 {
     std::mt19937 random(4);
     std::uniform_int_distribution<int> tenths(0, 300);
     for (int round = 0; round < 200; ++round) {
-        OVCueList list;
+        CueTable list;
         std::vector<ModelCue> model;
         for (int i = 0, n = random() % 12; i < n; ++i) {
             ModelCue cue { tenths(random) / 10.0, "c" + std::to_string(i), i % 3 ? "" : "t" };
@@ -101,7 +101,7 @@ TEST(OVCueList, ShiftsAndSortMatchAModel)
             break;
         }
         case 1: {
-            OVCueList inserted;
+            CueTable inserted;
             Oap::CuePoint extra { 0.5, "inserted", "i" };
             inserted.Add(&extra);
             list.shiftInserted(start, length, &inserted);
@@ -120,9 +120,9 @@ TEST(OVCueList, ShiftsAndSortMatchAModel)
     }
 }
 
-TEST(OVCueList, DeletingARangeKeepsItsEnd)
+TEST(CueTable, DeletingARangeKeepsItsEnd)
 {
-    OVCueList list;
+    CueTable list;
     for (double p : { 9.99, 10.0, 15.0 }) {
         Oap::CuePoint cue { p, "c", "" };
         list.Add(&cue);
@@ -133,9 +133,9 @@ TEST(OVCueList, DeletingARangeKeepsItsEnd)
     EXPECT_EQ(list.Get(1)->position, 10.0);
 }
 
-TEST(OVInfoList, SetGetAndInformationToLose)
+TEST(InfoTable, SetGetAndInformationToLose)
 {
-    OVInfoList info;
+    InfoTable info;
     EXPECT_EQ(info.count, 11);
     EXPECT_FALSE(info.Set(11, "x"));
     EXPECT_FALSE(info.Set(-1, "x"));
@@ -151,7 +151,7 @@ TEST(OVInfoList, SetGetAndInformationToLose)
     ASSERT_TRUE(info.Set(InfoItem::Genre, nullptr));
     EXPECT_EQ(info.Get(InfoItem::Genre), nullptr);
 
-    OVInfoList copy;
+    InfoTable copy;
     copy.Set(InfoItem::Album, "old");
     copy.copyFrom(info);
     EXPECT_EQ(copy.Get(InfoItem::Album), nullptr);
@@ -162,7 +162,7 @@ TEST(OVInfoList, SetGetAndInformationToLose)
 
 TEST(CueSheet, WritesTheSheetFormat)
 {
-    OVCueList cues;
+    CueTable cues;
     Oap::CuePoint late { 61.5, "Say \"hi\"", "two\r\nlines\nand one" };
     Oap::CuePoint early { 0.0, "Start", "" };
     cues.Add(&late);
@@ -188,13 +188,13 @@ TEST(CueSheet, PositionsDoNotDriftThroughCycles)
 {
     for (int seconds : { 0, 1, 59, 61, 3599, 7322 }) {
         for (int frame = 0; frame < 75; ++frame) {
-            OVCueList cues;
+            CueTable cues;
             std::string line = "  TRACK 01 AUDIO\n    INDEX 01 " + std::to_string(seconds / 60) + ":"
                 + std::to_string(seconds % 60) + ":" + std::to_string(frame) + "\n";
             ASSERT_EQ(parseCueSheet(line, cues), 1);
             for (int cycle = 0; cycle < 3; ++cycle) {
                 std::string text = cueSheetText("/x.wav", "Wave", cues);
-                OVCueList again;
+                CueTable again;
                 ASSERT_EQ(parseCueSheet(text, again), 1);
                 ASSERT_EQ(again.Get(0)->position, cues.Get(0)->position) << seconds << " s, frame " << frame;
                 char expected[32];
@@ -220,7 +220,7 @@ class CueSheetParse : public testing::TestWithParam<ParseCase> { };
 
 TEST_P(CueSheetParse, AddsTheCompletedCues)
 {
-    OVCueList cues;
+    CueTable cues;
     Oap::CuePoint existing { 100.0, "existing", "" };
     cues.Add(&existing);
     parseCueSheet(GetParam().text, cues);
@@ -247,7 +247,7 @@ TEST(CueSheet, FileMessagesAndConfirmation)
 {
     TempDir dir;
     std::string sound = dir.file("take.au");
-    OVCueList cues;
+    CueTable cues;
     ScriptedAsker asker;
     EXPECT_TRUE(writeCueSheet(sound, "Sun", cues, &asker, false)) << "no cues writes nothing";
     EXPECT_FALSE(readCueSheet(sound, cues, &asker));
@@ -266,7 +266,7 @@ TEST(CueSheet, FileMessagesAndConfirmation)
     EXPECT_TRUE(writeCueSheet(sound, "Sun", cues, &silent, true));
     EXPECT_TRUE(silent.questions.empty());
 
-    OVCueList back;
+    CueTable back;
     ASSERT_TRUE(readCueSheet(sound, back, &asker));
     ASSERT_EQ(back.count, 1);
     EXPECT_STREQ(back.Get(0)->name, "Mark");

@@ -32,7 +32,7 @@ public:
         position_ += n;
         return n;
     }
-    void Rename(const std::string&, const std::string&) override { }
+    void rename(const std::string&, const std::string&) override { }
 
     bool opened = false;
 

@@ -25,7 +25,7 @@ Referencer<Oap::Format> waveFormat(int tag, int channels, int rate, int bits)
         new WaveFormat(WaveRecord::make(tag, channels, rate, align, bits, align * rate), Oap::AnyRate));
 }
 
-void saveSilence(const std::string& path, Oap::Format& format, int frames, OVCueList* cues, OVInfoList* info)
+void saveSilence(const std::string& path, Oap::Format& format, int frames, CueTable* cues, InfoTable* info)
 {
     Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("Wave"));
     writer->Attach(cues, info, nullptr);
@@ -38,8 +38,8 @@ void saveSilence(const std::string& path, Oap::Format& format, int frames, OVCue
 struct Opened {
     int code;
     int64_t length = 0;
-    OVCueList cues;
-    OVInfoList info;
+    CueTable cues;
+    InfoTable info;
     std::vector<std::string> questions;
 };
 
@@ -59,7 +59,7 @@ TEST(WaveCues, SavedCuesAndInfoAreListedByFfprobe)
 {
     TempDir dir;
     std::string path = dir.file("cues.wav");
-    OVCueList cues;
+    CueTable cues;
     Oap::CuePoint first { 0.25, "Intro", "First part\r\nof two lines" };
     Oap::CuePoint second { 1.5, "Verse \"one\"", "" };
     Oap::CuePoint third { 0.75, "abc", "third" };
@@ -67,7 +67,7 @@ TEST(WaveCues, SavedCuesAndInfoAreListedByFfprobe)
     cues.Add(&second);
     cues.Add(&third);
     cues.sort();
-    OVInfoList info;
+    InfoTable info;
     info.Set(InfoItem::Title, "Вечерний звон");
     info.Set(InfoItem::Artist, "The Artist");
     info.Set(InfoItem::Tool, "Ostrevan");

@@ -1,5 +1,5 @@
 #include "config/chains.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 #include "config_fixture.h"
 
@@ -69,7 +69,7 @@ TEST_F(ChainsTest, AFailingEffectLeavesTheOldChainIntact)
                                                      } } }));
     EXPECT_EQ(storedChain(databasePath(), "Voice"), before);
     EXPECT_FALSE(saveChain("New", { link("X", 7), link("Y", 8, true) }));
-    EXPECT_FALSE(OVRegistry("Chains").keyExists("New"));
+    EXPECT_FALSE(SettingsKey("Chains").keyExists("New"));
 }
 
 TEST_F(ChainsTest, NamesThatWouldNestAreRefused)

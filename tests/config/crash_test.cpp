@@ -1,5 +1,5 @@
 #include "config/chains.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 #include "config_fixture.h"
 
@@ -47,7 +47,7 @@ std::vector<ChainLink> chainOf(int index)
 {
     try {
         for (int32_t index = 0; index < 1000000; ++index) {
-            OVWriteConfig stream;
+            SettingsWriter stream;
             stream.writeData(&round, 4);
             stream.writeData(&index, 4);
             stream.writeString(std::string(index % 50, 'x').c_str());
@@ -124,7 +124,7 @@ TEST_F(CrashTest, AKilledWriterLeavesAnIntactStoreWithEveryReportedWrite)
     for (auto [round, last] : lastDone) {
         SCOPED_TRACE("round " + std::to_string(round) + ", last reported " + std::to_string(last));
         for (int index = 0; index <= last; ++index) {
-            OVReadConfig stream(roundKey(round), presetName(index));
+            SettingsReader stream(roundKey(round), presetName(index));
             int32_t storedRound = -1, storedIndex = -1;
             char text[64];
             ASSERT_TRUE(stream.readData(&storedRound, 4));
@@ -136,7 +136,7 @@ TEST_F(CrashTest, AKilledWriterLeavesAnIntactStoreWithEveryReportedWrite)
         }
         // The chain is whole: the last reported one, or the one being
         // written when the writer died, never a mixture.
-        OVRegistry chain("Chains\\Round " + std::to_string(round));
+        SettingsKey chain("Chains\\Round " + std::to_string(round));
         std::vector<std::string> names = chain.valueNames();
         ASSERT_FALSE(names.empty());
         auto settings = chain.readBinary(names.front());

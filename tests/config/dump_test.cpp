@@ -1,4 +1,4 @@
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config_fixture.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ con.commit()
 
 TEST_F(DumpTest, ReadsWhileTheEditorHoldsTheStoreOpen)
 {
-    OVRegistry("Options").writeInteger("Count", 3);
+    SettingsKey("Options").writeInteger("Count", 3);
     ProgramResult result = runProgram({ OSTREVAN_CLI, "config", "dump", "Options" });
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output, "[Software\\Ostrevan\\Ostrevan\\Options]\n\"Count\"=dword:00000003\n\n");
@@ -62,7 +62,7 @@ TEST_F(DumpTest, ReadsWhileTheEditorHoldsTheStoreOpen)
 
 TEST_F(DumpTest, ReadsAClosedStore)
 {
-    OVRegistry("Options").writeInteger("Count", 3);
+    SettingsKey("Options").writeInteger("Count", 3);
     useConfigStore(nullptr);
     ProgramResult result = runProgram({ OSTREVAN_CLI, "config", "dump", "Options" });
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
@@ -75,10 +75,10 @@ TEST_F(DumpTest, MissingKeysAndStoresAreErrorsThatCreateNothing)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(std::filesystem::is_empty(configHome()));
 
-    OVRegistry("Options").writeInteger("Count", 3);
+    SettingsKey("Options").writeInteger("Count", 3);
     result = runProgram({ OSTREVAN_CLI, "config", "dump", "Nothing\\Here" });
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_FALSE(OVRegistry().keyExists("Nothing"));
+    EXPECT_FALSE(SettingsKey().keyExists("Nothing"));
     EXPECT_EQ(runProgram({ OSTREVAN_CLI, "config", "list" }).exitStatus, 2);
 }
 

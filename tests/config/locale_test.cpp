@@ -1,4 +1,4 @@
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config_fixture.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ private:
 TEST_F(RussianLocaleTest, TextsAreTheSameAsOnAnEnglishDesktop)
 {
     {
-        OVRegistry registry("Options");
+        SettingsKey registry("Options");
         registry.writeRect("Window", { -1, 2000000, 1280, 1024 });
         registry.writePoint("Place", { 1500, -2500 });
         registry.writeHex("Colour", 0xABCDEF);

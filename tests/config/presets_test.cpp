@@ -1,5 +1,5 @@
 #include "config/presets.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config_fixture.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,7 @@ TEST_F(PresetsTest, LoadsThatCannotApplyFailAndKeepTheSettings)
     EXPECT_FALSE(loadPreset("Effect\\", effect, "Newer"));
     EXPECT_EQ(effect.gain, 0.5);
 
-    OVRegistry("Presets\\Effect\\Ostrevan*\\Эхо").writeBinary("Short", "\x01\x00\x00\x00", 4);
+    SettingsKey("Presets\\Effect\\Ostrevan*\\Эхо").writeBinary("Short", "\x01\x00\x00\x00", 4);
     EXPECT_FALSE(loadPreset("Effect\\", effect, "Short"));
     EXPECT_EQ(effect.gain, 0.5);
 }
@@ -137,8 +137,8 @@ TEST_F(PresetsTest, VisualPresetsLiveBelowTheirAbsolutePath)
     FakeEffect visual("Level");
     visual.gain = 2;
     ASSERT_TRUE(savePreset("\\Control\\Visual\\Left\\", visual, "Default"));
-    EXPECT_TRUE(OVRegistry("Control\\Visual\\Left\\Ostrevan*\\Level").valueExists("Default"));
-    EXPECT_FALSE(OVRegistry().keyExists("Presets"));
+    EXPECT_TRUE(SettingsKey("Control\\Visual\\Left\\Ostrevan*\\Level").valueExists("Default"));
+    EXPECT_FALSE(SettingsKey().keyExists("Presets"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "config/settings_stream.h"
 #include "config_fixture.h"
 
@@ -14,7 +14,7 @@ const std::string product = "Software\\Ostrevan\\Ostrevan";
 
 TEST(SettingsStream, WritingAppendsExactlyWhatWasGiven)
 {
-    OVWriteConfig stream;
+    SettingsWriter stream;
     EXPECT_TRUE(stream.writeString(""));
     EXPECT_EQ(stream.size(), 1);
     EXPECT_EQ(stream.data()[0], 0);
@@ -36,7 +36,7 @@ TEST(SettingsStream, GrowsByTheRecordPlusAMargin)
 {
     // capacity + count + 128 whenever used + count reaches the capacity.
     const GrowthRow rows[] = { { 30, 158 }, { 100, 158 }, { 27, 158 }, { 1, 287 }, { 500, 915 } };
-    OVWriteConfig stream;
+    SettingsWriter stream;
     unsigned char record[500] = {};
     int used = 0;
     for (const GrowthRow& row : rows) {
@@ -69,7 +69,7 @@ TEST(SettingsStream, ReadStringTerminatesAndMovesPastTheString)
     };
     for (const StringRow& row : rows) {
         SCOPED_TRACE(row.name);
-        OVReadConfig stream(row.block.data(), static_cast<int>(row.block.size()));
+        SettingsReader stream(row.block.data(), static_cast<int>(row.block.size()));
         char buffer[32];
         std::memset(buffer, 'X', sizeof buffer);
         ASSERT_TRUE(stream.readString(buffer, row.size));
@@ -86,7 +86,7 @@ TEST(SettingsStream, ACutStringLeavesTheNextFieldsReadable)
     double gain = -6.5;
     block.append(reinterpret_cast<const char*>(&version), 4);
     block.append(reinterpret_cast<const char*>(&gain), 8);
-    OVReadConfig stream(block.data(), static_cast<int>(block.size()));
+    SettingsReader stream(block.data(), static_cast<int>(block.size()));
     char name[5];
     ASSERT_TRUE(stream.readString(name, sizeof name));
     EXPECT_STREQ(name, "long");
@@ -102,7 +102,7 @@ TEST(SettingsStream, ACutStringLeavesTheNextFieldsReadable)
 TEST(SettingsStream, AShortReadFailsAndConsumesNothing)
 {
     const unsigned char block[6] = { 1, 2, 3, 4, 5, 6 };
-    OVReadConfig stream(block, 6);
+    SettingsReader stream(block, 6);
     unsigned char record[8] = {};
     EXPECT_FALSE(stream.readData(record, 8));
     EXPECT_EQ(stream.left(), 6);
@@ -116,7 +116,7 @@ TEST(SettingsStream, AShortReadFailsAndConsumesNothing)
 
 TEST_F(SettingsStreamTest, SavedBlocksAreTheRawLittleEndianBytes)
 {
-    OVWriteConfig stream;
+    SettingsWriter stream;
     int32_t version = 1;
     double gain = 0.5;
     int16_t mode = -2;
@@ -143,7 +143,7 @@ con.commit()
 )py";
     runPython(script, { databasePath(), product + "\\Presets\\File\\Ostrevan*\\PCM" });
 
-    OVReadConfig stream("Presets\\File\\Ostrevan*\\PCM", "default");
+    SettingsReader stream("Presets\\File\\Ostrevan*\\PCM", "default");
     int32_t count = 0;
     char first[16], second[16];
     double value = 0;
@@ -157,8 +157,8 @@ con.commit()
     EXPECT_EQ(value, 2.5);
     EXPECT_EQ(stream.left(), 0);
 
-    EXPECT_THROW(OVReadConfig("Presets\\File\\Ostrevan*\\PCM", "Text"), Obase::ConfigException);
-    EXPECT_THROW(OVReadConfig("Presets\\File\\Ostrevan*\\PCM", "Absent"), Obase::ConfigException);
+    EXPECT_THROW(SettingsReader("Presets\\File\\Ostrevan*\\PCM", "Text"), Obase::ConfigException);
+    EXPECT_THROW(SettingsReader("Presets\\File\\Ostrevan*\\PCM", "Absent"), Obase::ConfigException);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "controls/fader.h"
-#include "controls/valid_form.h"
+#include "controls/validating_dialog.h"
 #include "controls/value_fields.h"
 #include "controls/value_frames.h"
 #include "support/qt_application.h"
@@ -24,13 +24,13 @@ protected:
 
 // A dialog with a rate field, a gain field, a time field and two bindings.
 struct RateDialog {
-    TValidForm form;
-    TNumEdit* rate = new TNumEdit(&form);
-    TNumBox* gain = new TNumBox(&form);
-    TTimeEdit* start = new TTimeEdit(&form);
-    TCheck* loop = new TCheck(QStringLiteral("Loop"), &form);
-    TRadio* mono = new TRadio(QStringLiteral("Mono"), &form);
-    TRadio* stereo = new TRadio(QStringLiteral("Stereo"), &form);
+    ValidatingDialog form;
+    NumberEdit* rate = new NumberEdit(&form);
+    NumberBox* gain = new NumberBox(&form);
+    TimeEdit* start = new TimeEdit(&form);
+    CheckField* loop = new CheckField(QStringLiteral("Loop"), &form);
+    RadioField* mono = new RadioField(QStringLiteral("Mono"), &form);
+    RadioField* stereo = new RadioField(QStringLiteral("Stereo"), &form);
 
     double rateValue = 44100;
     int32_t gainValue = 3;
@@ -43,23 +43,23 @@ struct RateDialog {
         auto* layout = new QVBoxLayout(&form);
         for (QWidget* widget : std::initializer_list<QWidget*> { rate, gain, start, loop, mono, stereo })
             layout->addWidget(widget);
-        rate->Label = QStringLiteral("Rate");
-        rate->Min = 1000;
-        rate->Max = 192000;
-        gain->Label = QStringLiteral("Gain");
-        gain->Min = -10;
-        gain->Max = 10;
-        gain->Decimal = 1;
-        start->Label = QStringLiteral("Start");
-        start->Min = 0;
-        start->Max = 600;
-        start->Decimal = -4;
-        rate->Connect(&rateValue);
-        gain->Connect(&gainValue);
-        start->Connect(&startValue);
-        loop->Connect(&loopValue);
-        mono->Connect(&channels, 1);
-        stereo->Connect(&channels, 2);
+        rate->label_ = QStringLiteral("Rate");
+        rate->minimum = 1000;
+        rate->maximum = 192000;
+        gain->label_ = QStringLiteral("Gain");
+        gain->minimum = -10;
+        gain->maximum = 10;
+        gain->decimal = 1;
+        start->label_ = QStringLiteral("Start");
+        start->minimum = 0;
+        start->maximum = 600;
+        start->decimal = -4;
+        rate->connect(&rateValue);
+        gain->connect(&gainValue);
+        start->connect(&startValue);
+        loop->connect(&loopValue);
+        mono->connect(&channels, 1);
+        stereo->connect(&channels, 2);
         form.open();
     }
 };
@@ -154,67 +154,67 @@ TEST_F(ControlsGui, DisabledAndHiddenFieldsPassAndTransferNothing)
 
 TEST_F(ControlsGui, ArrowButtonsStepTheField)
 {
-    TNumEdit field;
-    field.Min = -100;
-    field.Max = 100;
-    field.LineChange = 5;
-    field.SetValue(7);
-    TBuddyUpDown arrows;
+    NumberEdit field;
+    field.minimum = -100;
+    field.maximum = 100;
+    field.lineChange = 5;
+    field.setValue(7);
+    StepButtons arrows;
     arrows.setAssociate(&field);
     int changes = 0;
-    QObject::connect(&field, &TNumEdit::valueChanged, [&] { ++changes; });
-    arrows.Delta(true);
+    QObject::connect(&field, &NumberEdit::valueChanged, [&] { ++changes; });
+    arrows.delta(true);
     EXPECT_EQ(field.text(), "10");
-    arrows.Delta(false);
-    arrows.Delta(false);
-    arrows.Delta(false);
+    arrows.delta(false);
+    arrows.delta(false);
+    arrows.delta(false);
     EXPECT_EQ(field.text(), "-5") << "the down arrow keeps going below zero";
     EXPECT_EQ(changes, 4);
-    field.SetValue(100);
-    arrows.Delta(true);
+    field.setValue(100);
+    arrows.delta(true);
     EXPECT_EQ(field.text(), "100") << "clamped";
 }
 
 TEST_F(ControlsGui, FieldAndSliderFollowEachOther)
 {
     QWidget host;
-    TNumEdit field(&host);
-    TFader fader(&host);
-    field.Min = 0;
-    field.Max = 200;
-    field.Buddy = &fader;
+    NumberEdit field(&host);
+    Fader fader(&host);
+    field.minimum = 0;
+    field.maximum = 200;
+    field.buddy = &fader;
     fader.setAssociate(&field);
     fader.setGeometry(0, 0, 60, 16);
-    EXPECT_EQ(fader.Max(), 200) << "limits come from the associate";
+    EXPECT_EQ(fader.maximum(), 200) << "limits come from the associate";
     field.setText(QStringLiteral("50"));
-    EXPECT_DOUBLE_EQ(fader.Position(), 50);
+    EXPECT_DOUBLE_EQ(fader.position(), 50);
     int fieldChanges = 0, faderChanges = 0;
-    QObject::connect(&field, &TNumEdit::valueChanged, [&] { ++fieldChanges; });
-    QObject::connect(&fader, &TFader::changed, [&] { ++faderChanges; });
-    field.SetValue(80);
+    QObject::connect(&field, &NumberEdit::valueChanged, [&] { ++fieldChanges; });
+    QObject::connect(&fader, &Fader::changed, [&] { ++faderChanges; });
+    field.setValue(80);
     EXPECT_EQ(fieldChanges, 0) << "SetValue fires no change";
-    EXPECT_DOUBLE_EQ(fader.Position(), 80);
+    EXPECT_DOUBLE_EQ(fader.position(), 80);
     // The right arrow (the last 14 pixels) steps up by Line; release fires once more.
     host.show();
     QTest::mouseClick(&fader, Qt::LeftButton, {}, QPoint(55, 8));
-    EXPECT_DOUBLE_EQ(fader.Position(), 81);
+    EXPECT_DOUBLE_EQ(fader.position(), 81);
     EXPECT_EQ(field.text(), "81");
     EXPECT_EQ(faderChanges, 2);
     EXPECT_GE(fieldChanges, 1);
     // Dragging the thumb to the end of its travel.
-    int thumb = fader.ToScreen(fader.Position());
+    int thumb = fader.toScreen(fader.position());
     QTest::mousePress(&fader, Qt::LeftButton, {}, QPoint(thumb, 8));
     QTest::mouseMove(&fader, QPoint(59, 8));
     QTest::mouseRelease(&fader, Qt::LeftButton, {}, QPoint(59, 8));
-    EXPECT_DOUBLE_EQ(fader.Position(), 200);
+    EXPECT_DOUBLE_EQ(fader.position(), 200);
     EXPECT_EQ(field.text(), "200");
 }
 
 TEST_F(ControlsGui, AScaleUnderASliderSpansTheThumbTravel)
 {
-    TFader fader;
+    Fader fader;
     fader.resize(120, 16);
-    TDogAxis axis;
+    FaderScale axis;
     EXPECT_EQ(axis.border(), 22);
     axis.setAssociate(&fader);
     EXPECT_EQ(axis.border(), (3 * 16 - 6) / 2 + 1);
@@ -228,41 +228,41 @@ TEST_F(ControlsGui, AScaleUnderASliderSpansTheThumbTravel)
 
 TEST_F(ControlsGui, SliderKeysNeedFocusAndHomeIsTheMaximum)
 {
-    TFader fader;
+    Fader fader;
     fader.setLimits(0, 100);
     fader.resize(60, 16);
     fader.show();
     QTest::keyClick(&fader, Qt::Key_Right);
-    EXPECT_DOUBLE_EQ(fader.Position(), 0) << "no keys without FocusAllowed";
+    EXPECT_DOUBLE_EQ(fader.position(), 0) << "no keys without FocusAllowed";
     fader.setFocusAllowed(true);
     QTest::keyClick(&fader, Qt::Key_Right);
-    EXPECT_DOUBLE_EQ(fader.Position(), 1);
+    EXPECT_DOUBLE_EQ(fader.position(), 1);
     QTest::keyClick(&fader, Qt::Key_PageUp);
-    EXPECT_DOUBLE_EQ(fader.Position(), 10);
+    EXPECT_DOUBLE_EQ(fader.position(), 10);
     QTest::keyClick(&fader, Qt::Key_Home);
-    EXPECT_DOUBLE_EQ(fader.Position(), 100);
+    EXPECT_DOUBLE_EQ(fader.position(), 100);
     QTest::keyClick(&fader, Qt::Key_End);
-    EXPECT_DOUBLE_EQ(fader.Position(), 0);
+    EXPECT_DOUBLE_EQ(fader.position(), 0);
 }
 
 TEST_F(ControlsGui, VolumeRowShowsGainAndOffersPresetsWithinItsLimits)
 {
-    TVolFrame frame;
+    LevelFrame frame;
     frame.setLimits(-60, 0);
-    frame.MinIsOff = true;
+    frame.minIsOff = true;
     frame.setValue(-60);
-    frame.ValueEdit->setText(QStringLiteral("-60"));
-    EXPECT_EQ(frame.Volume(), 0);
+    frame.valueEdit->setText(QStringLiteral("-60"));
+    EXPECT_EQ(frame.volume(), 0);
     EXPECT_EQ(frame.Percent->text(), "Off");
-    frame.ValueEdit->setText(QStringLiteral("-6.02"));
+    frame.valueEdit->setText(QStringLiteral("-6.02"));
     EXPECT_EQ(frame.Percent->text(), "50.00%");
     frame.setVolume(0.25);
-    EXPECT_EQ(frame.ValueEdit->text(), "-12.04");
+    EXPECT_EQ(frame.valueEdit->text(), "-12.04");
     auto presets = frame.presets();
     ASSERT_FALSE(presets.empty());
     EXPECT_DOUBLE_EQ(presets.front().first, 1.0) << "gains above 0 dB lie outside the limits";
     EXPECT_EQ(presets.back().second, QString::fromUtf8("Выкл"));
-    frame.MinIsOff = false;
+    frame.minIsOff = false;
     EXPECT_NE(frame.presets().back().second, QString::fromUtf8("Выкл"));
 }
 
@@ -284,29 +284,29 @@ TEST_F(ControlsGui, NumbersIgnoreARussianDesktopLocale)
     std::snprintf(printed, sizeof printed, "%.2f", 2.5);
     EXPECT_STREQ(printed, "2,50") << "the desktop's locale is in force";
 
-    TNumEdit field;
-    field.Label = QStringLiteral("Level");
-    field.Decimal = 2;
-    field.Min = 0;
-    field.Max = 1;
-    field.SetValue(0.5);
+    NumberEdit field;
+    field.label_ = QStringLiteral("Level");
+    field.decimal = 2;
+    field.minimum = 0;
+    field.maximum = 1;
+    field.setValue(0.5);
     field.show();
     EXPECT_EQ(field.text(), "0.50");
     field.setText(QStringLiteral("0.75"));
-    EXPECT_DOUBLE_EQ(field.GetValue(), 0.75);
+    EXPECT_DOUBLE_EQ(field.getValue(), 0.75);
     field.setText(QStringLiteral("0,75"));
-    EXPECT_FALSE(field.Validate(true)) << "a decimal comma is not a number here";
+    EXPECT_FALSE(field.validate(true)) << "a decimal comma is not a number here";
     field.setText(QStringLiteral("2"));
-    EXPECT_FALSE(field.Validate(true));
+    EXPECT_FALSE(field.validate(true));
     ASSERT_EQ(boxes.warnings.size(), 2);
     EXPECT_EQ(boxes.warnings[1], "\"Level\" is not in the range of 0.00 to 1.00.\nValue has been adjusted.");
-    TTimeEdit time;
-    time.Decimal = -3;
-    time.Max = 1000;
-    time.SetValue(65.25);
+    TimeEdit time;
+    time.decimal = -3;
+    time.maximum = 1000;
+    time.setValue(65.25);
     EXPECT_EQ(time.text(), "1:05.250");
-    TVolFrame volume;
-    volume.ValueEdit->setText(QStringLiteral("-6.02"));
+    LevelFrame volume;
+    volume.valueEdit->setText(QStringLiteral("-6.02"));
     EXPECT_EQ(volume.Percent->text(), "50.00%");
 
     // After the application object, the program puts numbers back to "C".
@@ -321,13 +321,13 @@ TEST_F(ControlsGui, NumbersIgnoreTheDesktopLocale)
 {
     // The application object may have taken the desktop's numeric locale;
     // the fields never follow it.
-    TNumEdit field;
-    field.Decimal = 2;
-    field.Max = 10;
-    field.SetValue(2.5);
+    NumberEdit field;
+    field.decimal = 2;
+    field.maximum = 10;
+    field.setValue(2.5);
     EXPECT_EQ(field.text(), "2.50");
     field.setText(QStringLiteral("3.25"));
-    EXPECT_DOUBLE_EQ(field.GetValue(), 3.25);
+    EXPECT_DOUBLE_EQ(field.getValue(), 3.25);
 }
 
 } // namespace

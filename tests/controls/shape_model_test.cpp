@@ -47,10 +47,10 @@ struct EditCase {
 TEST(ShapeModel, EditingTable)
 {
     auto none = [](ShapeModel&) {};
-    auto set = [](const ShapeCurve& shape) { return [shape](ShapeModel& m) { m.SetShape(shape); }; };
+    auto set = [](const ShapeCurve& shape) { return [shape](ShapeModel& m) { m.setShape(shape); }; };
     auto current = [](const ShapeCurve& shape, int number) {
         return [shape, number](ShapeModel& m) {
-            m.SetShape(shape);
+            m.setShape(shape);
             m.setPoint(number);
         };
     };
@@ -67,14 +67,14 @@ TEST(ShapeModel, EditingTable)
         { "default flags: the first point moves in y only", none,
             [](ShapeModel& m) {
                 m.setPoint(1);
-                m.Change(0.4, 0.3);
+                m.change(0.4, 0.3);
                 return false;
             },
             { { 0, 0.3 }, { 1, 1 } }, 1, false },
         { "default flags: the last point moves in y only", none,
             [](ShapeModel& m) {
                 m.setPoint(2);
-                m.Change(0.4, 0.3);
+                m.change(0.4, 0.3);
                 return false;
             },
             { { 0, 0 }, { 1, 0.3 } }, 2, false },
@@ -83,80 +83,80 @@ TEST(ShapeModel, EditingTable)
                 m.setPoint(2);
                 m.setX(0.5);
                 m.setY(0.25);
-                return m.XMoveable() || !m.YMoveable();
+                return m.xMoveable() || !m.yMoveable();
             },
             { { 0, 0 }, { 1, 0.25 } }, 2, false },
         { "a drag past the right neighbour stops one spacing before it",
             set(curve({ { 0, 0 }, { 5, 0.5 }, { 10, 1 } }, 0, 10)),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.5, 0.5), rect);
-                return m.MouseMove(at(1.2, 0.5), rect);
+                m.mouseDown(at(0.5, 0.5), rect);
+                return m.mouseMove(at(1.2, 0.5), rect);
             },
             { { 0, 0 }, { 9.99, 0.5 }, { 10, 1 } }, 2, true },
         { "a drag past the left neighbour stops one spacing after it",
             set(curve({ { 0, 0 }, { 5, 0.5 }, { 10, 1 } }, 0, 10)),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.5, 0.5), rect);
-                return m.MouseMove({ -300, 50 }, rect);
+                m.mouseDown(at(0.5, 0.5), rect);
+                return m.mouseMove({ -300, 50 }, rect);
             },
             { { 0, 0 }, { 0.01, 0.5 }, { 10, 1 } }, 2, true },
         { "a drag above the top keeps y at its maximum", set(three),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.5, 0.5), rect);
-                return m.MouseMove({ 300, -40 }, rect);
+                m.mouseDown(at(0.5, 0.5), rect);
+                return m.mouseMove({ 300, -40 }, rect);
             },
             { { 0, 0 }, { 0.3, 1 }, { 1, 1 } }, 2, true },
         { "moving without a press drags nothing", set(three),
-            [](ShapeModel& m) { return m.MouseMove(at(0.3, 0.3), rect); }, {}, 1, false },
+            [](ShapeModel& m) { return m.mouseMove(at(0.3, 0.3), rect); }, {}, 1, false },
         { "after the release a move drags nothing", set(three),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.5, 0.5), rect);
-                m.MouseUp();
-                return m.MouseMove(at(0.3, 0.3), rect);
+                m.mouseDown(at(0.5, 0.5), rect);
+                m.mouseUp();
+                return m.mouseMove(at(0.3, 0.3), rect);
             },
             {}, 2, false },
         { "a press on a point makes it current and adds nothing", set(three),
-            [](ShapeModel& m) { return m.MouseDown(at(0.502, 0.1), rect); }, {}, 2, true },
+            [](ShapeModel& m) { return m.mouseDown(at(0.502, 0.1), rect); }, {}, 2, true },
         { "of two points in the pointer's columns the nearer row wins",
             set(curve({ { 0, 0 }, { 0.5, 0.2 }, { 0.502, 0.8 }, { 1, 1 } })),
-            [](ShapeModel& m) { return m.MouseDown(at(0.501, 0.7), rect); }, {}, 3, true },
+            [](ShapeModel& m) { return m.mouseDown(at(0.501, 0.7), rect); }, {}, 3, true },
         { "a press between points inserts one there", set(three),
-            [](ShapeModel& m) { return m.MouseDown(at(0.75, 0.25), rect); },
+            [](ShapeModel& m) { return m.mouseDown(at(0.75, 0.25), rect); },
             { { 0, 0 }, { 0.5, 0.5 }, { 0.75, 0.25 }, { 1, 1 } }, 3, true },
         { "a press just below the area inserts at the lowest y", set(three),
             [](ShapeModel& m) {
-                return m.MouseDown({ 250, 101 }, rect);
+                return m.mouseDown({ 250, 101 }, rect);
             },
             { { 0, 0 }, { 0.25, 0 }, { 0.5, 0.5 }, { 1, 1 } }, 2, true },
         { "a press beyond the enlarged area does nothing", set(three),
             [](ShapeModel& m) {
-                return m.MouseDown({ 250, 103 }, rect);
+                return m.mouseDown({ 250, 103 }, rect);
             },
             {}, 1, false },
         { "a press right of a moved-in last point inserts before it, within the neighbours", lastMovedTo(0.6),
-            [](ShapeModel& m) { return m.MouseDown(at(0.8, 0.5), rect); }, { { 0, 0 }, { 0.599, 0.5 }, { 0.6, 1 } }, 2,
+            [](ShapeModel& m) { return m.mouseDown(at(0.8, 0.5), rect); }, { { 0, 0 }, { 0.599, 0.5 }, { 0.6, 1 } }, 2,
             true },
         { "no room before a moved-in last point: nothing is inserted nor dragged", lastMovedTo(0.0015),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.8, 0.5), rect);
-                return m.MouseMove(at(0.3, 0.3), rect);
+                m.mouseDown(at(0.8, 0.5), rect);
+                return m.mouseMove(at(0.3, 0.3), rect);
             },
             {}, 2, false },
         { "with 500 points a press adds nothing and drags nothing", set(full()),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.7, 0.5), rect);
-                return m.MouseMove(at(0.8, 0.8), rect);
+                m.mouseDown(at(0.7, 0.5), rect);
+                return m.mouseMove(at(0.8, 0.8), rect);
             },
             {}, 1, false },
         { "with 500 points Add adds nothing", set(full()), [](ShapeModel& m) { return m.Add(); }, {}, 1, false },
         { "with point editing off a press adds nothing",
             [](ShapeModel& m) {
-                m.SetShape(three);
+                m.setShape(three);
                 m.setPointEditing(false);
             },
             [](ShapeModel& m) {
-                m.MouseDown(at(0.75, 0.25), rect);
-                return m.Add() || m.RightClick(at(0.5, 0.5), rect);
+                m.mouseDown(at(0.75, 0.25), rect);
+                return m.Add() || m.rightClick(at(0.5, 0.5), rect);
             },
             {}, 1, false },
         { "Add with the last point current inserts between the last two", current(three, 3),
@@ -170,17 +170,17 @@ TEST(ShapeModel, EditingTable)
         { "Remove keeps the ends", current(four, 4), [](ShapeModel& m) { return m.Remove() || m.Remove(); }, {}, 4,
             false },
         { "a right click on an end deletes nothing", set(three),
-            [](ShapeModel& m) { return m.RightClick(at(0, 0), rect) || m.RightClick(at(1, 1), rect); }, {}, 1, false },
+            [](ShapeModel& m) { return m.rightClick(at(0, 0), rect) || m.rightClick(at(1, 1), rect); }, {}, 1, false },
         { "a right click before the current point deletes it and steps back", current(four, 3),
-            [](ShapeModel& m) { return m.RightClick(at(0.25, 0.2), rect); }, { { 0, 0 }, { 0.5, 0.6 }, { 1, 1 } }, 2,
+            [](ShapeModel& m) { return m.rightClick(at(0.25, 0.2), rect); }, { { 0, 0 }, { 0.5, 0.6 }, { 1, 1 } }, 2,
             true },
         { "a right click after the current point is still reported", current(four, 1),
-            [](ShapeModel& m) { return m.RightClick(at(0.5, 0.6), rect); }, { { 0, 0 }, { 0.25, 0.2 }, { 1, 1 } }, 1,
+            [](ShapeModel& m) { return m.rightClick(at(0.5, 0.6), rect); }, { { 0, 0 }, { 0.25, 0.2 }, { 1, 1 } }, 1,
             true },
         { "a right click while dragging deletes nothing", set(four),
             [](ShapeModel& m) {
-                m.MouseDown(at(0.25, 0.2), rect);
-                return m.RightClick(at(0.5, 0.6), rect);
+                m.mouseDown(at(0.25, 0.2), rect);
+                return m.rightClick(at(0.5, 0.6), rect);
             },
             {}, 2, false },
         { "a log axis from 20 to 20000 has 632.5 halfway across",
@@ -189,7 +189,7 @@ TEST(ShapeModel, EditingTable)
                 m.setXMin(20);
                 m.setXMax(20000);
             },
-            [](ShapeModel& m) { return m.MouseDown(at(0.5, 0.5), rect); }, { { 20, 0 }, { 632.5, 0.5 }, { 20000, 1 } },
+            [](ShapeModel& m) { return m.mouseDown(at(0.5, 0.5), rect); }, { { 20, 0 }, { 632.5, 0.5 }, { 20000, 1 } },
             2, true, 0.1 },
         { "a profile outside 0 … 1 falls back to the default curve", current(four, 4),
             [](ShapeModel& m) { return m.setProfile("3 (0,0)(0.5,2)(1,1)"); }, { { 0, 0 }, { 1, 1 } }, 1, false },
@@ -214,7 +214,7 @@ TEST(ShapeModel, EditingTable)
             { { 0, 0 }, { 0.6, 0.5 }, { 0.6, 0.7 }, { 1, 1 } }, 1, false },
         { "an empty record shows the default curve", current(four, 4),
             [](ShapeModel& m) {
-                m.SetShape(curve({}, 0, 2));
+                m.setShape(curve({}, 0, 2));
                 return false;
             },
             { { 0, 0 }, { 2, 1 } }, 1, false },
@@ -231,7 +231,7 @@ TEST(ShapeModel, EditingTable)
             EXPECT_NEAR(model.points()[i].x, expected[i].x, row.tolerance) << "point " << i + 1;
             EXPECT_NEAR(model.points()[i].y, expected[i].y, 1e-9) << "point " << i + 1;
         }
-        EXPECT_EQ(model.Point(), row.point);
+        EXPECT_EQ(model.currentPoint(), row.point);
     }
 }
 
@@ -262,14 +262,14 @@ TEST(ShapeModel, ProfileReadingTable)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ShapeModel model;
-        model.SetShape(four);
+        model.setShape(four);
         model.setPoint(3);
         EXPECT_EQ(model.setProfile(row.text), row.accepted);
         for (const ShapePoint& point : model.points())
             EXPECT_TRUE(std::isfinite(point.x) && std::isfinite(point.y));
-        EXPECT_EQ(model.Point(), 1);
+        EXPECT_EQ(model.currentPoint(), 1);
         if (!row.accepted) {
-            EXPECT_EQ(model.Profile(), "2 (0,0)(1,1)");
+            EXPECT_EQ(model.profile(), "2 (0,0)(1,1)");
         }
     }
 }
@@ -279,7 +279,7 @@ TEST(ShapeModel, ProfileWritingTable)
     auto moved = [](double x, double y) {
         ShapeModel model;
         model.setXMove(MoveFlag::CanMove);
-        model.SetShape(curve({ { 0, 0 }, { x, y } }));
+        model.setShape(curve({ { 0, 0 }, { x, y } }));
         return model;
     };
     struct Row {
@@ -292,14 +292,14 @@ TEST(ShapeModel, ProfileWritingTable)
         { "exponent form as printf writes it", moved(0.00001, 0.5), "2 (0,0)(1e-05,0.5)" },
     };
     for (const Row& row : rows)
-        EXPECT_EQ(row.model.Profile(), row.text) << row.name;
+        EXPECT_EQ(row.model.profile(), row.text) << row.name;
 
     ShapeModel flat;
     flat.setXMin(5);
     flat.setXMax(5);
     flat.setYMin(2);
     flat.setYMax(2);
-    EXPECT_EQ(flat.Profile(), "2 (0,0)(0,0)") << "empty ranges write 0";
+    EXPECT_EQ(flat.profile(), "2 (0,0)(0,0)") << "empty ranges write 0";
 }
 
 // The text must be what printf's "%.4g" gives in the C locale.
@@ -324,13 +324,13 @@ TEST(ShapeModel, ProfileRoundTripKeepsTheCurve)
     };
     for (const ShapeCurve& shape : shapes) {
         ShapeModel written;
-        written.SetShape(shape);
+        written.setShape(shape);
         ShapeModel read;
         read.setXMin(shape.xMin);
         read.setXMax(shape.xMax);
         read.setYMin(shape.yMin);
         read.setYMax(shape.yMax);
-        ASSERT_TRUE(read.setProfile(written.Profile())) << written.Profile();
+        ASSERT_TRUE(read.setProfile(written.profile())) << written.profile();
         ASSERT_EQ(read.count(), written.count());
         for (int i = 0; i < read.count(); ++i) {
             // Four significant digits of the position within the range.
@@ -370,10 +370,10 @@ TEST(ShapeModel, MappingTable)
         model.setXMin(row.xMin);
         model.setYMax(row.yMax);
         model.setYMin(row.yMin);
-        ShapePixel pixel = model.ToPoint(row.point.x, row.point.y, rect);
+        ShapePixel pixel = model.toPoint(row.point.x, row.point.y, rect);
         EXPECT_EQ(pixel.x, row.pixel.x);
         EXPECT_EQ(pixel.y, row.pixel.y);
-        ShapePoint back = model.ToShapePoint(row.pixel, rect);
+        ShapePoint back = model.toShapePoint(row.pixel, rect);
         EXPECT_NEAR(back.x, row.back.x, 1e-3);
         EXPECT_NEAR(back.y, row.back.y, 1e-9);
     }

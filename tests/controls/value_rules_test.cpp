@@ -197,7 +197,7 @@ TEST(TimeField, ValidationTable)
     }
 }
 
-TEST(Transfer, IntegersRoundHalfUpOnBothSides)
+TEST(transfer, IntegersRoundHalfUpOnBothSides)
 {
     const std::pair<double, int32_t> cases[]
         = { { 1.5, 2 }, { 1.4, 1 }, { -1.4, -1 }, { -1.5, -1 }, { -1.6, -2 }, { 0, 0 }, { 2.5, 3 }, { -0.4, 0 } };

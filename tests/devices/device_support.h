@@ -1,10 +1,10 @@
 #pragma once
 
-#include "devices/device_play.h"
-#include "devices/device_play_train.h"
-#include "devices/device_player.h"
+#include "devices/output_device.h"
+#include "devices/output_train.h"
+#include "devices/sound_player.h"
 #include "devices/fake_backend.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "storage/memory_storage.h"
 #include "storage/virtual_sound.h"
 
@@ -39,9 +39,9 @@ inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_
     return sound;
 }
 
-inline std::unique_ptr<AudioEditor> indexedDocument(int channels, int rate, int64_t length)
+inline std::unique_ptr<SoundDocument> indexedDocument(int channels, int rate, int64_t length)
 {
-    auto document = std::make_unique<AudioEditor>(0.0, rate, channels, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(0.0, rate, channels, MemoryKind, Referencer<Oap::Format>());
     fillIndexed(*document, channels, length);
     return document;
 }
@@ -58,7 +58,7 @@ inline std::vector<int64_t> heardIndices(const std::vector<float>& stereo)
 
 // Runs the fake card until the device stops by itself or maxFrames have
 // been heard, step frames at a time, each followed by two device ticks.
-inline void runUntilStopped(FakeBackend& fake, DevicePlay& device, int64_t step, int64_t maxFrames)
+inline void runUntilStopped(FakeBackend& fake, OutputDevice& device, int64_t step, int64_t maxFrames)
 {
     for (int64_t heard = 0; heard < maxFrames && device.state() == Device::Running; heard += step) {
         fake.advance(step);

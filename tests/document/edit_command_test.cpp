@@ -6,9 +6,9 @@
 
 namespace {
 
-std::unique_ptr<AudioEditor> tenSeconds()
+std::unique_ptr<SoundDocument> tenSeconds()
 {
-    auto document = std::make_unique<AudioEditor>(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
     std::vector<float> samples;
     for (int i = 0; i < 10000; ++i)
         samples.push_back(static_cast<float>(i));
@@ -70,7 +70,7 @@ TEST(EditCommand, SelectionThenTrimKeepsTheMiddle)
     SimpleEdit(EditCommand::Trim).apply(*document, noReports);
     EXPECT_EQ(document->length(), 8000);
     float first = 0;
-    AudioEditor::Reader(*document).read(&first, 0, 1);
+    SoundDocument::Reader(*document).read(&first, 0, 1);
     EXPECT_EQ(first, 1000.0f);
     EXPECT_FALSE(document->canUndo()) << "steps record no undo";
 }
@@ -79,7 +79,7 @@ TEST(EditCommand, StepsSayWhenTheyHaveNothingToWorkOn)
 {
     auto document = tenSeconds();
     document->selectionEnd = document->selectionStart;
-    clipboard().copyFrom(AudioEditor());
+    clipboard().copyFrom(SoundDocument());
     struct Case {
         std::unique_ptr<EditCommand> step;
         std::string report;

@@ -1,4 +1,4 @@
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "support/frames_model.h"
 #include "support/stores.h"
 #include "support/temporary_store_folder.h"
@@ -119,10 +119,10 @@ void modelMute(Model& m)
             std::fill(channel->begin() + m.selectionStart, channel->begin() + m.selectionEnd, 0.0f);
 }
 
-Model modelOf(AudioEditor& document)
+Model modelOf(SoundDocument& document)
 {
     Model m;
-    AudioEditor::Reader reader(document);
+    SoundDocument::Reader reader(document);
     std::vector<float> frames(static_cast<size_t>(document.length()) * 2);
     for (int64_t at = 0; at < document.length();)
         at += reader.read(frames.data() + at * 2, at, 8192);
@@ -136,7 +136,7 @@ Model modelOf(AudioEditor& document)
     return m;
 }
 
-void expectSame(AudioEditor& document, const Model& expected, int step, const char* operation)
+void expectSame(SoundDocument& document, const Model& expected, int step, const char* operation)
 {
     Model actual = modelOf(document);
     ASSERT_EQ(actual.left, expected.left) << "step " << step << " " << operation;
@@ -152,10 +152,10 @@ void expectSame(AudioEditor& document, const Model& expected, int step, const ch
 TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
 {
     TemporaryStoreFolder folder;
-    AudioEditor::setUndoLevels(1000);
+    SoundDocument::setUndoLevels(1000);
     std::mt19937 random(555);
     Frames start = randomFrames(2, 6000, random);
-    AudioEditor document(0.0, 44100, 2, MemoryKind, {});
+    SoundDocument document(0.0, 44100, 2, MemoryKind, {});
     {
         RegionRef store = memoryStoreOf(start);
         document.insertRegion(store.get(), 0);
@@ -276,5 +276,5 @@ TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
         ASSERT_EQ(document.canRedo(), !redoModels.empty()) << "step " << step;
         expectSame(document, model, step, name);
     }
-    AudioEditor::setUndoLevels(15);
+    SoundDocument::setUndoLevels(15);
 }

@@ -1,6 +1,6 @@
 #include "audiofile/test_support.h"
 #include "base/errors.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "support/error_code.h"
 #include "support/fake_audio_file.h"
 #include "support/temporary_store_folder.h"
@@ -19,10 +19,10 @@ bool haveSox()
     return std::system("sox --version >/dev/null 2>&1") == 0;
 }
 
-std::vector<float> framesOf(AudioEditor& document)
+std::vector<float> framesOf(SoundDocument& document)
 {
     std::vector<float> samples(static_cast<size_t>(document.length() * document.channels()));
-    AudioEditor::Reader reader(document);
+    SoundDocument::Reader reader(document);
     for (int64_t at = 0; at < document.length();)
         at += reader.read(samples.data() + at * document.channels(), at, 8192);
     return samples;
@@ -37,9 +37,9 @@ std::vector<long> sixteenBit(const std::vector<float>& samples, double scale)
     return values;
 }
 
-std::unique_ptr<AudioEditor> openDocument(const std::string& path)
+std::unique_ptr<SoundDocument> openDocument(const std::string& path)
 {
-    return std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions{});
+    return std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions{});
 }
 
 class DocumentFiles : public ::testing::Test {
@@ -76,9 +76,9 @@ TEST_F(DocumentFiles, AMissingOrUnknownFileIsRefused)
     EXPECT_EQ(codeOf([&] { openDocument(folder.path() + "/missing.wav"); }), Oerr::CannotOpen);
     std::string text = folder.path() + "/notes.wav";
     writeBytes(text, {'h', 'e', 'l', 'l', 'o'});
-    AudioEditor::OpenOptions quiet;
+    SoundDocument::OpenOptions quiet;
     quiet.quiet = true;
-    EXPECT_EQ(codeOf([&] { AudioEditor(text, TempFileKind, nullptr, quiet); }), Oerr::TypeNotSupported);
+    EXPECT_EQ(codeOf([&] { SoundDocument(text, TempFileKind, nullptr, quiet); }), Oerr::TypeNotSupported);
 }
 
 TEST_F(DocumentFiles, SavingOverItsOwnFileKeepsTheSoundAndEmptiesUndo)
@@ -181,10 +181,10 @@ TEST_F(DocumentFiles, MoreThanTwoChannelsAreRefused)
     static const Oap::Interface table{1.0f, 1, &type, [](const char*) -> Oap::AudioFile* { return new RawFloatFile(3); },
                                       nullptr};
     std::vector<AudioModule> modules{{"Fake", &table, true}};
-    AudioEditor::OpenOptions options;
+    SoundDocument::OpenOptions options;
     options.modules = &modules;
     options.quiet = true;
-    EXPECT_EQ(codeOf([&] { AudioEditor(surround, TempFileKind, nullptr, options); }), Oerr::FormatNotSupported);
+    EXPECT_EQ(codeOf([&] { SoundDocument(surround, TempFileKind, nullptr, options); }), Oerr::FormatNotSupported);
 }
 
 // When the finished file cannot take the target's name, the save fails and

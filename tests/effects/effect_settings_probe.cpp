@@ -62,7 +62,7 @@ std::optional<std::vector<unsigned char>> bytesOf(const std::string& text)
 // "written"/"failed" and the bytes written; a write that raises shows as failed.
 std::string written(Ofx::Effect& effect)
 {
-    OVWriteConfig stream;
+    SettingsWriter stream;
     bool succeeded = false;
     try {
         succeeded = effect.WriteConfig(stream);
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
             effect->Release();
             return 2;
         }
-        OVReadConfig stream(block->data(), static_cast<int>(block->size()));
+        SettingsReader stream(block->data(), static_cast<int>(block->size()));
         const char* outcome = "refused";
         try {
             if (effect->ReadConfig(stream))

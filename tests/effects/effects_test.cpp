@@ -1,7 +1,7 @@
 #include "config/config_store.h"
 #include "config/presets.h"
 #include "config/settings_stream.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/fade.h"
@@ -35,24 +35,24 @@ protected:
     void TearDown() override { useConfigStore(nullptr); }
 };
 
-std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
+std::unique_ptr<SoundDocument> stereoRamp(int64_t frames)
 {
     Frames samples{2, {}};
     for (int64_t i = 0; i < frames; ++i) {
         samples.samples.push_back(static_cast<float>(i + 1));
         samples.samples.push_back(-static_cast<float>(i + 1));
     }
-    auto document = std::make_unique<AudioEditor>(0.0, 1000, 2, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(0.0, 1000, 2, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(samples);
     document->insertRegion(store.get(), 0);
     document->selectionEnd = frames;
     return document;
 }
 
-Frames framesOf(AudioEditor& document)
+Frames framesOf(SoundDocument& document)
 {
     Frames frames{2, std::vector<float>(static_cast<size_t>(document.length()) * 2)};
-    AudioEditor::Reader reader(document);
+    SoundDocument::Reader reader(document);
     for (int64_t at = 0; at < document.length();)
         at += reader.read(frames.samples.data() + at * 2, at, 8192);
     return frames;
@@ -214,14 +214,14 @@ TEST_F(Effects, MonoSoundsAreFadedAndInvertedWhole)
     Frames samples{1, {}};
     for (int i = 0; i < 2500; ++i)
         samples.samples.push_back(static_cast<float>(i + 1));
-    AudioEditor document(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    SoundDocument document(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(samples);
     document.insertRegion(store.get(), 0);
     document.selectionEnd = 2500;
     ASSERT_EQ(runEffect(document, location("Затухание")), std::nullopt);
     ASSERT_EQ(runEffect(document, location("Инверсия")), std::nullopt);
     std::vector<float> got(2500);
-    AudioEditor::Reader reader(document);
+    SoundDocument::Reader reader(document);
     for (int64_t at = 0; at < 2500;)
         at += reader.read(got.data() + at, at, 8192);
     for (int i = 0; i < 2500; ++i) {
@@ -296,7 +296,7 @@ enum class Outcome { Applied, Refused, Raised };
 template <typename Effect>
 Outcome readBlock(Effect& effect, const std::vector<unsigned char>& bytes)
 {
-    OVReadConfig stream(bytes.data(), static_cast<int>(bytes.size()));
+    SettingsReader stream(bytes.data(), static_cast<int>(bytes.size()));
     try {
         return effect.ReadConfig(stream) ? Outcome::Applied : Outcome::Refused;
     } catch (const Obase::ConfigException&) {

@@ -1,23 +1,23 @@
 #include "config/chains.h"
 #include "config/config_store.h"
 #include "config/presets.h"
-#include "config/registry.h"
+#include "config/settings_key.h"
 #include "controls/value_frames.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/fade.h"
-#include "effects/pages/chain_form.h"
+#include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/effect_preview.h"
-#include "effects/pages/effect_select_frame.h"
-#include "effects/pages/effect_wrapper.h"
+#include "effects/pages/effect_tree.h"
+#include "effects/pages/effect_settings_dialog.h"
 #include "effects/pages/help_target.h"
-#include "effects/pages/shape_form.h"
+#include "effects/pages/shape_page.h"
 #include "effects/effect_shape.h"
 #include "controls/shape_box.h"
 #include "controls/value_fields.h"
-#include "effects/pages/volume_form.h"
+#include "effects/pages/level_pages.h"
 #include "effects/volume.h"
 #include "pipeline/train.h"
 #include "support/ramp_document.h"
@@ -59,7 +59,7 @@ EffectPtr make(const char* name)
 }
 
 // The whole ramp selected.
-std::unique_ptr<AudioEditor> stereoRamp(int64_t frames)
+std::unique_ptr<SoundDocument> stereoRamp(int64_t frames)
 {
     auto document = rampDocument(frames, 1000);
     document->selectionEnd = frames;
@@ -132,7 +132,7 @@ TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
         EXPECT_EQ(page->pageFlags(), Obase::PageOfHost | Obase::PageHasHelp);
         EXPECT_GE(page->width(), 334);
         page->Release();
-        EXPECT_EQ(static_cast<OVEffect&>(*effect).page(), nullptr);
+        EXPECT_EQ(static_cast<EditorEffect&>(*effect).page(), nullptr);
     }
 }
 
@@ -140,10 +140,10 @@ TEST_F(EffectPages, TheVolumePagePushesEveryChange)
 {
     EffectPtr effect = make("Громкость");
     auto& volume = static_cast<VolumeEffect&>(*effect);
-    auto* form = static_cast<TVolumeForm*>(effectForm(effect->CreatePage()));
-    EXPECT_EQ(form->VolumeFrame->Value(), 0) << "0 dB for unity";
-    form->VolumeFrame->ValueEdit->setText(QStringLiteral("-6.0206"));
-    form->VolumeFrame->ValueEdit->Validate(false);
+    auto* form = static_cast<VolumePage*>(effectForm(effect->CreatePage()));
+    EXPECT_EQ(form->volumeFrame->value(), 0) << "0 dB for unity";
+    form->volumeFrame->valueEdit->setText(QStringLiteral("-6.0206"));
+    form->volumeFrame->valueEdit->validate(false);
     EXPECT_NEAR(volume.volume(), 0.5, 1e-4);
     effect->CreatePage()->Release();
 }
@@ -176,19 +176,19 @@ TEST_F(EffectPages, TheFadePageSetsTheQuietEnd)
     for (const Row& row : rows) {
         EffectPtr effect = make(row.name);
         auto& fade = static_cast<FadeEffect&>(*effect);
-        auto* form = static_cast<TFadeForm*>(effectForm(effect->CreatePage()));
-        form->FadeCurve->button(row.curve)->click();
-        form->VolumeFrame->setValue(row.decibels);
-        form->VolumeFrame->ValueEdit->setText(QString::number(row.decibels, 'f', 4));
-        form->VolumeFrame->ValueEdit->Validate(false);
+        auto* form = static_cast<FadePage*>(effectForm(effect->CreatePage()));
+        form->fadeCurve->button(row.curve)->click();
+        form->volumeFrame->setValue(row.decibels);
+        form->volumeFrame->valueEdit->setText(QString::number(row.decibels, 'f', 4));
+        form->volumeFrame->valueEdit->validate(false);
         EXPECT_NEAR(fade.settings().from, row.expected.from, 1e-4) << row.name << " " << row.curve;
         EXPECT_NEAR(fade.settings().to, row.expected.to, 1e-4) << row.name << " " << row.curve;
         EXPECT_EQ(fade.settings().logarithmic, row.expected.logarithmic) << row.name;
 
         // Shown again from the settings, the page reads back the same level.
         form->showSettings();
-        EXPECT_NEAR(form->VolumeFrame->Value(), row.decibels, 0.01) << row.name;
-        EXPECT_EQ(form->FadeCurve->checkedId(), row.curve);
+        EXPECT_NEAR(form->volumeFrame->value(), row.decibels, 0.01) << row.name;
+        EXPECT_EQ(form->fadeCurve->checkedId(), row.curve);
     }
 }
 
@@ -196,35 +196,35 @@ TEST_F(EffectPages, TheSettingsDialogAnswersOkAndCancel)
 {
     EffectPtr effect = make("Громкость");
     onNextDialog([](QDialog& dialog) {
-        auto& wrapper = dynamic_cast<TEffectWrapper&>(dialog);
+        auto& wrapper = dynamic_cast<EffectSettingsDialog&>(dialog);
         EXPECT_EQ(wrapper.windowTitle(), QStringLiteral("Громкость"));
-        EXPECT_FALSE(wrapper.ButtonHelp->isHidden()) << "the page has a help key";
+        EXPECT_FALSE(wrapper.buttonHelp->isHidden()) << "the page has a help key";
         EXPECT_TRUE(wrapper.findChild<QWidget*>(QStringLiteral("PreviewFrame"))->isHidden())
             << "no preview without a player";
-        wrapper.ButtonCancel->click();
+        wrapper.buttonCancel->click();
     });
     EXPECT_EQ(showSettings(*effect, nullptr, nullptr), "Settings cancelled.");
 
-    onNextDialog([](QDialog& dialog) { dynamic_cast<TEffectWrapper&>(dialog).ButtonOk->click(); });
+    onNextDialog([](QDialog& dialog) { dynamic_cast<EffectSettingsDialog&>(dialog).buttonOk->click(); });
     EXPECT_EQ(showSettings(*effect, nullptr, nullptr), std::nullopt);
-    EXPECT_EQ(static_cast<OVEffect&>(*effect).page(), nullptr) << "the dialog released the page";
+    EXPECT_EQ(static_cast<EditorEffect&>(*effect).page(), nullptr) << "the dialog released the page";
 }
 
 TEST_F(EffectPages, OkKeepsTheSettingsAsDefaultOnlyWhenAsked)
 {
     for (bool update : { false, true }) {
         deletePreset(effectPresetGroup, *make("Громкость"), "Default");
-        TEffectWrapper::setUpdateDefaultPreset(update);
+        EffectSettingsDialog::setUpdateDefaultPreset(update);
         EffectPtr effect = make("Громкость");
         static_cast<VolumeEffect&>(*effect).setVolume(0.25);
-        onNextDialog([](QDialog& dialog) { dynamic_cast<TEffectWrapper&>(dialog).ButtonOk->click(); });
+        onNextDialog([](QDialog& dialog) { dynamic_cast<EffectSettingsDialog&>(dialog).buttonOk->click(); });
         showSettings(*effect, nullptr, nullptr);
         EffectPtr fresh = make("Громкость");
         bool loaded = loadPreset(effectPresetGroup, *fresh);
         EXPECT_EQ(loaded, update);
         EXPECT_EQ(static_cast<VolumeEffect&>(*fresh).volume(), update ? 0.25 : 1.0);
     }
-    TEffectWrapper::setUpdateDefaultPreset(false);
+    EffectSettingsDialog::setUpdateDefaultPreset(false);
 }
 
 TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
@@ -240,15 +240,15 @@ TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
 
     auto& effect = dynamic_cast<Ofx::Effect&>(*train.last());
     onNextDialog([&preview, &train](QDialog& dialog) {
-        auto& wrapper = dynamic_cast<TEffectWrapper&>(dialog);
+        auto& wrapper = dynamic_cast<EffectSettingsDialog&>(dialog);
         EXPECT_FALSE(wrapper.findChild<QWidget*>(QStringLiteral("PreviewFrame"))->isHidden());
-        EXPECT_EQ(wrapper.PreviewAction->shortcut(), QKeySequence(Qt::Key_F4));
-        EXPECT_EQ(wrapper.StopAction->shortcut(), QKeySequence(Qt::Key_F8));
-        wrapper.PreviewAction->trigger();
+        EXPECT_EQ(wrapper.previewAction->shortcut(), QKeySequence(Qt::Key_F4));
+        EXPECT_EQ(wrapper.stopAction->shortcut(), QKeySequence(Qt::Key_F8));
+        wrapper.previewAction->trigger();
         EXPECT_EQ(preview.played, &train);
         EXPECT_EQ(preview.positionAtPlay, 0) << "the train is rewound first";
         EXPECT_TRUE(preview.running);
-        wrapper.ButtonCancel->click();
+        wrapper.buttonCancel->click();
     });
     showSettings(effect, nullptr, &train);
     EXPECT_FALSE(preview.running) << "closing the dialog stops the preview";
@@ -258,37 +258,37 @@ TEST_F(EffectPages, PresetBoxSavesLoadsAndRemoves)
 {
     EffectPtr effect = make("Громкость");
     auto& volume = static_cast<VolumeEffect&>(*effect);
-    TEffectWrapper wrapper(*effect, nullptr);
+    EffectSettingsDialog wrapper(*effect, nullptr);
     wrapper.show();
-    EXPECT_FALSE(wrapper.AddPreset->isEnabled()) << "nothing typed";
-    EXPECT_FALSE(wrapper.RemovePreset->isEnabled());
+    EXPECT_FALSE(wrapper.addPreset->isEnabled()) << "nothing typed";
+    EXPECT_FALSE(wrapper.removePreset->isEnabled());
 
     volume.setVolume(0.5);
-    wrapper.PresetBox->setEditText(QStringLiteral("Half"));
-    EXPECT_TRUE(wrapper.AddPreset->isEnabled());
-    wrapper.AddPresetClick();
+    wrapper.presetBox->setEditText(QStringLiteral("Half"));
+    EXPECT_TRUE(wrapper.addPreset->isEnabled());
+    wrapper.addPresetClick();
     EXPECT_TRUE(boxes.questions.isEmpty()) << "a new name is not asked about";
-    ASSERT_EQ(wrapper.PresetBox->count(), 1);
-    EXPECT_TRUE(wrapper.RemovePreset->isEnabled());
+    ASSERT_EQ(wrapper.presetBox->count(), 1);
+    EXPECT_TRUE(wrapper.removePreset->isEnabled());
 
     // Overwriting asks; No keeps the stored settings.
     volume.setVolume(0.125);
     boxes.answer = MessageBoxes::No;
-    wrapper.AddPresetClick();
+    wrapper.addPresetClick();
     ASSERT_EQ(boxes.questions.size(), 1);
     EXPECT_EQ(boxes.questions[0], QStringLiteral("Переписать заготовку с текущими настройками?\n\nHalf"));
 
-    wrapper.PresetBox->setCurrentIndex(0);
-    wrapper.PresetBoxChange();
+    wrapper.presetBox->setCurrentIndex(0);
+    wrapper.presetBoxChange();
     EXPECT_EQ(volume.volume(), 0.5) << "loading applies the stored settings";
-    auto* form = static_cast<TVolumeForm*>(effectForm(wrapper.page()));
-    EXPECT_NEAR(form->VolumeFrame->Value(), -6.02, 0.01) << "and shows them";
+    auto* form = static_cast<VolumePage*>(effectForm(wrapper.page()));
+    EXPECT_NEAR(form->volumeFrame->value(), -6.02, 0.01) << "and shows them";
 
     boxes.answer = MessageBoxes::Yes;
-    wrapper.RemovePresetClick();
+    wrapper.removePresetClick();
     EXPECT_EQ(boxes.questions.last(), QStringLiteral("Удалить заготовку?\n\nHalf"));
-    EXPECT_EQ(wrapper.PresetBox->count(), 0);
-    EXPECT_FALSE(wrapper.RemovePreset->isEnabled());
+    EXPECT_EQ(wrapper.presetBox->count(), 0);
+    EXPECT_FALSE(wrapper.removePreset->isEnabled());
     EXPECT_TRUE(listPresets(effectPresetGroup, *effect).empty());
 }
 
@@ -296,12 +296,12 @@ TEST_F(EffectPages, APresetTheEffectRefusesIsReported)
 {
     EffectPtr effect = make("Громкость");
     // A block too short for the gain.
-    OVRegistry(presetKeyPath(effectPresetGroup, *effect, true)).writeBinary("Short", "\x01\x02", 2);
-    TEffectWrapper wrapper(*effect, nullptr);
+    SettingsKey(presetKeyPath(effectPresetGroup, *effect, true)).writeBinary("Short", "\x01\x02", 2);
+    EffectSettingsDialog wrapper(*effect, nullptr);
     wrapper.show();
-    ASSERT_EQ(wrapper.PresetBox->count(), 1);
-    wrapper.PresetBox->setCurrentIndex(0);
-    wrapper.PresetBoxChange();
+    ASSERT_EQ(wrapper.presetBox->count(), 1);
+    wrapper.presetBox->setCurrentIndex(0);
+    wrapper.presetBoxChange();
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0], QStringLiteral("The preset could not be loaded: Short"));
     EXPECT_EQ(static_cast<VolumeEffect&>(*effect).volume(), 1.0);
@@ -315,8 +315,8 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
         "ПМ Эквалайзер", "Фильтр Щелчков", "Сокращение тишины", "Сглаживание", "Микшер Каналов", "Удаление Голоса",
         "Громкость" };
     auto document = stereoRamp(100);
-    TChainForm chain(*document);
-    QTreeWidget& tree = *chain.EffectSelectFrame;
+    ChainEditor chain(*document);
+    QTreeWidget& tree = *chain.effectSelectFrame;
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* module = tree.topLevelItem(0);
     EXPECT_EQ(module->text(0), QStringLiteral("Ostrevan*"));
@@ -338,21 +338,21 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 {
     auto chained = stereoRamp(3000);
     {
-        TChainForm chain(*chained);
+        ChainEditor chain(*chained);
         chain.show();
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Громкость"))));
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
         static_cast<VolumeEffect&>(chain.links()[0]->effect()).setVolume(0.5);
         EXPECT_TRUE(chain.changed());
-        chain.PresetBox->setEditText(QStringLiteral("Half inverted"));
-        chain.AddPresetClick();
+        chain.presetBox->setEditText(QStringLiteral("Half inverted"));
+        chain.addPresetClick();
         EXPECT_FALSE(chain.changed()) << "saving clears the changed mark";
         EXPECT_EQ(chainNames(), std::vector<std::string> { "Half inverted" });
-        chain.RemoveAllClick();
+        chain.removeAllClick();
         EXPECT_TRUE(chain.links().empty());
-        EXPECT_FALSE(chain.RemoveEffect->isEnabled());
-        chain.PresetBox->setCurrentIndex(0);
-        chain.PresetBoxChange();
+        EXPECT_FALSE(chain.removeEffect->isEnabled());
+        chain.presetBox->setCurrentIndex(0);
+        chain.presetBoxChange();
         ASSERT_EQ(chain.links().size(), 2u);
         EXPECT_EQ(static_cast<VolumeEffect&>(chain.links()[0]->effect()).volume(), 0.5);
         EXPECT_FALSE(chain.changed()) << "loading clears the changed mark";
@@ -374,19 +374,19 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 {
     auto document = stereoRamp(100);
-    TChainForm chain(*document);
+    ChainEditor chain(*document);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(chain.links()[i]->geometry(), QRect(0, 38 * i, 200, 38));
         EXPECT_EQ(&chain.links()[i]->effect(), chain.train().transform(i + 1));
     }
-    chain.RemoveEffectClick();
+    chain.removeEffectClick();
     EXPECT_EQ(chain.links().size(), 2u);
     EXPECT_EQ(chain.train().count(), 3);
     EXPECT_TRUE(chain.changed()) << "effects remain";
-    chain.RemoveEffectClick();
-    chain.RemoveEffectClick();
+    chain.removeEffectClick();
+    chain.removeEffectClick();
     EXPECT_FALSE(chain.changed());
     EXPECT_EQ(chain.train().count(), 1) << "only the reader is left";
 }
@@ -394,7 +394,7 @@ TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(100);
-    TChainForm chain(*document);
+    ChainEditor chain(*document);
     EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Эхо"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0], QStringLiteral("Эхо: Невозможно создать эффект."));
@@ -408,16 +408,16 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 TEST_F(EffectPages, CancellingAnUnsavedChainAsksFirst)
 {
     auto document = stereoRamp(100);
-    TChainForm chain(*document);
+    ChainEditor chain(*document);
     chain.show();
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     boxes.answer = MessageBoxes::Cancel;
-    chain.ButtonCancel->click();
+    chain.buttonCancel->click();
     ASSERT_EQ(boxes.questions.size(), 1);
-    EXPECT_EQ(boxes.questions[0], QString::fromUtf8(TChainForm::unsavedQuestion));
+    EXPECT_EQ(boxes.questions[0], QString::fromUtf8(ChainEditor::unsavedQuestion));
     EXPECT_TRUE(chain.isVisible()) << "Cancel returns to the editor";
     boxes.answer = MessageBoxes::Yes;
-    chain.ButtonCancel->click();
+    chain.buttonCancel->click();
     EXPECT_FALSE(chain.isVisible());
 }
 
@@ -461,39 +461,39 @@ public:
 TEST_F(EffectPages, TheShapePageEditsTheEffectsCurve)
 {
     CurveEffect effect;
-    TFormEffectShape page(effect);
+    ShapePage page(effect);
     page.showSettings();
     page.resize(420, 260);
     page.show();
-    EXPECT_EQ(page.ShapeBox->shape().points.size(), 2u);
-    EXPECT_EQ(page.ShapeBox->XMax(), 10);
-    EXPECT_EQ(page.ShapeBox->YMax(), 1.5);
-    EXPECT_FALSE(page.RemovePoint->isEnabled()) << "an end point stays";
-    EXPECT_FALSE(page.X->isEnabled()) << "the first point keeps the start";
+    EXPECT_EQ(page.shapeBox->shape().points.size(), 2u);
+    EXPECT_EQ(page.shapeBox->xMax(), 10);
+    EXPECT_EQ(page.shapeBox->yMax(), 1.5);
+    EXPECT_FALSE(page.removePoint->isEnabled()) << "an end point stays";
+    EXPECT_FALSE(page.currentX->isEnabled()) << "the first point keeps the start";
 
-    page.AddPointClick();
+    page.addPointClick();
     ShapeRecord added = effect.shape();
     ASSERT_EQ(added.count, 3);
     EXPECT_DOUBLE_EQ(added.points[1].x, 5);
-    EXPECT_EQ(page.Point->value(), 2);
-    EXPECT_TRUE(page.RemovePoint->isEnabled());
+    EXPECT_EQ(page.currentPoint->value(), 2);
+    EXPECT_TRUE(page.removePoint->isEnabled());
 
-    page.Y->setText(QStringLiteral("0.25"));
-    page.Y->Validate(false);
+    page.currentY->setText(QStringLiteral("0.25"));
+    page.currentY->validate(false);
     EXPECT_DOUBLE_EQ(effect.shape().points[1].y, 0.25);
-    EXPECT_EQ(page.X->Min, 10 / 1000.0) << "an inner point keeps its distance from its neighbours";
+    EXPECT_EQ(page.currentX->minimum, 10 / 1000.0) << "an inner point keeps its distance from its neighbours";
 
-    page.RemovePointClick();
+    page.removePointClick();
     EXPECT_EQ(effect.shape().count, 2);
 
     // A click on the curve editor inserts a point, and the effect has it.
-    QPoint at = page.ShapeBox->ToPoint(2.5, 0.75);
-    QMouseEvent press(QEvent::MouseButtonPress, at, page.ShapeBox->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+    QPoint at = page.shapeBox->toPoint(2.5, 0.75);
+    QMouseEvent press(QEvent::MouseButtonPress, at, page.shapeBox->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
         Qt::NoModifier);
-    QApplication::sendEvent(page.ShapeBox, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, page.ShapeBox->mapToGlobal(at), Qt::LeftButton,
+    QApplication::sendEvent(page.shapeBox, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, page.shapeBox->mapToGlobal(at), Qt::LeftButton,
         Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(page.ShapeBox, &release);
+    QApplication::sendEvent(page.shapeBox, &release);
     ShapeRecord clicked = effect.shape();
     ASSERT_EQ(clicked.count, 3);
     EXPECT_NEAR(clicked.points[1].x, 2.5, 0.1);
@@ -523,10 +523,10 @@ TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
     auto always = [](Obase::ConfigWrite&) { return true; };
     ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Эхо"), always } }));
     auto document = stereoRamp(100);
-    TChainForm chain(*document);
+    ChainEditor chain(*document);
     chain.show();
-    chain.PresetBox->setCurrentIndex(chain.PresetBox->findText(QStringLiteral("Broken")));
-    chain.PresetBoxChange();
+    chain.presetBox->setCurrentIndex(chain.presetBox->findText(QStringLiteral("Broken")));
+    chain.presetBoxChange();
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0], QStringLiteral("The preset could not be loaded: Broken (Эхо: Невозможно создать эффект.)"));
     EXPECT_TRUE(chain.links().empty()) << "what the load appended is removed again";

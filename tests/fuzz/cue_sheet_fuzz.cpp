@@ -7,10 +7,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
-    OVCueList cues;
+    CueTable cues;
     parseCueSheet(text, cues);
     std::string written = cueSheetText("/fuzz/sound.wav", "Wave", cues);
-    OVCueList again;
+    CueTable again;
     parseCueSheet(written, again);
     // Written sheets read back with the same number of cues.
     if (again.count != cues.count)

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (!effect)
             return 0;
-        OVReadConfig stream(block, count);
+        SettingsReader stream(block, count);
         try {
             effect->ReadConfig(stream);
         } catch (const Obase::ConfigException&) {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
     case 2: {
         ShapeRecord record = ShapeRecord::flat(0, 10, 1, 0, 1.5);
-        OVReadConfig stream(block, count);
+        SettingsReader stream(block, count);
         record.read(stream, pick % 4 == 2);
         break;
     }

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, out);
     std::fclose(out);
 
-    OVCueList cues;
-    OVInfoList info;
+    CueTable cues;
+    InfoTable info;
     Wave wave;
     wave.Attach(&cues, &info, nullptr); // every question takes its default, Yes
     if (wave.Open(path.c_str(), nullptr) == 0) {

@@ -3,7 +3,7 @@
 // at (make screenshots). Usage: soundwindow_screenshot output.png
 #include "audiofile/test_support.h"
 #include "controls/messages.h"
-#include "soundwindow/wave_form.h"
+#include "soundwindow/wave_display.h"
 #include "soundwindow/wave_options.h"
 #include "support/temporary_store_folder.h"
 
@@ -37,10 +37,10 @@ int main(int argc, char** argv)
     auto* area = new QMdiArea(&host);
     host.setCentralWidget(area);
     host.resize(1000, 520);
-    auto* view = new TWaveView(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    auto* view = new SoundWindow(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     QMdiSubWindow* window = area->addSubWindow(view);
     window->setWindowTitle(QStringLiteral("demo.wav"));
-    QObject::connect(view, &TWaveForm::statusChanged, host.statusBar(),
+    QObject::connect(view, &WaveDisplay::statusChanged, host.statusBar(),
         [&host](const QString& text) { host.statusBar()->showMessage(text); });
     host.show();
     window->showMaximized();
@@ -54,9 +54,9 @@ int main(int argc, char** argv)
         cue.name = name;
         view->document().cues.Add(&cue);
     }
-    view->SetView(22050, 242550);
-    view->SetSelection(88200, 154350);
-    view->waveBox->SetPlayCursor(200000);
+    view->setView(22050, 242550);
+    view->setSelection(88200, 154350);
+    view->waveBox->setPlayCursor(200000);
     QApplication::processEvents();
     view->waveBox->repaint();
     view->overviewBox->repaint();

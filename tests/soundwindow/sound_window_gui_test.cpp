@@ -1,7 +1,7 @@
 #include "audiofile/test_support.h"
 #include "document/undo.h"
 #include "soundwindow/transport.h"
-#include "soundwindow/wave_form.h"
+#include "soundwindow/wave_display.h"
 #include "soundwindow/wave_options.h"
 #include "support/qt_application.h"
 #include "support/temporary_store_folder.h"
@@ -26,21 +26,21 @@ public:
     std::vector<std::string> calls;
     bool playing = false;
 
-    void play(AudioEditor&, int64_t from, int64_t to, bool yellow) override
+    void play(SoundDocument&, int64_t from, int64_t to, bool yellow) override
     {
         calls.push_back((yellow ? "yellow " : "play ") + std::to_string(from) + " " + std::to_string(to));
         playing = true;
     }
-    void stop(AudioEditor&) override
+    void stop(SoundDocument&) override
     {
         calls.push_back("stop");
         playing = false;
     }
-    void pause(AudioEditor&) override { calls.push_back("pause"); }
-    void stopRecording(AudioEditor&) override { calls.push_back("stop recording"); }
-    void pauseRecording(AudioEditor&) override { calls.push_back("pause recording"); }
-    bool isPlaying(const AudioEditor&) const override { return playing; }
-    bool isRecording(const AudioEditor&) const override { return false; }
+    void pause(SoundDocument&) override { calls.push_back("pause"); }
+    void stopRecording(SoundDocument&) override { calls.push_back("stop recording"); }
+    void pauseRecording(SoundDocument&) override { calls.push_back("pause recording"); }
+    bool isPlaying(const SoundDocument&) const override { return playing; }
+    bool isRecording(const SoundDocument&) const override { return false; }
     bool isFollowingView() const override { return false; }
 };
 
@@ -50,7 +50,7 @@ protected:
     std::string path = folder.path() + "/stereo.wav";
     QMainWindow host;
     QMdiArea* area = new QMdiArea(&host);
-    TWaveView* view = nullptr;
+    SoundWindow* view = nullptr;
     QMdiSubWindow* window = nullptr;
     ScriptedBoxes boxes;
     RecordingTransport player;
@@ -64,8 +64,8 @@ protected:
         runText("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 2 sine 220 sine 330 vol 0.8");
         host.setCentralWidget(area);
         host.resize(900, 500);
-        auto document = std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {});
-        view = new TWaveView(std::move(document));
+        auto document = std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
+        view = new SoundWindow(std::move(document));
         window = area->addSubWindow(view);
         window->resize(760, 360);
         host.show();
@@ -94,14 +94,14 @@ protected:
 
 TEST_F(SoundWindow, OpensShowingTheWholeSoundInTheSpecifiedLayout)
 {
-    EXPECT_EQ(view->ViewStart(), 0);
-    EXPECT_EQ(view->ViewEnd(), 88200);
+    EXPECT_EQ(view->viewStart(), 0);
+    EXPECT_EQ(view->viewEnd(), 88200);
     EXPECT_EQ(view->waveBox->x(), 16);
     EXPECT_EQ(view->waveBox->width(), view->width() - 36);
     EXPECT_EQ(view->waveBox->height(), view->height() - 80);
     EXPECT_EQ(view->overviewBox->y(), view->waveBox->height() + 34);
-    EXPECT_FALSE(view->HBar->isVisible()) << "the whole sound needs no scroll bar";
-    EXPECT_FALSE(view->VBar->isVisible()) << "hidden while the amplitude is -1 to 1";
+    EXPECT_FALSE(view->hBar->isVisible()) << "the whole sound needs no scroll bar";
+    EXPECT_FALSE(view->vBar->isVisible()) << "hidden while the amplitude is -1 to 1";
     EXPECT_EQ(view->waveBox->channelAreas(), 2);
 }
 
@@ -113,66 +113,66 @@ TEST_F(SoundWindow, SelectingWithTheMouse)
     QTest::mouseMove(box, QPoint(200, y));
     QTest::mouseMove(box, QPoint(300, y));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(300, y));
-    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(100));
-    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(300));
-    EXPECT_EQ(view->document().selectionStart, view->SelectionStart()) << "the document holds the selection";
+    EXPECT_EQ(view->selectionStart(), map().columnToFrame(100));
+    EXPECT_EQ(view->selectionEnd(), map().columnToFrame(300));
+    EXPECT_EQ(view->document().selectionStart, view->selectionStart()) << "the document holds the selection";
 
     // Right to left gives the same selection.
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(400, y));
     QTest::mouseMove(box, QPoint(350, y));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(250, y));
-    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(250));
-    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(400));
+    EXPECT_EQ(view->selectionStart(), map().columnToFrame(250));
+    EXPECT_EQ(view->selectionEnd(), map().columnToFrame(400));
 }
 
 TEST_F(SoundWindow, AClickLeftOfTheFinishMovesTheStartMarker)
 {
     QWidget* box = view->waveBox;
-    view->SetSelection(0, map().columnToFrame(500));
+    view->setSelection(0, map().columnToFrame(500));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 20));
-    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(200));
-    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(500));
+    EXPECT_EQ(view->selectionStart(), map().columnToFrame(200));
+    EXPECT_EQ(view->selectionEnd(), map().columnToFrame(500));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(600, 20));
-    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(600)) << "right of the finish moves the finish";
+    EXPECT_EQ(view->selectionEnd(), map().columnToFrame(600)) << "right of the finish moves the finish";
 }
 
 TEST_F(SoundWindow, MarkerClickModeSetsStartAndFinishWithTheButtons)
 {
     waveOptions().markerClickMode = true;
     QWidget* box = view->waveBox;
-    view->SetSelection(0, 88200);
+    view->setSelection(0, 88200);
     int y = 2; // off the trace
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(120, y));
-    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(120));
+    EXPECT_EQ(view->selectionStart(), map().columnToFrame(120));
     QTest::mouseClick(box, Qt::RightButton, {}, QPoint(420, y));
-    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(420));
-    EXPECT_FALSE(view->MenuWave->isVisible()) << "no menu in marker click mode";
+    EXPECT_EQ(view->selectionEnd(), map().columnToFrame(420));
+    EXPECT_FALSE(view->menuWave->isVisible()) << "no menu in marker click mode";
     // With Ctrl the ordinary rules apply: a right click opens the menu.
     QTest::mouseClick(box, Qt::RightButton, Qt::ControlModifier, QPoint(300, y));
-    EXPECT_TRUE(view->MenuWave->isVisible());
-    view->MenuWave->hide();
-    EXPECT_EQ(view->SelectionEnd(), map().columnToFrame(420));
+    EXPECT_TRUE(view->menuWave->isVisible());
+    view->menuWave->hide();
+    EXPECT_EQ(view->selectionEnd(), map().columnToFrame(420));
 }
 
 TEST_F(SoundWindow, DraggingTheStartMarkerStopsAtTheFinish)
 {
     QWidget* box = view->waveBox;
     int64_t start = map().columnToFrame(100), finish = map().columnToFrame(300);
-    view->SetSelection(start, finish);
+    view->setSelection(start, finish);
     int startColumn = map().frameToColumn(start);
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(startColumn + 3, 20));
-    EXPECT_EQ(view->waveBox->dragState(), TWaveBox::MovingStart);
+    EXPECT_EQ(view->waveBox->dragState(), WaveBox::MovingStart);
     QTest::mouseMove(box, QPoint(450, 20));
     EXPECT_EQ(view->shownStart(), finish);
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(500, 20));
-    EXPECT_EQ(view->SelectionStart(), finish);
-    EXPECT_EQ(view->SelectionEnd(), finish);
+    EXPECT_EQ(view->selectionStart(), finish);
+    EXPECT_EQ(view->selectionEnd(), finish);
 }
 
 TEST_F(SoundWindow, ShiftArrowsMoveTheMarkers)
 {
-    view->SetView(10000, 20000); // marker step 100 frames, scroll step 500
-    view->SetSelection(12000, 15000);
+    view->setView(10000, 20000); // marker step 100 frames, scroll step 500
+    view->setSelection(12000, 15000);
     view->setFocus();
     struct Row {
         const char* name;
@@ -189,32 +189,32 @@ TEST_F(SoundWindow, ShiftArrowsMoveTheMarkers)
     };
     for (const auto& row : rows) {
         QTest::keyClick(view, row.key, row.modifiers);
-        EXPECT_EQ(view->SelectionStart(), row.start) << row.name;
-        EXPECT_EQ(view->SelectionEnd(), row.finish) << row.name;
-        EXPECT_EQ(view->ViewStart(), row.viewStart) << row.name;
+        EXPECT_EQ(view->selectionStart(), row.start) << row.name;
+        EXPECT_EQ(view->selectionEnd(), row.finish) << row.name;
+        EXPECT_EQ(view->viewStart(), row.viewStart) << row.name;
     }
     // Pushing the start past the finish takes both markers along.
-    view->SetSelection(14850, 14900);
+    view->setSelection(14850, 14900);
     QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(view->SelectionStart(), 14950);
-    EXPECT_EQ(view->SelectionEnd(), 14950);
+    EXPECT_EQ(view->selectionStart(), 14950);
+    EXPECT_EQ(view->selectionEnd(), 14950);
 }
 
 TEST_F(SoundWindow, WheelZoomKeepsTheViewEdgeUnderTheMouse)
 {
     QWidget* box = view->waveBox;
     int right = box->width() - 1;
-    view->SetView(20000, 60000);
+    view->setView(20000, 60000);
     wheel(box, QPoint(0, 20), 120);
-    EXPECT_EQ(view->ViewStart(), 20000) << "zoomed in at the left edge";
-    EXPECT_EQ(view->ViewEnd(), 50000);
+    EXPECT_EQ(view->viewStart(), 20000) << "zoomed in at the left edge";
+    EXPECT_EQ(view->viewEnd(), 50000);
     wheel(box, QPoint(right, 20), 120);
-    EXPECT_EQ(view->ViewEnd(), 50000) << "zoomed in at the right edge";
-    EXPECT_EQ(view->ViewStart(), 27500);
+    EXPECT_EQ(view->viewEnd(), 50000) << "zoomed in at the right edge";
+    EXPECT_EQ(view->viewStart(), 27500);
     wheel(box, QPoint(right, 20), -120);
-    EXPECT_EQ(view->ViewEnd(), 50000) << "zoomed out at the right edge";
-    EXPECT_EQ(view->ViewStart(), 16250);
-    EXPECT_TRUE(view->HBar->isVisible());
+    EXPECT_EQ(view->viewEnd(), 50000) << "zoomed out at the right edge";
+    EXPECT_EQ(view->viewStart(), 16250);
+    EXPECT_TRUE(view->hBar->isVisible());
     waitForPeaks();
 }
 
@@ -222,15 +222,15 @@ TEST_F(SoundWindow, ControlWheelZoomsTheAmplitudeAndShowsTheVerticalBar)
 {
     QWidget* box = view->waveBox;
     wheel(box, QPoint(50, box->height() - 1), 120, Qt::ControlModifier);
-    EXPECT_FLOAT_EQ(view->AmplitudeLow(), -1.0f) << "the bottom stays under the mouse";
-    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.5f);
-    EXPECT_TRUE(view->VBar->isVisible());
+    EXPECT_FLOAT_EQ(view->amplitudeLow(), -1.0f) << "the bottom stays under the mouse";
+    EXPECT_FLOAT_EQ(view->amplitudeHigh(), 0.5f);
+    EXPECT_TRUE(view->vBar->isVisible());
     QTest::keyClick(view, Qt::Key_Up);
-    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.65f);
+    EXPECT_FLOAT_EQ(view->amplitudeHigh(), 0.65f);
     wheel(box, QPoint(50, box->height() / 2), -120, Qt::ControlModifier);
-    EXPECT_FLOAT_EQ(view->AmplitudeLow(), -1.0f);
-    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 1.0f);
-    EXPECT_FALSE(view->VBar->isVisible());
+    EXPECT_FLOAT_EQ(view->amplitudeLow(), -1.0f);
+    EXPECT_FLOAT_EQ(view->amplitudeHigh(), 1.0f);
+    EXPECT_FALSE(view->vBar->isVisible());
 }
 
 TEST_F(SoundWindow, CloseQuestionFollowsTheScriptedAnswer)
@@ -251,7 +251,7 @@ TEST_F(SoundWindow, CloseQuestionFollowsTheScriptedAnswer)
         boxes.questions.clear();
         boxes.answer = row.answer;
         int saves = 0;
-        view->save = [&](TWaveView&) {
+        view->save = [&](SoundWindow&) {
             ++saves;
             return row.saves;
         };
@@ -270,7 +270,7 @@ TEST_F(SoundWindow, NoClosesWithoutSavingAndAnUnmodifiedSoundAsksNothing)
     view->document().modified = true;
     boxes.answer = MessageBoxes::No;
     bool saved = false;
-    view->save = [&](TWaveView&) { return saved = true; };
+    view->save = [&](SoundWindow&) { return saved = true; };
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(saved);
     EXPECT_EQ(boxes.questions.size(), 1);
@@ -286,8 +286,8 @@ TEST_F(SoundWindow, AnUnmodifiedSoundClosesWithoutAQuestion)
 
 TEST_F(SoundWindow, HomeAndEndScrollToTheMarkersAndWithCtrlToTheEnds)
 {
-    view->SetView(30000, 40000);
-    view->SetSelection(10000, 60000);
+    view->setView(30000, 40000);
+    view->setSelection(10000, 60000);
     struct Row {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -302,14 +302,14 @@ TEST_F(SoundWindow, HomeAndEndScrollToTheMarkersAndWithCtrlToTheEnds)
     };
     for (const auto& row : rows) {
         QTest::keyClick(view, row.key, row.modifiers);
-        EXPECT_EQ(view->ViewStart(), row.start) << row.key << " " << row.modifiers;
+        EXPECT_EQ(view->viewStart(), row.start) << row.key << " " << row.modifiers;
         EXPECT_EQ(view->view().viewLength(), 10000);
     }
 }
 
 TEST_F(SoundWindow, SpaceAndEscapeGoToTheTransport)
 {
-    view->SetSelection(1000, 5000);
+    view->setSelection(1000, 5000);
     QTest::keyClick(view, Qt::Key_Space);
     QTest::keyClick(view, Qt::Key_Space);
     QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
@@ -322,7 +322,7 @@ TEST_F(SoundWindow, MovingThePlayCursorRepaintsWithoutRescanning)
 {
     int scans = view->waveBox->scansRequested();
     for (int64_t frame = 0; frame < 88200; frame += 4410) {
-        view->waveBox->SetPlayCursor(frame);
+        view->waveBox->setPlayCursor(frame);
         view->waveBox->repaint();
     }
     EXPECT_EQ(view->waveBox->scansRequested(), scans);
@@ -332,42 +332,42 @@ TEST_F(SoundWindow, MovingThePlayCursorRepaintsWithoutRescanning)
 TEST_F(SoundWindow, ScrollLockFollowsThePlayCursorOnlyInLongViews)
 {
     waveOptions().scrollLock = true;
-    view->SetView(0, 4410); // 0.1 s: too short to follow
-    view->waveBox->SetPlayCursor(50000);
-    EXPECT_EQ(view->ViewStart(), 0);
-    view->SetView(0, 22050); // 0.5 s
-    view->waveBox->SetPlayCursor(60000);
-    EXPECT_EQ(view->ViewStart(), 60000 - 0 > 88200 - 22050 ? 88200 - 22050 : 60000);
+    view->setView(0, 4410); // 0.1 s: too short to follow
+    view->waveBox->setPlayCursor(50000);
+    EXPECT_EQ(view->viewStart(), 0);
+    view->setView(0, 22050); // 0.5 s
+    view->waveBox->setPlayCursor(60000);
+    EXPECT_EQ(view->viewStart(), 60000 - 0 > 88200 - 22050 ? 88200 - 22050 : 60000);
 }
 
 TEST_F(SoundWindow, RightClickMenusAndTheirCommands)
 {
     QWidget* box = view->waveBox;
-    view->SetSelection(0, 88200);
+    view->setSelection(0, 88200);
     QTest::mouseClick(box, Qt::RightButton, {}, QPoint(150, 20));
     EXPECT_EQ(view->popupFrame, map().columnToFrame(150));
-    EXPECT_TRUE(view->MenuWave->isVisible());
-    for (QAction* action : view->MenuWave->actions())
+    EXPECT_TRUE(view->menuWave->isVisible());
+    for (QAction* action : view->menuWave->actions())
         if (action->objectName() == QLatin1String("Setstartmarker"))
             action->trigger();
-    view->MenuWave->hide();
-    EXPECT_EQ(view->SelectionStart(), map().columnToFrame(150));
+    view->menuWave->hide();
+    EXPECT_EQ(view->selectionStart(), map().columnToFrame(150));
 
     // A right drag offers the range menu; RangeZoom shows the range.
     QTest::mousePress(box, Qt::RightButton, {}, QPoint(100, 20));
     QTest::mouseMove(box, QPoint(200, 20));
     QTest::mouseRelease(box, Qt::RightButton, {}, QPoint(300, 20));
-    EXPECT_TRUE(view->MenuWaveRange->isVisible());
+    EXPECT_TRUE(view->menuWaveRange->isVisible());
     int64_t from = map().columnToFrame(100), to = map().columnToFrame(300);
-    for (QAction* action : view->MenuWaveRange->actions()) {
+    for (QAction* action : view->menuWaveRange->actions()) {
         if (action->objectName() == QLatin1String("RangeCopy"))
             EXPECT_FALSE(action->isVisible());
         if (action->objectName() == QLatin1String("RangeZoom"))
             action->trigger();
     }
-    view->MenuWaveRange->hide();
-    EXPECT_EQ(view->ViewStart(), from);
-    EXPECT_EQ(view->ViewEnd(), to);
+    view->menuWaveRange->hide();
+    EXPECT_EQ(view->viewStart(), from);
+    EXPECT_EQ(view->viewEnd(), to);
 }
 
 TEST_F(SoundWindow, CueMenuItemsFollowTheCueAndTheMarkers)
@@ -376,9 +376,9 @@ TEST_F(SoundWindow, CueMenuItemsFollowTheCueAndTheMarkers)
     cue.position = 1.5; // frame 66150
     cue.name = "Chorus";
     view->document().cues.Add(&cue);
-    view->SetSelection(10000, 20000);
+    view->setSelection(10000, 20000);
     auto state = [&](const char* name) {
-        for (QAction* action : view->MenuCue->actions())
+        for (QAction* action : view->menuCue->actions())
             if (action->objectName() == QLatin1String(name))
                 return std::make_pair(action->isVisible(), action->isEnabled());
         return std::make_pair(false, false);
@@ -390,7 +390,7 @@ TEST_F(SoundWindow, CueMenuItemsFollowTheCueAndTheMarkers)
     EXPECT_TRUE(state("MenuCueDelete").first);
     EXPECT_FALSE(state("MenuCueMoveStart").second) << "the cue lies after the finish";
     EXPECT_TRUE(state("MenuCueMoveFinish").second);
-    for (QAction* action : view->MenuCue->actions())
+    for (QAction* action : view->menuCue->actions())
         if (action->objectName() == QLatin1String("MenuCueMoveToStart"))
             action->trigger();
     EXPECT_DOUBLE_EQ(view->document().cues.Get(0)->position, 10000.0 / 44100);
@@ -420,32 +420,32 @@ TEST_F(SoundWindow, DraggingACueMovesItAsOneUndoStep)
 
 TEST_F(SoundWindow, AnEditStopsTheScanAndTheWindowFollowsTheNewLength)
 {
-    view->SetSelection(0, 44100);
+    view->setSelection(0, 44100);
     view->document().deleteSelection(true);
     view->documentChanged();
     EXPECT_EQ(view->view().length, 44100);
-    EXPECT_LE(view->ViewEnd(), 44100);
+    EXPECT_LE(view->viewEnd(), 44100);
     waitForPeaks();
-    view->Undo();
+    view->undo();
     EXPECT_EQ(view->view().length, 88200);
     waitForPeaks();
 }
 
-std::vector<float> framesAt(AudioEditor& document, int64_t position, int32_t count)
+std::vector<float> framesAt(SoundDocument& document, int64_t position, int32_t count)
 {
     std::vector<float> frames(static_cast<size_t>(count * document.channels()));
-    AudioEditor::Reader reader(document);
+    SoundDocument::Reader reader(document);
     reader.read(frames.data(), position, count);
     return frames;
 }
 
 TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
 {
-    TWaveBox* box = view->waveBox;
+    WaveBox* box = view->waveBox;
     int columns = box->width();
-    view->SetView(1000, 1000 + columns / 2); // two pixels a frame
+    view->setView(1000, 1000 + columns / 2); // two pixels a frame
     waitForPeaks();
-    AudioEditor& document = view->document();
+    SoundDocument& document = view->document();
     const ScanRequest& scan = box->boxer().currentRequest();
     auto frameOf = [&](int column) { return scan.spanStart + columnFirstFrame(scan.span, scan.columns, column); };
     int from = 100, to = 140;
@@ -457,7 +457,7 @@ TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
         = framesAt(document, frameOf(from), static_cast<int32_t>(frameOf(to) - frameOf(from) + 1));
 
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(from, startRow));
-    EXPECT_EQ(box->dragState(), TWaveBox::Editing);
+    EXPECT_EQ(box->dragState(), WaveBox::Editing);
     QTest::mouseMove(box, QPoint(120, (startRow + endRow) / 2));
     QTest::mouseMove(box, QPoint(to, endRow));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(to, endRow));
@@ -473,15 +473,15 @@ TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
         EXPECT_NEAR(after[2 * frame], startValue + (after[2 * last] - startValue) * frame / last, 0.03f);
     waitForPeaks();
 
-    view->Undo();
+    view->undo();
     EXPECT_EQ(framesAt(document, frameOf(from), static_cast<int32_t>(before.size() / 2)), before);
     waitForPeaks();
 }
 
 TEST_F(SoundWindow, ARightPressDiscardsADrawing)
 {
-    TWaveBox* box = view->waveBox;
-    view->SetView(1000, 1000 + box->width());
+    WaveBox* box = view->waveBox;
+    view->setView(1000, 1000 + box->width());
     waitForPeaks();
     int row = box->rows(0).amplitudeToRow(box->boxer().peak(0, 50).max);
     QTest::mousePress(box, Qt::LeftButton, {}, QPoint(50, row));
@@ -489,13 +489,13 @@ TEST_F(SoundWindow, ARightPressDiscardsADrawing)
     QTest::mousePress(box, Qt::RightButton, {}, QPoint(80, 10));
     QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(80, 10));
     EXPECT_FALSE(view->document().canUndo());
-    EXPECT_EQ(box->dragState(), TWaveBox::Idle);
+    EXPECT_EQ(box->dragState(), WaveBox::Idle);
     waitForPeaks();
 }
 
 TEST_F(SoundWindow, ScrollBarsStepByTheViewLength)
 {
-    view->SetView(10000, 20000);
+    view->setView(10000, 20000);
     struct Row {
         QAbstractSlider::SliderAction action;
         int64_t start;
@@ -506,64 +506,64 @@ TEST_F(SoundWindow, ScrollBarsStepByTheViewLength)
         { QAbstractSlider::SliderPageStepSub, 10000 },
     };
     for (const auto& row : rows) {
-        view->HBar->triggerAction(row.action);
-        EXPECT_EQ(view->ViewStart(), row.start) << row.action;
+        view->hBar->triggerAction(row.action);
+        EXPECT_EQ(view->viewStart(), row.start) << row.action;
         EXPECT_EQ(view->view().viewLength(), 10000);
     }
     QApplication::processEvents();
-    EXPECT_EQ(view->HBar->value(), static_cast<int>(10000.0 / 88200 * 16384)) << "the thumb follows the view";
-    view->HBar->setSliderPosition(8192);
-    view->HBar->triggerAction(QAbstractSlider::SliderMove);
-    emit view->HBar->sliderMoved(8192);
-    EXPECT_EQ(view->ViewStart(), 44100) << "a short view follows the thumb live";
+    EXPECT_EQ(view->hBar->value(), static_cast<int>(10000.0 / 88200 * 16384)) << "the thumb follows the view";
+    view->hBar->setSliderPosition(8192);
+    view->hBar->triggerAction(QAbstractSlider::SliderMove);
+    emit view->hBar->sliderMoved(8192);
+    EXPECT_EQ(view->viewStart(), 44100) << "a short view follows the thumb live";
 
-    view->SetAmplitudeRange(-0.5f, 0.5f);
-    view->VBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.6f) << "a line moves the top by a tenth of the range";
-    view->VBar->triggerAction(QAbstractSlider::SliderPageStepSub);
-    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 1.0f) << "stops at the top";
-    EXPECT_FLOAT_EQ(view->AmplitudeLow(), 0.0f);
+    view->setAmplitudeRange(-0.5f, 0.5f);
+    view->vBar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_FLOAT_EQ(view->amplitudeHigh(), 0.6f) << "a line moves the top by a tenth of the range";
+    view->vBar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_FLOAT_EQ(view->amplitudeHigh(), 1.0f) << "stops at the top";
+    EXPECT_FLOAT_EQ(view->amplitudeLow(), 0.0f);
 }
 
 TEST_F(SoundWindow, TheScrollWheelModeActsAsTheArrowKeys)
 {
     waveOptions().mouseWheel = 2;
-    view->SetView(10000, 20000);
+    view->setView(10000, 20000);
     wheel(view->waveBox, QPoint(10, 10), -120);
-    EXPECT_EQ(view->ViewStart(), 10500) << "towards the user is Right";
+    EXPECT_EQ(view->viewStart(), 10500) << "towards the user is Right";
     wheel(view->waveBox, QPoint(10, 10), 120);
-    EXPECT_EQ(view->ViewStart(), 10000);
-    view->SetAmplitudeRange(-0.5f, 0.5f);
+    EXPECT_EQ(view->viewStart(), 10000);
+    view->setAmplitudeRange(-0.5f, 0.5f);
     wheel(view->waveBox, QPoint(10, 10), 120, Qt::ControlModifier);
-    EXPECT_FLOAT_EQ(view->AmplitudeHigh(), 0.6f) << "with Ctrl, away from the user is Up";
+    EXPECT_FLOAT_EQ(view->amplitudeHigh(), 0.6f) << "with Ctrl, away from the user is Up";
     waveOptions().mouseWheel = 1;
     wheel(view->waveBox, QPoint(10, 10), 120);
-    EXPECT_EQ(view->ViewStart(), 10000) << "the speed mode belongs to the main window";
+    EXPECT_EQ(view->viewStart(), 10000) << "the speed mode belongs to the main window";
 }
 
 TEST_F(SoundWindow, AGrowingRecordingIsRescannedBehindTheCursor)
 {
-    TWaveBox* box = view->waveBox;
+    WaveBox* box = view->waveBox;
     FrameMapping whole = map();
     const ScanRequest& scan = box->boxer().currentRequest();
-    box->SetRecordCursor(30000);
+    box->setRecordCursor(30000);
     EXPECT_EQ(scan.lastColumn, whole.frameToColumn(30000 - 44100 / 5)) << "0.2 s behind the cursor";
     EXPECT_EQ(scan.firstColumn, 0);
     int scanned = scan.lastColumn;
-    box->SetRecordCursor(40000); // less than half a second further: nothing new
+    box->setRecordCursor(40000); // less than half a second further: nothing new
     EXPECT_EQ(scan.lastColumn, scanned);
-    box->SetRecordCursor(50000);
+    box->setRecordCursor(50000);
     EXPECT_EQ(scan.firstColumn, whole.frameToColumn(30000 - 44100 / 5));
     EXPECT_EQ(scan.lastColumn, whole.frameToColumn(50000 - 44100 / 5));
     box->boxer().waitIdle();
     EXPECT_TRUE(box->scanComplete());
-    box->SetRecordCursor(-1);
+    box->setRecordCursor(-1);
 }
 
 TEST_F(SoundWindow, WithoutTheScanThreadScansAreFinishedAtOnce)
 {
     waveOptions().disableWaveformThread = true;
-    view->SetView(5000, 45000);
+    view->setView(5000, 45000);
     view->waveBox->repaint();
     EXPECT_TRUE(view->waveBox->scanComplete()) << "the request waited for its scan";
 }
@@ -575,7 +575,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     testApplication();
     ScriptedBoxes boxes;
     waveOptions() = WaveOptions {};
-    TWaveView empty(std::make_unique<AudioEditor>());
+    SoundWindow empty(std::make_unique<SoundDocument>());
     empty.resize(400, 200);
     empty.show();
     empty.repaint();
@@ -585,17 +585,17 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     QWheelEvent turn(QPointF(10, 10), empty.waveBox->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
         Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(empty.waveBox, &turn);
-    EXPECT_EQ(empty.ViewStart(), 0);
-    EXPECT_EQ(empty.ViewEnd(), 0);
-    EXPECT_EQ(empty.SelectionEnd(), 0);
-    EXPECT_FALSE(empty.SetView(0, 10));
+    EXPECT_EQ(empty.viewStart(), 0);
+    EXPECT_EQ(empty.viewEnd(), 0);
+    EXPECT_EQ(empty.selectionEnd(), 0);
+    EXPECT_FALSE(empty.setView(0, 10));
 
     if (std::system("sox --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "sox is not installed";
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/short.wav";
     runText("sox -n -r 8000 -c 2 -b 16 '" + path + "' synth 0.5 sine 100");
-    TWaveView narrow(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    SoundWindow narrow(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     narrow.resize(37, 200); // a wave box of one pixel
     narrow.show();
     QApplication::processEvents();
@@ -604,7 +604,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     narrow.waveBox->repaint();
     narrow.axisBox->repaint();
     QTest::mouseClick(narrow.waveBox, Qt::LeftButton, {}, QPoint(0, 10));
-    EXPECT_EQ(narrow.SelectionStart(), 0);
+    EXPECT_EQ(narrow.selectionStart(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return narrow.waveBox->scanComplete(); }, 20000));
 }
 
@@ -618,18 +618,18 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");
     waveOptions() = WaveOptions {};
     waveOptions().initialZoom = 3;
-    TWaveView view(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    SoundWindow view(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view.resize(600, 300);
     view.show();
     QApplication::processEvents();
-    EXPECT_EQ(view.ViewStart(), 0);
-    EXPECT_EQ(view.ViewEnd(), 40000);
+    EXPECT_EQ(view.viewStart(), 0);
+    EXPECT_EQ(view.viewEnd(), 40000);
     waveOptions().initialZoom = 2;
-    TWaveView second(std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {}));
+    SoundWindow second(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     second.resize(600, 300);
     second.show();
     QApplication::processEvents();
-    EXPECT_EQ(second.ViewEnd(), 8000) << "one second";
+    EXPECT_EQ(second.viewEnd(), 8000) << "one second";
     waveOptions() = WaveOptions {};
 }
 

@@ -1,7 +1,7 @@
 #include "audiofile/test_support.h"
-#include "document/audio_editor.h"
+#include "document/sound_document.h"
 #include "soundwindow/wave_geometry.h"
-#include "soundwindow/waveformer.h"
+#include "soundwindow/peak_scanner.h"
 #include "support/temporary_store_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ std::string floatHex(float value)
 }
 
 // Our columns written as the script writes them.
-std::string ourColumns(Waveformer& scanner, int channels, bool sixteenBit)
+std::string ourColumns(PeakScanner& scanner, int channels, bool sixteenBit)
 {
     std::ostringstream out;
     const ScanRequest& scan = scanner.currentRequest();
@@ -48,9 +48,9 @@ std::string ourColumns(Waveformer& scanner, int channels, bool sixteenBit)
     return out.str();
 }
 
-std::unique_ptr<AudioEditor> openDocument(const std::string& path)
+std::unique_ptr<SoundDocument> openDocument(const std::string& path)
 {
-    return std::make_unique<AudioEditor>(path, TempFileKind, nullptr, AudioEditor::OpenOptions {});
+    return std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
 }
 
 class WaveformFiles : public ::testing::Test {
@@ -93,7 +93,7 @@ TEST_F(WaveformFiles, ColumnsEqualAnIndependentScript)
         SCOPED_TRACE(row.name);
         auto document = openDocument(*row.file);
         int64_t start = row.start < 0 ? document->length() + row.start : row.start;
-        Waveformer scanner(*document);
+        PeakScanner scanner(*document);
         ASSERT_TRUE(scanner.request({ start, row.span, row.columns, 0, -1 }));
         scanner.waitIdle();
         ASSERT_TRUE(scanner.complete());
@@ -107,7 +107,7 @@ TEST_F(WaveformFiles, ColumnsEqualAnIndependentScript)
 TEST_F(WaveformFiles, APartialRescanKeepsTheOtherColumns)
 {
     auto document = openDocument(stereo);
-    Waveformer scanner(*document);
+    PeakScanner scanner(*document);
     const int64_t length = document->length();
     ASSERT_TRUE(scanner.request({ 0, length, 400, 0, -1 }));
     scanner.waitIdle();
@@ -183,7 +183,7 @@ TEST_F(WaveformFiles, SnappingOnASineFindsAZeroCrossing)
     }
 }
 
-class NullHolder : public AudioEditor::ThreadHolder {
+class NullHolder : public SoundDocument::ThreadHolder {
 public:
     void stop() override { }
 };
@@ -194,7 +194,7 @@ TEST_F(WaveformFiles, ADocumentWithThreeReadersRefusesTheScan)
     NullHolder holders[3];
     for (auto& holder : holders)
         ASSERT_TRUE(document->registerUser(&holder));
-    Waveformer scanner(*document);
+    PeakScanner scanner(*document);
     EXPECT_FALSE(scanner.request({ 0, document->length(), 100, 0, -1 }));
     scanner.waitIdle();
     EXPECT_FALSE(scanner.complete());
@@ -208,9 +208,9 @@ TEST_F(WaveformFiles, ADocumentWithThreeReadersRefusesTheScan)
 
 // Reports arrive in order, cover every column once and come from the scan
 // thread while the columns they name are final.
-class ReportingScanner : public Waveformer {
+class ReportingScanner : public PeakScanner {
 public:
-    using Waveformer::Waveformer;
+    using PeakScanner::PeakScanner;
     ~ReportingScanner() override { terminate(); }
     std::vector<std::pair<int32_t, int32_t>> reports;
 
@@ -239,9 +239,9 @@ TEST_F(WaveformFiles, ReportsFinishedColumnsInOrder)
 // thousand edits, each landing while a scan reads, end with a complete scan
 // of the final sound equal to a scan of a fresh copy. Run under the thread
 // sanitizer this is the check that no read races an edit.
-class StartedScanner : public Waveformer {
+class StartedScanner : public PeakScanner {
 public:
-    using Waveformer::Waveformer;
+    using PeakScanner::PeakScanner;
     ~StartedScanner() override { terminate(); }
     std::atomic<int> reports { 0 };
 
@@ -290,8 +290,8 @@ TEST_F(WaveformFiles, ScansSurviveAThousandEdits)
     scanner.waitIdle();
     ASSERT_TRUE(scanner.complete());
 
-    AudioEditor copy(*document);
-    Waveformer fresh(copy);
+    SoundDocument copy(*document);
+    PeakScanner fresh(copy);
     ASSERT_TRUE(fresh.request({ 0, copy.length(), 2000, 0, -1 }));
     fresh.waitIdle();
     EXPECT_EQ(ourColumns(scanner, 2, false), ourColumns(fresh, 2, false));

@@ -57,7 +57,7 @@ int BlockDecoder::Read(float* buffer, int frames)
             break;
         int inputBytes = static_cast<int>(got);
         int outputBytes = static_cast<int>(samples_.size() * sizeof(float));
-        Convert(bytes_.data(), samples_.data(), inputBytes, outputBytes, got < asked);
+        convert(bytes_.data(), samples_.data(), inputBytes, outputBytes, got < asked);
         if (inputBytes == 0 && outputBytes == 0)
             throw Oerr::Exception(Oerr::NoCodec);
         int64_t produced = outputBytes / (4 * channels_);

@@ -17,7 +17,7 @@ protected:
     // Decodes whole blocks from input into output. inputBytes and
     // outputBytes come in as the sizes available and go out as the bytes
     // used and produced; last is set when the data ended early.
-    virtual void Convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) = 0;
+    virtual void convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) = 0;
 
     int framesPerBlock_;
     int bytesPerBlock_;

@@ -40,7 +40,7 @@ int SequentialDecoder::Read(float* buffer, int frames)
         bool last = lastPass || got < asked;
         int inputBytes = inputFilled_;
         int outputBytes = static_cast<int>(samples_.size() * sizeof(float));
-        Convert(bytes_.data(), samples_.data(), inputBytes, outputBytes, last);
+        convert(bytes_.data(), samples_.data(), inputBytes, outputBytes, last);
         if (outputBytes == 0 && (inputBytes == inputFilled_ || (last && got < asked))) {
             // Nothing more will come out of this stream.
             inputFilled_ -= inputBytes;
@@ -71,7 +71,7 @@ void SequentialDecoder::Seek(int64_t frame)
     leftoverOffset_ = 0;
     inputFilled_ = 0;
     ended_ = false;
-    Restart();
+    restart();
 }
 
 SequentialEncoder::SequentialEncoder(std::unique_ptr<CodecWriter> writer, int channels, int bufferSize)
@@ -84,7 +84,7 @@ bool SequentialEncoder::convertOnce(bool last)
 {
     int inputBytes = static_cast<int>(filledSamples_ * 4);
     int outputBytes = static_cast<int>(bytes_.size());
-    Convert(samples_.data(), bytes_.data(), inputBytes, outputBytes, last);
+    convert(samples_.data(), bytes_.data(), inputBytes, outputBytes, last);
     if (outputBytes > 0)
         writer_->Write(bytes_.data(), outputBytes);
     int64_t usedSamples = inputBytes / 4;

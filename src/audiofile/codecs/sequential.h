@@ -26,9 +26,9 @@ protected:
 
     // inputBytes and outputBytes come in as the sizes available and go out
     // as the bytes used and produced; last asks the codec to flush.
-    virtual void Convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) = 0;
+    virtual void convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) = 0;
     // Drops the codec's state after a seek.
-    virtual void Restart() { }
+    virtual void restart() { }
 
 private:
     int deliverLeftover(float* buffer, int frames);
@@ -51,7 +51,7 @@ public:
 protected:
     SequentialEncoder(std::unique_ptr<CodecWriter> writer, int channels, int bufferSize = codecBufferBytes);
 
-    virtual void Convert(const float* input, uint8_t* output, int& inputBytes, int& outputBytes, bool last) = 0;
+    virtual void convert(const float* input, uint8_t* output, int& inputBytes, int& outputBytes, bool last) = 0;
 
 private:
     // One conversion of the collected floats; true when it made progress.

@@ -1,15 +1,15 @@
 #include "effects/pages/effect_page.h"
 
-#include "controls/valid_form.h"
+#include "controls/validating_dialog.h"
 
-TFormEffectPage::TFormEffectPage(QWidget* parent)
+EffectPageForm::EffectPageForm(QWidget* parent)
     : QWidget(parent)
 {
     resize(334, 120);
     setMinimumSize(334, 120);
 }
 
-OVEffectPage::OVEffectPage(OVEffect& effect, TFormEffectPage* form, int flags, const char* helpKey)
+EffectPage::EffectPage(EditorEffect& effect, EffectPageForm* form, int flags, const char* helpKey)
     : effect_(effect)
     , form_(form)
     , flags_(flags | Obase::PageOfHost | (helpKey ? Obase::PageHasHelp : 0))
@@ -18,39 +18,39 @@ OVEffectPage::OVEffectPage(OVEffect& effect, TFormEffectPage* form, int flags, c
     form_->showSettings();
 }
 
-OVEffectPage::~OVEffectPage()
+EffectPage::~EffectPage()
 {
     delete form_;
 }
 
-void OVEffectPage::Release()
+void EffectPage::Release()
 {
     effect_.pageReleased();
     delete this;
 }
 
-void* OVEffectPage::window(void* parent)
+void* EffectPage::window(void* parent)
 {
     form_->setParent(static_cast<QWidget*>(parent));
     return form_;
 }
 
-void OVEffectPage::show()
+void EffectPage::show()
 {
     form_->show();
 }
 
-void OVEffectPage::hide()
+void EffectPage::hide()
 {
     form_->hide();
 }
 
-bool OVEffectPage::apply()
+bool EffectPage::apply()
 {
     return validateFields(form_, true) && form_->applyPage();
 }
 
-void OVEffectPage::resize(int width, int height)
+void EffectPage::resize(int width, int height)
 {
     if (flags_ & Obase::PageResizable) {
         form_->setGeometry(0, 0, width, height);
@@ -60,18 +60,18 @@ void OVEffectPage::resize(int width, int height)
     form_->move(left, 0);
 }
 
-int OVEffectPage::width()
+int EffectPage::width()
 {
     return form_->width();
 }
 
-int OVEffectPage::height()
+int EffectPage::height()
 {
     return form_->height();
 }
 
-TFormEffectPage* effectForm(Obase::Page* page)
+EffectPageForm* effectForm(Obase::Page* page)
 {
-    auto* own = dynamic_cast<OVEffectPage*>(page);
+    auto* own = dynamic_cast<EffectPage*>(page);
     return own ? own->form() : nullptr;
 }

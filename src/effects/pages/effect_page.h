@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/ov_effect.h"
+#include "effects/editor_effect.h"
 
 #include <QWidget>
 
@@ -9,10 +9,10 @@
 // The borderless form every page of the editor's own effects derives from.
 // Its controls push their values into the effect on every change, so the
 // effect always runs with what the page shows.
-class TFormEffectPage : public QWidget {
+class EffectPageForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TFormEffectPage(QWidget* parent = nullptr);
+    explicit EffectPageForm(QWidget* parent = nullptr);
 
     // Shows the effect's current settings (after a preset was loaded).
     virtual void showSettings() {}
@@ -24,16 +24,16 @@ protected:
     // back: a level shown rounded must not replace the exact one.
     bool showing_ = false;
     struct Showing {
-        explicit Showing(TFormEffectPage& page) : page_(page) { page_.showing_ = true; }
+        explicit Showing(EffectPageForm& page) : page_(page) { page_.showing_ = true; }
         ~Showing() { page_.showing_ = false; }
-        TFormEffectPage& page_;
+        EffectPageForm& page_;
     };
 };
 
 // The page interface over such a form; it owns the form.
-class OVEffectPage final : public Obase::Page {
+class EffectPage final : public Obase::Page {
 public:
-    OVEffectPage(OVEffect& effect, TFormEffectPage* form, int flags, const char* helpKey);
+    EffectPage(EditorEffect& effect, EffectPageForm* form, int flags, const char* helpKey);
 
     void Release() override;
     void* window(void* parent) override;
@@ -46,19 +46,19 @@ public:
     int height() override;
     int pageFlags() override { return flags_; }
 
-    TFormEffectPage* form() const { return form_; }
+    EffectPageForm* form() const { return form_; }
 
 private:
-    ~OVEffectPage() override;
+    ~EffectPage() override;
 
-    OVEffect& effect_;
-    TFormEffectPage* form_;
+    EditorEffect& effect_;
+    EffectPageForm* form_;
     int flags_;
     std::string helpKey_;
 };
 
 // The form of an editor's own page, or none when the page is another's.
-TFormEffectPage* effectForm(Obase::Page* page);
+EffectPageForm* effectForm(Obase::Page* page);
 
 // Lets the editor's own effects make their pages.
 void installEffectPages();

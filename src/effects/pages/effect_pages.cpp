@@ -1,22 +1,22 @@
 #include "effects/builtin_effects.h"
 #include "effects/fade.h"
 #include "effects/pages/effect_page.h"
-#include "effects/pages/volume_form.h"
+#include "effects/pages/level_pages.h"
 #include "effects/volume.h"
 
 #include <cstring>
 
 namespace {
 
-Obase::Page* makeBuiltinPage(OVEffect& effect)
+Obase::Page* makeBuiltinPage(EditorEffect& effect)
 {
     const char* name = effect.Name();
     if (std::strcmp(name, BuiltinEffect::volume.name) == 0)
-        return new OVEffectPage(effect, new TVolumeForm(&static_cast<VolumeEffect&>(effect)), 0, "effect_volume");
+        return new EffectPage(effect, new VolumePage(&static_cast<VolumeEffect&>(effect)), 0, "effect_volume");
     if (std::strcmp(name, BuiltinEffect::fadeIn.name) == 0)
-        return new OVEffectPage(effect, new TFadeForm(static_cast<FadeEffect&>(effect)), 0, "effect_fadein");
+        return new EffectPage(effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadein");
     if (std::strcmp(name, BuiltinEffect::fadeOut.name) == 0)
-        return new OVEffectPage(effect, new TFadeForm(static_cast<FadeEffect&>(effect)), 0, "effect_fadeout");
+        return new EffectPage(effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadeout");
     return nullptr;
 }
 
@@ -24,5 +24,5 @@ Obase::Page* makeBuiltinPage(OVEffect& effect)
 
 void installEffectPages()
 {
-    OVEffect::setPageMaker(makeBuiltinPage);
+    EditorEffect::setPageMaker(makeBuiltinPage);
 }

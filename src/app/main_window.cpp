@@ -1,0 +1,828 @@
+#include "app/main_window.h"
+#include "effects/pages/effect_page.h"
+
+#include "app/dialogs.h"
+#include "app/option_pages.h"
+#include "app/tool_bar_layout.h"
+#include "app/progress_dialog.h"
+#include "app/save_types.h"
+#include "app/single_instance.h"
+#include "app/sound_child.h"
+#include "audiofile/audio_register.h"
+#include "audiofile/host_save.h"
+#include "base/errors.h"
+#include "config/settings_key.h"
+#include "soundwindow/transport.h"
+#include "soundwindow/wave_options.h"
+#include "storage/store_factory.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* statusBarKey = "StatusBar";
+constexpr const char* cdReaderMessage = "You must use the CD Reader tool to read audio from a CD.";
+
+struct MenuEntry {
+    const char* category;
+    const char* caption;
+};
+const MenuEntry menus[] = {
+    { "File", "&Файл" },
+    { "Edit", "&Правка" },
+    { "View", "&Вид" },
+    { "Effect", "&Эффекты" },
+    { "Tool", "&Сервис" },
+    { "Options", "П&араметры" },
+    { "Window", "&Окно" },
+    { "Help", "&Справка" },
+};
+
+bool isCdTrack(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("cda"), Qt::CaseInsensitive) == 0;
+}
+
+QString framesText(int64_t frames, int rate)
+{
+    double seconds = rate > 0 ? static_cast<double>(frames) / rate : 0.0;
+    int64_t whole = static_cast<int64_t>(seconds);
+    return QStringLiteral("%1:%2.%3")
+        .arg(whole / 60)
+        .arg(whole % 60, 2, 10, QLatin1Char('0'))
+        .arg(static_cast<int>((seconds - whole) * 1000), 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int statusWidthStep(int stored)
+{
+    return stored >= 0 && stored <= 8 ? stored : 0;
+}
+
+MainWindow::MainWindow(const CommandLine& commandLine, QWidget* parent)
+    : QMainWindow(parent)
+    , commandLine_(commandLine)
+    , realDialogs_(std::make_unique<QtUserDialogs>(this))
+    , dialogs_(realDialogs_.get())
+    , asker_(dialogs_)
+    , boxes_(dialogs_)
+    , mdi_(new QMdiArea(this))
+{
+    // The sound windows' questions go through the same dialogs.
+    setMessageBoxes(&boxes_);
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Ostrevan"));
+    installEffectPages();
+    // The play cursors follow the sound heard, ten times a second.
+    auto* cursorTimer = new QTimer(this);
+    connect(cursorTimer, &QTimer::timeout, this, &MainWindow::movePlayCursors);
+    cursorTimer->start(100);
+    // Only the stages this program goes through are shown.
+    std::unique_ptr<QSplashScreen> splash;
+    if (!(commandLine.switches & SwitchNoSplash)) {
+        QPixmap picture(360, 140);
+        picture.fill(QColor(0x1d, 0x35, 0x57));
+        splash = std::make_unique<QSplashScreen>(picture);
+        splash->show();
+    }
+    auto stage = [&splash](const char* text) {
+        if (splash) {
+            splash->showMessage(QString::fromLatin1(text), Qt::AlignBottom | Qt::AlignLeft, Qt::white);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+    stage("Loading settings");
+    if (commandLine.switches & SwitchInstall)
+        installPresets();
+    {
+        SettingsKey reg(optionsKey);
+        options_ = readOptions(reg);
+    }
+    storageKind_ = applyEngineOptions(options_);
+    applyWaveOptions(options_);
+    waveOptions().colours = readColours();
+    {
+        SettingsKey reg(statusBarKey);
+        statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
+        statusLengthWidth_ = statusWidthStep(reg.readInteger("Length", 0));
+        statusUnits_ = reg.readInteger("Units", StatusTime) == StatusFrames ? StatusFrames : StatusTime;
+    }
+    {
+        SettingsKey reg(recentFilesKey);
+        recent_.read(reg);
+    }
+    // A fresh start stores what it chose, so the settings show the defaults.
+    writeSettings();
+
+    SoundDocument::setProgressFactory([this] { return new WindowProgress(this); });
+
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildStatusBars();
+    layout->addWidget(statusTop_);
+    layout->addWidget(mdi_, 1);
+    setCentralWidget(centre);
+    mdi_->setObjectName(QStringLiteral("ClientArea"));
+
+    stage("Creating tool bars");
+    buildActions();
+    buildMenus();
+    buildToolBars();
+    rebuildRecentMenu();
+    checkPresets();
+    stage("Done");
+    setAcceptDrops(true);
+    resize(900, 600);
+    if (options_.mainWindowMode == 1)
+        setWindowState(Qt::WindowMaximized);
+    else if (options_.mainWindowMode == 2) {
+        QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableVirtualGeometry()
+                                                        : QRect(0, 0, 1024, 768);
+        ConfigRect desktop { screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1 };
+        if (auto placed = placeMainWindow(options_.mainWindowLocation, desktop))
+            setGeometry(placed->left, placed->top, placed->right - placed->left, placed->bottom - placed->top);
+    }
+
+    // The idle pass runs whenever the event loop has nothing left to do.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::idle);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { idle(); });
+}
+
+MainWindow::~MainWindow()
+{
+    SoundDocument::setProgressFactory(nullptr);
+    if (&messageBoxes() == &boxes_)
+        setMessageBoxes(nullptr);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        disconnect(dispatcher, nullptr, this, nullptr);
+}
+
+QAction* MainWindow::action(const char* name) const
+{
+    int index = commandIndex(name);
+    return index < 0 ? nullptr : actions_[index];
+}
+
+void MainWindow::buildActions()
+{
+    const std::vector<Command>& table = commandTable();
+    actions_.resize(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Command& command = table[i];
+        auto* item = new QAction(QString::fromUtf8(command.caption), this);
+        item->setObjectName(QString::fromLatin1(command.name));
+        if (*command.shortcut)
+            item->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut)));
+        item->setIconText(QString::fromUtf8(*command.toolCaption ? command.toolCaption : command.caption));
+        item->setProperty("category", QString::fromLatin1(command.category));
+        if (command.effectLocation)
+            item->setProperty("EffectLocation", QString::fromUtf8(command.effectLocation));
+        else
+            // The tool bar shows the short caption; StatusBottom names the command in full.
+            item->setStatusTip(QString::fromUtf8(command.caption).remove(QStringLiteral("...")));
+        item->setEnabled(false);
+        actions_[i] = item;
+        // The command's slot has the action's name when this program carries it out.
+        QByteArray slot = QByteArray("1") + command.name + "()";
+        if ((command.provider & builtProviders) && metaObject()->indexOfSlot(slot.constData() + 1) >= 0)
+            connect(item, SIGNAL(triggered()), this, slot.constData());
+    }
+    for (size_t i = 0; i < table.size(); ++i)
+        if (const char* location = table[i].effectLocation)
+            connect(actions_[i], &QAction::triggered, this,
+                [this, location] { runEffectCommand(QString::fromUtf8(location)); });
+    connect(action("FileExit"), &QAction::triggered, this, &MainWindow::fileExit);
+    connect(action("WindowCascade"), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+    connect(action("WindowTileHorizontal"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(action("WindowTileVertical"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(action("WindowArrangeAll"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
+    connect(action("WindowMinimizeAll"), &QAction::triggered, this, [this] {
+        for (QMdiSubWindow* window : mdi_->subWindowList())
+            window->showMinimized();
+    });
+    for (const char* name : { "WheelZoom", "WheelSpeed", "WheelScroll" }) {
+        QAction* wheel = action(name);
+        wheel->setCheckable(true);
+        int mode = static_cast<int>(commandTable()[commandIndex(name)].tag);
+        wheel->setChecked(options_.mouseWheel == mode);
+        connect(wheel, &QAction::triggered, this, [this, mode] {
+            options_.mouseWheel = mode;
+            applyWaveOptions(options_);
+            for (const char* other : { "WheelZoom", "WheelSpeed", "WheelScroll" })
+                action(other)->setChecked(static_cast<int>(commandTable()[commandIndex(other)].tag) == mode);
+        });
+    }
+    action("ToolControl")->setCheckable(true);
+    action("ToolControl")->setChecked(options_.controlVisible);
+}
+
+void MainWindow::buildMenus()
+{
+    const std::vector<Command>& table = commandTable();
+    for (const MenuEntry& entry : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(entry.caption));
+        menu->setObjectName(QStringLiteral("Menu") + QString::fromLatin1(entry.category));
+        QMenu* channel = nullptr;
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (std::strcmp(table[i].category, entry.category) != 0)
+                continue;
+            std::string_view name = table[i].name;
+            if (name == "EditChannel") {
+                channel = menu->addMenu(actions_[i]->text());
+                channel->setObjectName(QStringLiteral("MenuEditChannel"));
+                continue;
+            }
+            if (channel && name.starts_with("EditChannel")) {
+                channel->addAction(actions_[i]);
+                continue;
+            }
+            if (name == "FileExit" || name == "ViewAll" || name == "EditUndo" || name == "EffectPlaybackRate"
+                || name == "WindowHorizontalControls")
+                menu->addSeparator();
+            if (name == "EditCut" || name == "EditMarkerSet" || name == "EditCueDrop" || name == "ViewZoomIn"
+                || name == "ViewVerticalZoomAll" || name == "ViewStart")
+                menu->addSeparator();
+            menu->addAction(actions_[i]);
+        }
+        if (std::strcmp(entry.category, "File") == 0)
+            fileMenu_ = menu;
+        if (std::strcmp(entry.category, "Options") == 0) {
+            QMenu* wheel = menu->addMenu(QStringLiteral("Колесо мыши"));
+            for (size_t i = 0; i < table.size(); ++i)
+                if (std::strcmp(table[i].category, "Wheel") == 0)
+                    wheel->addAction(actions_[i]);
+        }
+    }
+    fileMenu_->addSeparator();
+}
+
+void MainWindow::buildToolBars()
+{
+    toolBar_ = addToolBar(QStringLiteral("Команды"));
+    toolBar_->setObjectName(QStringLiteral("ToolBarMain"));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setToolBarLayout(readToolBarLayout());
+}
+
+void MainWindow::buildStatusBars()
+{
+    statusTop_ = new QStatusBar(this);
+    statusTop_->setObjectName(QStringLiteral("StatusTop"));
+    statusTop_->setSizeGripEnabled(false);
+    auto panel = [](const char* name, QStatusBar* bar, int stretch) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(80);
+        bar->addWidget(label, stretch);
+        return label;
+    };
+    channelPanel_ = panel("PanelChannel", statusTop_, 0);
+    lengthPanel_ = panel("PanelLength", statusTop_, 0);
+    selectionPanel_ = panel("PanelSelection", statusTop_, 0);
+    panel("PanelPlain", statusTop_, 1);
+    channelPanel_->setMinimumWidth(80 + 16 * statusChannelWidth_);
+    lengthPanel_->setMinimumWidth(80 + 16 * statusLengthWidth_);
+
+    buildStatusMenu();
+
+    // Menu and tool-bar hints take the place of these panels while shown.
+    QStatusBar* bottom = statusBar();
+    bottom->setObjectName(QStringLiteral("StatusBottom"));
+    modifiedPanel_ = panel("PanelModified", bottom, 0);
+    zoomPanel_ = panel("PanelZoom", bottom, 0);
+    formatPanel_ = panel("PanelFormat", bottom, 1);
+}
+
+void MainWindow::buildStatusMenu()
+{
+    statusMenu_ = new QMenu(this);
+    statusMenu_->setObjectName(QStringLiteral("MenuStatusTop"));
+    auto* units = new QActionGroup(statusMenu_);
+    auto add = [&](const char* name, const QString& text, int unit) {
+        QAction* item = statusMenu_->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        item->setCheckable(true);
+        item->setChecked(statusUnits_ == unit);
+        units->addAction(item);
+        connect(item, &QAction::triggered, this, [this, unit] {
+            statusUnits_ = unit;
+            refreshStatus();
+        });
+    };
+    add("StatusTime", QStringLiteral("Время"), StatusTime);
+    add("StatusFrames", QStringLiteral("Отсчёты"), StatusFrames);
+    addStatusWidthMenus();
+    statusTop_->installEventFilter(this);
+    for (QLabel* panel : { channelPanel_, lengthPanel_, selectionPanel_ })
+        panel->installEventFilter(this);
+}
+
+QString MainWindow::positionText(int64_t frames, int rate) const
+{
+    if (statusUnits_ == StatusFrames)
+        return QString::number(frames);
+    return framesText(frames, rate);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    bool onStatusTop
+        = watched == statusTop_ || watched == channelPanel_ || watched == lengthPanel_ || watched == selectionPanel_;
+    if (onStatusTop && event->type() == QEvent::MouseButtonRelease) {
+        statusMenu_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::rebuildRecentMenu()
+{
+    for (QAction* item : recentActions_) {
+        fileMenu_->removeAction(item);
+        delete item;
+    }
+    recentActions_.clear();
+    const auto& names = recent_.names();
+    for (int i = 0; i < RecentFiles::slotCount; ++i) {
+        if (names[i].empty())
+            continue;
+        QString name = QString::fromStdString(names[i]);
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(name), this);
+        item->setObjectName(QStringLiteral("Recent%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, name] { openFiles({ name }); });
+        fileMenu_->addAction(item);
+        recentActions_.push_back(item);
+    }
+}
+
+SoundChild* MainWindow::activeSound() const
+{
+    QMdiSubWindow* window = mdi_->activeSubWindow();
+    if (!window) {
+        // Without focus (offscreen, another program in front) the last one
+        // activated still counts.
+        QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        window = windows.isEmpty() ? nullptr : windows.last();
+    }
+    return window ? qobject_cast<SoundChild*>(window->widget()) : nullptr;
+}
+
+std::vector<SoundChild*> MainWindow::sounds() const
+{
+    std::vector<SoundChild*> list;
+    for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* sound = qobject_cast<SoundChild*>(window->widget()))
+            list.push_back(sound);
+    return list;
+}
+
+void MainWindow::idle()
+{
+    // Work the idle pass starts (opening the command line's files) pumps
+    // events of its own; the nested passes have nothing to add.
+    if (inIdle_)
+        return;
+    inIdle_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave { inIdle_ };
+    if (!commandLineDone_) {
+        commandLineDone_ = true;
+        warnMissingPresets();
+        processCommandLine();
+    }
+    refreshState();
+    if (pending_ & PendingNew) {
+        pending_ &= ~PendingNew;
+        newSound(2, 44100, 0);
+        refreshState();
+    }
+    if (pending_ & PendingPlay) {
+        pending_ &= ~PendingPlay;
+        if (SoundChild* sound = activeSound()) {
+            SoundDocument& document = sound->document();
+            transport().play(document, document.selectionStart, document.selectionEnd, false);
+            if (pending_ & PendingClose)
+                closeAfterPlaying(document);
+        }
+    }
+    // Recording needs the control window; its request waits for it, and
+    // "close" closes once nothing is left to play or record.
+    if (pending_ & PendingClose && !(pending_ & PendingRecord) && !closeTimer_) {
+        pending_ = 0;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    std::vector<bool> enabled = enabledCommands(state_, builtProviders, &MainWindow::effectAvailable);
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (actions_[i]->isEnabled() != enabled[i])
+            actions_[i]->setEnabled(enabled[i]);
+    QAction* undo = action("EditUndo");
+    SoundChild* sound = activeSound();
+    QString undoText = enabled[commandIndex("EditUndo")] && sound
+        ? QString::fromUtf8(undoCaption(sound->document().undoName()))
+        : QString::fromUtf8(commandTable()[commandIndex("EditUndo")].caption);
+    if (undo->text() != undoText)
+        undo->setText(undoText);
+    refreshStatus();
+}
+
+void MainWindow::refreshState()
+{
+    CommandState s;
+    SoundChild* sound = activeSound();
+    if (sound) {
+        SoundDocument& d = sound->document();
+        s.soundActive = true;
+        s.channels = d.channels();
+        s.rate = d.rate();
+        s.length = d.length();
+        s.selectionStart = d.selectionStart;
+        s.selectionEnd = d.selectionEnd;
+        s.viewStart = sound->viewStart();
+        s.viewEnd = sound->viewEnd();
+        s.amplitudeLow = sound->amplitudeLow();
+        s.amplitudeHigh = sound->amplitudeHigh();
+        s.modified = d.modified;
+        s.canUndo = d.canUndo();
+        s.canRedo = d.canRedo();
+        s.cueCount = d.cues.count;
+        s.framesPerPixel = sound->framesPerPixel();
+        s.previousView = sound->previousViewExists();
+        s.rangeStored = sound->rangeStored();
+        s.positionExists = transport().playCursor(d) >= 0 || transport().isRecording(d);
+    }
+    s.clipboardLength = clipboard().length();
+    s.windowCount = static_cast<int>(mdi_->subWindowList().size());
+    state_ = s;
+    cachedSound_ = sound;
+}
+
+void MainWindow::refreshStatus()
+{
+    SoundChild* sound = cachedSound_;
+    if (!sound) {
+        for (QLabel* label : { channelPanel_, lengthPanel_, selectionPanel_, modifiedPanel_, zoomPanel_, formatPanel_ })
+            if (!label->text().isEmpty())
+                label->clear();
+        return;
+    }
+    SoundDocument& d = sound->document();
+    auto set = [](QLabel* label, const QString& text) {
+        if (label->text() != text)
+            label->setText(text);
+    };
+    set(channelPanel_,
+        d.channels() == 1             ? QStringLiteral("Моно")
+            : d.channelSelection == 1 ? QStringLiteral("Левый")
+            : d.channelSelection == 2 ? QStringLiteral("Правый")
+                                      : QStringLiteral("Стерео"));
+    set(lengthPanel_, positionText(d.length(), d.rate()));
+    set(selectionPanel_,
+        positionText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + positionText(d.selectionEnd, d.rate()));
+    set(modifiedPanel_, d.modified ? QStringLiteral("Modified") : QString());
+    set(zoomPanel_, QString());
+    set(formatPanel_, d.format ? QString::fromUtf8(d.format->Description()) : QString());
+}
+
+void MainWindow::processCommandLine()
+{
+    QStringList files;
+    for (const std::string& argument : commandLine_.arguments) {
+        QFileInfo info(QString::fromStdString(argument));
+        if (info.isFile())
+            files << info.absoluteFilePath();
+    }
+    openFiles(files);
+    pending_ = pendingRequests(commandLine_.switches);
+}
+
+void MainWindow::showError(int code)
+{
+    if (code == 0 || code == Oerr::Cancelled)
+        return;
+    dialogs_->error(QString::fromUtf8(Oerr::message(code)));
+}
+
+void MainWindow::tileIfWanted()
+{
+    if (options_.soundWindowMode == 2)
+        mdi_->tileSubWindows();
+    else if (options_.soundWindowMode == 1)
+        mdi_->cascadeSubWindows();
+}
+
+SoundChild* MainWindow::addSound(std::unique_ptr<SoundDocument> document)
+{
+    document->asker = &asker_;
+    auto* sound = new SoundChild(std::move(document));
+    sound->setAttribute(Qt::WA_DeleteOnClose);
+    // The window's own save question saves through the main window.
+    sound->save = [this](SoundWindow& view) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(view.parentWidget()))
+            mdi_->setActiveSubWindow(window);
+        fileSave();
+        return !view.document().modified;
+    };
+    connect(sound, &SoundChild::closing, this, [this, sound] { soundClosing(*sound); });
+    QMdiSubWindow* window = mdi_->addSubWindow(sound);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    mdi_->setActiveSubWindow(window);
+    tileIfWanted();
+    return sound;
+}
+
+bool MainWindow::openFile(const QString& path)
+{
+    std::string name = QFileInfo(path).absoluteFilePath().toStdString();
+    try {
+        SoundDocument::OpenOptions open;
+        open.asker = &asker_;
+        WindowProgress progress(this);
+        auto document = std::make_unique<SoundDocument>(name, storageKind_, &progress, open);
+        addSound(std::move(document));
+    } catch (const Oerr::Exception& error) {
+        showError(error.code());
+        return false;
+    }
+    recent_.remove(name);
+    rebuildRecentMenu();
+    if (options_.useLastFolder)
+        lastFolder_ = QFileInfo(path).absolutePath().toStdString();
+    return true;
+}
+
+void MainWindow::openFiles(const QStringList& paths, bool dropped)
+{
+    bool told = false;
+    for (const QString& path : paths) {
+        if (isCdTrack(path)) {
+            if (!told)
+                dialogs_->error(QString::fromUtf8(cdReaderMessage));
+            told = dropped;
+            continue;
+        }
+        openFile(path);
+    }
+    idle();
+}
+
+QString MainWindow::lastFolder() const
+{
+    if (options_.useLastFolder && !lastFolder_.empty())
+        return QString::fromStdString(lastFolder_);
+    return QString::fromStdString(options_.soundFolder.empty() ? defaultSoundFolder() : options_.soundFolder);
+}
+
+void MainWindow::fileOpen()
+{
+    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
+    openFiles(dialogs_->openFileNames(lastFolder(), filter));
+}
+
+void MainWindow::newSound(int channels, int rate, double seconds)
+{
+    Referencer<Oap::Format> format = formatFor("Wave", channels, rate, nullptr);
+    auto document = std::make_unique<SoundDocument>(seconds, rate, channels, storageKind_, format);
+    SoundChild* sound = addSound(std::move(document));
+    // The running number is never reused while the program runs.
+    sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
+    sound->parentWidget()->setWindowTitle(sound->windowTitle());
+}
+
+void MainWindow::fileNew()
+{
+    NewSoundDialog form(this);
+    if (form.exec() != QDialog::Accepted || form.rate() == 0)
+        return;
+    newSound(form.channels(), form.rate(), form.seconds());
+    idle();
+}
+
+void MainWindow::fileInformation()
+{
+    if (SoundChild* sound = activeSound()) {
+        InfoDialog form(sound->document(), this);
+        form.exec();
+        sound->documentChanged();
+    }
+}
+
+bool MainWindow::closeSound(QMdiSubWindow* window)
+{
+    // The window asks its own save question.
+    if (!window->close())
+        return false;
+    tileIfWanted();
+    return true;
+}
+
+void MainWindow::soundClosing(SoundChild& sound)
+{
+    if (!sound.document().fileName.empty()) {
+        recent_.add(sound.document().fileName);
+        rebuildRecentMenu();
+    }
+    // A window closed by its own frame is still in the area until it goes.
+    QTimer::singleShot(0, this, [this] { tileIfWanted(); });
+}
+
+void MainWindow::fileClose()
+{
+    if (SoundChild* sound = activeSound())
+        closeSound(qobject_cast<QMdiSubWindow*>(sound->parentWidget()));
+    idle();
+}
+
+bool MainWindow::saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly)
+{
+    SoundDocument& document = sound.document();
+    Referencer<Oap::Format> format = formatFor(typeName, document.channels(), document.rate(), document.format.get());
+    if (!format) {
+        showError(Oerr::FormatNotSupported);
+        return false;
+    }
+    return saveDocument(sound, path, *format, selectionOnly);
+}
+
+bool MainWindow::saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly)
+{
+    SoundDocument& document = sound.document();
+    std::string name = path.toStdString();
+    int code;
+    if (selectionOnly) {
+        SoundDocument part(document);
+        part.asker = &asker_;
+        part.trimToSelection(false);
+        code = part.saveAs(name, format, false);
+    } else {
+        std::string previous = document.fileName;
+        int rate = document.rate(), channels = document.channels();
+        code = document.saveAs(name, format, true);
+        if (code == 0 && previous != name && !previous.empty()) {
+            recent_.add(previous);
+            rebuildRecentMenu();
+        }
+        if (code == 0)
+            sound.soundChanged(rate != document.rate() || channels != document.channels());
+    }
+    // The document has already told the user what went wrong.
+    sound.documentChanged();
+    if (code == 0 && options_.useLastFolder)
+        lastFolder_ = QFileInfo(path).absolutePath().toStdString();
+    idle();
+    return code == 0;
+}
+
+void MainWindow::fileSave()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    if (options_.confirmSave
+        && dialogs_->message(UserDialogs::Question,
+               QStringLiteral("Save confirmation required.  Please choose OK to save changes."),
+               Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk)
+            != Oap::AnswerOk)
+        return;
+    SoundDocument& document = sound->document();
+    if (document.fileName.empty() || !document.format) {
+        saveNewSound(*sound);
+        return;
+    }
+    saveDocument(*sound, QString::fromStdString(document.fileName), document.format->TypeName(), false);
+}
+
+void MainWindow::fileExit()
+{
+    close();
+}
+
+void MainWindow::movePlayCursors()
+{
+    for (SoundChild* sound : sounds()) {
+        int64_t frame = transport().playCursor(sound->document());
+        if (frame != sound->waveBox->playCursor())
+            sound->waveBox->setPlayCursor(frame);
+    }
+}
+
+void MainWindow::closeAfterPlaying(SoundDocument& document)
+{
+    pending_ &= ~PendingClose;
+    closeTimer_ = new QTimer(this);
+    connect(closeTimer_, &QTimer::timeout, this, [this, &document] {
+        if (transport().isPlaying(document))
+            return;
+        closeTimer_->stop();
+        close();
+    });
+    closeTimer_->start(100);
+}
+
+void MainWindow::optionStorage()
+{
+    StorageDialog form(*dialogs_, this);
+    form.load(options_);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    form.store(options_);
+    storageKind_ = applyEngineOptions(options_);
+    writeSettings();
+}
+void MainWindow::helpAbout()
+{
+    dialogs_->information(QStringLiteral("Ostrevan %1\nЗвуковой редактор.").arg(QStringLiteral(OSTREVAN_VERSION)));
+}
+
+void MainWindow::writeSettings()
+{
+    // A window never shown keeps the stored location for the next start.
+    if (isVisible() && !isMaximized() && !isMinimized()) {
+        QRect frame = geometry();
+        options_.mainWindowLocation = { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
+    }
+    {
+        SettingsKey reg(optionsKey);
+        writeOptions(reg, options_);
+    }
+    {
+        SettingsKey reg(recentFilesKey);
+        recent_.write(reg);
+    }
+    SettingsKey reg(statusBarKey);
+    reg.writeInteger("Channel", statusChannelWidth_);
+    reg.writeInteger("Length", statusLengthWidth_);
+    reg.writeInteger("Units", statusUnits_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!closeSound(window)) {
+            event->ignore();
+            return;
+        }
+    }
+    writeSettings();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    event->acceptProposedAction();
+    dropFiles(*event->mimeData());
+}
+
+void MainWindow::acceptHandOver(InstanceServer& server)
+{
+    connect(&server, &InstanceServer::filesReceived, this, [this](const QStringList& names) {
+        openFiles(names);
+        raise();
+        activateWindow();
+    });
+}
+
+void MainWindow::dropFiles(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    openFiles(paths, true);
+}

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/options.h"
+#include "app/rate_commands.h"
+#include "app/recent_files.h"
+#include "app/user_dialogs.h"
+#include "base/referencer.h"
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QTimer;
+class QToolBar;
+class SoundDocument;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QMimeData;
+class QStatusBar;
+class SoundChild;
+class InstanceServer;
+class SoundDocument;
+
+// The editor's main window: the sound windows, the command set, the options
+// and the ways files reach the editor.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const CommandLine& commandLine = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Tests put scripted dialogs in place of the real ones.
+    void setDialogs(UserDialogs* dialogs) { dialogs_ = dialogs; }
+    UserDialogs& dialogs() { return *dialogs_; }
+
+    Options& options() { return options_; }
+    const RecentFiles& recentFiles() const { return recent_; }
+    QAction* action(const char* name) const;
+    SoundChild* activeSound() const;
+    std::vector<SoundChild*> sounds() const;
+    QMdiArea* area() const { return mdi_; }
+    const CommandState& commandState() const { return state_; }
+
+    // What the event loop runs each time it is about to wait: the command
+    // line once, the cached state, pending requests and the enabling rules.
+    void idle();
+
+    // Opening and saving; false when the file did not open or save.
+    bool openFile(const QString& path);
+    void openFiles(const QStringList& paths, bool dropped = false);
+    // Files handed over by another start of the editor open here.
+    void acceptHandOver(InstanceServer& server);
+    // What a drop of files does.
+    void dropFiles(const QMimeData& data);
+    bool saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly);
+    bool saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly);
+    // Adds a window for a document (the new, paste-new and open commands).
+    SoundChild* addSound(std::unique_ptr<SoundDocument> document);
+
+    // Writes the options, the recent files and the status bar widths.
+    void writeSettings();
+
+    // An effect command: the effect at location over the active sound's
+    // selection, with its settings dialog when it has settings.
+    void runEffectCommand(const QString& location);
+    // Shows a page of the program's help, or says that there is none.
+    void openHelpPage(const char* page);
+    // Whether the effect at location can be made (cached).
+    static bool effectAvailable(const char* location);
+
+    // What StatusTop's length and selection panels count in.
+    enum StatusUnits { StatusTime = 0, StatusFrames = 1 };
+
+    // The tool bar's buttons: command names and separators.
+    const std::vector<std::string>& toolBarLayout() const { return toolBarLayout_; }
+    void setToolBarLayout(const std::vector<std::string>& layout);
+    int statusUnits() const { return statusUnits_; }
+
+public slots:
+    void fileNew();
+    void fileOpen();
+    void fileInformation();
+    void fileClose();
+    void fileSave();
+    void fileSaveAs();
+    void fileSaveSelection();
+    void fileExit();
+    void editUndo();
+    void editRedo();
+    void editCut();
+    void editCopy();
+    void editPaste();
+    void editPasteAtBeginning();
+    void editPasteAtFinish();
+    void editPasteAtEnd();
+    void editPasteNew();
+    void editMix();
+    void editOverwrite();
+    void editReplace();
+    void editDelete();
+    void editTrim();
+    void editMute();
+    void editCrossfade();
+    void editInsertSilence();
+    void editSelectAll();
+    void editChannel();
+    void editChannelLeft();
+    void editChannelRight();
+    void editChannelBoth();
+    void editMarkerSet();
+    void editSelectView();
+    void viewAll();
+    void viewSelection();
+    void viewSpecify();
+    void viewPreset();
+    void viewZoomIn();
+    void viewZoomOut();
+    void view1Second();
+    void view10Seconds();
+    void view1Minute();
+    void view1Hour();
+    void viewVerticalZoomAll();
+    void viewVerticalZoomIn();
+    void viewVerticalZoomOut();
+    void viewBeginning();
+    void viewEnd();
+    void effectPlaybackRate();
+    void effectResample();
+    void toolEffectChainEditor();
+    void optionStorage();
+    void optionColour();
+    void optionToolBar();
+    void optionWindow();
+    void optionFileFormats();
+    void editCopyTo();
+    void helpContents();
+    void helpManual();
+    void helpAbout();
+    // The sound window's own commands: stored range, snapping, cues, views.
+    void editMarkerSaveRange();
+    void editMarkerRecallRange();
+    void editMarkerSnap();
+    void editCueDrop();
+    void editCueJumpNext();
+    void editCueJumpPrevious();
+    void viewPrevious();
+    void viewZoom10to1();
+    void viewZoom1to1();
+    void viewStart();
+    void viewFinish();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBars();
+    void buildStatusBars();
+    void buildStatusMenu();
+    // The widths of the channel and length panels, 0 to 8 steps, in StatusTop's pop-up.
+    void addStatusWidthMenus();
+    QString positionText(int64_t frames, int rate) const;
+    void rebuildRecentMenu();
+    void refreshState();
+    void refreshStatus();
+    void processCommandLine();
+    // Runs an edit on the active sound and shows its failure.
+    template <typename Edit> void edit(Edit&& operation);
+    void showError(int code);
+    void tileIfWanted();
+    bool closeSound(QMdiSubWindow* window);
+    // With the "close" switch: the editor ends when the sound has played.
+    void closeAfterPlaying(SoundDocument& document);
+    void movePlayCursors();
+    void changeRate(const char* command, bool (*change)(SoundDocument&, int, const Teller&));
+    void newSound(int channels, int rate, double seconds);
+    // Shows span frames from the view's start (moved back at the end).
+    void showSpan(int64_t span);
+    template <typename change> void view(change&& change);
+    // A window accepted its close: its file goes to the recent files.
+    void soundClosing(SoundChild& sound);
+    QString lastFolder() const;
+    // The factory presets: with "install", and at a start that finds none
+    // (the warning waits for the first idle pass, when the window is up).
+    void installPresets();
+    void checkPresets();
+    void warnMissingPresets();
+    // Sound windows draw anew after a change of options or colours.
+    void redrawSounds();
+    // The save dialog with type and attributes over the sound (or its
+    // selection); false when cancelled.
+    bool askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format);
+    // FileSave of a sound without a file: with "UseDefaultSave" only the name
+    // is asked, else the whole save dialog.
+    void saveNewSound(SoundChild& sound);
+
+    CommandLine commandLine_;
+    bool commandLineDone_ = false;
+    bool inIdle_ = false;
+    int pending_ = 0;
+    QTimer* closeTimer_ = nullptr;
+    Options options_;
+    int storageKind_ = 1;
+    RecentFiles recent_;
+    int statusChannelWidth_ = 0;
+    int statusLengthWidth_ = 0;
+    int statusUnits_ = StatusTime;
+    QMenu* statusMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::vector<std::string> toolBarLayout_;
+    bool presetsMissing_ = false;
+    int untitledCount_ = 0;
+    std::string lastFolder_;
+
+    std::unique_ptr<QtUserDialogs> realDialogs_;
+    UserDialogs* dialogs_;
+    DialogAsker asker_;
+    DialogBoxes boxes_;
+
+    QMdiArea* mdi_;
+    std::vector<QAction*> actions_;
+    QMenu* fileMenu_ = nullptr;
+    std::vector<QAction*> recentActions_;
+    QStatusBar* statusTop_ = nullptr;
+    QLabel* channelPanel_ = nullptr;
+    QLabel* lengthPanel_ = nullptr;
+    QLabel* selectionPanel_ = nullptr;
+    QLabel* modifiedPanel_ = nullptr;
+    QLabel* zoomPanel_ = nullptr;
+    QLabel* formatPanel_ = nullptr;
+    CommandState state_;
+    SoundChild* cachedSound_ = nullptr;
+};
+
+// Reads the stored status bar width: 0 to 8 steps, anything else is 0.
+int statusWidthStep(int stored);

@@ -1,0 +1,112 @@
+#include "app/progress_dialog.h"
+
+#include "ui_progress.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+ProgressDialog::ProgressDialog(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::ProgressDialog)
+{
+    ui->setupUi(this);
+    ui->Bar->setRange(0, 100);
+    connect(ui->Buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::buttonCancelClick);
+}
+
+ProgressDialog::~ProgressDialog()
+{
+    delete ui;
+}
+
+void ProgressDialog::setBar(int percent)
+{
+    ui->Bar->setValue(percent);
+}
+
+void ProgressDialog::setLabel(const std::string& text)
+{
+    ui->Remaining->setText(QString::fromStdString(text));
+}
+
+std::string ProgressDialog::caption() const
+{
+    return windowTitle().toStdString();
+}
+
+void ProgressDialog::setCaption(const std::string& text)
+{
+    setWindowTitle(QString::fromStdString(text));
+}
+
+void ProgressDialog::processMessages()
+{
+    QApplication::processEvents();
+}
+
+int ProgressDialog::bar() const
+{
+    return ui->Bar->value();
+}
+
+QString ProgressDialog::label() const
+{
+    return ui->Remaining->text();
+}
+
+void ProgressDialog::buttonCancelClick()
+{
+    cancelled_ = true;
+}
+
+WindowProgress::WindowProgress(QWidget* owner)
+    : owner_(owner)
+{
+}
+
+WindowProgress::WindowProgress(QWidget* owner, const char* title, double start, double end)
+    : owner_(owner)
+{
+    setup(title, start, end);
+}
+
+WindowProgress::~WindowProgress()
+{
+    end();
+    delete form_;
+}
+
+void WindowProgress::begin()
+{
+    QWidget* cover = owner_ ? owner_ : QApplication::activeWindow();
+    if (!form_) {
+        // A window of its own rather than a child of the window it covers:
+        // disabling that window must leave Cancel working.
+        form_ = new ProgressDialog(nullptr);
+        setWindow(form_);
+        setup(nullptr, start_, endPosition_);
+    }
+    if (cover) {
+        QRect area = cover->window()->frameGeometry();
+        form_->adjustSize();
+        form_->move(area.center() - form_->rect().center());
+    }
+    form_->clearResult();
+    form_->setBar(0);
+    form_->show();
+    if (cover && cover != form_) {
+        disabled_ = cover;
+        wasEnabled_ = cover->isEnabled();
+        cover->setEnabled(false);
+    }
+}
+
+void WindowProgress::end()
+{
+    if (!form_ || !form_->isVisible())
+        return;
+    if (disabled_)
+        disabled_->setEnabled(wasEnabled_);
+    disabled_ = nullptr;
+    form_->hide();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "devices/device.h"
+
+#include <memory>
+
+class OutputTrain;
+
+// The output device: pulls stereo frames from the attached play train,
+// converts them to the device format and keeps target bytes queued ahead of
+// the play cursor. The time ring remembers, for the last 25 writes, how many
+// bytes had been written and the train's time then, so that the play cursor
+// can be turned back into train time.
+class OutputDevice : public Device {
+public:
+    static constexpr int32_t timeEntries = 25;
+    static constexpr int32_t scratchFrames = 8192;
+
+    explicit OutputDevice(AudioBackend& backend, int32_t tickMilliseconds = 15);
+    ~OutputDevice() override;
+
+    // Stops a running device, attaches train and starts it; true when running.
+    bool start(std::shared_ptr<OutputTrain> train);
+    void setSpeed(int32_t perMille);
+    void setFastSpeed(int32_t perMille);
+    void setRewindSpeed(int32_t perMille);
+    void setVolume(float gain);
+    void setBalance(int32_t percent);
+    void setDelayedStart(bool delayed);
+
+    // The train being played, or none; for the playback controls.
+    std::shared_ptr<OutputTrain> train();
+    int32_t rateFactor();
+    int32_t target();
+    // Underruns since the device was made: those the fill found (the cursor
+    // ran past everything queued) and those the platform reported.
+    uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+    uint64_t platformUnderruns();
+
+protected:
+    double playPosition() override;
+    double soundPosition() override;
+    void onTick() override;
+    void openDevice() override;
+    void stopDevice() override;
+    void startDevice() override;
+    void applyMode() override;
+    void closeDevice() override;
+    void freeBuffers() override;
+    bool hasTrain() const override { return train_ != nullptr; }
+    void copyRecent(float* buffer) override;
+
+private:
+    bool createBuffers();
+    void releaseBuffer();
+    void resetForStart();
+    void fill();
+    void zeroBuffer();
+    int32_t computeRateFactor() const;
+    void giveSettings();
+
+    bool opened_ = false; // the platform device is reachable
+    std::unique_ptr<OutputBuffer> buffer_;
+    uint32_t writeCursor = 0;
+    int32_t speed = 1000;
+    int32_t fastSpeed = 2000;
+    int32_t rewindSpeed = 1000;
+    int32_t timeIndex = 0;
+    float volume = 1.0f;
+    int32_t balance = 0;
+    struct TimeEntry {
+        int64_t bytes;
+        double time;
+    };
+    TimeEntry timeRing[timeEntries] {};
+    std::shared_ptr<OutputTrain> train_;
+    std::unique_ptr<float[]> scratch_;
+    bool delayedStart = false;
+    std::atomic<uint64_t> underruns_ { 0 };
+    uint64_t platformUnderruns_ = 0; // of buffers already released
+};

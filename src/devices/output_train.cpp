@@ -1,0 +1,100 @@
+#include "devices/output_train.h"
+
+#include "base/errors.h"
+#include "pipeline/channel_transforms.h"
+#include "pipeline/rate_conversion.h"
+#include "pipeline/transform_thread.h"
+
+#include <algorithm>
+
+void PlayGainTransform::setGain(float balance, float volume)
+{
+    volume_ = volume;
+    left_ = volume * (balance > 0 ? 1.0f - balance : 1.0f);
+    right_ = volume * (balance < 0 ? 1.0f + balance : 1.0f);
+}
+
+int32_t PlayGainTransform::read(float* buffer, int32_t count)
+{
+    int32_t got = source->read(buffer, count);
+    if (got <= 0)
+        return got;
+    if (channelCount == 2) {
+        if (left_ != 1.0f || right_ != 1.0f) {
+            for (int32_t i = 0; i < got; ++i) {
+                buffer[2 * i] *= left_;
+                buffer[2 * i + 1] *= right_;
+            }
+        }
+    } else if (volume_ != 1.0f) {
+        for (int32_t i = 0; i < got; ++i)
+            buffer[i] *= volume_;
+    }
+    return got;
+}
+
+OutputTrain::OutputTrain(DevicePlayTransform* source, double latencySeconds)
+    : source_(source)
+{
+    appendOwn(source);
+    const int32_t rate = source->rate();
+    const int32_t channels = source->channels();
+    auto frames = static_cast<int32_t>(std::clamp(latencySeconds * rate, 1.0, 1e8));
+    readAhead_ = new TransformThread(source, frames, channels);
+    appendOwn(readAhead_);
+    rateConverter_ = new TransformRate(rate, rate);
+    appendOwn(rateConverter_);
+    if (channels < 2)
+        appendOwn(new TransformToStereo);
+    gain_ = new PlayGainTransform;
+    appendOwn(gain_);
+    source->attachTrain(this);
+}
+
+OutputTrain::~OutputTrain()
+{
+    // The read-ahead worker ends first, so the source is no longer read
+    // when the document forgets the train.
+    if (readAhead_) {
+        removeTransform(readAhead_, false);
+        readAhead_->destroy();
+        readAhead_ = nullptr;
+    }
+    source_->attachTrain(nullptr);
+}
+
+double OutputTrain::currentTime()
+{
+    return static_cast<double>(rateConverter_->consumed()) / source_->rate();
+}
+
+bool OutputTrain::setReverse(bool reverse)
+{
+    return source_->reverse.exchange(reverse, std::memory_order_relaxed) != reverse;
+}
+
+void OutputTrain::setRateFactor(int32_t perMille)
+{
+    perMille = std::clamp(perMille, 10, 100000);
+    if (perMille == rateFactor_)
+        return;
+    rateFactor_ = perMille;
+    const int64_t rate = source_->rate();
+    rateConverter_->setRates(static_cast<int32_t>(rate * perMille / 1000), static_cast<int32_t>(rate));
+}
+
+void OutputTrain::setGain(float balance, float volume)
+{
+    gain_->setGain(std::clamp(balance, -1.0f, 1.0f), volume);
+}
+
+void OutputTrain::Seek(double time)
+{
+    source_->Seek(time);
+    reset();
+}
+
+void OutputTrain::restart()
+{
+    reset();
+}

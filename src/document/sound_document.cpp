@@ -1,0 +1,243 @@
+#include "document/sound_document.h"
+
+#include "document/undo.h"
+#include "storage/region_silence.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<int> undoLevelsOption{15};
+
+} // namespace
+
+SoundDocument& clipboard()
+{
+    static SoundDocument sound;
+    return sound;
+}
+
+SoundDocument::SoundDocument() : VirtualSound(1, 44100, TempFileKind) {}
+
+SoundDocument::SoundDocument(double seconds, int rate, int channels, int storageKind, Referencer<Oap::Format> newFormat)
+    : VirtualSound(channels, rate, storageKind), format(std::move(newFormat))
+{
+    auto frames = static_cast<int64_t>(seconds * rate + 0.5);
+    RegionRef silence = RegionRef::adopt(new RegionSilence(frames, channels));
+    insertRegion(silence.get(), 0);
+    if (format) {
+        format->SetRate(rate);
+        format->SetChannels(channels);
+    }
+}
+
+SoundDocument::SoundDocument(const SoundDocument& other) : VirtualSound(other.channels(), other.rate(), other.storageKind())
+{
+    copyFrom(other);
+}
+
+SoundDocument::~SoundDocument()
+{
+    stopUsers();
+    emptyRedoList();
+    emptyUndoList();
+}
+
+void SoundDocument::copyFrom(const SoundDocument& other)
+{
+    if (this == &other)
+        return;
+    VirtualStorage::operator=(other);
+    channels_ = other.channels_;
+    rate_ = other.rate_;
+    storageKind_ = other.storageKind_;
+    fileName = other.fileName;
+    selectionStart = other.selectionStart;
+    selectionEnd = other.selectionEnd;
+    channelSelection = other.channelSelection;
+    modified = other.modified;
+    // Reading another list changes nothing in it; its interface is not const.
+    auto& source = const_cast<SoundDocument&>(other);
+    cues.copyFrom(source.cues);
+    info.copyFrom(source.info);
+    format = Referencer<Oap::Format>(other.format ? other.format->Clone() : nullptr);
+    if (format)
+        format->moduleName = other.format->moduleName;
+}
+
+bool SoundDocument::registerUser(ThreadHolder* holder)
+{
+    std::lock_guard lock(holderLock_);
+    if (static_cast<int>(threadHolders_.size()) >= maxThreadHolders)
+        return false;
+    threadHolders_.push_back(holder);
+    return true;
+}
+
+void SoundDocument::unregisterUser(ThreadHolder* holder)
+{
+    std::unique_lock stop(stopLock_);
+    // The stopper removes holders itself; waiting for it here would deadlock
+    // a holder that unregisters from inside its own stop.
+    if (stopping_)
+        return;
+    std::lock_guard lock(holderLock_);
+    stop.unlock();
+    std::erase(threadHolders_, holder);
+}
+
+void SoundDocument::stopUsers()
+{
+    std::unique_lock stop(stopLock_);
+    stopping_ = true;
+    std::unique_lock lock(holderLock_);
+    stop.unlock();
+    struct ClearStopping {
+        bool& stopping;
+        ~ClearStopping() { stopping = false; }
+    } clear{stopping_};
+    if (deviceTrain)
+        deviceTrain->stop();
+    while (!threadHolders_.empty()) {
+        ThreadHolder* holder = threadHolders_.back();
+        holder->stop();
+        threadHolders_.pop_back();
+    }
+}
+
+void SoundDocument::setRate(int rate)
+{
+    rate_ = rate;
+    if (format && (format->Flags() & Oap::AnyRate))
+        format->SetRate(rate);
+}
+
+bool SoundDocument::setChannels(int count)
+{
+    channels_ = count;
+    return !format || format->SetChannels(count) == 0;
+}
+
+int64_t SoundDocument::framesOf(const SoundDocument& other) const
+{
+    return static_cast<int64_t>(static_cast<double>(other.length()) / other.rate() * rate() + 0.5);
+}
+
+// Undo and redo
+
+void SoundDocument::setUndoLevels(int levels)
+{
+    undoLevelsOption = levels;
+}
+
+int SoundDocument::undoLevels()
+{
+    return undoLevelsOption;
+}
+
+void SoundDocument::recordUndo(const char* name)
+{
+    pushUndo(std::make_unique<UndoEdit>(name, *this), false);
+}
+
+std::unique_ptr<SoundDocument::UndoData> SoundDocument::recordCueUndo(const char* name, bool pushNow)
+{
+    auto record = std::make_unique<UndoCueChange>(name, *this);
+    if (!pushNow)
+        return record;
+    pushUndo(std::move(record), false);
+    return nullptr;
+}
+
+void SoundDocument::pushUndo(std::unique_ptr<UndoData> record, bool movedFromRedo)
+{
+    if (!movedFromRedo)
+        emptyRedoList();
+    modified = true;
+    int levels = undoLevels();
+    if (levels < 1)
+        return;
+    undoList_.push_front(std::move(record));
+    while (undoList_.size() > static_cast<size_t>(levels))
+        undoList_.pop_back();
+}
+
+void SoundDocument::undoLast(bool discard)
+{
+    if (undoList_.empty())
+        return;
+    stopUsers();
+    std::unique_ptr<UndoData> record = std::move(undoList_.front());
+    undoList_.pop_front();
+    record->undo(*this);
+    if (!discard)
+        redoList_.push_front(std::move(record));
+}
+
+void SoundDocument::redoLast()
+{
+    if (redoList_.empty())
+        return;
+    stopUsers();
+    std::unique_ptr<UndoData> record = std::move(redoList_.front());
+    redoList_.pop_front();
+    record->redo(*this);
+    pushUndo(std::move(record), true);
+}
+
+void SoundDocument::emptyUndoList()
+{
+    undoList_.clear();
+}
+
+void SoundDocument::emptyRedoList()
+{
+    redoList_.clear();
+}
+
+const char* SoundDocument::undoName(size_t newest) const
+{
+    if (undoLevels() < 1 || newest >= undoList_.size())
+        return nullptr;
+    return undoList_[newest]->undoName.c_str();
+}
+
+const char* SoundDocument::redoName() const
+{
+    return redoList_.empty() ? nullptr : redoList_.front()->undoName.c_str();
+}
+
+void SoundDocument::renameNewestUndo(const char* name)
+{
+    if (undoLevels() > 0 && !undoList_.empty())
+        undoList_.front()->undoName = name;
+}
+
+std::unique_ptr<SoundDocument::UndoData> SoundDocument::takeNewestUndo()
+{
+    if (undoList_.empty())
+        return nullptr;
+    std::unique_ptr<UndoData> record = std::move(undoList_.front());
+    undoList_.pop_front();
+    return record;
+}
+
+SoundDocument::Snapshot SoundDocument::snapshot() const
+{
+    auto savedCues = std::make_unique<CueTable>();
+    savedCues->copyFrom(const_cast<CueTable&>(cues));
+    return {*this, selectionStart, selectionEnd, channelSelection, std::move(savedCues), modified, undoList_.size()};
+}
+
+void SoundDocument::restore(const Snapshot& saved)
+{
+    VirtualStorage::operator=(saved.links);
+    selectionStart = saved.selectionStart;
+    selectionEnd = saved.selectionEnd;
+    channelSelection = saved.channelSelection;
+    cues.copyFrom(*saved.cues);
+    modified = saved.modified;
+    while (undoList_.size() > saved.undoCount)
+        undoList_.pop_front();
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "audiofile/audio_module.h"
+#include "audiofile/cue_list.h"
+#include "audiofile/host_open.h"
+#include "base/referencer.h"
+#include "ostrevan/audio_file.h"
+#include "ostrevan/progress.h"
+#include "storage/virtual_sound.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class Train;
+namespace Ofx {
+class Transform;
+}
+
+// The sound document: one open sound with its edit list, format, selection,
+// cue points and information, undo and redo, and the readers that must be
+// stopped before it changes. Edits rearrange links and never copy samples.
+class SoundDocument : public VirtualSound {
+public:
+    // A thread that reads the document; stop returns once it no longer does.
+    class ThreadHolder {
+    public:
+        virtual void stop() = 0;
+
+    protected:
+        ~ThreadHolder() = default;
+    };
+
+    class UndoData;
+
+    static constexpr int maxThreadHolders = 3;
+
+    // Empty: the clipboard and undo snapshots.
+    SoundDocument();
+    // A new sound of silence; no store is allocated.
+    SoundDocument(double seconds, int rate, int channels, int storageKind, Referencer<Oap::Format> format);
+    // Opens a sound file: shares the store of a file already open, else
+    // opens it through the file-type modules. Failures are raised.
+    struct OpenOptions {
+        const std::vector<AudioModule>* modules = nullptr; // the built-in module when none
+        Oap::Asker* asker = nullptr;
+        bool quiet = false;
+        ForcedFormatSource forced;
+    };
+    SoundDocument(const std::string& fileName, int storageKind, Ofx::Progress* progress, const OpenOptions& options);
+    // A copy sharing the other's regions: no undo records, progress or overlay.
+    SoundDocument(const SoundDocument& other);
+    SoundDocument& operator=(const SoundDocument&) = delete;
+    ~SoundDocument() override;
+
+    CueTable cues;
+    InfoTable info;
+    Oap::Asker* asker = nullptr; // not owned; none answers every question with its default
+    ThreadHolder* deviceTrain = nullptr; // the play or record train attached, stopped with the readers
+    bool modified = false;
+    std::string fileName;
+    Referencer<Oap::Format> format;
+    Ofx::Progress* progress = nullptr; // lent by batch work
+
+    void copyFrom(const SoundDocument& other);
+
+    // Saves the whole sound in format under fileName, replacing an existing
+    // file only once the new one is complete. With adopt the document takes
+    // the saved file as its own. Answers 0 or the code of the failure; the
+    // messages have been told through the asker.
+    int saveAs(const std::string& fileName, Oap::Format& format, bool adopt);
+
+    // Program-wide options the document follows ("UseCueFile": keep cue
+    // points in a ".cue" side file for types that cannot store them).
+    static void setUseCueFile(bool use);
+    static bool useCueFile();
+
+    // Reader threads: at most three; a refused thread must not read.
+    bool registerUser(ThreadHolder* holder);
+    void unregisterUser(ThreadHolder* holder);
+    void stopUsers();
+
+    void setRate(int rate);
+    bool setChannels(int count);
+
+    // Editing. `recordUndo` makes the operation one undo step.
+    void copyToClipboard();
+    void cutToClipboard(bool recordUndo);
+    void deleteSelection(bool recordUndo);
+    void deleteChannelRange(int64_t start, int64_t end, int channel);
+    int64_t trimToSelection(bool recordUndo);
+    bool pasteAt(int64_t position, SoundDocument& source, bool recordUndo);
+    bool replaceSelection(bool recordUndo);
+    bool overwriteAt(bool recordUndo);
+    void replaceRange(Region* region, int64_t start, int64_t end, const char* undoName = nullptr);
+    void overwriteChannel(Region* mono, int64_t position, int channel, const char* undoName = nullptr);
+    void insertSilence(int64_t frames, bool recordUndo);
+    void muteSelection(bool recordUndo);
+
+    // Operations that compute new samples through a train into a new store.
+    bool mixClipboard(int64_t position, float volume, bool recordUndo);
+    bool crossfadeClipboard(double duration, int fadeOutCurve, int fadeInCurve, bool atEnd);
+    int64_t applyTrain(Train& train);
+    bool applyEffect(const char* undoName, Train& train, double progressStart, double progressEnd,
+                     Ofx::Transform* head = nullptr);
+    // Pumps the train; true when it failed. Failures other than a cancel are
+    // told through the asker; lastError() keeps the code.
+    bool runTrain(Train& train);
+    int lastError() const { return lastError_; }
+
+    // Where long operations get their progress window; none by default.
+    static void setProgressFactory(std::function<Ofx::Progress*()> factory);
+    // Tells the user something through the asker (an OK box).
+    void tell(const std::string& message);
+
+    // Undo and redo.
+    static void setUndoLevels(int levels);
+    static int undoLevels();
+    void recordUndo(const char* name);
+    std::unique_ptr<UndoData> recordCueUndo(const char* name, bool pushNow);
+    void pushUndo(std::unique_ptr<UndoData> record, bool movedFromRedo);
+    void undoLast(bool discard);
+    void redoLast();
+    void emptyUndoList();
+    void emptyRedoList();
+    bool canUndo() const { return !undoList_.empty(); }
+    bool canRedo() const { return !redoList_.empty(); }
+    const char* undoName(size_t newest = 0) const;
+    const char* redoName() const;
+    void renameNewestUndo(const char* name);
+    std::unique_ptr<UndoData> takeNewestUndo();
+
+    // The duration of another sound in this sound's frames.
+    int64_t framesOf(const SoundDocument& other) const;
+
+private:
+    // What an operation of two steps restores when its second step fails:
+    // the links (cheap), selection, cues and the undo state.
+    struct Snapshot {
+        VirtualStorage links;
+        int64_t selectionStart, selectionEnd;
+        int32_t channelSelection;
+        std::unique_ptr<CueTable> cues;
+        bool modified;
+        size_t undoCount;
+    };
+    Snapshot snapshot() const;
+    void restore(const Snapshot& saved);
+
+    bool pasteConverted(int64_t position, SoundDocument& source, bool recordUndo);
+    // A progress object for a train, titled and spanning [start, end]
+    // seconds: the lent one when batch work lent one, else a new window.
+    Ofx::Progress* makeProgress(const char* title, double start, double end);
+
+    void insertLinksOf(const VirtualStorage& source, int64_t position, bool convertChannels);
+    void replaceLink(LinkIterator link, Region* replacement);
+    // Replaces every link that lies outside [start, end) (or inside it) by
+    // what replacement makes of its region and length.
+    void replaceLinks(int64_t start, int64_t end, bool outside,
+                      const std::function<Region*(Region& region, int64_t length, int64_t position)>& replacement);
+    void setSelection(int64_t start, int64_t end);
+
+    std::deque<std::unique_ptr<UndoData>> undoList_;
+    std::deque<std::unique_ptr<UndoData>> redoList_;
+    int lastError_ = 0;
+    std::vector<ThreadHolder*> threadHolders_;
+    bool stopping_ = false;
+    std::mutex holderLock_;
+    std::mutex stopLock_;
+};
+
+// The one process-wide clipboard sound; empty when its length is 0. It is
+// never exchanged with the desktop's clipboard.
+SoundDocument& clipboard();

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ostrevan/effect.h"
+#include "ostrevan/page.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Base of the editor's own effects: the name and flags of their table entry.
+class EditorEffect : public Ofx::Effect {
+public:
+    EditorEffect(const char* name, int flags) : name_(name), flags_(flags) {}
+    ~EditorEffect() override;
+    const char* Name() override { return name_; }
+    int Flags() override { return flags_; }
+
+    // The page is made by the user interface, which knows the forms of the
+    // editor's own effects; without a maker an effect has no page.
+    using PageMaker = Obase::Page* (*)(EditorEffect& effect);
+    static void setPageMaker(PageMaker maker);
+    // The same page until it is released, which calls pageReleased.
+    Obase::Page* CreatePage() override;
+    Obase::Page* page() const { return page_; }
+    void pageReleased() { page_ = nullptr; }
+
+protected:
+    // Reads a settings record whole, or fails with nothing applied.
+    template <typename Record>
+    static bool readRecord(Obase::ConfigRead& stream, Record& record)
+    {
+        return stream.readData(&record, static_cast<int>(sizeof record));
+    }
+    template <typename Record>
+    static bool writeRecord(Obase::ConfigWrite& stream, const Record& record)
+    {
+        return stream.writeData(&record, static_cast<int>(sizeof record));
+    }
+
+private:
+    const char* name_;
+    int flags_;
+    Obase::Page* page_ = nullptr;
+};
+
+// An effect that works on the selected channels only and passes the other
+// channel through unchanged.
+class ChannelEffect : public EditorEffect {
+public:
+    using EditorEffect::EditorEffect;
+    bool link(Ofx::Transform* from) override;
+
+protected:
+    bool processLeft_ = true;
+    bool processRight_ = false;
+};

@@ -1,0 +1,278 @@
+#include "effects/pages/effect_settings_dialog.h"
+
+#include "config/presets.h"
+#include "effects/pages/effect_page.h"
+#include "effects/pages/effect_preview.h"
+#include "effects/pages/help_target.h"
+#include "pipeline/train.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+EffectPreview* installedPreview = nullptr;
+bool updateDefault = false;
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+// Hands the panel's size to the page, as a resizable page wants it.
+class PanelSizer : public QObject {
+public:
+    PanelSizer(QWidget* panel, Obase::Page* page)
+        : QObject(panel)
+        , page_(page)
+    {
+        panel->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto* panel = static_cast<QWidget*>(watched);
+            page_->resize(panel->width(), panel->height());
+        }
+        return false;
+    }
+
+private:
+    Obase::Page* page_;
+};
+
+} // namespace
+
+void setEffectPreview(EffectPreview* preview)
+{
+    installedPreview = preview;
+}
+
+EffectPreview* effectPreview()
+{
+    return installedPreview;
+}
+
+PresetPageFrame::PresetPageFrame(Obase::PluginObject& object, const QString& group, QWidget* parent)
+    : PresetPanel(parent)
+    , object_(object)
+    , group_(group.toStdString())
+{
+}
+
+PresetPageFrame::~PresetPageFrame()
+{
+    if (page_)
+        page_->Release();
+}
+
+QStringList PresetPageFrame::listPresets()
+{
+    QStringList names;
+    for (const std::string& name : ::listPresets(group_, object_))
+        names << text(name);
+    return names;
+}
+
+bool PresetPageFrame::loadPreset(const QString& name)
+{
+    bool loaded = ::loadPreset(group_, object_, name.toStdString());
+    if (loaded && page_)
+        if (EffectPageForm* form = effectForm(page_))
+            form->showSettings();
+    return loaded;
+}
+
+bool PresetPageFrame::savePreset(const QString& name)
+{
+    if (page_ && !page_->apply())
+        return false;
+    return ::savePreset(group_, object_, name.toStdString());
+}
+
+bool PresetPageFrame::deletePreset(const QString& name)
+{
+    return ::deletePreset(group_, object_, name.toStdString());
+}
+
+void EffectSettingsDialog::setUpdateDefaultPreset(bool update)
+{
+    updateDefault = update;
+}
+
+EffectSettingsDialog::EffectSettingsDialog(Ofx::Effect& effect, Train* previewTrain, QWidget* parent)
+    : PresetPageFrame(effect, QStringLiteral("Effect\\"), parent)
+    , previewTrain_(installedPreview ? previewTrain : nullptr)
+{
+    setObjectName(QStringLiteral("EffectWrapper"));
+    setWindowTitle(QString::fromUtf8(effect.Name()));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    pagePanel = new QWidget(this);
+    pagePanel->setObjectName(QStringLiteral("PagePanel"));
+    page_ = effect.CreatePage();
+
+    buttonOk = new QPushButton(QStringLiteral("OK"), this);
+    buttonOk->setObjectName(QStringLiteral("ButtonOk"));
+    buttonOk->setDefault(true);
+    buttonCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    buttonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    buttonApply = new QPushButton(QStringLiteral("Применить"), this);
+    buttonApply->setObjectName(QStringLiteral("ButtonApply"));
+    buttonHelp = new QPushButton(QStringLiteral("Справка"), this);
+    buttonHelp->setObjectName(QStringLiteral("ButtonHelp"));
+
+    auto* previewFrame = new QGroupBox(QStringLiteral("Прослушивание"), this);
+    previewFrame->setObjectName(QStringLiteral("PreviewFrame"));
+    previewPlay = new QPushButton(QStringLiteral("Прослушать"), previewFrame);
+    previewPlay->setObjectName(QStringLiteral("PreviewPlay"));
+    previewStop = new QPushButton(QStringLiteral("Стоп"), previewFrame);
+    previewStop->setObjectName(QStringLiteral("PreviewStop"));
+    auto* previewRow = new QHBoxLayout(previewFrame);
+    previewRow->addWidget(previewPlay);
+    previewRow->addWidget(previewStop);
+
+    auto action = [this](const char* name, const char* shortcut, void (EffectSettingsDialog::*handler)()) {
+        auto* item = new QAction(this);
+        item->setObjectName(QString::fromLatin1(name));
+        if (*shortcut)
+            item->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        addAction(item);
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    previewAction = action("PreviewAction", "F4", &EffectSettingsDialog::previewPlayClick);
+    stopAction = action("StopAction", "F8", &EffectSettingsDialog::previewStopClick);
+    // Apply lets a running preview hear the page's values.
+    applyAction = action("ApplyAction", "", &EffectSettingsDialog::applyClick);
+    connect(buttonApply, &QPushButton::clicked, applyAction, &QAction::trigger);
+    connect(previewPlay, &QPushButton::clicked, this, &EffectSettingsDialog::previewPlayClick);
+    connect(previewStop, &QPushButton::clicked, this, &EffectSettingsDialog::previewStopClick);
+    connect(buttonOk, &QPushButton::clicked, this, &EffectSettingsDialog::buttonOkClick);
+    connect(buttonCancel, &QPushButton::clicked, this, &EffectSettingsDialog::buttonCancelClick);
+    connect(buttonHelp, &QPushButton::clicked, this, &EffectSettingsDialog::buttonHelpClick);
+
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : { buttonOk, buttonCancel, buttonApply, buttonHelp })
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(presetGroup, 1);
+    bottom->addWidget(previewFrame);
+    bottom->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pagePanel, 1);
+    layout->addLayout(bottom);
+
+    int flags = page_ ? page_->pageFlags() : 0;
+    if (page_) {
+        auto* form = static_cast<QWidget*>(page_->window(pagePanel));
+        pagePanel->setMinimumSize(page_->width(), page_->height());
+        new PanelSizer(pagePanel, page_);
+        if (form)
+            form->show();
+    }
+    if (!(flags & Obase::PageResizable))
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    buttonHelp->setVisible((flags & Obase::PageHasHelp) != 0);
+    previewFrame->setVisible(previewTrain_ != nullptr);
+    previewAction->setEnabled(previewTrain_ != nullptr);
+    stopAction->setEnabled(previewTrain_ != nullptr);
+
+    auto* idleTimer = new QTimer(this);
+    connect(idleTimer, &QTimer::timeout, this, &EffectSettingsDialog::idle);
+    idleTimer->start(100);
+    idle();
+}
+
+EffectSettingsDialog::~EffectSettingsDialog()
+{
+    previewStopClick();
+}
+
+void EffectSettingsDialog::idle()
+{
+    bool canApply = page_ && (page_->pageFlags() & Obase::PageCanApply);
+    buttonApply->setVisible(canApply);
+    bool previewing = previewTrain_ && installedPreview && installedPreview->playing();
+    buttonApply->setEnabled(canApply && previewing);
+    applyAction->setEnabled(canApply && previewing);
+    if (page_)
+        page_->idle();
+}
+
+void EffectSettingsDialog::applyClick()
+{
+    if (page_)
+        page_->apply();
+}
+
+void EffectSettingsDialog::previewPlayClick()
+{
+    if (!previewTrain_ || !installedPreview)
+        return;
+    installedPreview->stop();
+    if (previewTrain_->position() != 0)
+        previewTrain_->reset();
+    if (page_ && !page_->apply())
+        return;
+    installedPreview->play(*previewTrain_);
+    idle();
+}
+
+void EffectSettingsDialog::previewStopClick()
+{
+    if (previewTrain_ && installedPreview && installedPreview->playing())
+        installedPreview->stop();
+}
+
+void EffectSettingsDialog::buttonOkClick()
+{
+    accept();
+}
+
+void EffectSettingsDialog::buttonCancelClick()
+{
+    reject();
+}
+
+void EffectSettingsDialog::buttonHelpClick()
+{
+    if (!page_ || !page_->helpKey())
+        return;
+    QString program = QCoreApplication::applicationDirPath();
+    QString manual = helpFolder(program) + QStringLiteral("/manual.html");
+    QDesktopServices::openUrl(
+        helpTarget(QString::fromUtf8(page_->helpKey()), program, QStringLiteral("Effect\\"), manual));
+}
+
+void EffectSettingsDialog::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        if (!validate(true) || (page_ && !page_->apply()))
+            return;
+        if (updateDefault)
+            ::savePreset(group_, object_, defaultPresetName);
+    }
+    previewStopClick();
+    if (page_)
+        page_->hide();
+    PresetPageFrame::done(result);
+}
+
+std::optional<std::string> showSettings(Ofx::Effect& effect, QWidget* owner, Train* previewTrain)
+{
+    if (!(effect.Flags() & Ofx::HasSettings) || !effect.CreatePage())
+        return std::string("The effect does not have any settings.");
+    EffectSettingsDialog dialog(effect, previewTrain, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::string("Settings cancelled.");
+    return std::nullopt;
+}

@@ -1,0 +1,72 @@
+#include "effects/pages/effect_tree.h"
+
+#include "config/chains.h"
+#include "config/presets.h"
+#include "effects/effect_manager.h"
+
+#include <QHeaderView>
+
+#include <memory>
+
+namespace {
+
+struct ReleaseEffect {
+    void operator()(Ofx::Effect* effect) const { effect->Release(); }
+};
+
+} // namespace
+
+EffectTree::EffectTree(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("EffectSelectFrame"));
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setSortingEnabled(true);
+    sortByColumn(0, Qt::AscendingOrder);
+}
+
+void EffectTree::fill(int hiddenFlags, bool withPresets)
+{
+    clear();
+    for (const EffectModule& module : effectModules()) {
+        if (!module.table)
+            continue;
+        auto* moduleItem = new QTreeWidgetItem(this, { QString::fromStdString(module.name) });
+        for (int i = 0; i < module.table->count; ++i) {
+            const Ofx::EffectEntry& entry = module.table->entries[i];
+            if (entry.flags & hiddenFlags)
+                continue;
+            std::string location = effectLocation(entry.name, module.name);
+            auto* effectItem = new QTreeWidgetItem(moduleItem, { QString::fromUtf8(entry.name) });
+            effectItem->setData(0, locationRole, QString::fromStdString(location));
+            std::unique_ptr<Ofx::Effect, ReleaseEffect> effect(createEffect(splitEffectLocation(location)));
+            if (!effect) {
+                effectItem->setDisabled(true);
+                continue;
+            }
+            if (!withPresets)
+                continue;
+            std::vector<std::string> presets = listPresets(effectPresetGroup, *effect);
+            if (presets.empty())
+                presets.push_back(entry.name);
+            for (const std::string& preset : presets) {
+                auto* presetItem = new QTreeWidgetItem(effectItem, { QString::fromStdString(preset) });
+                presetItem->setData(0, locationRole, QString::fromStdString(location));
+                presetItem->setData(0, presetRole, QString::fromStdString(preset));
+            }
+        }
+        moduleItem->setExpanded(true);
+    }
+}
+
+QString EffectTree::location(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, locationRole).toString() : QString();
+}
+
+QString EffectTree::selectedLocation() const
+{
+    const QTreeWidgetItem* item = currentItem();
+    return item && !item->isDisabled() ? location(item) : QString();
+}

@@ -1,0 +1,190 @@
+#include "soundwindow/peak_scanner.h"
+
+#include "base/errors.h"
+
+#include <algorithm>
+
+int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column)
+{
+    if (columns <= 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<__int128>(column) * span / columns);
+}
+
+PeakScanner::PeakScanner(SoundDocument& document)
+    : document_(document)
+    , holder_(*this)
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+PeakScanner::~PeakScanner()
+{
+    terminate();
+}
+
+void PeakScanner::terminate()
+{
+    if (!thread_.joinable())
+        return;
+    cancel();
+    {
+        std::lock_guard lock(lock_);
+        terminate_ = true;
+    }
+    signal_.notify_all();
+    thread_.join();
+}
+
+void PeakScanner::Holder::stop()
+{
+    owner_.cancel_.store(true, std::memory_order_relaxed);
+    owner_.waitIdle();
+}
+
+void PeakScanner::cancel()
+{
+    cancel_.store(true, std::memory_order_relaxed);
+    waitIdle();
+}
+
+void PeakScanner::waitIdle()
+{
+    std::unique_lock lock(lock_);
+    signal_.wait(lock, [this] { return idle_; });
+}
+
+bool PeakScanner::finished(int32_t column) const
+{
+    // Columns outside a partial request keep the values of the scan before.
+    return column < request_.firstColumn || column > request_.lastColumn
+        || column < done_.load(std::memory_order_acquire);
+}
+
+bool PeakScanner::complete() const
+{
+    return request_.columns > 0 && done_.load(std::memory_order_acquire) > request_.lastColumn;
+}
+
+bool PeakScanner::request(const ScanRequest& scan)
+{
+    cancel();
+    // The thread is idle from here on: the arrays are the interface thread's.
+    if (scan.columns <= 0 || scan.span <= 0) {
+        request_ = ScanRequest {};
+        done_.store(0, std::memory_order_release);
+        return false;
+    }
+    size_t needed = static_cast<size_t>(scan.columns);
+    for (auto& channel : peaks_) {
+        if (channel.capacity() < needed)
+            channel.reserve(std::max<size_t>(1024, needed + channel.capacity()));
+        channel.resize(needed);
+    }
+    bool sameShape
+        = request_.columns == scan.columns && request_.span == scan.span && request_.spanStart == scan.spanStart;
+    request_ = scan;
+    request_.firstColumn = std::clamp(scan.firstColumn, 0, scan.columns - 1);
+    request_.lastColumn
+        = std::clamp(scan.lastColumn < 0 ? scan.columns - 1 : scan.lastColumn, request_.firstColumn, scan.columns - 1);
+    if (!sameShape) {
+        // Columns of another shape are all stale: scan every one.
+        request_.firstColumn = 0;
+        request_.lastColumn = scan.columns - 1;
+    }
+    for (auto& channel : peaks_)
+        std::fill(channel.begin() + request_.firstColumn, channel.begin() + request_.lastColumn + 1, ColumnPeak {});
+    channels_ = document_.channels();
+    soundLength_ = document_.length();
+    multiPerColumn_ = scan.span / scan.columns > 1;
+    done_.store(request_.firstColumn, std::memory_order_release);
+    if (!document_.registerUser(&holder_))
+        return false;
+    {
+        std::lock_guard lock(lock_);
+        cancel_.store(false, std::memory_order_relaxed);
+        idle_ = false;
+        work_ = true;
+    }
+    signal_.notify_all();
+    return true;
+}
+
+void PeakScanner::run()
+{
+    std::unique_lock lock(lock_);
+    for (;;) {
+        signal_.wait(lock, [this] { return work_ || terminate_; });
+        if (terminate_)
+            return;
+        work_ = false;
+        ScanRequest scanning = request_;
+        int64_t length = soundLength_;
+        lock.unlock();
+        try {
+            scan(scanning, length);
+        } catch (const Oerr::Exception&) {
+            // An unreadable document leaves the rest of the columns zero.
+        }
+        document_.unregisterUser(&holder_);
+        lock.lock();
+        idle_ = true;
+        signal_.notify_all();
+    }
+}
+
+void PeakScanner::publish(int32_t column)
+{
+    int32_t before = done_.load(std::memory_order_relaxed);
+    done_.store(column + 1, std::memory_order_release);
+    columnsFinished(before, column);
+}
+
+void PeakScanner::scan(const ScanRequest& scan, int64_t soundLength)
+{
+    VirtualSound::Reader reader(document_);
+    int channels = std::clamp(channels_, 1, 2);
+    std::vector<float> block(static_cast<size_t>(framesPerBlock) * channels);
+    int64_t blockStart = 0;
+    int32_t blockFrames = 0;
+    int64_t perColumn = scan.span / scan.columns;
+    int32_t lastPublished = scan.firstColumn - 1;
+
+    for (int32_t column = scan.firstColumn; column <= scan.lastColumn; ++column) {
+        if (cancel_.load(std::memory_order_relaxed))
+            return;
+        int64_t first = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column);
+        int64_t next = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column + 1);
+        // A column narrower than a frame (zoomed in) shows the frame at its
+        // position; only columns past the end of the sound stay zero.
+        int64_t available = perColumn > 1 ? std::min(next, soundLength) - first : (first < soundLength ? 1 : 0);
+        ColumnPeak peaks[2];
+        if (available > 0) {
+            int32_t count = perColumn > 1 ? static_cast<int32_t>(std::min<int64_t>(available, framesPerPeak)) : 1;
+            if (first < blockStart || first + count > blockStart + blockFrames) {
+                blockStart = first;
+                blockFrames = reader.read(
+                    block.data(), first, static_cast<int32_t>(std::min<int64_t>(framesPerBlock, soundLength - first)));
+                count = std::min(count, blockFrames);
+            }
+            const float* frame = block.data() + (first - blockStart) * channels;
+            for (int channel = 0; channel < channels && count > 0; ++channel) {
+                float low = frame[channel], high = frame[channel];
+                for (int32_t i = 1; i < count; ++i) {
+                    float value = frame[i * channels + channel];
+                    low = std::min(low, value);
+                    high = std::max(high, value);
+                }
+                peaks[channel] = { low, high };
+            }
+        }
+        for (int channel = 0; channel < 2; ++channel)
+            peaks_[channel][column] = peaks[channel];
+        if (column - lastPublished >= 10) {
+            publish(column);
+            lastPublished = column;
+        }
+    }
+    if (lastPublished < scan.lastColumn)
+        publish(scan.lastColumn);
+}

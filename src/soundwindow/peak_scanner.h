@@ -1,0 +1,114 @@
+#pragma once
+
+#include "document/sound_document.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The min and max of one pixel column of one channel.
+struct ColumnPeak {
+    float min = 0;
+    float max = 0;
+};
+
+// Which frames a scan covers: frames [start, end) of the sound, spread over
+// `columns` columns covering `span` frames from spanStart; only the columns
+// firstColumn..lastColumn are computed.
+struct ScanRequest {
+    int64_t spanStart = 0;
+    int64_t span = 0;
+    int32_t columns = 0;
+    int32_t firstColumn = 0;
+    int32_t lastColumn = -1;
+};
+
+// The first frame of a column when span frames are spread over columns:
+// q = span / columns each, the remainder r handed out Bresenham-style to
+// every column at which the running error reaches zero, which is exactly
+// floor(column × span / columns).
+int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column);
+
+// Computes the column peaks of one display box on a thread of its own.
+// The thread only reads the document (registered as one of its readers, so
+// every edit stops a scan first) and writes the column arrays; the
+// interface thread reads the columns already published and is told of new
+// ones through columnsFinished, which must not block.
+class PeakScanner {
+public:
+    static constexpr int32_t framesPerBlock = 1024;
+    static constexpr int32_t framesPerPeak = 1020; // a zoomed-out column samples no more
+
+    explicit PeakScanner(SoundDocument& document);
+    virtual ~PeakScanner();
+    PeakScanner(const PeakScanner&) = delete;
+    PeakScanner& operator=(const PeakScanner&) = delete;
+
+    // Cancels a running scan, zeroes the requested columns and starts
+    // scanning them. A request of the same span and columns as the last may
+    // name a part of them (a growing recording); any other scans them all. False when the document refused another
+    // reader; the columns then stay zero.
+    bool request(const ScanRequest& scan);
+    // Cancels a running scan and waits until the thread no longer reads.
+    void cancel();
+    // Waits until the scan is over (for a synchronous scan).
+    void waitIdle();
+
+    // Read by the interface thread.
+    int32_t columns() const { return request_.columns; }
+    bool multiPerColumn() const { return multiPerColumn_; }
+    // Whether column c of the current request has its final value.
+    bool finished(int32_t column) const;
+    bool complete() const;
+    const ScanRequest& currentRequest() const { return request_; }
+    // Peaks of channel 0 (left, top) or 1 (right, bottom).
+    ColumnPeak peak(int channel, int32_t column) const { return peaks_[channel][column]; }
+    ColumnPeak* peaks(int channel) { return peaks_[channel].data(); }
+
+    // The peaks may be changed while idle (drawing samples by hand).
+    void setPeak(int channel, int32_t column, ColumnPeak value) { peaks_[channel][column] = value; }
+
+protected:
+    // Called on the scan thread with an inclusive range of finished columns.
+    virtual void columnsFinished(int32_t first, int32_t last) { }
+    // Stops the thread; a derived class whose columnsFinished uses its own
+    // members calls it in its destructor.
+    void terminate();
+
+private:
+    class Holder : public SoundDocument::ThreadHolder {
+    public:
+        explicit Holder(PeakScanner& owner)
+            : owner_(owner)
+        {
+        }
+        void stop() override;
+
+    private:
+        PeakScanner& owner_;
+    };
+
+    void run();
+    void scan(const ScanRequest& scan, int64_t soundLength);
+    void publish(int32_t column);
+
+    SoundDocument& document_;
+    Holder holder_;
+    std::vector<ColumnPeak> peaks_[2];
+    ScanRequest request_;
+    int64_t soundLength_ = 0;
+    int channels_ = 2;
+    bool multiPerColumn_ = false;
+    std::atomic<int32_t> done_ { 0 }; // columns of the request published so far
+    std::atomic<bool> cancel_ { false };
+
+    std::mutex lock_;
+    std::condition_variable signal_;
+    bool work_ = false;
+    bool idle_ = true;
+    bool terminate_ = false;
+    std::thread thread_;
+};

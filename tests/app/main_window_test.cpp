@@ -1,0 +1,1227 @@
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "soundwindow/transport.h"
+#include "soundwindow/wave_box.h"
+#include "soundwindow/wave_options.h"
+
+#include <QElapsedTimer>
+#include "app/progress_dialog.h"
+#include "app/single_instance.h"
+#include "app/sound_child.h"
+#include "config/config_store.h"
+#include "config/settings_key.h"
+#include "document/sound_document.h"
+#include "storage/temporary_files.h"
+#include "support/temporary_folder.h"
+
+#include "ui_information.h"
+#include "ui_insert_silence.h"
+#include "ui_mix.h"
+#include "ui_new_sound.h"
+#include "ui_rate.h"
+#include "ui_set_marker.h"
+#include "ui_specify_view.h"
+#include "ui_storage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include "window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+        clipboard().copyFrom(SoundDocument());
+    }
+    void TearDown() override
+    {
+        clipboard().copyFrom(SoundDocument());
+        useConfigStore(nullptr);
+    }
+    // The form after its first idle pass, as the event loop would leave it.
+    std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {}, bool idle = true)
+    {
+        auto form = std::make_unique<MainWindow>(line);
+        form->setDialogs(&dialogs);
+        if (idle)
+            form->idle();
+        return form;
+    }
+    // A mono 8 kHz sine of 300 Hz made by sox in the test's folder.
+    std::string sine(const char* name, double seconds)
+    {
+        std::string path = files.path() + "/" + name;
+        run("sox -n -r 8000 -c 1 '" + path + "' synth " + std::to_string(seconds) + " sine 300");
+        return path;
+    }
+
+    TemporaryFolder home;
+    TemporaryFolder files;
+    ScriptedDialogs dialogs;
+};
+
+// The command set as written down for the main window: name, shortcut and
+// tool-bar caption.
+struct ActionRow {
+    const char* name;
+    const char* shortcut;
+    const char* tool;
+};
+
+const ActionRow actionRows[] = {
+    { "FileNew", "Ctrl+N", "New" },
+    { "FileOpen", "Ctrl+O", "Open" },
+    { "FileInformation", "", "Info" },
+    { "FileClose", "Ctrl+F4", "" },
+    { "FileSave", "Ctrl+S", "Save" },
+    { "FileSaveAs", "", "As" },
+    { "FileSaveSelection", "", "Sel As" },
+    { "FileBatchProcessing", "", "Batch" },
+    { "FileExit", "Alt+F4", "" },
+    { "EditUndo", "Ctrl+Z", "Undo" },
+    { "EditRedo", "Ctrl+Y", "Redo" },
+    { "EditCut", "Ctrl+X", "Cut" },
+    { "EditCopy", "Ctrl+C", "Copy" },
+    { "EditCopyTo", "", "To" },
+    { "EditPaste", "Ctrl+V", "Paste" },
+    { "EditPasteAtBeginning", "Ctrl+B", "P.Beg" },
+    { "EditPasteAtFinish", "Ctrl+F", "P.Fin" },
+    { "EditPasteAtEnd", "Ctrl+E", "P.End" },
+    { "EditPasteNew", "Ctrl+P", "P.New" },
+    { "EditMix", "Ctrl+M", "Mix" },
+    { "EditOverwrite", "", "Over" },
+    { "EditReplace", "Ctrl+R", "Repl" },
+    { "EditDelete", "Del", "Del" },
+    { "EditTrim", "Ctrl+T", "Trim" },
+    { "EditMute", "", "Mute" },
+    { "EditCrossfade", "", "Xfade" },
+    { "EditInsertSilence", "", "Silen" },
+    { "EditSelectView", "Ctrl+W", "Sel Vw" },
+    { "EditSelectAll", "Ctrl+A", "Sel All" },
+    { "EditChannel", "", "Chan" },
+    { "EditChannelLeft", "Ctrl+Shift+L", "" },
+    { "EditChannelRight", "Ctrl+Shift+R", "" },
+    { "EditChannelBoth", "Ctrl+Shift+B", "" },
+    { "EditMarkerSet", "Shift+E", "Set" },
+    { "EditMarkerDropStart", "[", "Start" },
+    { "EditMarkerDropFinish", "]", "Finish" },
+    { "EditMarkerSaveRange", "", "Store" },
+    { "EditMarkerRecallRange", "", "Recall" },
+    { "EditMarkerSnap", "", "" },
+    { "EditCueDrop", "Ctrl+Q", "Cue" },
+    { "EditCueJumpNext", "Ctrl+J", "NextQ" },
+    { "EditCueJumpPrevious", "Ctrl+Shift+J", "PrevQ" },
+    { "EditCueSplitFile", "", "" },
+    { "ViewAll", "Shift+A", "All" },
+    { "ViewSelection", "Shift+S", "Sel" },
+    { "ViewSpecify", "", "Spec" },
+    { "ViewPrevious", "Shift+P", "Prev" },
+    { "ViewPreset", "Shift+U", "Preset" },
+    { "ViewZoomIn", "Shift+Up", "In" },
+    { "ViewZoomOut", "Shift+Down", "Out" },
+    { "ViewZoom10to1", "Shift+0", "10:1" },
+    { "ViewZoom1to1", "Shift+1", "1:1" },
+    { "View1Second", "", "1s" },
+    { "View10Seconds", "", "10s" },
+    { "View1Minute", "", "1m" },
+    { "View1Hour", "", "1h" },
+    { "ViewVerticalZoomAll", "Shift+V", "V All" },
+    { "ViewVerticalZoomIn", "Ctrl+Up", "V In" },
+    { "ViewVerticalZoomOut", "Ctrl+Down", "V Out" },
+    { "ViewStart", "Home", "Start" },
+    { "ViewFinish", "End", "Finish" },
+    { "ViewBeginning", "Ctrl+Home", "" },
+    { "ViewEnd", "Ctrl+End", "" },
+    { "EffectPlaybackRate", "", "" },
+    { "EffectResample", "", "" },
+    { "ToolCuePoints", "", "Cues" },
+    { "ToolExpressionEvaluator", "", "Eval" },
+    { "ToolControl", "", "" },
+    { "ToolCDReader", "", "CDX" },
+    { "ToolEffectChainEditor", "", "Chain" },
+    { "ToolMerger", "", "Join" },
+    { "OptionColour", "", "ColOp" },
+    { "OptionStorage", "", "StgOp" },
+    { "OptionFileFormats", "", "FmtOp" },
+    { "OptionToolBar", "", "BarOp" },
+    { "OptionWindow", "", "WinOp" },
+    { "OptionControlProperties", "F11", "" },
+    { "WindowCascade", "", "" },
+    { "WindowTileHorizontal", "", "" },
+    { "WindowTileVertical", "", "" },
+    { "WindowMinimizeAll", "", "" },
+    { "WindowArrangeAll", "", "" },
+    { "WindowHorizontalControls", "", "" },
+    { "WindowVerticalControls", "", "" },
+    { "WindowSquareControls", "", "" },
+    { "WindowToggle", "Alt+F6", "" },
+    { "HelpContents", "F1", "Help" },
+    { "HelpManual", "", "Man" },
+    { "HelpAbout", "", "" },
+};
+
+struct EffectRow {
+    const char* name;
+    const char* display;
+};
+const EffectRow effectRows[] = {
+    { "EffectDoppler", "Скорость" },
+    { "EffectDynamic", "Динамика" },
+    { "EffectEcho", "Эхо" },
+    { "EffectExpander", "Сужение/Расширение" },
+    { "EffectFlanger", "Флэнжер" },
+    { "EffectInterpolate", "Интерполяция" },
+    { "EffectInvert", "Инверсия" },
+    { "EffectMechanize", "Механизм" },
+    { "EffectOffset", "Компенсация" },
+    { "EffectPitch", "Тон" },
+    { "EffectReverb", "Реверберация" },
+    { "EffectReverse", "Реверс" },
+    { "EffectFilterEqualizer", "Эквалайзер" },
+    { "EffectFilterPass", "Высокие/Низкие" },
+    { "EffectFilterBand", "Фильтр частот" },
+    { "EffectFilterParametricEQ", "ПМ Эквалайзер" },
+    { "EffectFilterNoiseReduction", "Подавление Шума" },
+    { "EffectFilterPopClick", "Фильтр Щелчков" },
+    { "EffectFilterSilence", "Сокращение тишины" },
+    { "EffectFilterSmoother", "Сглаживание" },
+    { "EffectVolumeChange", "Громкость" },
+    { "EffectVolumeFadeIn", "Нарастание" },
+    { "EffectVolumeFadeOut", "Затухание" },
+    { "EffectVolumeMatch", "Уровень" },
+    { "EffectVolumeMaximize", "Нормализация" },
+    { "EffectVolumeShape", "Форма" },
+    { "EffectPan", "Динамический Баланс" },
+    { "EffectChannelMix", "Микшер Каналов" },
+    { "EffectMaxMatch", "Максимальный уровень" },
+    { "EffectRemoveVocals", "Удаление Голоса" },
+    { "EffectTimeWarp", "Продолжительность" },
+};
+
+TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndToolCaption)
+{
+    auto form = makeForm();
+    for (const ActionRow& row : actionRows) {
+        auto* item = form->findChild<QAction*>(QString::fromLatin1(row.name));
+        ASSERT_NE(item, nullptr) << row.name;
+        EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(row.shortcut))) << row.name;
+        EXPECT_FALSE(item->text().isEmpty()) << row.name;
+        if (*row.tool) {
+            EXPECT_EQ(item->iconText(), QString::fromUtf8(row.tool)) << row.name;
+        }
+    }
+    for (const EffectRow& row : effectRows) {
+        auto* item = form->findChild<QAction*>(QString::fromLatin1(row.name));
+        ASSERT_NE(item, nullptr) << row.name;
+        EXPECT_EQ(item->text(), QString::fromUtf8(row.display)) << row.name;
+        EXPECT_EQ(item->property("EffectLocation").toString(), QString::fromUtf8(row.display) + " <Ostrevan*>");
+        // The effect pages are not part of this program yet.
+        EXPECT_FALSE(item->isEnabled()) << row.name;
+    }
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
+{
+    auto form = makeForm();
+    closeAll(*form);
+    SettingsKey reg(optionsKey);
+    EXPECT_EQ(reg.readInteger("StartupOptions", -1), 8);
+    EXPECT_EQ(reg.readInteger("UndoLevels", -1), 15);
+    std::string folder = reg.readText("TempoararyFolder", "");
+    EXPECT_FALSE(folder.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(MainFormTest, StoredLocationPlacesTheWindowAndSurvivesAStartWithoutShowing)
+{
+    {
+        SettingsKey reg(optionsKey);
+        reg.writeRect("MainWindowLocation", { 100, 50, 900, 650 });
+    }
+    auto form = makeForm();
+    EXPECT_EQ(form->geometry(), QRect(100, 50, 800, 600));
+    closeAll(*form);
+    SettingsKey reg(optionsKey);
+    EXPECT_EQ(reg.readRect("MainWindowLocation", {}), (ConfigRect { 100, 50, 900, 650 }));
+}
+
+TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string in = files.path() + "/in.wav";
+    std::string out = files.path() + "/out.wav";
+    std::string expected = files.path() + "/expected.wav";
+    run("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 1 sine 440 sine 550 vol 0.7");
+    auto form = makeForm();
+    dialogs.openNames.push_back({ QString::fromStdString(in) });
+    form->action("FileOpen")->trigger();
+    SoundChild* sound = form->activeSound();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(sound->document().length(), 44100);
+
+    sound->setSelection(1000, 5000);
+    form->idle();
+    ASSERT_TRUE(form->action("EditCut")->isEnabled());
+    form->action("EditCut")->trigger();
+    EXPECT_EQ(sound->document().length(), 40100);
+    ASSERT_TRUE(form->action("EditUndo")->isEnabled());
+    EXPECT_TRUE(form->action("EditUndo")->text().startsWith(QStringLiteral("Отменить ")));
+    form->action("EditUndo")->trigger();
+    EXPECT_EQ(sound->document().length(), 44100);
+    ASSERT_TRUE(form->action("EditRedo")->isEnabled());
+    form->action("EditRedo")->trigger();
+    EXPECT_EQ(sound->document().length(), 40100);
+
+    sound->setSelection(20000, 20000);
+    form->idle();
+    ASSERT_TRUE(form->action("EditPaste")->isEnabled());
+    form->action("EditPaste")->trigger();
+    EXPECT_EQ(sound->document().length(), 44100);
+
+    dialogs.saveNames.push_back({ QString::fromStdString(out), {} });
+    form->action("FileSaveAs")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(out)) << (dialogs.shown.empty() ? "" : dialogs.shown.back().toStdString());
+    EXPECT_FALSE(sound->document().modified);
+
+    // The same edits by sox: cut [1000, 5000) and paste it at 20000 of what is left.
+    std::string parts[4];
+    const char* trims[4] = { "trim 0s 1000s", "trim 5000s 19000s", "trim 1000s 4000s", "trim 24000s" };
+    for (int i = 0; i < 4; ++i) {
+        parts[i] = files.path() + "/part" + std::to_string(i) + ".wav";
+        run("sox '" + in + "' '" + parts[i] + "' " + trims[i]);
+    }
+    run("sox '" + parts[0] + "' '" + parts[1] + "' '" + parts[2] + "' '" + parts[3] + "' '" + expected + "'");
+    std::string ours = run("sox '" + out + "' -t raw -");
+    std::string theirs = run("sox '" + expected + "' -t raw -");
+    ASSERT_EQ(theirs.size(), 44100u * 4);
+    EXPECT_TRUE(ours == theirs);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, DroppedFilesOpenAndACdTrackIsRefusedOncePerDrop)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
+    auto form = makeForm();
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(a)), QUrl::fromLocalFile("/cd/Track01.CDA"),
+        QUrl::fromLocalFile("/cd/Track02.cda"), QUrl::fromLocalFile(QString::fromStdString(b)) });
+    form->dropFiles(data);
+    ASSERT_EQ(form->sounds().size(), 2u) << (dialogs.shown.empty() ? "" : dialogs.shown[0].toStdString());
+    EXPECT_EQ(form->sounds()[0]->document().length(), 800);
+    EXPECT_EQ(form->sounds()[1]->document().length(), 1600);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], QStringLiteral("You must use the CD Reader tool to read audio from a CD."));
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, AFileThatDoesNotOpenLeavesNoWindowAndShowsItsMessage)
+{
+    std::string junk = files.path() + "/junk.wav";
+    FILE* file = std::fopen(junk.c_str(), "wb");
+    std::fputs("not a sound at all", file);
+    std::fclose(file);
+    auto form = makeForm();
+    EXPECT_FALSE(form->openFile(QString::fromStdString(junk)));
+    EXPECT_TRUE(form->sounds().empty());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = sine("t.wav", 0.1);
+    {
+        SettingsKey reg(recentFilesKey);
+        reg.writeText("0", "/elsewhere/x.wav");
+        reg.writeText("1", a);
+    }
+    auto form = makeForm(parseCommandLine({ "-nosplash", a, files.path() + "/missing.wav" }), false);
+    EXPECT_TRUE(form->sounds().empty());
+    form->idle();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    EXPECT_EQ(form->sounds()[0]->document().fileName, a);
+    EXPECT_EQ(form->recentFiles().names()[0], "/elsewhere/x.wav");
+    EXPECT_EQ(form->recentFiles().names()[1], "");
+    // Closing puts it back on top.
+    form->action("FileClose")->trigger();
+    EXPECT_TRUE(form->sounds().empty());
+    EXPECT_EQ(form->recentFiles().names()[0], a);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, NewSoundsAreNumberedAndNeverReuseANumber)
+{
+    auto form = makeForm();
+    for (int i = 0; i < 2; ++i) {
+        acceptNextDialog([](QDialog& dialog) {
+            auto& newSound = static_cast<NewSoundDialog&>(dialog);
+            newSound.ui->Mono->setChecked(true);
+            newSound.ui->Rate->setCurrentText("22050");
+            newSound.ui->Length->setValue(0.5);
+        });
+        form->action("FileNew")->trigger();
+    }
+    ASSERT_EQ(form->sounds().size(), 2u);
+    EXPECT_EQ(form->sounds()[0]->title(), "Untitled1");
+    EXPECT_EQ(form->sounds()[1]->title(), "Untitled2");
+    EXPECT_EQ(form->sounds()[1]->document().length(), 11025);
+    EXPECT_EQ(form->sounds()[1]->document().channels(), 1);
+    form->sounds()[0]->document().modified = false;
+    form->area()->subWindowList(QMdiArea::CreationOrder)[0]->close();
+    form->sounds()[0]->document().modified = false;
+    acceptNextDialog([](QDialog&) {});
+    form->action("FileNew")->trigger();
+    EXPECT_EQ(form->sounds().back()->title(), "Untitled3");
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, NewSwitchMakesASoundWithoutTheDialogOnce)
+{
+    auto form = makeForm(parseCommandLine({ "-new" }));
+    ASSERT_EQ(form->sounds().size(), 1u);
+    EXPECT_EQ(form->sounds()[0]->title(), "Untitled1");
+    EXPECT_EQ(form->sounds()[0]->document().length(), 0);
+    form->idle();
+    EXPECT_EQ(form->sounds().size(), 1u);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, ModifiedSoundAsksBeforeClosingAndCancelKeepsIt)
+{
+    auto form = makeForm();
+    acceptNextDialog([](QDialog&) {});
+    form->action("FileNew")->trigger();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    form->sounds()[0]->document().modified = true;
+    dialogs.answers.push_back(Oap::AnswerCancel);
+    form->action("FileClose")->trigger();
+    EXPECT_EQ(form->sounds().size(), 1u);
+    dialogs.answers.push_back(Oap::AnswerNo);
+    form->action("FileClose")->trigger();
+    EXPECT_TRUE(form->sounds().empty());
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, StorageDialogChecksFoldersAndFeedsTheEngine)
+{
+    auto form = makeForm();
+    std::string made = files.path() + "/new/deeper";
+    acceptNextDialog([&](QDialog& dialog) {
+        auto& storage = static_cast<StorageDialog&>(dialog);
+        storage.ui->UseDisk->setChecked(true);
+        storage.ui->TempFolder->setText(QString::fromStdString(made));
+        storage.ui->UndoLevels->setValue(4);
+        storage.ui->UseCueFile->setChecked(true);
+    });
+    dialogs.answers.push_back(Oap::AnswerYes); // create the folder
+    form->action("OptionStorage")->trigger();
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    EXPECT_EQ(SoundDocument::undoLevels(), 4);
+    EXPECT_TRUE(SoundDocument::useCueFile());
+    EXPECT_EQ(temporaryFolder(), made);
+    SettingsKey reg(optionsKey);
+    EXPECT_EQ(reg.readInteger("UndoLevels", 0), 4);
+    EXPECT_EQ(reg.readText("TempoararyFolder", ""), made);
+    SoundDocument::setUndoLevels(15);
+    SoundDocument::setUseCueFile(false);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, StorageDialogRefusesAnEmptyFolder)
+{
+    ScriptedDialogs local;
+    StorageDialog storage(local);
+    storage.ui->UseDisk->setChecked(true);
+    storage.ui->TempFolder->setText("  ");
+    storage.accept();
+    EXPECT_EQ(storage.result(), 0);
+    ASSERT_EQ(local.shown.size(), 1u);
+    EXPECT_EQ(local.shown[0], QStringLiteral("Please enter a valid folder."));
+}
+
+TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
+    auto form = makeForm();
+    InstanceServer server;
+    QString socket = QString::fromStdString(files.path()) + "/ostrevan.socket";
+    ASSERT_TRUE(server.listen(socket));
+    form->acceptHandOver(server);
+
+    // Started with posix_spawn rather than QProcess: the thread checker
+    // loses track of the main thread's locks after Qt's own process start.
+    std::string socketName = socket.toStdString();
+    std::vector<char*> argv { const_cast<char*>(OSTREVAN_PROBE), socketName.data(), b.data(), a.data(), nullptr };
+    pid_t sender = 0;
+    ASSERT_EQ(posix_spawn(&sender, OSTREVAN_PROBE, nullptr, nullptr, argv.data(), environ), 0);
+    int status = 0;
+    while (waitpid(sender, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(form->sounds().size(), 2u);
+    EXPECT_EQ(form->sounds()[0]->document().fileName, b);
+    EXPECT_EQ(form->sounds()[1]->document().fileName, a);
+    closeAll(*form);
+}
+
+TEST(ProgressWindow, CoversItsOwnerUntilTheEndAndCarriesCancel)
+{
+    testApplication();
+    QWidget owner;
+    owner.show();
+    {
+        WindowProgress progress(&owner, "Test", 10, 20);
+        progress.begin();
+        ASSERT_NE(progress.form(), nullptr);
+        EXPECT_TRUE(progress.form()->isVisible());
+        EXPECT_FALSE(owner.isEnabled());
+        EXPECT_EQ(progress.form()->windowTitle(), QStringLiteral("Обработка Test"));
+        EXPECT_TRUE(progress.update(15));
+        EXPECT_EQ(progress.form()->bar(), 50);
+        // Cancel stays usable while the owner is disabled.
+        EXPECT_TRUE(progress.form()->isEnabled());
+        progress.form()->buttonCancelClick();
+        EXPECT_FALSE(progress.update(16));
+        progress.end();
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_FALSE(progress.form()->isVisible());
+        // A second run starts without the old cancel.
+        progress.begin();
+        EXPECT_TRUE(progress.update(12));
+    }
+    EXPECT_TRUE(owner.isEnabled());
+}
+
+TEST(ProgressWindow, AnOwnerDisabledBeforeStaysDisabled)
+{
+    testApplication();
+    QWidget owner;
+    owner.setEnabled(false);
+    WindowProgress progress(&owner, "x", 0, 1);
+    progress.begin();
+    progress.end();
+    EXPECT_FALSE(owner.isEnabled());
+}
+
+// Commands that open a dialog, run on a mono sound of 8000 frames at 8000 Hz
+// whose first 1000 frames are on the clipboard.
+struct DialogCommandCase {
+    const char* name;
+    const char* action;
+    int64_t selectionStart, selectionEnd;
+    std::function<void(QDialog&)> fill;
+    int64_t length;
+    int rate;
+    int64_t expectedStart, expectedEnd; // -1: not checked
+};
+
+class DialogCommands : public MainFormTest, public ::testing::WithParamInterface<DialogCommandCase> { };
+
+TEST_P(DialogCommands, ChangeTheSoundAsTheDialogSays)
+{
+    const DialogCommandCase& c = GetParam();
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->setSelection(0, 1000);
+    form->idle();
+    form->action("EditCopy")->trigger();
+    sound->setSelection(c.selectionStart, c.selectionEnd);
+    form->idle();
+    ASSERT_TRUE(form->action(c.action)->isEnabled()) << c.action;
+    if (c.fill)
+        acceptNextDialog(c.fill);
+    form->action(c.action)->trigger();
+    SoundChild* result = form->activeSound();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->document().length(), c.length);
+    EXPECT_EQ(result->document().rate(), c.rate);
+    if (c.expectedStart >= 0) {
+        EXPECT_EQ(result->document().selectionStart, c.expectedStart);
+        EXPECT_EQ(result->document().selectionEnd, c.expectedEnd);
+    }
+    closeAll(*form);
+}
+
+void rateTo(QDialog& dialog, const char* rate)
+{
+    static_cast<RateDialog&>(dialog).ui->Rate->setCurrentText(rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DialogCommands,
+    ::testing::Values(
+        DialogCommandCase { "insertSilence", "EditInsertSilence", 2000, 2000,
+            [](QDialog& d) { static_cast<InsertSilenceDialog&>(d).ui->Length->setValue(0.5); }, 12000, 8000, -1, -1 },
+        DialogCommandCase { "mixKeepsTheLength", "EditMix", 0, 0,
+            [](QDialog& d) { static_cast<MixDialog&>(d).ui->Volume->setValue(-6); }, 8000, 8000, -1, -1 },
+        DialogCommandCase { "setMarker", "EditMarkerSet", 0, 0,
+            [](QDialog& d) {
+                auto& marker = static_cast<SetMarkerDialog&>(d);
+                marker.ui->Start->setValue(0.5);
+                marker.ui->Finish->setValue(0.25);
+            },
+            8000, 8000, 2000, 4000 },
+        DialogCommandCase {
+            "resample", "EffectResample", 100, 200, [](QDialog& d) { rateTo(d, "16000"); }, 16000 - 1, 16000, -1, -1 },
+        DialogCommandCase { "playbackRate", "EffectPlaybackRate", 100, 200, [](QDialog& d) { rateTo(d, "4000"); }, 8000,
+            4000, 100, 200 },
+        DialogCommandCase { "pasteAtEnd", "EditPasteAtEnd", 10, 20, nullptr, 9000, 8000, -1, -1 },
+        DialogCommandCase { "pasteNewOpensAWindow", "EditPasteNew", 10, 20, nullptr, 1000, 8000, -1, -1 }),
+    [](const auto& info) { return info.param.name; });
+
+// View commands on a sound of 32000 frames at 8000 Hz.
+struct ViewCase {
+    const char* name;
+    const char* action;
+    int64_t viewStart, viewEnd; // before
+    int64_t selectionStart, selectionEnd;
+    std::function<void(QDialog&)> fill;
+    int64_t expectedStart, expectedEnd; // the view after, or the selection for EditSelectView
+};
+
+class ViewCommands : public MainFormTest, public ::testing::WithParamInterface<ViewCase> { };
+
+TEST_P(ViewCommands, MoveTheViewOfTheActiveSound)
+{
+    const ViewCase& c = GetParam();
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->resize(600, 300);
+    sound->setSelection(c.selectionStart, c.selectionEnd);
+    ASSERT_TRUE(sound->setView(c.viewStart, c.viewEnd) || (c.viewStart == 0 && c.viewEnd == 32000));
+    form->idle();
+    ASSERT_TRUE(form->action(c.action)->isEnabled()) << c.action;
+    if (c.fill)
+        acceptNextDialog(c.fill);
+    form->action(c.action)->trigger();
+    if (std::string_view(c.action) == "EditSelectView") {
+        EXPECT_EQ(sound->selectionStart(), c.expectedStart);
+        EXPECT_EQ(sound->selectionEnd(), c.expectedEnd);
+    } else {
+        EXPECT_EQ(sound->viewStart(), c.expectedStart);
+        EXPECT_EQ(sound->viewEnd(), c.expectedEnd);
+    }
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewCommands,
+    ::testing::Values(ViewCase { "all", "ViewAll", 1000, 2000, 0, 0, nullptr, 0, 32000 },
+        ViewCase { "selection", "ViewSelection", 0, 32000, 3000, 5000, nullptr, 3000, 5000 },
+        ViewCase { "zoomIn", "ViewZoomIn", 0, 32000, 0, 0, nullptr, 8000, 24000 },
+        ViewCase { "zoomOut", "ViewZoomOut", 8000, 24000, 0, 0, nullptr, 0, 32000 },
+        ViewCase { "oneSecond", "View1Second", 0, 32000, 0, 0, nullptr, 0, 8000 },
+        ViewCase { "preset", "ViewPreset", 0, 32000, 0, 0, nullptr, 0, 8000 },
+        ViewCase { "beginning", "ViewBeginning", 10000, 12000, 0, 0, nullptr, 0, 2000 },
+        ViewCase { "end", "ViewEnd", 10000, 12000, 0, 0, nullptr, 30000, 32000 },
+        ViewCase { "selectView", "EditSelectView", 1000, 2000, 0, 0, nullptr, 1000, 2000 },
+        ViewCase { "specify", "ViewSpecify", 0, 32000, 0, 0,
+            [](QDialog& d) {
+                auto& form = static_cast<SpecifyViewDialog&>(d);
+                form.ui->Start->setValue(2.0);
+                form.ui->Finish->setValue(1.0);
+            },
+            8000, 16000 }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_FALSE(form->action("ViewVerticalZoomAll")->isEnabled());
+    form->action("ViewVerticalZoomIn")->trigger();
+    EXPECT_FLOAT_EQ(sound->amplitudeLow(), -0.5f);
+    EXPECT_FLOAT_EQ(sound->amplitudeHigh(), 0.5f);
+    ASSERT_TRUE(form->action("ViewVerticalZoomAll")->isEnabled());
+    form->action("ViewVerticalZoomOut")->trigger();
+    EXPECT_FLOAT_EQ(sound->amplitudeLow(), -1.0f);
+    EXPECT_FLOAT_EQ(sound->amplitudeHigh(), 1.0f);
+    EXPECT_FALSE(form->action("ViewVerticalZoomAll")->isEnabled());
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
+{
+    auto form = makeForm();
+    form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    acceptNextDialog([](QDialog&) {});
+    form->action("EffectResample")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0],
+        QStringLiteral("The effect settings would not cause any changes.\nNo processing is required."));
+    EXPECT_FALSE(form->activeSound()->document().canUndo());
+    closeAll(*form);
+}
+
+TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
+{
+    testApplication();
+    SoundDocument first(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    first.info.Set(6, "Old title");
+    {
+        InfoDialog form(first);
+        EXPECT_EQ(form.ui->Title->text(), "Old title");
+        EXPECT_EQ(form.ui->TrackNumber->maxLength(), 7);
+        EXPECT_EQ(form.ui->Description->maxLength(), 500);
+        form.ui->Artist->setText("Исполнитель");
+        form.ui->CopyInfo->click();
+        form.accept();
+    }
+    EXPECT_STREQ(first.info.Get(1), "Исполнитель");
+    EXPECT_STREQ(first.info.Get(6), "Old title");
+    EXPECT_TRUE(first.modified);
+
+    SoundDocument second(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    InfoDialog form(second);
+    ASSERT_TRUE(form.ui->PasteInfo->isEnabled());
+    form.ui->PasteInfo->click();
+    form.accept();
+    EXPECT_STREQ(second.info.Get(1), "Исполнитель");
+    EXPECT_STREQ(second.info.Get(6), "Old title");
+}
+
+TEST(RateDialog, OpensOnTheRateAndRefusesOneOutOfRange)
+{
+    testApplication();
+    RateDialog form("Частота дискретизации", 22050);
+    EXPECT_EQ(form.rate(), 22050);
+    EXPECT_EQ(form.windowTitle(), "Частота дискретизации");
+    for (auto [text, rate] : std::initializer_list<std::pair<const char*, int>> {
+             { "999", 0 }, { "1000", 1000 }, { "192000", 192000 }, { "192001", 0 }, { "44 100", 0 }, { "abc", 0 } }) {
+        form.ui->Rate->setCurrentText(text);
+        EXPECT_EQ(form.rate(), rate) << text;
+    }
+    form.ui->Rate->setCurrentText("500");
+    form.accept();
+    EXPECT_EQ(form.result(), 0);
+}
+
+TEST(StatusBarWidths, StoredValueAboveEightCountsAsZero)
+{
+    EXPECT_EQ(statusWidthStep(8), 8);
+    EXPECT_EQ(statusWidthStep(9), 0);
+    EXPECT_EQ(statusWidthStep(-1), 0);
+}
+
+TEST(StartupOptionsForm, CheckBoxesSetTheBitsInOrder)
+{
+    testApplication();
+    for (int bits : { 0, 8, 0x1FF, 0x21, 0x100 }) {
+        StartupOptionsDialog form(bits);
+        EXPECT_EQ(form.bits(), bits);
+    }
+}
+
+} // namespace
+
+// What the sound windows' transport says is heard moves each window's play
+// cursor on the main window's clock, and "play" with "close" ends the editor
+// once the sound has played.
+TEST_F(MainFormTest, PlayCursorsAndThePlayAndCloseSwitchesFollowTheTransport)
+{
+    struct HeardTransport final : Transport {
+        SoundDocument* playing = nullptr;
+        int64_t heard = -1;
+        void play(SoundDocument& document, int64_t, int64_t, bool) override { playing = &document; }
+        void stop(SoundDocument&) override { playing = nullptr; }
+        void pause(SoundDocument&) override {}
+        void stopRecording(SoundDocument&) override {}
+        void pauseRecording(SoundDocument&) override {}
+        bool isPlaying(const SoundDocument& document) const override { return playing == &document; }
+        bool isRecording(const SoundDocument&) const override { return false; }
+        bool isFollowingView() const override { return false; }
+        int64_t playCursor(const SoundDocument& document) override { return isPlaying(document) ? heard : -1; }
+    } heard;
+    auto runEventsFor = [](int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    setTransport(&heard);
+    auto form = makeForm(parseCommandLine({ "-new", "-play", "-close" }));
+    form->show();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    SoundChild& sound = *form->sounds()[0];
+    form->idle();
+    ASSERT_EQ(heard.playing, &sound.document()) << "the play switch plays the sound";
+    heard.heard = 0;
+    runEventsFor(250);
+    EXPECT_EQ(sound.waveBox->playCursor(), 0);
+    heard.heard = 1;
+    runEventsFor(250);
+    EXPECT_EQ(sound.waveBox->playCursor(), 1);
+    EXPECT_TRUE(form->isVisible()) << "still playing";
+    heard.playing = nullptr;
+    runEventsFor(250);
+    EXPECT_FALSE(form->isVisible()) << "closed once the sound has played";
+    setTransport(nullptr);
+}
+
+namespace {
+
+// A transport that plays nothing but says what is heard and what it was told.
+struct ListeningTransport final : Transport {
+    SoundDocument* playing = nullptr;
+    int64_t heard = -1;
+    std::vector<SoundDocument*> stopped;
+    ListeningTransport() { setTransport(this); }
+    ~ListeningTransport() override { setTransport(nullptr); }
+    void play(SoundDocument& document, int64_t, int64_t, bool) override { playing = &document; }
+    void stop(SoundDocument& document) override
+    {
+        stopped.push_back(&document);
+        if (playing == &document)
+            playing = nullptr;
+    }
+    void pause(SoundDocument&) override { }
+    void stopRecording(SoundDocument&) override { }
+    void pauseRecording(SoundDocument&) override { }
+    bool isPlaying(const SoundDocument& document) const override { return playing == &document; }
+    bool isRecording(const SoundDocument&) const override { return false; }
+    bool isFollowingView() const override { return false; }
+    int64_t playCursor(const SoundDocument& document) override { return isPlaying(document) ? heard : -1; }
+};
+
+// Gives a window that is not shown the size of a shown one: its boxes are
+// laid out at once.
+void layOut(SoundChild& sound, QSize size)
+{
+    sound.resize(size);
+    QResizeEvent event(size, size);
+    QApplication::sendEvent(&sound, &event);
+}
+
+// The sound window's commands on a 4 s mono 100 Hz sine at 8000 Hz made by
+// sox: it crosses zero every 40 frames. The window's wave box is 563 usable
+// pixels wide.
+struct WindowCommandCase {
+    const char* name;
+    const char* action;
+    int64_t selectionStart, selectionEnd;
+    int64_t viewStart, viewEnd;
+    std::vector<double> cues; // seconds, in the order they were made
+    int64_t expectedSelectionStart, expectedSelectionEnd;
+    int64_t expectedViewStart, expectedViewEnd;
+};
+
+class WindowCommands : public MainFormTest, public ::testing::WithParamInterface<WindowCommandCase> { };
+
+TEST_P(WindowCommands, WorkOnTheActiveSoundWindow)
+{
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    const WindowCommandCase& c = GetParam();
+    std::string sine = files.path() + "/sine.wav";
+    run("sox -R -n -r 8000 -c 1 -b 16 '" + sine + "' synth 4 sine 100 vol 0.8");
+    auto form = makeForm();
+    ASSERT_TRUE(form->openFile(QString::fromStdString(sine)));
+    SoundChild* sound = form->activeSound();
+    ASSERT_EQ(sound->document().length(), 32000);
+    layOut(*sound, QSize(600, 300));
+    ASSERT_EQ(sound->waveBox->mapping().width, 563);
+    for (double seconds : c.cues) {
+        Oap::CuePoint cue;
+        cue.position = seconds;
+        cue.name = "";
+        cue.text = "";
+        sound->document().cues.Add(&cue);
+    }
+    sound->setSelection(c.selectionStart, c.selectionEnd);
+    sound->setView(c.viewStart, c.viewEnd);
+    form->idle();
+    ASSERT_TRUE(form->action(c.action)->isEnabled()) << c.action;
+    form->action(c.action)->trigger();
+    EXPECT_EQ(sound->document().selectionStart, c.expectedSelectionStart);
+    EXPECT_EQ(sound->document().selectionEnd, c.expectedSelectionEnd);
+    EXPECT_EQ(sound->viewStart(), c.expectedViewStart);
+    EXPECT_EQ(sound->viewEnd(), c.expectedViewEnd);
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WindowCommands,
+    ::testing::Values(
+        WindowCommandCase { "snapBothMarkers", "EditMarkerSnap", 1010, 2030, 0, 32000, {}, 1000, 2040, 0, 32000 },
+        WindowCommandCase { "snapACaret", "EditMarkerSnap", 1013, 1013, 0, 32000, {}, 1000, 1000, 0, 32000 },
+        WindowCommandCase {
+            "snapFinishStopsAtTheStart", "EditMarkerSnap", 1010, 1015, 0, 32000, {}, 1000, 1000, 0, 32000 },
+        WindowCommandCase { "oneToOne", "ViewZoom1to1", 0, 0, 0, 32000, {}, 0, 0, 15719, 16282 },
+        WindowCommandCase { "tenToOne", "ViewZoom10to1", 0, 0, 0, 32000, {}, 0, 0, 13185, 18815 },
+        WindowCommandCase { "oneToOneAtTheEnd", "ViewZoom1to1", 0, 0, 31800, 32000, {}, 0, 0, 31437, 32000 },
+        WindowCommandCase { "previousView", "ViewPrevious", 0, 0, 1000, 2000, {}, 0, 0, 0, 32000 },
+        WindowCommandCase { "toTheStartMarker", "ViewStart", 10000, 12000, 0, 2000, {}, 10000, 12000, 10000, 12000 },
+        WindowCommandCase { "toTheFinishMarker", "ViewFinish", 10000, 12000, 0, 2000, {}, 10000, 12000, 12000, 14000 },
+        WindowCommandCase { "finishNearTheEnd", "ViewFinish", 100, 31000, 0, 2000, {}, 100, 31000, 30000, 32000 },
+        WindowCommandCase { "nextCuePushesTheFinish", "EditCueJumpNext", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 8000,
+            8000, 0, 32000 },
+        WindowCommandCase {
+            "previousCue", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0, 0.5, 2.0 }, 4000, 6000, 0, 32000 },
+        WindowCommandCase {
+            "nextCueScrollsIntoView", "EditCueJumpNext", 0, 0, 0, 2000, { 3.0 }, 24000, 24000, 24000, 26000 },
+        WindowCommandCase { "noCueBefore", "EditCueJumpPrevious", 5000, 6000, 0, 32000, { 1.0 }, 5000, 6000, 0, 32000 },
+        WindowCommandCase {
+            "aCueAtTheStartIsNotNext", "EditCueJumpNext", 8000, 9000, 0, 32000, { 1.0 }, 8000, 9000, 0, 32000 }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, AStoredRangeIsRecalledAfterTheSelectionChanged)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->setSelection(100, 200);
+    form->idle();
+    EXPECT_FALSE(form->action("EditMarkerRecallRange")->isEnabled());
+    ASSERT_TRUE(form->action("EditMarkerSaveRange")->isEnabled());
+    form->action("EditMarkerSaveRange")->trigger();
+    sound->setSelection(3000, 5000);
+    form->idle();
+    ASSERT_TRUE(form->action("EditMarkerRecallRange")->isEnabled());
+    form->action("EditMarkerRecallRange")->trigger();
+    EXPECT_EQ(sound->document().selectionStart, 100);
+    EXPECT_EQ(sound->document().selectionEnd, 200);
+    // Each window keeps its own range.
+    form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_FALSE(form->action("EditMarkerRecallRange")->isEnabled());
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, ZoomCommandsAreDisabledAtTheirOwnZoomAndPreviousViewFollowsTheWindow)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    layOut(*sound, QSize(600, 300));
+    form->idle();
+    EXPECT_FALSE(form->action("ViewPrevious")->isEnabled()) << "a new window has no previous view";
+    form->action("ViewZoom1to1")->trigger();
+    EXPECT_DOUBLE_EQ(form->commandState().framesPerPixel, 1.0);
+    EXPECT_FALSE(form->action("ViewZoom1to1")->isEnabled());
+    EXPECT_TRUE(form->action("ViewZoom10to1")->isEnabled());
+    EXPECT_TRUE(form->action("ViewPrevious")->isEnabled());
+    form->action("ViewZoom10to1")->trigger();
+    EXPECT_FALSE(form->action("ViewZoom10to1")->isEnabled());
+    EXPECT_TRUE(form->action("ViewZoom1to1")->isEnabled());
+    closeAll(*form);
+}
+
+// A cue goes at the position heard while the sound plays, else at the
+// selection start; the undo step takes it away again.
+struct CueDropCase {
+    const char* name;
+    int64_t heard; // -1: not playing
+    int64_t expectedFrame;
+};
+
+class CueDrop : public MainFormTest, public ::testing::WithParamInterface<CueDropCase> { };
+
+TEST_P(CueDrop, AddsOneUndoableCue)
+{
+    ListeningTransport player;
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->setSelection(3000, 4000);
+    if (GetParam().heard >= 0) {
+        player.play(sound->document(), 0, 8000, false);
+        player.heard = GetParam().heard;
+    }
+    form->idle();
+    ASSERT_TRUE(form->action("EditCueDrop")->isEnabled());
+    form->action("EditCueDrop")->trigger();
+    SoundDocument& document = sound->document();
+    ASSERT_EQ(document.cues.count, 1);
+    EXPECT_DOUBLE_EQ(document.cues.Get(0)->position * 8000, static_cast<double>(GetParam().expectedFrame));
+    EXPECT_TRUE(document.modified);
+    ASSERT_TRUE(form->action("EditUndo")->isEnabled());
+    EXPECT_EQ(form->action("EditUndo")->text(), QStringLiteral("Отменить Add Cue"));
+    form->action("EditUndo")->trigger();
+    EXPECT_EQ(document.cues.count, 0);
+    EXPECT_EQ(document.length(), 8000);
+    player.stop(document);
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CueDrop,
+    ::testing::Values(CueDropCase { "atTheSelectionStart", -1, 3000 }, CueDropCase { "atThePlayPosition", 7000, 7000 }),
+    [](const auto& info) { return info.param.name; });
+
+// However a modified sound window is closed, its own question is asked
+// once, through the editor's dialogs.
+struct CloseCase {
+    const char* name;
+    std::function<void(MainWindow&)> close;
+};
+
+class ClosingAModifiedSound : public MainFormTest, public ::testing::WithParamInterface<CloseCase> { };
+
+TEST_P(ClosingAModifiedSound, AsksOnceAndCancelKeepsIt)
+{
+    auto form = makeForm();
+    form->show();
+    acceptNextDialog([](QDialog&) {});
+    form->action("FileNew")->trigger();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    form->sounds()[0]->document().modified = true;
+    const QString question = QStringLiteral("\"Untitled1\" изменен.\n\nСохранить изменения?");
+
+    dialogs.answers.push_back(Oap::AnswerCancel);
+    GetParam().close(*form);
+    ASSERT_EQ(form->sounds().size(), 1u);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], question);
+
+    dialogs.answers.push_back(Oap::AnswerNo);
+    GetParam().close(*form);
+    EXPECT_TRUE(form->sounds().empty());
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1], question);
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosingAModifiedSound,
+    ::testing::Values(CloseCase { "byItsOwnFrame",
+                          [](MainWindow& form) { form.area()->subWindowList(QMdiArea::CreationOrder)[0]->close(); } },
+        CloseCase { "byFileClose", [](MainWindow& form) { form.action("FileClose")->trigger(); } },
+        CloseCase { "byTheMainWindow", [](MainWindow& form) { form.close(); } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, YesSavesAndASavedSoundClosedByItsFrameGoesToTheRecentFiles)
+{
+    auto form = makeForm();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->document().modified = true;
+    std::string path = files.path() + "/kept.wav";
+    // Yes on an untitled sound asks for a name; cancelling that keeps the window.
+    dialogs.answers.push_back(Oap::AnswerYes);
+    form->area()->subWindowList()[0]->close();
+    ASSERT_EQ(form->sounds().size(), 1u);
+
+    dialogs.answers.push_back(Oap::AnswerYes);
+    dialogs.saveNames.push_back({ QString::fromStdString(path), {} });
+    form->area()->subWindowList()[0]->close();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(form->sounds().empty());
+    EXPECT_EQ(form->recentFiles().names()[0], path);
+    closeAll(*form);
+}
+
+TEST_F(MainFormTest, SavingStopsThePlaybackOfThatSoundOnly)
+{
+    ListeningTransport player;
+    auto form = makeForm();
+    SoundChild* other
+        = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    player.play(sound->document(), 0, 800, false);
+    form->idle();
+    dialogs.saveNames.push_back({ QString::fromStdString(files.path() + "/saved.wav"), {} });
+    form->action("FileSaveAs")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(files.path() + "/saved.wav"));
+    EXPECT_FALSE(player.isPlaying(sound->document()));
+    EXPECT_EQ(std::count(player.stopped.begin(), player.stopped.end(), &other->document()), 0);
+    EXPECT_EQ(sound->windowTitle(), QStringLiteral("saved.wav"));
+    closeAll(*form);
+}
+
+// The sound windows follow the stored options.
+struct WaveOptionCase {
+    const char* name;
+    const char* value;
+    int stored;
+    std::function<bool(const WaveOptions&)> holds;
+};
+
+class WaveOptionsFromStore : public MainFormTest, public ::testing::WithParamInterface<WaveOptionCase> {
+    void TearDown() override
+    {
+        waveOptions() = WaveOptions {};
+        MainFormTest::TearDown();
+    }
+};
+
+TEST_P(WaveOptionsFromStore, ReachTheSoundWindows)
+{
+    const WaveOptionCase& c = GetParam();
+    {
+        SettingsKey reg(optionsKey);
+        reg.writeInteger(c.value, c.stored);
+    }
+    auto form = makeForm();
+    EXPECT_TRUE(c.holds(waveOptions())) << c.value << " " << c.stored;
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WaveOptionsFromStore,
+    ::testing::Values(
+        WaveOptionCase { "initialZoom", "InitialZoom", 3, [](const WaveOptions& w) { return w.initialZoom == 3; } },
+        WaveOptionCase {
+            "initialZoomOfTenHours", "InitialZoom", 13, [](const WaveOptions& w) { return w.initialZoom == 13; } },
+        WaveOptionCase { "drawOverview", "DrawOverview", 0, [](const WaveOptions& w) { return !w.overviewWaveform; } },
+        WaveOptionCase { "zeroSnap", "ZeroSnap", 1, [](const WaveOptions& w) { return w.snapMarkers; } },
+        WaveOptionCase { "oldMouse", "OldMouse", 1, [](const WaveOptions& w) { return w.markerClickMode; } },
+        WaveOptionCase { "wheel", "MouseWheel", 2, [](const WaveOptions& w) { return w.mouseWheel == 2; } },
+        WaveOptionCase { "waveformThread", "StartupOptions", DisableWaveformThread | DisableOpenGL,
+            [](const WaveOptions& w) { return w.disableWaveformThread; } },
+        WaveOptionCase { "defaults", "UndoLevels", 15,
+            [](const WaveOptions& w) {
+                return w.initialZoom == 0 && w.overviewWaveform && !w.snapMarkers && !w.markerClickMode
+                    && w.mouseWheel == 0 && !w.disableWaveformThread;
+            } }),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
+{
+    {
+        SettingsKey reg(optionsKey);
+        reg.writeInteger("InitialZoom", 2); // the first second
+    }
+    auto form = makeForm();
+    form->show();
+    SoundChild* sound
+        = form->addSound(std::make_unique<SoundDocument>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    QApplication::processEvents();
+    EXPECT_EQ(sound->viewStart(), 0);
+    EXPECT_EQ(sound->viewEnd(), 8000);
+    form->action("WheelScroll")->trigger();
+    EXPECT_EQ(waveOptions().mouseWheel, 2);
+    form->action("WheelZoom")->trigger();
+    EXPECT_EQ(waveOptions().mouseWheel, 0);
+    closeAll(*form);
+    waveOptions() = WaveOptions {};
+}
+
+} // namespace
+
+namespace {
+
+QString panelText(MainWindow& form, const char* name)
+{
+    auto* panel = form.findChild<QLabel*>(QString::fromLatin1(name));
+    return panel ? panel->text() : QStringLiteral("(no panel)");
+}
+
+TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKept)
+{
+    {
+        auto form = makeForm();
+        SoundChild* sound
+            = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        sound->setSelection(100, 200);
+        form->idle();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("0:01.000"));
+        auto* top = form->findChild<QStatusBar*>(QStringLiteral("StatusTop"));
+        auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuStatusTop"));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(menu, nullptr);
+        QMouseEvent click(QEvent::MouseButtonRelease, QPointF(5, 5), top->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(top, &click);
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+        QAction* frames = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->objectName() == QLatin1String("StatusFrames"))
+                frames = item;
+        ASSERT_NE(frames, nullptr);
+        frames->trigger();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("8000"));
+        EXPECT_EQ(panelText(*form, "PanelSelection"), QStringLiteral("100 – 200"));
+        closeAll(*form);
+    }
+    auto form = makeForm();
+    form->addSound(std::make_unique<SoundDocument>(0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("4000"));
+    closeAll(*form);
+}
+
+// A hint (a menu item or tool button under the pointer) shows in
+// StatusBottom in place of its panels, and the panels come back after.
+TEST_F(MainFormTest, HintsTakeThePlaceOfTheBottomPanelsWhileShown)
+{
+    auto form = makeForm();
+    form->show();
+    form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->sounds()[0]->document().modified = true;
+    form->idle();
+    auto* modified = form->findChild<QLabel*>(QStringLiteral("PanelModified"));
+    ASSERT_NE(modified, nullptr);
+    ASSERT_FALSE(modified->isHidden());
+    struct Row {
+        const char* action;
+        const char* hint;
+    };
+    for (Row row : { Row { "EditPasteAtBeginning", "Вставить в начало" }, Row { "FileNew", "Новый" },
+             Row { "ViewZoom10to1", "10:1" } }) {
+        form->action(row.action)->showStatusText(form->menuBar());
+        EXPECT_EQ(form->statusBar()->currentMessage(), QString::fromUtf8(row.hint)) << row.action;
+        EXPECT_TRUE(modified->isHidden()) << row.action;
+    }
+    QStatusTipEvent gone { QString() };
+    QApplication::sendEvent(form->menuBar(), &gone);
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    EXPECT_FALSE(modified->isHidden());
+    EXPECT_EQ(modified->text(), QStringLiteral("Modified"));
+    closeAll(*form);
+}
+
+} // namespace
+
+// The test program has no help pages beside it: the commands say so.
+TEST_F(MainFormTest, HelpCommandsTellWhenThereIsNoHelp)
+{
+    auto form = makeForm();
+    for (const char* name : { "HelpContents", "HelpManual" }) {
+        dialogs.shown.clear();
+        ASSERT_TRUE(form->action(name)->isEnabled()) << name;
+        form->action(name)->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << name;
+        EXPECT_EQ(dialogs.shown[0], QStringLiteral("The help pages could not be found."));
+        EXPECT_TRUE(dialogs.helpPages.empty());
+    }
+    closeAll(*form);
+}

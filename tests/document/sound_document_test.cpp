@@ -1,0 +1,264 @@
+#include "document/sound_document.h"
+#include "support/frames_model.h"
+#include "support/stores.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A stereo document whose left samples are their frame index and whose right
+// samples are minus that, so any frame shows where it came from.
+std::unique_ptr<SoundDocument> indexedDocument(int64_t frames)
+{
+    Frames samples{2, {}};
+    for (int64_t i = 0; i < frames; ++i) {
+        samples.samples.push_back(static_cast<float>(i));
+        samples.samples.push_back(-static_cast<float>(i));
+    }
+    auto document = std::make_unique<SoundDocument>(0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    document->insertRegion(store.get(), 0);
+    document->selectionEnd = frames;
+    return document;
+}
+
+Frames framesOf(SoundDocument& document)
+{
+    Frames frames{document.channels(), std::vector<float>(static_cast<size_t>(document.length() * document.channels()))};
+    SoundDocument::Reader reader(document);
+    for (int64_t at = 0; at < document.length();)
+        at += reader.read(frames.samples.data() + at * document.channels(), at, 8192);
+    return frames;
+}
+
+class UndoLevels {
+public:
+    explicit UndoLevels(int levels) { SoundDocument::setUndoLevels(levels); }
+    ~UndoLevels() { SoundDocument::setUndoLevels(15); }
+};
+
+struct CountingHolder : SoundDocument::ThreadHolder {
+    int stops = 0;
+    void stop() override { ++stops; }
+};
+
+} // namespace
+
+TEST(SoundDocument, DeletingOneChannelPullsItsLaterFramesForward)
+{
+    auto document = indexedDocument(1000);
+    document->selectionStart = 100;
+    document->selectionEnd = 200;
+    document->channelSelection = 2;
+    document->deleteSelection(true);
+    ASSERT_EQ(document->length(), 1000);
+    Frames frames = framesOf(*document);
+    for (int64_t i = 0; i < 1000; ++i) {
+        EXPECT_EQ(frames.samples[2 * i], static_cast<float>(i)) << i;
+        float right = i < 100 ? -static_cast<float>(i) : i < 900 ? -static_cast<float>(i + 100) : 0.0f;
+        ASSERT_EQ(frames.samples[2 * i + 1], right) << i;
+    }
+}
+
+TEST(SoundDocument, PastingIntoOneChannelLengthensTheSoundWithSilenceInTheOther)
+{
+    auto source = indexedDocument(1000);
+    source->copyToClipboard();
+    auto document = indexedDocument(2000);
+    document->channelSelection = 1;
+    ASSERT_TRUE(document->pasteAt(500, clipboard(), true));
+    EXPECT_EQ(document->length(), 3000);
+    EXPECT_EQ(document->selectionStart, 500);
+    EXPECT_EQ(document->selectionEnd, 1500);
+    Frames frames = framesOf(*document);
+    EXPECT_EQ(frames.samples[2 * 500], 0.0f);
+    EXPECT_EQ(frames.samples[2 * 1499], 999.0f);
+    EXPECT_EQ(frames.samples[2 * 1500], 500.0f);
+    EXPECT_EQ(frames.samples[2 * 1999 + 1], -1999.0f) << "the right channel is unchanged";
+    EXPECT_EQ(frames.samples[2 * 2000 + 1], 0.0f) << "and ends in silence";
+}
+
+TEST(SoundDocument, UndoLevelsBoundTheRecordsKept)
+{
+    struct Case {
+        int levels;
+        int edits;
+        int undoable;
+    } cases[] = {{0, 1, 0}, {2, 3, 2}, {15, 3, 3}};
+    for (const Case& c : cases) {
+        UndoLevels levels(c.levels);
+        auto document = indexedDocument(100);
+        for (int i = 0; i < c.edits; ++i) {
+            document->selectionStart = 0;
+            document->selectionEnd = 1;
+            document->deleteSelection(true);
+        }
+        EXPECT_TRUE(document->modified) << "levels " << c.levels;
+        int undoable = 0;
+        while (document->canUndo()) {
+            document->undoLast(false);
+            ++undoable;
+        }
+        EXPECT_EQ(undoable, c.undoable) << "levels " << c.levels;
+    }
+}
+
+TEST(SoundDocument, UndoRestoresModifiedAndNewEditsEmptyTheRedoList)
+{
+    auto document = indexedDocument(100);
+    document->selectionStart = 10;
+    document->selectionEnd = 20;
+    document->muteSelection(true);
+    document->insertSilence(5, true);
+    EXPECT_STREQ(document->undoName(0), "Insert Silence");
+    EXPECT_STREQ(document->undoName(1), "Silence");
+    document->undoLast(false);
+    document->undoLast(false);
+    EXPECT_FALSE(document->modified);
+    document->redoLast();
+    EXPECT_TRUE(document->canRedo()) << "redo keeps the remaining redo records";
+    document->deleteSelection(true);
+    EXPECT_FALSE(document->canRedo());
+}
+
+TEST(SoundDocument, InsertingNoSilenceChangesNothing)
+{
+    auto document = indexedDocument(100);
+    document->insertSilence(0, true);
+    EXPECT_FALSE(document->canUndo());
+    EXPECT_FALSE(document->modified);
+    EXPECT_EQ(document->length(), 100);
+}
+
+TEST(SoundDocument, TheClipboardOutlivesItsSource)
+{
+    {
+        auto source = indexedDocument(300);
+        source->selectionStart = 100;
+        source->selectionEnd = 200;
+        source->copyToClipboard();
+    }
+    Frames frames = framesOf(clipboard());
+    ASSERT_EQ(frames.length(), 100);
+    EXPECT_EQ(frames.samples[0], 100.0f);
+    EXPECT_EQ(frames.samples[199], -199.0f);
+}
+
+TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
+{
+    auto document = indexedDocument(100);
+    CountingHolder holders[4];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(document->registerUser(&holders[i]));
+    EXPECT_FALSE(document->registerUser(&holders[3]));
+    document->unregisterUser(&holders[0]);
+    document->deleteSelection(false);
+    EXPECT_EQ(holders[0].stops, 0);
+    EXPECT_EQ(holders[1].stops, 1);
+    EXPECT_EQ(holders[2].stops, 1);
+    EXPECT_TRUE(document->registerUser(&holders[3])) << "stopped readers are no longer registered";
+}
+
+TEST(SoundDocument, TrimmingOneChannelSilencesItOutsideTheSelection)
+{
+    auto document = indexedDocument(50);
+    document->selectionStart = 10;
+    document->selectionEnd = 20;
+    document->channelSelection = 1;
+    document->trimToSelection(true);
+    Frames frames = framesOf(*document);
+    ASSERT_EQ(frames.length(), 50);
+    for (int64_t i = 0; i < 50; ++i) {
+        EXPECT_EQ(frames.samples[2 * i], i >= 10 && i < 20 ? static_cast<float>(i) : 0.0f) << i;
+        EXPECT_EQ(frames.samples[2 * i + 1], -static_cast<float>(i)) << i;
+    }
+}
+
+namespace {
+
+std::unique_ptr<SoundDocument> monoDocument(int rate, const std::vector<float>& samples)
+{
+    auto document = std::make_unique<SoundDocument>(0.0, rate, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(Frames{1, samples});
+    document->insertRegion(store.get(), 0);
+    document->selectionEnd = document->length();
+    return document;
+}
+
+std::vector<float> ramp(int64_t count, float scale)
+{
+    std::vector<float> samples;
+    for (int64_t i = 0; i < count; ++i)
+        samples.push_back(scale * static_cast<float>(i));
+    return samples;
+}
+
+} // namespace
+
+// The interpolator ends one frame short of the doubled length: its rule,
+// not a fault of the paste.
+TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
+{
+    monoDocument(22050, ramp(22050, 1e-5f))->copyToClipboard();
+    auto document = indexedDocument(1000);
+    document->selectionStart = document->selectionEnd = 300;
+    ASSERT_TRUE(document->pasteAt(300, clipboard(), true));
+    EXPECT_EQ(document->length(), 1000 + 44099);
+    EXPECT_EQ(document->selectionEnd - document->selectionStart, 44099);
+    EXPECT_STREQ(document->undoName(), "Paste");
+}
+
+TEST(SoundDocument, MixingPastTheEndLengthensTheSound)
+{
+    monoDocument(44100, ramp(1000, 1e-3f))->copyToClipboard();
+    auto document = monoDocument(44100, ramp(1500, 1e-4f));
+    ASSERT_TRUE(document->mixClipboard(1000, 0.5f, true));
+    EXPECT_EQ(document->length(), 2000);
+    Frames frames = framesOf(*document);
+    EXPECT_FLOAT_EQ(frames.samples[1000], 1e-4f * 1000);
+    EXPECT_FLOAT_EQ(frames.samples[1200], 1e-4f * 1200 + 0.5f * 1e-3f * 200);
+    EXPECT_FLOAT_EQ(frames.samples[1800], 0.5f * 1e-3f * 800);
+    EXPECT_EQ(document->selectionStart, 1000);
+    EXPECT_EQ(document->selectionEnd, 2000);
+}
+
+// At the start, the clipboard's end fades into the sound's first frames,
+// whatever the sound's selection (curves "none" weigh both inputs 1).
+TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheFirstFrames)
+{
+    std::vector<float> clip = ramp(4410, 1.0f);
+    std::vector<float> sound = ramp(44100, -1.0f);
+    monoDocument(44100, clip)->copyToClipboard();
+    auto document = monoDocument(44100, sound);
+    document->selectionStart = 10000;
+    document->selectionEnd = 20000;
+    ASSERT_TRUE(document->crossfadeClipboard(0.05, 0, 0, false));
+    const int64_t fade = 2205;
+    Frames frames = framesOf(*document);
+    ASSERT_EQ(frames.length(), 4410 - fade + 44100);
+    for (int64_t i = 0; i < 4410 - fade; ++i)
+        ASSERT_EQ(frames.samples[i], clip[i]) << i;
+    for (int64_t i = 0; i < fade; ++i)
+        ASSERT_EQ(frames.samples[4410 - fade + i], clip[4410 - fade + i] + sound[i]) << i;
+    for (int64_t i = fade; i < 44100; ++i)
+        ASSERT_EQ(frames.samples[4410 - fade + i], sound[i]) << i;
+    EXPECT_STREQ(document->undoName(), "Crossfade");
+}
+
+// Replacing deletes first and pastes second; when the paste has nothing to
+// give, the delete is taken back even with no undo levels to do it with.
+TEST(SoundDocument, AFailedReplaceLeavesTheSoundAsItWas)
+{
+    UndoLevels none(0);
+    clipboard().copyFrom(SoundDocument());
+    auto document = indexedDocument(500);
+    document->selectionStart = 100;
+    document->selectionEnd = 200;
+    Frames before = framesOf(*document);
+    EXPECT_FALSE(document->replaceSelection(true));
+    EXPECT_EQ(framesOf(*document), before);
+    EXPECT_EQ(document->selectionStart, 100);
+    EXPECT_EQ(document->selectionEnd, 200);
+    EXPECT_FALSE(document->overwriteAt(true));
+    EXPECT_EQ(framesOf(*document), before);
+}
