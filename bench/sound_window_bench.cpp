@@ -4,7 +4,7 @@
 // costs once the peaks are there. "sox_ratio" is our time over sox's;
 // "rescans" counts peak scans started by cursor moves (it should be 0).
 #include "controls/messages.h"
-#include "soundwindow/wave_display.h"
+#include "soundwindow/sound_window.h"
 
 #include <QApplication>
 #include <QTest>
@@ -52,9 +52,9 @@ double secondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::unique_ptr<SoundWindow> openAndDraw(const std::string& path)
+std::unique_ptr<SoundWindow> openAndDraw(EditorContext& context, const std::string& path)
 {
-    auto view = std::make_unique<SoundWindow>(
+    auto view = std::make_unique<SoundWindow>(context,
         std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view->resize(1000, 520);
     view->show();
@@ -72,9 +72,10 @@ void OpenHourToDrawn(benchmark::State& state)
 {
     application();
     const std::string& path = hourFile();
+    EditorContext context;
     double ours = 0;
     for (auto _ : state) {
-        ours += secondsOf([&] { benchmark::DoNotOptimize(openAndDraw(path)); });
+        ours += secondsOf([&] { benchmark::DoNotOptimize(openAndDraw(context, path)); });
     }
     double sox = secondsOf([&] { std::system(("sox '" + path + "' -n stat 2>/dev/null").c_str()); });
     state.counters["sox_ratio"] = ours / static_cast<double>(state.iterations()) / sox;
@@ -85,9 +86,10 @@ BENCHMARK(OpenHourToDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
 void PlayCursorMove(benchmark::State& state)
 {
     application();
-    auto view = openAndDraw(hourFile());
+    EditorContext context;
+    auto view = openAndDraw(context, hourFile());
     int scans = view->waveBox->scansRequested();
-    int64_t frame = 0, step = view->view().length / 5000;
+    int64_t frame = 0, step = view->view().length() / 5000;
     for (auto _ : state) {
         view->waveBox->setPlayCursor(frame);
         view->waveBox->repaint();

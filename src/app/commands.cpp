@@ -11,6 +11,12 @@ constexpr int Tools = ProvidedByTools;
 constexpr int Control = ProvidedByControl;
 constexpr int Pages = ProvidedByOptionPages;
 
+Command startsGroup(Command command)
+{
+    command.startsGroup = true;
+    return command;
+}
+
 #define EFFECT(name, display, rule)                                                                                    \
     {                                                                                                                  \
         name, "Effect", display, "", "", rule, Effects, 0, display " <Ostrevan*>"                                      \
@@ -25,11 +31,11 @@ const std::vector<Command> table = {
     { "FileSaveAs", "File", "Сохранить как...", "", "As", Rule::SoundActive, Here },
     { "FileSaveSelection", "File", "Сохранить выделение...", "", "Sel As", Rule::SelectionNotEmpty, Here },
     { "FileBatchProcessing", "File", "Пакетная обработка...", "", "Batch", Rule::Always, Tools },
-    { "FileExit", "File", "Выход", "Alt+F4", "", Rule::Always, Here },
+    startsGroup({ "FileExit", "File", "Выход", "Alt+F4", "", Rule::Always, Here }),
 
-    { "EditUndo", "Edit", "Отменить", "Ctrl+Z", "Undo", Rule::CanUndo, Here },
+    startsGroup({ "EditUndo", "Edit", "Отменить", "Ctrl+Z", "Undo", Rule::CanUndo, Here }),
     { "EditRedo", "Edit", "Повторить", "Ctrl+Y", "Redo", Rule::CanRedo, Here },
-    { "EditCut", "Edit", "Вырезать", "Ctrl+X", "Cut", Rule::SelectionNotEmpty, Here },
+    startsGroup({ "EditCut", "Edit", "Вырезать", "Ctrl+X", "Cut", Rule::SelectionNotEmpty, Here }),
     { "EditCopy", "Edit", "Копировать", "Ctrl+C", "Copy", Rule::SelectionNotEmpty, Here },
     { "EditCopyTo", "Edit", "Копировать в файл...", "", "To", Rule::SelectionNotEmpty, Here },
     { "EditPaste", "Edit", "Вставить", "Ctrl+V", "Paste", Rule::PasteInto, Here },
@@ -51,23 +57,23 @@ const std::vector<Command> table = {
     { "EditChannelLeft", "Edit", "Левый канал", "Ctrl+Shift+L", "", Rule::Stereo, Here },
     { "EditChannelRight", "Edit", "Правый канал", "Ctrl+Shift+R", "", Rule::Stereo, Here },
     { "EditChannelBoth", "Edit", "Оба канала", "Ctrl+Shift+B", "", Rule::Stereo, Here },
-    { "EditMarkerSet", "Edit", "Установить маркеры...", "Shift+E", "Set", Rule::SoundNotEmpty, Here },
+    startsGroup({ "EditMarkerSet", "Edit", "Установить маркеры...", "Shift+E", "Set", Rule::SoundNotEmpty, Here }),
     { "EditMarkerDropStart", "Edit", "Начало в позиции", "[", "Start", Rule::PositionExists, Control },
     { "EditMarkerDropFinish", "Edit", "Конец в позиции", "]", "Finish", Rule::PositionExists, Control },
     { "EditMarkerSaveRange", "Edit", "Запомнить диапазон", "", "Store", Rule::SoundNotEmpty, Window },
     { "EditMarkerRecallRange", "Edit", "Восстановить диапазон", "", "Recall", Rule::RangeStored, Window },
     { "EditMarkerSnap", "Edit", "Привязать к нулю", "", "", Rule::SoundActive, Window },
-    { "EditCueDrop", "Edit", "Поставить метку", "Ctrl+Q", "Cue", Rule::SoundActive, Window },
+    startsGroup({ "EditCueDrop", "Edit", "Поставить метку", "Ctrl+Q", "Cue", Rule::SoundActive, Window }),
     { "EditCueJumpNext", "Edit", "К следующей метке", "Ctrl+J", "NextQ", Rule::SoundNotEmpty, Window },
     { "EditCueJumpPrevious", "Edit", "К предыдущей метке", "Ctrl+Shift+J", "PrevQ", Rule::SoundNotEmpty, Window },
     { "EditCueSplitFile", "Edit", "Разделить файл по меткам...", "", "", Rule::HasCues, Tools },
 
-    { "ViewAll", "View", "Весь звук", "Shift+A", "All", Rule::ViewNotWhole, Here },
+    startsGroup({ "ViewAll", "View", "Весь звук", "Shift+A", "All", Rule::ViewNotWhole, Here }),
     { "ViewSelection", "View", "Выделение", "Shift+S", "Sel", Rule::SelectionNotEmpty, Here },
     { "ViewSpecify", "View", "Задать...", "", "Spec", Rule::SoundNotEmpty, Here },
     { "ViewPrevious", "View", "Предыдущий вид", "Shift+P", "Prev", Rule::PreviousView, Window },
     { "ViewPreset", "View", "Заданный масштаб", "Shift+U", "Preset", Rule::SoundActive, Here },
-    { "ViewZoomIn", "View", "Увеличить", "Shift+Up", "In", Rule::ViewWiderThanFrame, Here },
+    startsGroup({ "ViewZoomIn", "View", "Увеличить", "Shift+Up", "In", Rule::ViewWiderThanFrame, Here }),
     { "ViewZoomOut", "View", "Уменьшить", "Shift+Down", "Out", Rule::ViewNotWhole, Here },
     { "ViewZoom10to1", "View", "10:1", "Shift+0", "10:1", Rule::NotAtZoom, Window, 10 },
     { "ViewZoom1to1", "View", "1:1", "Shift+1", "1:1", Rule::NotAtZoom, Window, 1 },
@@ -75,10 +81,10 @@ const std::vector<Command> table = {
     { "View10Seconds", "View", "10 секунд", "", "10s", Rule::LongerThanSpan, Here, 10 },
     { "View1Minute", "View", "1 минута", "", "1m", Rule::LongerThanSpan, Here, 60 },
     { "View1Hour", "View", "1 час", "", "1h", Rule::LongerThanSpan, Here, 3600 },
-    { "ViewVerticalZoomAll", "View", "Вся амплитуда", "Shift+V", "V All", Rule::AmplitudeNotFull, Here },
+    startsGroup({ "ViewVerticalZoomAll", "View", "Вся амплитуда", "Shift+V", "V All", Rule::AmplitudeNotFull, Here }),
     { "ViewVerticalZoomIn", "View", "Увеличить амплитуду", "Ctrl+Up", "V In", Rule::AmplitudeAboveMinimum, Here },
     { "ViewVerticalZoomOut", "View", "Уменьшить амплитуду", "Ctrl+Down", "V Out", Rule::AmplitudeNotFull, Here },
-    { "ViewStart", "View", "К началу выделения", "Home", "Start", Rule::SoundActive, Window },
+    startsGroup({ "ViewStart", "View", "К началу выделения", "Home", "Start", Rule::SoundActive, Window }),
     { "ViewFinish", "View", "К концу выделения", "End", "Finish", Rule::SoundActive, Window },
     { "ViewBeginning", "View", "К началу звука", "Ctrl+Home", "", Rule::SoundActive, Here },
     { "ViewEnd", "View", "К концу звука", "Ctrl+End", "", Rule::SoundActive, Here },
@@ -114,7 +120,7 @@ const std::vector<Command> table = {
     EFFECT("EffectMaxMatch", "Максимальный уровень", Rule::StereoEffect),
     EFFECT("EffectRemoveVocals", "Удаление Голоса", Rule::StereoEffect),
     EFFECT("EffectTimeWarp", "Продолжительность", Rule::Effect),
-    { "EffectPlaybackRate", "Effect", "Общая частота...", "", "", Rule::SoundNotEmpty, Here },
+    startsGroup({ "EffectPlaybackRate", "Effect", "Общая частота...", "", "", Rule::SoundNotEmpty, Here }),
     { "EffectResample", "Effect", "Частота дискретизации...", "", "", Rule::SoundNotEmpty, Here },
 
     { "ToolCuePoints", "Tool", "Метки...", "", "Cues", Rule::SoundActive, Tools },
@@ -136,7 +142,7 @@ const std::vector<Command> table = {
     { "WindowTileVertical", "Window", "Вертикально", "", "", Rule::WindowsExist, Here },
     { "WindowMinimizeAll", "Window", "Свернуть все", "", "", Rule::WindowsExist, Here },
     { "WindowArrangeAll", "Window", "Упорядочить значки", "", "", Rule::WindowsExist, Here },
-    { "WindowHorizontalControls", "Window", "Панель управления горизонтально", "", "", Rule::Always, Control },
+    startsGroup({ "WindowHorizontalControls", "Window", "Панель управления горизонтально", "", "", Rule::Always, Control }),
     { "WindowVerticalControls", "Window", "Панель управления вертикально", "", "", Rule::Always, Control },
     { "WindowSquareControls", "Window", "Панель управления квадратом", "", "", Rule::Always, Control },
     { "WindowToggle", "Window", "Переключить окно", "Alt+F6", "", Rule::Always, Control },
@@ -228,13 +234,14 @@ bool ruleHolds(const Command& command, const CommandState& s)
     return false;
 }
 
-std::vector<bool> enabledCommands(const CommandState& state, int built, const EffectAvailable& effectAvailable)
+std::vector<bool> enabledCommands(const CommandState& state, const std::vector<bool>& carried,
+                                  const EffectAvailable& effectAvailable)
 {
     std::vector<bool> enabled(table.size());
     for (size_t i = 0; i < table.size(); ++i) {
         const Command& command = table[i];
         bool made = !command.effectLocation || (effectAvailable && effectAvailable(command.effectLocation));
-        enabled[i] = (command.provider & built) != 0 && made && ruleHolds(command, state);
+        enabled[i] = i < carried.size() && carried[i] && made && ruleHolds(command, state);
     }
     return enabled;
 }

@@ -38,8 +38,7 @@ enum class Rule {
     WindowsExist,
 };
 
-// Who carries a command out. Commands of a part not built into this program
-// are shown and stay disabled.
+// Which part of the program a command belongs to.
 enum Provider : int {
     ProvidedHere = 0x1,
     ProvidedBySoundWindow = 0x2, // views, markers, cues of the waveform display
@@ -60,6 +59,7 @@ struct Command {
     int provider;
     double tag = 0; // zoom or seconds for the rules and commands that take one
     const char* effectLocation = nullptr;
+    bool startsGroup = false; // a menu separator goes before it
 };
 
 const std::vector<Command>& commandTable();
@@ -94,13 +94,11 @@ struct CommandState {
 bool ruleHolds(const Command& command, const CommandState& state);
 // Whether the effect at a location can be made in this program.
 using EffectAvailable = std::function<bool(const char* location)>;
-// The enabled state of every command of commandTable(), in its order:
-// the rule holds, the command's provider is among `built`, and an effect
-// command's effect is available.
-std::vector<bool> enabledCommands(const CommandState& state, int built, const EffectAvailable& effectAvailable = {});
-
-// The providers this program carries out today.
-constexpr int builtProviders = ProvidedHere | ProvidedBySoundWindow | ProvidedByEffects;
+// The enabled state of every command of commandTable(), in its order: the
+// window carries the command out (`carried`, by index), its rule holds, and
+// an effect command's effect is available.
+std::vector<bool> enabledCommands(const CommandState& state, const std::vector<bool>& carried,
+                                  const EffectAvailable& effectAvailable = {});
 
 // EditUndo's caption while it is enabled: "Отменить " and the step's name.
 std::string undoCaption(const char* stepName);

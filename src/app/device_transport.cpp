@@ -12,7 +12,7 @@ DeviceTransport::~DeviceTransport()
     playback_.stopPlayback();
 }
 
-void DeviceTransport::play(SoundDocument& document, int64_t from, int64_t to, bool)
+void DeviceTransport::play(SoundDocument& document, int64_t from, int64_t to, PlayCommand)
 {
     playback_.stopPlayback();
     window_ = std::make_unique<SoundPlayWindow>(document);

@@ -19,7 +19,7 @@ public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);
     ~DeviceTransport() override;
 
-    void play(SoundDocument& document, int64_t from, int64_t to, bool yellow) override;
+    void play(SoundDocument& document, int64_t from, int64_t to, PlayCommand command) override;
     void stop(SoundDocument& document) override;
     void pause(SoundDocument& document) override;
     void stopRecording(SoundDocument&) override {}

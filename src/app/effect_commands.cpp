@@ -25,8 +25,9 @@ void MainWindow::runEffectCommand(const QString& location)
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    EffectSettingsDialog::setUpdateDefaultPreset(options_.updateDefaultPreset);
-    auto settings = [this](Ofx::Effect& effect, Train& train) { return !showSettings(effect, this, &train); };
+    auto settings = [this](Ofx::Effect& effect, Train& train) {
+        return !showSettings(effect, this, effectDialogContext(), &train);
+    };
     if (auto failure = runEffect(sound->document(), location.toStdString(), {}, settings))
         dialogs_->error(location + QStringLiteral(": ") + QString::fromStdString(*failure));
     sound->documentChanged();
@@ -38,8 +39,7 @@ void MainWindow::toolEffectChainEditor()
     SoundChild* sound = activeSound();
     if (!sound)
         return;
-    EffectSettingsDialog::setUpdateDefaultPreset(options_.updateDefaultPreset);
-    ChainEditor chain(sound->document(), this);
+    ChainEditor chain(sound->document(), effectDialogContext(), this);
     if (chain.exec() != QDialog::Accepted || chain.links().empty())
         return;
     if (auto failure = applyTrain(sound->document(), chain.train(), chainUndoName))

@@ -49,17 +49,10 @@ int main(int argc, char** argv)
         box.setTextFormat(Qt::PlainText);
         box.exec();
     });
-    setTransport(&devices);
-    setEffectPreview(&devices);
-    struct RestoreTransport {
-        ~RestoreTransport()
-        {
-            setEffectPreview(nullptr);
-            setTransport(nullptr);
-        }
-    } restore;
-
-    MainWindow window(line);
+    EditorContext context;
+    context.setTransport(&devices);
+    MainWindow window(context, line);
+    window.setEffectPreview(&devices);
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.
     InstanceServer server;

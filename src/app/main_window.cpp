@@ -83,17 +83,18 @@ int statusWidthStep(int stored)
     return stored >= 0 && stored <= 8 ? stored : 0;
 }
 
-MainWindow::MainWindow(const CommandLine& commandLine, QWidget* parent)
+MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, QWidget* parent)
     : QMainWindow(parent)
     , commandLine_(commandLine)
     , realDialogs_(std::make_unique<QtUserDialogs>(this))
     , dialogs_(realDialogs_.get())
     , asker_(dialogs_)
+    , context_(context)
     , boxes_(dialogs_)
     , mdi_(new QMdiArea(this))
 {
     // The sound windows' questions go through the same dialogs.
-    setMessageBoxes(&boxes_);
+    installMessageBoxes(*this, &boxes_);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
     installEffectPages();
@@ -123,8 +124,8 @@ MainWindow::MainWindow(const CommandLine& commandLine, QWidget* parent)
         options_ = readOptions(reg);
     }
     storageKind_ = applyEngineOptions(options_);
-    applyWaveOptions(options_);
-    waveOptions().colours = readColours();
+    applyWaveOptions(options_, context_.waveOptions);
+    context_.waveOptions.colours = readColours();
     {
         SettingsKey reg(statusBarKey);
         statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
@@ -178,8 +179,6 @@ MainWindow::MainWindow(const CommandLine& commandLine, QWidget* parent)
 MainWindow::~MainWindow()
 {
     SoundDocument::setProgressFactory(nullptr);
-    if (&messageBoxes() == &boxes_)
-        setMessageBoxes(nullptr);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
 }
@@ -209,21 +208,19 @@ void MainWindow::buildActions()
             item->setStatusTip(QString::fromUtf8(command.caption).remove(QStringLiteral("...")));
         item->setEnabled(false);
         actions_[i] = item;
-        // The command's slot has the action's name when this program carries it out.
-        QByteArray slot = QByteArray("1") + command.name + "()";
-        if ((command.provider & builtProviders) && metaObject()->indexOfSlot(slot.constData() + 1) >= 0)
-            connect(item, SIGNAL(triggered()), this, slot.constData());
     }
-    for (size_t i = 0; i < table.size(); ++i)
-        if (const char* location = table[i].effectLocation)
-            connect(actions_[i], &QAction::triggered, this,
-                [this, location] { runEffectCommand(QString::fromUtf8(location)); });
-    connect(action("FileExit"), &QAction::triggered, this, &MainWindow::fileExit);
-    connect(action("WindowCascade"), &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
-    connect(action("WindowTileHorizontal"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
-    connect(action("WindowTileVertical"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
-    connect(action("WindowArrangeAll"), &QAction::triggered, mdi_, &QMdiArea::tileSubWindows);
-    connect(action("WindowMinimizeAll"), &QAction::triggered, this, [this] {
+    carried_.assign(table.size(), false);
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (Handler handler = handlerOf(table[i].name))
+            carry(table[i].name, this, handler);
+        else if (const char* location = table[i].effectLocation)
+            carry(table[i].name, this, [this, location] { runEffectCommand(QString::fromUtf8(location)); });
+    }
+    carry("WindowCascade", mdi_, &QMdiArea::cascadeSubWindows);
+    carry("WindowTileHorizontal", mdi_, &QMdiArea::tileSubWindows);
+    carry("WindowTileVertical", mdi_, &QMdiArea::tileSubWindows);
+    carry("WindowArrangeAll", mdi_, &QMdiArea::tileSubWindows);
+    carry("WindowMinimizeAll", this, [this] {
         for (QMdiSubWindow* window : mdi_->subWindowList())
             window->showMinimized();
     });
@@ -232,9 +229,9 @@ void MainWindow::buildActions()
         wheel->setCheckable(true);
         int mode = static_cast<int>(commandTable()[commandIndex(name)].tag);
         wheel->setChecked(options_.mouseWheel == mode);
-        connect(wheel, &QAction::triggered, this, [this, mode] {
+        carry(name, this, [this, mode] {
             options_.mouseWheel = mode;
-            applyWaveOptions(options_);
+            applyWaveOptions(options_, context_.waveOptions);
             for (const char* other : { "WheelZoom", "WheelSpeed", "WheelScroll" })
                 action(other)->setChecked(static_cast<int>(commandTable()[commandIndex(other)].tag) == mode);
         });
@@ -263,11 +260,7 @@ void MainWindow::buildMenus()
                 channel->addAction(actions_[i]);
                 continue;
             }
-            if (name == "FileExit" || name == "ViewAll" || name == "EditUndo" || name == "EffectPlaybackRate"
-                || name == "WindowHorizontalControls")
-                menu->addSeparator();
-            if (name == "EditCut" || name == "EditMarkerSet" || name == "EditCueDrop" || name == "ViewZoomIn"
-                || name == "ViewVerticalZoomAll" || name == "ViewStart")
+            if (table[i].startsGroup)
                 menu->addSeparator();
             menu->addAction(actions_[i]);
         }
@@ -430,7 +423,7 @@ void MainWindow::idle()
         pending_ &= ~PendingPlay;
         if (SoundChild* sound = activeSound()) {
             SoundDocument& document = sound->document();
-            transport().play(document, document.selectionStart, document.selectionEnd, false);
+            context_.transport().play(document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
             if (pending_ & PendingClose)
                 closeAfterPlaying(document);
         }
@@ -441,7 +434,7 @@ void MainWindow::idle()
         pending_ = 0;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    std::vector<bool> enabled = enabledCommands(state_, builtProviders, &MainWindow::effectAvailable);
+    std::vector<bool> enabled = enabledCommands(state_, carried_, &MainWindow::effectAvailable);
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);
@@ -478,7 +471,7 @@ void MainWindow::refreshState()
         s.framesPerPixel = sound->framesPerPixel();
         s.previousView = sound->previousViewExists();
         s.rangeStored = sound->rangeStored();
-        s.positionExists = transport().playCursor(d) >= 0 || transport().isRecording(d);
+        s.positionExists = context_.transport().playCursor(d) >= 0 || context_.transport().isRecording(d);
     }
     s.clipboardLength = clipboard().length();
     s.windowCount = static_cast<int>(mdi_->subWindowList().size());
@@ -543,7 +536,7 @@ void MainWindow::tileIfWanted()
 SoundChild* MainWindow::addSound(std::unique_ptr<SoundDocument> document)
 {
     document->asker = &asker_;
-    auto* sound = new SoundChild(std::move(document));
+    auto* sound = new SoundChild(context_, std::move(document));
     sound->setAttribute(Qt::WA_DeleteOnClose);
     // The window's own save question saves through the main window.
     sound->save = [this](SoundWindow& view) {
@@ -730,7 +723,7 @@ void MainWindow::fileExit()
 void MainWindow::movePlayCursors()
 {
     for (SoundChild* sound : sounds()) {
-        int64_t frame = transport().playCursor(sound->document());
+        int64_t frame = context_.transport().playCursor(sound->document());
         if (frame != sound->waveBox->playCursor())
             sound->waveBox->setPlayCursor(frame);
     }
@@ -741,7 +734,7 @@ void MainWindow::closeAfterPlaying(SoundDocument& document)
     pending_ &= ~PendingClose;
     closeTimer_ = new QTimer(this);
     connect(closeTimer_, &QTimer::timeout, this, [this, &document] {
-        if (transport().isPlaying(document))
+        if (context_.transport().isPlaying(document))
             return;
         closeTimer_->stop();
         close();

@@ -7,7 +7,10 @@
 #include "app/recent_files.h"
 #include "app/user_dialogs.h"
 #include "base/referencer.h"
+#include "effects/pages/effect_preview.h"
+#include "soundwindow/editor_context.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -31,7 +34,8 @@ class SoundDocument;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(const CommandLine& commandLine = {}, QWidget* parent = nullptr);
+    // The context is the editor's: the windows it opens share it.
+    explicit MainWindow(EditorContext& context, const CommandLine& commandLine = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Tests put scripted dialogs in place of the real ones.
@@ -70,6 +74,9 @@ public:
     void runEffectCommand(const QString& location);
     // Shows a page of the program's help, or says that there is none.
     void openHelpPage(const char* page);
+    // The player the effect dialogs preview through (not owned).
+    void setEffectPreview(EffectPreview* preview) { effectPreview_ = preview; }
+    EffectDialogContext effectDialogContext() const { return { effectPreview_, options_.updateDefaultPreset }; }
     // Whether the effect at location can be made (cached).
     static bool effectAvailable(const char* location);
 
@@ -81,7 +88,10 @@ public:
     void setToolBarLayout(const std::vector<std::string>& layout);
     int statusUnits() const { return statusUnits_; }
 
-public slots:
+    // A command this window carries out itself.
+    using Handler = void (MainWindow::*)();
+    static Handler handlerOf(const char* command);
+
     void fileNew();
     void fileOpen();
     void fileInformation();
@@ -161,6 +171,13 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Connects a command's action and marks the command as carried out here.
+    template <typename Receiver, typename Slot> void carry(const char* command, Receiver* receiver, Slot slot)
+    {
+        int index = commandIndex(command);
+        connect(actions_[index], &QAction::triggered, receiver, slot);
+        carried_[index] = true;
+    }
     void buildActions();
     void buildMenus();
     void buildToolBars();
@@ -185,7 +202,7 @@ private:
     void newSound(int channels, int rate, double seconds);
     // Shows span frames from the view's start (moved back at the end).
     void showSpan(int64_t span);
-    template <typename change> void view(change&& change);
+    template <typename Change> void view(Change&& change);
     // A window accepted its close: its file goes to the recent files.
     void soundClosing(SoundChild& sound);
     QString lastFolder() const;
@@ -224,10 +241,13 @@ private:
     std::unique_ptr<QtUserDialogs> realDialogs_;
     UserDialogs* dialogs_;
     DialogAsker asker_;
+    EditorContext& context_;
+    EffectPreview* effectPreview_ = nullptr;
     DialogBoxes boxes_;
 
     QMdiArea* mdi_;
     std::vector<QAction*> actions_;
+    std::vector<bool> carried_; // per command: whether anything here carries it out
     QMenu* fileMenu_ = nullptr;
     std::vector<QAction*> recentActions_;
     QStatusBar* statusTop_ = nullptr;

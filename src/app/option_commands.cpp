@@ -75,10 +75,10 @@ void MainWindow::redrawSounds()
 
 void MainWindow::optionColour()
 {
-    ColourOptionsDialog form(waveOptions().colours, this);
+    ColourOptionsDialog form(context_.waveOptions.colours, this);
     if (form.exec() != QDialog::Accepted)
         return;
-    waveOptions().colours = form.colours();
+    context_.waveOptions.colours = form.colours();
     redrawSounds();
     try {
         writeColours(form.colours());
@@ -107,7 +107,7 @@ void MainWindow::optionWindow()
     if (form.exec() != QDialog::Accepted)
         return;
     form.store(options_);
-    applyWaveOptions(options_);
+    applyWaveOptions(options_, context_.waveOptions);
     for (const char* name : { "WheelZoom", "WheelSpeed", "WheelScroll" })
         action(name)->setChecked(static_cast<int>(commandTable()[commandIndex(name)].tag) == options_.mouseWheel);
     redrawSounds();

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-SoundChild::SoundChild(std::unique_ptr<SoundDocument> document, QWidget* parent)
-    : SoundWindow(std::move(document), parent)
+SoundChild::SoundChild(EditorContext& context, std::unique_ptr<SoundDocument> document, QWidget* parent)
+    : SoundWindow(context, std::move(document), parent)
 {
     setMinimumSize(240, 120);
     documentChanged();
@@ -20,7 +20,7 @@ void SoundChild::setSelection(int64_t start, int64_t end)
     int64_t length = document().length();
     start = std::clamp<int64_t>(start, 0, length);
     end = std::clamp<int64_t>(end, start, length);
-    setSelection(start, end);
+    SoundWindow::setSelection(start, end);
 }
 
 void SoundChild::documentChanged()
@@ -75,9 +75,8 @@ void SoundChild::closeEvent(QCloseEvent* event)
         emit closing();
 }
 
-void applyWaveOptions(const Options& options)
+void applyWaveOptions(const Options& options, WaveOptions& wave)
 {
-    WaveOptions& wave = waveOptions();
     wave.initialZoom = options.initialZoom;
     wave.overviewWaveform = options.drawOverview;
     wave.snapMarkers = options.zeroSnap;

@@ -2,7 +2,7 @@
 
 #include "app/options.h"
 #include "document/sound_document.h"
-#include "soundwindow/wave_display.h"
+#include "soundwindow/sound_window.h"
 
 #include <memory>
 
@@ -11,11 +11,9 @@
 class SoundChild : public SoundWindow {
     Q_OBJECT
 public:
-    explicit SoundChild(std::unique_ptr<SoundDocument> document, QWidget* parent = nullptr);
+    SoundChild(EditorContext& context, std::unique_ptr<SoundDocument> document, QWidget* parent = nullptr);
 
-    // The frames shown.
-    int64_t viewStart() const { return viewStart(); }
-    int64_t viewEnd() const { return viewEnd(); }
+    // Clamps to the sound before it selects, whatever the caller asked.
     void setSelection(int64_t start, int64_t end);
     // After an edit: the window follows the document's length and selection.
     void documentChanged();
@@ -43,4 +41,4 @@ private:
 };
 
 // The sound windows follow these of the editor's options.
-void applyWaveOptions(const Options& options);
+void applyWaveOptions(const Options& options, WaveOptions& wave);

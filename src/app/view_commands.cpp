@@ -11,7 +11,7 @@
 
 // The view, marker and cue commands: each runs on the active sound window.
 
-template <typename change> void MainWindow::view(change&& change)
+template <typename Change> void MainWindow::view(Change&& change)
 {
     if (SoundChild* sound = activeSound())
         change(*sound);
@@ -141,9 +141,9 @@ void MainWindow::editMarkerSnap()
 }
 void MainWindow::editCueDrop()
 {
-    view([](SoundChild& sound) {
+    view([this](SoundChild& sound) {
         SoundDocument& document = sound.document();
-        int64_t heard = transport().playCursor(document);
+        int64_t heard = context_.transport().playCursor(document);
         sound.dropCue(heard >= 0 ? heard : document.selectionStart);
         sound.documentChanged();
     });

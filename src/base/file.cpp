@@ -79,8 +79,8 @@ namespace {
 
 // Repeats a transfer until every byte has moved, the file ends (reads) or it
 // fails; interrupted calls are retried. Answers the bytes moved, or −1.
-template <typename transfer>
-int64_t transferAll(int64_t bytes, bool stopAtEnd, transfer transfer)
+template <typename Transfer>
+int64_t transferAll(int64_t bytes, bool stopAtEnd, Transfer transfer)
 {
     int64_t done = 0;
     while (done < bytes) {

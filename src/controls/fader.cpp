@@ -70,12 +70,12 @@ void Fader::setFocusAllowed(bool allowed)
 
 QString Fader::tipText() const
 {
-    if (!Format.isEmpty())
-        return QString::asprintf(Format.toUtf8().constData(), position_);
+    if (!hintFormat.isEmpty())
+        return QString::asprintf(hintFormat.toUtf8().constData(), position_);
     return QString::asprintf("%d%%", static_cast<int>(position_));
 }
 
-void Fader::SetPosition(double value, bool notify)
+void Fader::setPosition(double value, bool notify)
 {
     value = std::clamp(value, minimum(), std::max(minimum(), maximum()));
     if (value == position_)
@@ -88,7 +88,7 @@ void Fader::SetPosition(double value, bool notify)
         showTip();
     }
     QString caption = accessibleName();
-    setToolTip(Format.isEmpty() ? caption + QString::asprintf(" (%d%%)", static_cast<int>(position_))
+    setToolTip(hintFormat.isEmpty() ? caption + QString::asprintf(" (%d%%)", static_cast<int>(position_))
                                 : caption + QStringLiteral(" (") + tipText() + QLatin1Char(')'));
     update();
 }
@@ -181,16 +181,16 @@ void Fader::processDown()
 {
     switch (pressedRegion_) {
     case 1:
-        SetPosition(goUp(position_, Line), true);
+        setPosition(goUp(position_, lineStep), true);
         break;
     case 2:
-        SetPosition(goDown(position_, Line), true);
+        setPosition(goDown(position_, lineStep), true);
         break;
     case 3: {
         double target = toPosition(along(pointer_));
         double next
-            = target >= position_ ? std::min(goUp(position_, Page), target) : std::max(goDown(position_, Page), target);
-        SetPosition(next, true);
+            = target >= position_ ? std::min(goUp(position_, pageStep), target) : std::max(goDown(position_, pageStep), target);
+        setPosition(next, true);
         break;
     }
     default:
@@ -215,7 +215,7 @@ void Fader::mouseMoveEvent(QMouseEvent* event)
 {
     pointer_ = event->position().toPoint();
     if (dragging_) {
-        SetPosition(toPosition(along(pointer_)), true);
+        setPosition(toPosition(along(pointer_)), true);
         repaint();
     }
 }
@@ -243,9 +243,9 @@ void Fader::wheelEvent(QWheelEvent* event)
         event->ignore();
         return;
     }
-    double step = region == 1 || region == 2 ? Line : Page;
+    double step = region == 1 || region == 2 ? lineStep : pageStep;
     bool down = event->angleDelta().y() < 0;
-    SetPosition(down ? goDown(position_, step) : goUp(position_, step), true);
+    setPosition(down ? goDown(position_, step) : goUp(position_, step), true);
     event->accept();
 }
 
@@ -258,24 +258,24 @@ void Fader::keyPressEvent(QKeyEvent* event)
     double before = position_;
     switch (event->key()) {
     case Qt::Key_PageUp:
-        SetPosition(goUp(position_, Page), true);
+        setPosition(goUp(position_, pageStep), true);
         break;
     case Qt::Key_PageDown:
-        SetPosition(goDown(position_, Page), true);
+        setPosition(goDown(position_, pageStep), true);
         break;
     case Qt::Key_Right:
     case Qt::Key_Up:
-        SetPosition(goUp(position_, Line), true);
+        setPosition(goUp(position_, lineStep), true);
         break;
     case Qt::Key_Left:
     case Qt::Key_Down:
-        SetPosition(goDown(position_, Line), true);
+        setPosition(goDown(position_, lineStep), true);
         break;
     case Qt::Key_Home: // the top of the scale, as on a mixing desk
-        SetPosition(maximum(), true);
+        setPosition(maximum(), true);
         break;
     case Qt::Key_End:
-        SetPosition(minimum(), true);
+        setPosition(minimum(), true);
         break;
     default:
         QWidget::keyPressEvent(event);
@@ -324,7 +324,7 @@ void FaderScale::setAssociate(Fader* fader)
 int FaderScale::border() const
 {
     if (!associate_)
-        return border_;
+        return borderPixels;
     int h = associate_->isVertical() ? associate_->width() : associate_->height();
     return (3 * h - 6) / 2 + 1;
 }
@@ -337,13 +337,13 @@ void FaderScale::paintEvent(QPaintEvent*)
     int length = (vertical_ ? height() : width()) - 2 * edge;
     double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
     AxisStep step;
-    bool ok = Time ? timeAxisStep(min, max, length, charWidth, step)
-                   : numericAxisStep(std::min(min, max), std::max(min, max), length, charWidth, k_, step);
+    bool ok = timeScale ? timeAxisStep(min, max, length, charWidth, step)
+                   : numericAxisStep(std::min(min, max), std::max(min, max), length, charWidth, thousands, step);
     if (!ok)
         return;
     QPainter painter(this);
     painter.setPen(palette().windowText().color());
-    for (const AxisTick& tick : axisTicks(std::min(min, max), std::max(min, max), step, Time)) {
+    for (const AxisTick& tick : axisTicks(std::min(min, max), std::max(min, max), step, timeScale)) {
         double at = axisPixel(tick.value, min, max, edge, length);
         int tickLength = tick.major ? 4 : 2;
         if (vertical_) {

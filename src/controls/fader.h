@@ -9,22 +9,22 @@ class ValueField;
 class QToolButton;
 
 // A slider with arrow ends: the thumb travels between 1.5 thumb widths from
-// each end; clicks step by Line (arrows) or Page (slot), with auto-repeat.
+// each end; clicks step by lineStep (arrows) or pageStep (slot), with auto-repeat.
 class Fader : public QWidget {
     Q_OBJECT
 public:
     explicit Fader(QWidget* parent = nullptr, bool vertical = false);
 
-    double Line = 1, Page = 10;
-    QString Format; // printf-style with one double, for the hint and tip
+    double lineStep = 1, pageStep = 10;
+    QString hintFormat; // printf-style with one double, for the hint and tip
     bool stripe = false;
 
     double minimum() const;
     double maximum() const;
     void setLimits(double min, double max);
     double position() const { return position_; }
-    void SetPosition(double value, bool notify);
-    void movePosition(double value) { SetPosition(value, false); }
+    void setPosition(double value, bool notify);
+    void movePosition(double value) { setPosition(value, false); }
     void setFocusAllowed(bool allowed);
     bool focusAllowed() const { return focusAllowed_; }
     // The coupled number field: its limits become the slider's.
@@ -90,9 +90,9 @@ class FaderScale : public QWidget {
 public:
     explicit FaderScale(QWidget* parent = nullptr, bool vertical = false);
     double minimum = 0, maximum = 100;
-    int border_ = 22;
-    bool Time = false;
-    bool k_ = false;
+    int borderPixels = 22;
+    bool timeScale = false;
+    bool thousands = false;
     void setAssociate(Fader* fader);
     int border() const;
     QSize sizeHint() const override;

@@ -1,6 +1,8 @@
 #include "controls/messages.h"
 
 #include <QMessageBox>
+#include <QVariant>
+#include <QWidget>
 
 #include <clocale>
 
@@ -37,19 +39,24 @@ public:
     }
 };
 
-DesktopBoxes desktop;
-MessageBoxes* current = &desktop;
+// The window property that carries the boxes installed on it.
+constexpr char boxesProperty[] = "ostrevanMessageBoxes";
 
 } // namespace
 
-MessageBoxes& messageBoxes()
+MessageBoxes& messageBoxesFor(const QWidget* widget)
 {
-    return *current;
+    for (const QWidget* at = widget; at; at = at->parentWidget())
+        if (QVariant installed = at->property(boxesProperty); installed.isValid())
+            return *static_cast<MessageBoxes*>(installed.value<void*>());
+    // The desktop's boxes hold nothing, so one for every caller is enough.
+    static DesktopBoxes desktop;
+    return desktop;
 }
 
-void setMessageBoxes(MessageBoxes* boxes)
+void installMessageBoxes(QWidget& widget, MessageBoxes* boxes)
 {
-    current = boxes ? boxes : &desktop;
+    widget.setProperty(boxesProperty, boxes ? QVariant::fromValue<void*>(boxes) : QVariant());
 }
 
 void useCNumbers()

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// The modal boxes the controls and windows show. Tests put a script in
-// place of the desktop's boxes to answer them.
+// The modal boxes the controls and windows show. A window hands its own
+// boxes to everything inside it; tests put a script there to answer them.
 class MessageBoxes {
 public:
     enum Answer { Yes, No, Cancel, Ok };
@@ -19,9 +19,12 @@ public:
     virtual bool confirm(QWidget* parent, const QString& text) { return question(parent, text) == Yes; }
 };
 
-MessageBoxes& messageBoxes();
-// Replaces the boxes (none: the desktop's own again); not owned.
-void setMessageBoxes(MessageBoxes* boxes);
+// The boxes that answer for a widget: those installed on it or on the
+// nearest widget above it, else the desktop's own.
+MessageBoxes& messageBoxesFor(const QWidget* widget);
+// Makes boxes answer for widget and everything inside it (not owned; none
+// removes them).
+void installMessageBoxes(QWidget& widget, MessageBoxes* boxes);
 
 // After the application object exists: number texts never follow the
 // desktop's locale.

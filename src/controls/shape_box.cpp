@@ -196,9 +196,9 @@ void ShapeBox::setMargins(int left, int right, int top, int bottom)
     update();
 }
 
-void ShapeBox::default()
+void ShapeBox::resetToDefault()
 {
-    model_.default();
+    model_.resetToDefault();
     update();
 }
 
@@ -214,17 +214,17 @@ void ShapeBox::setShape(const ShapeCurve& curve)
     update();
 }
 
-void ShapeBox::Add()
+void ShapeBox::addPoint()
 {
-    if (model_.Add()) {
+    if (model_.addPoint()) {
         update();
         emit pointChanged();
     }
 }
 
-void ShapeBox::Remove()
+void ShapeBox::removePoint()
 {
-    if (model_.Remove()) {
+    if (model_.removePoint()) {
         update();
         emit pointChanged();
     }

@@ -71,12 +71,12 @@ public:
     int bottomMargin() const { return bottomMargin_; }
     void setMargins(int left, int right, int top, int bottom);
 
-    void default();
+    void resetToDefault();
     void fixEnds();
     ShapeCurve shape() const { return model_.shape(); }
     void setShape(const ShapeCurve& curve);
-    void Add();
-    void Remove();
+    void addPoint();
+    void removePoint();
 
     QString profile() const;
     void setProfile(const QString& text);

@@ -80,7 +80,7 @@ std::string shortNumberText(double value)
 
 ShapeModel::ShapeModel()
 {
-    default();
+    resetToDefault();
 }
 
 void ShapeModel::spacingFromRange()
@@ -193,7 +193,7 @@ void ShapeModel::setY(double value)
         points_[current_].y = clampedTo(value, yMin_, yMax_);
 }
 
-void ShapeModel::default()
+void ShapeModel::resetToDefault()
 {
     points_ = { { x1_, y1_ }, { x2_, y2_ } };
     // The current point may have been one of many.
@@ -229,7 +229,7 @@ void ShapeModel::setShape(const ShapeCurve& curve)
     // A record with fewer than two points (an empty one counts none) has no
     // ends to keep: the box shows the default curve instead.
     if (curve.points.size() < 2) {
-        default();
+        resetToDefault();
         return;
     }
     size_t taken = std::min(curve.points.size(), static_cast<size_t>(maxPoints));
@@ -245,7 +245,7 @@ void ShapeModel::insertAt(int index, ShapePoint point)
     current_ = index;
 }
 
-bool ShapeModel::Add()
+bool ShapeModel::addPoint()
 {
     if (!pointEditing_ || count() >= maxPoints)
         return false;
@@ -257,7 +257,7 @@ bool ShapeModel::Add()
     return true;
 }
 
-bool ShapeModel::Remove()
+bool ShapeModel::removePoint()
 {
     if (!pointEditing_ || current_ == 0 || current_ == count() - 1)
         return false;
@@ -415,7 +415,7 @@ bool ShapeModel::setProfile(std::string_view text)
     auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), wanted);
     size_t open = text.find('(');
     if (error != std::errc() || wanted < 2 || wanted > maxPoints || open == std::string_view::npos) {
-        default();
+        resetToDefault();
         return false;
     }
     std::vector<ShapePoint> read;
@@ -431,7 +431,7 @@ bool ShapeModel::setProfile(std::string_view text)
         read.push_back(point);
     }
     if (static_cast<int>(read.size()) < wanted) {
-        default();
+        resetToDefault();
         return false;
     }
     for (ShapePoint& point : read) {

@@ -89,14 +89,14 @@ public:
     void xRange(double& low, double& high) const;
     void yRange(double& low, double& high) const;
 
-    void default();
+    void resetToDefault();
     void fixEnds();
     ShapeCurve shape() const;
     void setShape(const ShapeCurve& curve);
 
     // The page's buttons; true when the current point changed (OnPointChange).
-    bool Add();
-    bool Remove();
+    bool addPoint();
+    bool removePoint();
 
     // A point put at shape coordinates by the mouse, between its neighbours;
     // true when there was room for it.

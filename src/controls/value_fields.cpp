@@ -71,7 +71,7 @@ double ValueField::getLimitedValue()
 
 void ValueField::error(const QString& message)
 {
-    messageBoxes().warning(widget(), QLatin1Char('"') + label_ + QStringLiteral("\" ") + message);
+    messageBoxesFor(widget()).warning(widget(), QLatin1Char('"') + label + QStringLiteral("\" ") + message);
     widget()->setFocus();
 }
 
@@ -108,14 +108,14 @@ void ValueField::transfer()
         *boundInt_ = roundToInt(value);
 }
 
-void ValueField::connect(double* variable)
+void ValueField::bind(double* variable)
 {
     boundDouble_ = variable;
     boundInt_ = nullptr;
     setValue(*variable);
 }
 
-void ValueField::connect(int32_t* variable)
+void ValueField::bind(int32_t* variable)
 {
     boundInt_ = variable;
     boundDouble_ = nullptr;
@@ -150,7 +150,7 @@ void NumberBox::setSuggestions(const std::vector<double>& values)
     setEditText(shown);
 }
 
-void CheckField::connect(bool* variable)
+void CheckField::bind(bool* variable)
 {
     bound_ = variable;
     setChecked(*variable);
@@ -162,7 +162,7 @@ void CheckField::transfer()
         *bound_ = isChecked();
 }
 
-void RadioField::connect(int32_t* variable, int32_t value)
+void RadioField::bind(int32_t* variable, int32_t value)
 {
     bound_ = variable;
     value_ = value;

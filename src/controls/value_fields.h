@@ -18,7 +18,7 @@ class ValueField {
 public:
     virtual ~ValueField() = default;
 
-    QString label_;
+    QString label;
     double minimum = 0, maximum = 100;
     double pageChange = 10, lineChange = 1;
     int decimal = 0;
@@ -37,8 +37,8 @@ public:
     void error(const QString& message);
     bool validate(bool report);
     void transfer();
-    void connect(double* variable);
-    void connect(int32_t* variable);
+    void bind(double* variable);
+    void bind(int32_t* variable);
 
     virtual QWidget* widget() = 0;
     virtual QString text() const = 0;
@@ -129,7 +129,7 @@ class CheckField : public QCheckBox {
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
-    void connect(bool* variable);
+    void bind(bool* variable);
     void transfer();
 
 private:
@@ -140,7 +140,7 @@ class RadioField : public QRadioButton {
     Q_OBJECT
 public:
     using QRadioButton::QRadioButton;
-    void connect(int32_t* variable, int32_t value);
+    void bind(int32_t* variable, int32_t value);
     void transfer();
 
 private:

@@ -16,27 +16,27 @@ NumberFrame::NumberFrame(QWidget* parent)
     fader_ = new Fader(this);
     fader_->stripe = true;
     fader_->setMinimumHeight(16);
-    Axis = new FaderScale(this);
-    Axis->setFixedHeight(16);
+    scale = new FaderScale(this);
+    scale->setFixedHeight(16);
     valueEdit = new NumberEdit(this);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(prompt, 0, 0);
     layout->addWidget(fader_, 0, 1);
-    layout->addWidget(Axis, 1, 1);
+    layout->addWidget(scale, 1, 1);
     layout->addWidget(valueEdit, 0, 2);
     layout->setColumnStretch(1, 1);
     valueEdit->buddy = fader_;
     fader_->setAssociate(valueEdit);
-    Axis->setAssociate(fader_);
+    scale->setAssociate(fader_);
     connect(valueEdit, &NumberEdit::valueChanged, this, &NumberFrame::changed);
 }
 
 void NumberFrame::setCaption(const QString& caption)
 {
     prompt->setText(caption);
-    valueEdit->label_ = caption;
+    valueEdit->label = caption;
     fader_->setAccessibleName(caption);
 }
 
@@ -48,13 +48,13 @@ void NumberFrame::setDecimal(int decimals)
 
 void NumberFrame::setLine(double line)
 {
-    fader_->Line = line;
+    fader_->lineStep = line;
     valueEdit->lineChange = line;
 }
 
 void NumberFrame::setPage(double page)
 {
-    fader_->Page = page;
+    fader_->pageStep = page;
     valueEdit->pageChange = page;
 }
 
@@ -63,10 +63,10 @@ void NumberFrame::setLimits(double min, double max)
     valueEdit->minimum = min;
     valueEdit->maximum = max;
     fader_->setLimits(min, max);
-    Axis->minimum = min;
-    Axis->maximum = max;
+    scale->minimum = min;
+    scale->maximum = max;
     valueEdit->setValue(valueEdit->value());
-    Axis->update();
+    scale->update();
 }
 
 void NumberFrame::setPromptWidth(int width)
@@ -96,11 +96,11 @@ LevelFrame::LevelFrame(QWidget* parent)
     setLine(0.1);
     setPage(1);
     setLimits(-160, 0);
-    Percent = new QLabel(this);
-    Percent->setTextFormat(Qt::PlainText);
-    Percent->setCursor(Qt::PointingHandCursor);
-    Percent->installEventFilter(this);
-    static_cast<QGridLayout*>(layout())->addWidget(Percent, 1, 2);
+    percent = new QLabel(this);
+    percent->setTextFormat(Qt::PlainText);
+    percent->setCursor(Qt::PointingHandCursor);
+    percent->installEventFilter(this);
+    static_cast<QGridLayout*>(layout())->addWidget(percent, 1, 2);
     connect(this, &NumberFrame::changed, this, &LevelFrame::showPercent);
     showPercent();
 }
@@ -123,11 +123,11 @@ void LevelFrame::showPercent()
 {
     double gain = volume();
     if (minIsOff && gain == 0) {
-        Percent->setText(QStringLiteral("Off"));
-        Percent->setStyleSheet(QStringLiteral("color: red"));
+        percent->setText(QStringLiteral("Off"));
+        percent->setStyleSheet(QStringLiteral("color: red"));
     } else {
-        Percent->setText(QString::asprintf("%.2lf%%", gain * 100));
-        Percent->setStyleSheet(QStringLiteral("color: blue"));
+        percent->setText(QString::asprintf("%.2lf%%", gain * 100));
+        percent->setStyleSheet(QStringLiteral("color: blue"));
     }
 }
 
@@ -183,8 +183,8 @@ void LevelFrame::showPresetMenu(const QPoint& globalPosition)
 
 bool LevelFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Percent && event->type() == QEvent::MouseButtonPress) {
-        showPresetMenu(Percent->mapToGlobal(QPoint(0, Percent->height())));
+    if (watched == percent && event->type() == QEvent::MouseButtonPress) {
+        showPresetMenu(percent->mapToGlobal(QPoint(0, percent->height())));
         return true;
     }
     return NumberFrame::eventFilter(watched, event);

@@ -14,7 +14,7 @@ public:
 
     QLabel* prompt;
     Fader* fader_;
-    FaderScale* Axis;
+    FaderScale* scale;
     NumberEdit* valueEdit;
 
     void setCaption(const QString& caption);
@@ -37,7 +37,7 @@ class LevelFrame : public NumberFrame {
 public:
     explicit LevelFrame(QWidget* parent = nullptr);
 
-    QLabel* Percent;
+    QLabel* percent;
     bool minIsOff = false;
     // Levels a page offers in place of the usual gains, in decibels.
     std::vector<double> presetDecibels;

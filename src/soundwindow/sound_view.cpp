@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-void SoundView::setLength(int64_t frames)
+void SoundView::followLength()
 {
-    length = std::max<int64_t>(0, frames);
-    selectionEnd = std::clamp(selectionEnd, int64_t { 0 }, length);
-    selectionStart = std::clamp(selectionStart, int64_t { 0 }, selectionEnd);
+    const int64_t length = this->length();
+    sound_.selectionStart = std::clamp(sound_.selectionStart, int64_t { 0 }, length);
+    sound_.selectionEnd = std::clamp(sound_.selectionEnd, sound_.selectionStart, length);
     if (length == 0) {
         viewStart = viewEnd = 0;
         return;
@@ -22,7 +22,7 @@ void SoundView::setLength(int64_t frames)
 
 bool SoundView::setView(int64_t start, int64_t end)
 {
-    end = std::min(end, length);
+    end = std::min(end, length());
     start = std::max<int64_t>(start, 0);
     if (start >= end || (start == viewStart && end == viewEnd))
         return false;
@@ -36,8 +36,8 @@ bool SoundView::setView(int64_t start, int64_t end)
 bool SoundView::scrollTo(int64_t start)
 {
     int64_t span = viewLength();
-    if (start + span > length)
-        start = length - span;
+    if (start + span > length())
+        start = length() - span;
     if (start < 0)
         start = 0;
     return setView(start, start + span);
@@ -49,9 +49,9 @@ bool SoundView::showRange(int64_t start, int64_t end)
     if (start < 0) {
         start = 0;
         end = span;
-    } else if (end > length) {
-        end = length;
-        start = std::max<int64_t>(0, length - span);
+    } else if (end > length()) {
+        end = length();
+        start = std::max<int64_t>(0, length() - span);
     }
     return setView(start, end);
 }
@@ -59,11 +59,11 @@ bool SoundView::showRange(int64_t start, int64_t end)
 bool SoundView::setSelection(int64_t start, int64_t end)
 {
     start = std::max<int64_t>(start, 0);
-    end = std::min(end, length);
-    if (start > end || (start == selectionStart && end == selectionEnd))
+    end = std::min(end, length());
+    if (start > end || (start == selectionStart() && end == selectionEnd()))
         return false;
-    selectionStart = start;
-    selectionEnd = end;
+    sound_.selectionStart = start;
+    sound_.selectionEnd = end;
     return true;
 }
 
@@ -71,13 +71,13 @@ void SoundView::beginMarkerDrag(bool startMarker)
 {
     dragging = true;
     dragStart = startMarker;
-    pendingMarkerStart = selectionStart;
-    pendingMarkerEnd = selectionEnd;
+    pendingMarkerStart = selectionStart();
+    pendingMarkerEnd = selectionEnd();
 }
 
 bool SoundView::dragMarkerTo(int64_t frame)
 {
-    frame = std::clamp(frame, int64_t { 0 }, length);
+    frame = std::clamp(frame, int64_t { 0 }, length());
     int64_t& marker = dragStart ? pendingMarkerStart : pendingMarkerEnd;
     int64_t limited = dragStart ? std::min(frame, pendingMarkerEnd) : std::max(frame, pendingMarkerStart);
     if (limited == marker)
@@ -101,18 +101,18 @@ int64_t SoundView::markerStep() const
 
 bool SoundView::moveStartMarker(int64_t delta)
 {
-    int64_t start = std::clamp(selectionStart + delta, int64_t { 0 }, length);
-    if (start > selectionEnd)
+    int64_t start = std::clamp(selectionStart() + delta, int64_t { 0 }, length());
+    if (start > selectionEnd())
         return setSelection(start, start);
-    return setSelection(start, selectionEnd);
+    return setSelection(start, selectionEnd());
 }
 
 bool SoundView::moveFinishMarker(int64_t delta)
 {
-    int64_t end = std::clamp(selectionEnd + delta, int64_t { 0 }, length);
-    if (end < selectionStart)
+    int64_t end = std::clamp(selectionEnd() + delta, int64_t { 0 }, length());
+    if (end < selectionStart())
         return setSelection(end, end);
-    return setSelection(selectionStart, end);
+    return setSelection(selectionStart(), end);
 }
 
 int64_t SoundView::scrollStep() const
@@ -135,7 +135,7 @@ bool SoundView::overviewZoom(bool zoomIn, int64_t frame)
 {
     int64_t span = viewLength();
     int64_t delta = zoomIn ? span / 4 : -std::max<int64_t>(2, span / 2);
-    int64_t newSpan = std::min(length, span - delta);
+    int64_t newSpan = std::min(length(), span - delta);
     if (newSpan <= 0)
         return false;
     return showRange(frame - newSpan / 2, frame - newSpan / 2 + newSpan);
@@ -143,14 +143,14 @@ bool SoundView::overviewZoom(bool zoomIn, int64_t frame)
 
 int SoundView::thumbPosition() const
 {
-    if (length <= 0)
+    if (length() <= 0)
         return 0;
-    return static_cast<int>(static_cast<double>(viewStart) / static_cast<double>(length) * scrollRange);
+    return static_cast<int>(static_cast<double>(viewStart) / static_cast<double>(length()) * scrollRange);
 }
 
 int64_t SoundView::frameAtThumb(int position) const
 {
-    return static_cast<int64_t>(static_cast<double>(position) / scrollRange * static_cast<double>(length));
+    return static_cast<int64_t>(static_cast<double>(position) / scrollRange * static_cast<double>(length()));
 }
 
 int64_t SoundView::initialViewLength(int option, int rate, int64_t length, int boxWidth)

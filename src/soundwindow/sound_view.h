@@ -1,26 +1,37 @@
 #pragma once
 
+#include "storage/virtual_sound.h"
+
 #include <cstdint>
 
 // The visible range and the selection rules of a sound window, apart from
-// its widgets. Every operation clamps its arguments and answers whether
-// anything changed.
+// its widgets. The selection and the length are the sound's own: the view
+// reads them there and changes the selection there, so they have one owner.
+// Every operation clamps its arguments and answers whether anything changed.
 class SoundView {
 public:
-    int64_t length = 0;
+    explicit SoundView(VirtualSound& sound)
+        : sound_(sound)
+    {
+    }
+
+    int64_t length() const { return sound_.length(); }
+    int64_t selectionStart() const { return sound_.selectionStart; }
+    int64_t selectionEnd() const { return sound_.selectionEnd; }
+
     int64_t viewStart = 0, viewEnd = 0;
     int64_t previousViewStart = -1, previousViewEnd = -1;
-    int64_t selectionStart = 0, selectionEnd = 0;
     int64_t pendingMarkerStart = 0, pendingMarkerEnd = 0;
     int64_t storedRangeStart = -1, storedRangeEnd = -1;
     bool dragging = false;
     bool dragStart = true;
 
     int64_t viewLength() const { return viewEnd - viewStart; }
-    bool wholeSoundShown() const { return viewStart == 0 && viewEnd == length; }
+    bool wholeSoundShown() const { return viewStart == 0 && viewEnd == length(); }
 
-    // A new length (after an edit): the view and selection are kept inside.
-    void setLength(int64_t frames);
+    // After an edit changed the sound's length: the view and the selection
+    // are kept inside it.
+    void followLength();
 
     bool setView(int64_t start, int64_t end);
     bool scrollTo(int64_t start);
@@ -53,6 +64,9 @@ public:
     // The first view of a new window by the InitialZoom option; frames per
     // pixel 1 needs the wave box's width.
     static int64_t initialViewLength(int option, int rate, int64_t length, int boxWidth);
+
+private:
+    VirtualSound& sound_;
 };
 
 // The amplitude range of the wave box and its vertical scroll bar.

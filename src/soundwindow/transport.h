@@ -4,13 +4,13 @@
 
 class SoundDocument;
 
-// What the sound window asks of playback and recording. The control window
-// fills it in; until then a transport that plays nothing stands in.
+// What the sound window asks of playback and recording.
 class Transport {
 public:
     virtual ~Transport() = default;
-    // yellow: the second play command (its own range mode).
-    virtual void play(SoundDocument& document, int64_t from, int64_t to, bool yellow) = 0;
+    // Which of the two play commands asked: each has its own range mode.
+    enum class PlayCommand { First, Second };
+    virtual void play(SoundDocument& document, int64_t from, int64_t to, PlayCommand command) = 0;
     virtual void stop(SoundDocument& document) = 0;
     virtual void pause(SoundDocument& document) = 0;
     virtual void stopRecording(SoundDocument& document) = 0;
@@ -23,6 +23,15 @@ public:
     virtual int64_t playCursor(const SoundDocument& document) { return -1; }
 };
 
-Transport& transport();
-// Not owned; none puts the silent stand-in back.
-void setTransport(Transport* transport);
+// Plays and records nothing: what a window has when no device is there.
+class SilentTransport final : public Transport {
+public:
+    void play(SoundDocument&, int64_t, int64_t, PlayCommand) override { }
+    void stop(SoundDocument&) override { }
+    void pause(SoundDocument&) override { }
+    void stopRecording(SoundDocument&) override { }
+    void pauseRecording(SoundDocument&) override { }
+    bool isPlaying(const SoundDocument&) const override { return false; }
+    bool isRecording(const SoundDocument&) const override { return false; }
+    bool isFollowingView() const override { return false; }
+};

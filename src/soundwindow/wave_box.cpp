@@ -3,7 +3,6 @@
 #include "controls/axis_ticks.h"
 #include "controls/time_text.h"
 #include "soundwindow/wave_display.h"
-#include "soundwindow/wave_options.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,12 +18,12 @@ constexpr int markerGrab = 5;
 constexpr int traceGrab = 3;
 constexpr int dragThreshold = 2;
 
-const QColor& colour(int role)
-{
-    return waveOptions().colours[role];
-}
-
 } // namespace
+
+const QColor& WaveBox::colour(int role) const
+{
+    return form_.options().colours[role];
+}
 
 void BoxPeakScan::columnsFinished(int32_t first, int32_t last)
 {
@@ -60,11 +59,6 @@ int64_t WaveBox::viewEnd() const
     return form_.viewEnd();
 }
 
-int64_t OverviewBox::viewEnd() const
-{
-    return form_.view().length;
-}
-
 float WaveBox::lowAmplitude() const
 {
     return form_.amplitudeLow();
@@ -75,7 +69,7 @@ float WaveBox::highAmplitude() const
     return form_.amplitudeHigh();
 }
 
-void WaveBox::Layout()
+void WaveBox::layoutChannels()
 {
     channelAreas_ = document_.channels() == 2 ? 2 : 1;
     if (channelAreas_ == 1) {
@@ -122,7 +116,7 @@ void WaveBox::recomputePeaks()
     ++scansRequested_;
     recordDrawn_ = 0;
     refused_ = !boxer_.request({ wanted.start, wanted.length, wanted.width, 0, -1 });
-    if (!refused_ && waveOptions().disableWaveformThread) {
+    if (!refused_ && form_.options().disableWaveformThread) {
         setCursor(Qt::WaitCursor);
         boxer_.waitIdle();
         unsetCursor();
@@ -181,16 +175,8 @@ void WaveBox::drawColumns(int x0, int x1)
         painter.fillRect(QRect(x0, 0, x1 - x0 + 1, height()), colour(0));
         return;
     }
-    // A failing layer must not keep the others (or the overlays) from
-    // being drawn.
-    try {
-        drawBackground(painter, x0, x1);
-    } catch (...) {
-    }
-    try {
-        drawWave(painter, x0, x1);
-    } catch (...) {
-    }
+    drawBackground(painter, x0, x1);
+    drawWave(painter, x0, x1);
 }
 
 void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
@@ -231,7 +217,7 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
         }
 
     // The overview is too low for an amplitude grid.
-    int grid = selectionColoured() && !dynamic_cast<OverviewBox*>(this) ? waveOptions().amplitudeGrid : 0;
+    int grid = selectionColoured() && !dynamic_cast<OverviewBox*>(this) ? form_.options().amplitudeGrid : 0;
     if (grid == 0)
         return;
     for (int channel = 0; channel < channelAreas_; ++channel) {
@@ -356,23 +342,19 @@ void WaveBox::paintEvent(QPaintEvent* event)
     if (!(scanned_ == wantedScan()))
         recomputePeaks();
     if (!pictureValid_) {
-        Layout();
+        layoutChannels();
         pictureValid_ = true;
         drawColumns(0, width() - 1);
     }
     QPainter painter(this);
     painter.drawImage(event->rect(), picture_, event->rect());
-    if (document_.length() > 0) {
-        try {
-            drawExtras(painter);
-        } catch (...) {
-        }
-    }
+    if (document_.length() > 0)
+        drawExtras(painter);
 }
 
 void WaveBox::resizeEvent(QResizeEvent*)
 {
-    Layout();
+    layoutChannels();
     pictureValid_ = false;
 }
 
@@ -386,7 +368,7 @@ void WaveBox::setPlayCursor(int64_t frame)
     if (before >= 0)
         columnStrip(map.frameToColumn(before));
     // Follow the cursor with Scroll Lock on, unless this window records.
-    const WaveOptions& options = waveOptions();
+    const WaveOptions& options = form_.options();
     int rate = document_.rate();
     if (options.scrollLock && frame >= 0 && recordCursor_ < 0 && (frame < viewStart() || frame > viewEnd())
         && viewLength() > rate / 5)
@@ -406,7 +388,7 @@ void WaveBox::setRecordCursor(int64_t frame)
     if (frame < 0)
         return;
     int rate = document_.rate();
-    const WaveOptions& options = waveOptions();
+    const WaveOptions& options = form_.options();
     if (options.scrollLock && (frame < viewStart() || frame > viewEnd()) && viewLength() > rate / 5)
         form_.scrollTo(frame);
     // The waveform grows behind the cursor, 0.2 s late.
@@ -470,7 +452,7 @@ void WaveBox::mousePressEvent(QMouseEvent* event)
     pressRow_ = at.y();
     int editChannel = 0;
     bool onTrace = event->button() == Qt::LeftButton && canEditAt(at, editChannel);
-    if (waveOptions().markerClickMode && !control && !onTrace
+    if (form_.options().markerClickMode && !control && !onTrace
         && (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)) {
         bool start = event->button() == Qt::LeftButton;
         form_.beginMarkerDrag(start);
@@ -512,7 +494,7 @@ void WaveBox::mouseMoveEvent(QMouseEvent* event)
     switch (dragState_) {
     case Idle: {
         int channel = 0;
-        setCursor(nearMarker(at.x()) || waveOptions().markerClickMode ? Qt::SizeHorCursor
+        setCursor(nearMarker(at.x()) || form_.options().markerClickMode ? Qt::SizeHorCursor
                 : canEditAt(at, channel)                              ? Qt::CrossCursor
                                                                       : Qt::ArrowCursor);
         // The time and value under the pointer, when columns are frames.
@@ -523,7 +505,7 @@ void WaveBox::mouseMoveEvent(QMouseEvent* event)
             int64_t whole = frame / document_.rate();
             int fraction = static_cast<int>((frame % document_.rate()) * 100000 / document_.rate());
             QString text = QString::number(whole) + QString::asprintf(".%05d, ", fraction);
-            int grid = waveOptions().amplitudeGrid;
+            int grid = form_.options().amplitudeGrid;
             if (grid == 2)
                 text += QString::number(std::lround((value + 1) / 2 * 65535 - 32768)) + QLatin1Char(')');
             else if (grid == 3)
@@ -565,7 +547,7 @@ void WaveBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QPoint at = event->position().toPoint();
     FrameMapping map = mapping();
-    int state = dragState_;
+    DragState state = dragState_;
     dragState_ = Idle;
     scrollTimer_.stop();
     switch (state) {
@@ -600,7 +582,7 @@ void WaveBox::mouseReleaseEvent(QMouseEvent* event)
         break;
     case RightDragging:
         form_.rangeStart = std::max<int64_t>(0, map.columnToFrame(std::min(pressColumn_, at.x())));
-        form_.rangeEnd = std::min(form_.view().length, map.columnToFrame(std::max(pressColumn_, at.x())));
+        form_.rangeEnd = std::min(form_.view().length(), map.columnToFrame(std::max(pressColumn_, at.x())));
         update();
         form_.showRangeMenu(mapToGlobal(at));
         break;
@@ -706,204 +688,4 @@ void WaveBox::wheelEvent(QWheelEvent* event)
 {
     if (!form_.wheelOver(this, event))
         event->ignore();
-}
-
-void OverviewBox::drawWave(QPainter& painter, int x0, int x1)
-{
-    if (waveOptions().overviewWaveform) {
-        WaveBox::drawWave(painter, x0, x1);
-        return;
-    }
-    FrameMapping map = mapping();
-    int selectionLeft = map.frameToColumn(form_.selectionStart());
-    int selectionRight = map.frameToColumn(form_.selectionEnd());
-    for (int channel = 0; channel < channelAreas(); ++channel) {
-        int y = rows(channel).amplitudeToRow(0);
-        for (int x = x0; x <= x1; ++x) {
-            bool inside = x >= selectionLeft && x <= selectionRight;
-            painter.setPen(waveOptions().colours[(channel == 0 ? 2 : 4) + (inside ? 1 : 0)]);
-            painter.drawPoint(x, y);
-        }
-    }
-}
-
-void OverviewBox::drawExtras(QPainter& painter)
-{
-    FrameMapping map = mapping();
-    int left = std::max(0, map.frameToColumn(form_.viewStart()));
-    int right = std::min(width() - 1, map.frameToColumn(form_.viewEnd()));
-    if (right - left < 8) {
-        int middle = (left + right) / 2;
-        left = std::clamp(middle - 4, 0, std::max(0, width() - 9));
-        right = left + 8;
-    }
-    QRect box(QPoint(left, 0), QPoint(right, height() - 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(palette().light().color());
-    painter.drawLine(box.topLeft(), box.topRight());
-    painter.drawLine(box.topLeft(), box.bottomLeft());
-    painter.setPen(palette().dark().color());
-    painter.drawLine(box.bottomLeft(), box.bottomRight());
-    painter.drawLine(box.topRight(), box.bottomRight());
-    painter.setPen(palette().button().color());
-    painter.drawRect(box.adjusted(1, 1, -1, -1));
-}
-
-void OverviewBox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && form_.view().length > 0) {
-        int64_t frame = mapping().columnToFrame(event->position().toPoint().x());
-        form_.scrollTo(frame - form_.view().viewLength() / 2);
-    }
-}
-
-void OverviewBox::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::LeftButton)
-        mousePressEvent(event);
-}
-
-void OverviewBox::mouseReleaseEvent(QMouseEvent*)
-{
-}
-
-CueBox::CueBox(WaveDisplay& form, QWidget* parent)
-    : QWidget(parent)
-    , form_(form)
-{
-    setMouseTracking(true);
-}
-
-int CueBox::cueColumn(int index) const
-{
-    SoundDocument& document = form_.document();
-    Oap::CuePoint* cue = document.cues.Get(index);
-    if (!cue)
-        return -1;
-    FrameMapping map { form_.viewStart(), form_.view().viewLength(), 0, width() - 1 };
-    return map.frameToColumn(std::llround(cue->position * document.rate()));
-}
-
-int CueBox::cueAt(int x) const
-{
-    SoundDocument& document = form_.document();
-    for (int index = 0; index < document.cues.count; ++index)
-        if (std::abs(cueColumn(index) - x) <= 3)
-            return index;
-    return -1;
-}
-
-QString CueBox::hintOf(const char* name, const char* text)
-{
-    auto cut = [](const char* value) {
-        QString line = QString::fromUtf8(value ? value : "");
-        return line.size() > 63 ? line.left(60) + QStringLiteral("...") : line;
-    };
-    QString hint = cut(name);
-    if (text && *text)
-        hint += QLatin1Char('\n') + cut(text);
-    return hint;
-}
-
-void CueBox::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    SoundDocument& document = form_.document();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(200, 0, 0));
-    for (int index = 0; index < document.cues.count; ++index) {
-        int x = cueColumn(index);
-        if (x < 0 || x >= width())
-            continue;
-        const QPoint mark[] = { QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, height() - 1) };
-        painter.drawPolygon(mark, 3);
-    }
-}
-
-void CueBox::mousePressEvent(QMouseEvent* event)
-{
-    int x = event->position().toPoint().x();
-    pressedCue_ = cueAt(x);
-    pressX_ = x;
-    moved_ = false;
-    if (event->button() == Qt::RightButton) {
-        FrameMapping map { form_.viewStart(), form_.view().viewLength(), 0, width() - 1 };
-        form_.showCueMenu(pressedCue_, map.columnToFrame(x), event->globalPosition().toPoint());
-        pressedCue_ = -1;
-    }
-}
-
-void CueBox::mouseMoveEvent(QMouseEvent* event)
-{
-    int x = event->position().toPoint().x();
-    if (pressedCue_ >= 0 && (event->buttons() & Qt::LeftButton)) {
-        moved_ |= x != pressX_;
-        setCursor(Qt::SizeHorCursor);
-        return;
-    }
-    int hovered = cueAt(x);
-    if (hovered < 0) {
-        unsetCursor();
-        setToolTip({});
-        return;
-    }
-    Oap::CuePoint* cue = form_.document().cues.Get(hovered);
-    setToolTip(hintOf(cue->name, cue->text));
-}
-
-void CueBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    int x = event->position().toPoint().x();
-    unsetCursor();
-    if (pressedCue_ >= 0 && moved_ && x != pressX_) {
-        FrameMapping map { form_.viewStart(), form_.view().viewLength(), 0, width() - 1 };
-        form_.moveCue(pressedCue_, map.columnToFrame(x));
-    }
-    pressedCue_ = -1;
-}
-
-void CueBox::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    int index = cueAt(event->position().toPoint().x());
-    if (index >= 0 && form_.editCue) {
-        Oap::CuePoint* cue = form_.document().cues.Get(index);
-        form_.editCue(form_, index, std::llround(cue->position * form_.document().rate()));
-    }
-}
-
-AxisBox::AxisBox(WaveDisplay& form, bool wholeSound, int pixelSize, QWidget* parent)
-    : QWidget(parent)
-    , form_(form)
-    , wholeSound_(wholeSound)
-{
-    QFont axisFont = font();
-    axisFont.setPixelSize(pixelSize);
-    setFont(axisFont);
-}
-
-void AxisBox::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    int rate = std::max(1, form_.document().rate());
-    int64_t start = wholeSound_ ? 0 : form_.viewStart();
-    int64_t end = wholeSound_ ? form_.view().length : form_.viewEnd();
-    double first = static_cast<double>(start) / rate, last = static_cast<double>(end) / rate;
-    AxisStep step;
-    double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
-    if (!timeAxisStep(first, last, width() - 1, charWidth, step))
-        return;
-    painter.setPen(palette().windowText().color());
-    auto form = static_cast<TimeTextType>(waveOptions().timeFormat);
-    for (const AxisTick& tick : axisTicks(first, last, step, true)) {
-        int x = static_cast<int>(std::lround(axisPixel(tick.value, first, last, 0, width() - 1)));
-        painter.drawLine(x, 0, x, tick.major ? 4 : 2);
-        if (tick.major) {
-            QString label = QString::fromStdString(timeText(tick.value, step.decimals, form));
-            int labelWidth = fontMetrics().horizontalAdvance(label);
-            int left = std::clamp(x - labelWidth / 2, 0, std::max(0, width() - labelWidth));
-            painter.drawText(QPoint(left, height() - 2), label);
-        }
-    }
 }

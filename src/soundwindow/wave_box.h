@@ -39,7 +39,6 @@ public:
     WaveBox(WaveDisplay& form, QWidget* parent);
     ~WaveBox() override;
 
-    virtual void Layout();
     virtual int64_t viewStart() const;
     virtual int64_t viewEnd() const;
     int64_t viewLength() const { return viewEnd() - viewStart(); }
@@ -59,7 +58,7 @@ public:
     int channelAreas() const { return channelAreas_; }
     BoxPeakScan& boxer() { return boxer_; }
     int scansRequested() const { return scansRequested_; }
-    int dragState() const { return dragState_; }
+    DragState dragState() const { return dragState_; }
     bool scanComplete() const;
 
     void columnsReady(int32_t first, int32_t last);
@@ -76,6 +75,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+    const QColor& colour(int role) const;
 
     WaveDisplay& form_;
     SoundDocument& document_;
@@ -104,6 +105,8 @@ private:
     void commitEdit();
     void discardEdit();
     int channelAt(int y) const;
+    // Splits the box into one area per channel shown.
+    void layoutChannels();
 
     BoxPeakScan boxer_;
     QTimer scrollTimer_;
@@ -118,68 +121,10 @@ private:
     int64_t recordDrawn_ = 0;
     int pressColumn_ = 0, pressRow_ = 0;
     int pointerColumn_ = 0;
-    int dragState_ = Idle;
+    DragState dragState_ = Idle;
     QRect frame_; // the selection frame while dragging
     int editChannel_ = 0;
     int editFirstColumn_ = -1, editLastColumn_ = -1;
     int lastEditX_ = 0;
     float lastEditValue_ = 0;
-};
-
-// The whole sound, with a frame around the main box's visible range.
-class OverviewBox : public WaveBox {
-    Q_OBJECT
-public:
-    using WaveBox::WaveBox;
-    int64_t viewStart() const override { return 0; }
-    int64_t viewEnd() const override;
-
-protected:
-    // The whole amplitude range, whatever the wave box zooms to.
-    float lowAmplitude() const override { return -1.0f; }
-    float highAmplitude() const override { return 1.0f; }
-    void drawWave(QPainter& painter, int x0, int x1) override;
-    void drawExtras(QPainter& painter) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-};
-
-// The cue bar: a mark per cue; marks can be dragged, double-clicked and
-// right-clicked.
-class CueBox : public QWidget {
-    Q_OBJECT
-public:
-    CueBox(WaveDisplay& form, QWidget* parent);
-    // The cue whose mark is within 3 pixels of x, or −1.
-    int cueAt(int x) const;
-    static QString hintOf(const char* name, const char* text);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    void mouseDoubleClickEvent(QMouseEvent*) override;
-
-private:
-    int cueColumn(int index) const;
-    WaveDisplay& form_;
-    int pressedCue_ = -1;
-    int pressX_ = 0;
-    bool moved_ = false;
-};
-
-// A time axis over the visible range, or over the whole sound.
-class AxisBox : public QWidget {
-    Q_OBJECT
-public:
-    AxisBox(WaveDisplay& form, bool wholeSound, int pixelSize, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    WaveDisplay& form_;
-    bool wholeSound_;
 };

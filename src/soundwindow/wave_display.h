@@ -1,6 +1,10 @@
 #pragma once
 
+#include "soundwindow/editor_context.h"
 #include "soundwindow/sound_view.h"
+#include "soundwindow/axis_box.h"
+#include "soundwindow/cue_box.h"
+#include "soundwindow/overview_box.h"
 #include "soundwindow/wave_box.h"
 
 #include <QWidget>
@@ -27,13 +31,17 @@ public:
         RedrawScrollBars = 0x800,
         RedrawMarker = 0x1000, // a dragged marker line (strips only)
     };
-    static constexpr int afterViewChange = 0x85E;
-    static constexpr int afterSelectionChange = 0x58;
+    static constexpr int afterSelectionChange = RedrawSelection | RedrawStatus | RedrawAxes;
+    static constexpr int afterViewChange
+        = afterSelectionChange | RedrawWave | RedrawOverviewFrame | RedrawScrollBars;
 
-    explicit WaveDisplay(std::unique_ptr<SoundDocument> document, QWidget* parent = nullptr);
+    WaveDisplay(EditorContext& context, std::unique_ptr<SoundDocument> document, QWidget* parent = nullptr);
     ~WaveDisplay() override;
 
     SoundDocument& document() { return *document_; }
+    EditorContext& context() const { return context_; }
+    const WaveOptions& options() const { return context_.waveOptions; }
+    Transport& transport() const { return context_.transport(); }
 
     bool setView(int64_t start, int64_t end);
     bool scrollTo(int64_t start);
@@ -46,15 +54,15 @@ public:
 
     int64_t viewStart() const { return view_.viewStart; }
     int64_t viewEnd() const { return view_.viewEnd; }
-    int64_t selectionStart() const { return view_.selectionStart; }
-    int64_t selectionEnd() const { return view_.selectionEnd; }
+    int64_t selectionStart() const { return view_.selectionStart(); }
+    int64_t selectionEnd() const { return view_.selectionEnd(); }
     float amplitudeLow() const { return amplitude_.low; }
     float amplitudeHigh() const { return amplitude_.high; }
     const SoundView& view() const { return view_; }
     const AmplitudeView& amplitude() const { return amplitude_; }
     // The markers as drawn: the pending ones while a marker is dragged.
-    int64_t shownStart() const { return view_.dragging ? view_.pendingMarkerStart : view_.selectionStart; }
-    int64_t shownFinish() const { return view_.dragging ? view_.pendingMarkerEnd : view_.selectionEnd; }
+    int64_t shownStart() const { return view_.dragging ? view_.pendingMarkerStart : view_.selectionStart(); }
+    int64_t shownFinish() const { return view_.dragging ? view_.pendingMarkerEnd : view_.selectionEnd(); }
 
     // After a save: the title follows the file name; with rescan the peaks
     // are computed again.
@@ -114,55 +122,10 @@ protected:
     void syncFromDocument();
     void applyInitialZoom();
 
+    EditorContext& context_;
     std::unique_ptr<SoundDocument> document_;
     SoundView view_;
     AmplitudeView amplitude_;
     QString status_;
     bool zoomApplied_ = false;
-};
-
-// The sound window: the form with scroll bars, keys, the wheel, the three
-// context menus and the question to save when it closes.
-class SoundWindow : public WaveDisplay {
-    Q_OBJECT
-public:
-    explicit SoundWindow(std::unique_ptr<SoundDocument> document, QWidget* parent = nullptr);
-
-    QScrollBar* hBar;
-    QScrollBar* vBar;
-    QMenu* menuWave;
-    QMenu* menuWaveRange;
-    QMenu* menuCue;
-
-    // The main window's FileSave: answers whether the sound was saved.
-    std::function<bool(SoundWindow&)> save;
-
-    void showWaveMenu(const QPoint& at) override;
-    void showRangeMenu(const QPoint& at) override;
-    void showCueMenu(int cue, int64_t frame, const QPoint& at) override;
-    // Prepares the cue menu without showing it (what a right click shows).
-    void prepareCueMenu(int cue, int64_t frame);
-    bool wheelOver(QWidget* box, QWheelEvent* event) override;
-    virtual QString closeQuestion() const;
-
-    // Commands of the main window that the menus run.
-    void selectAll();
-    void viewAll();
-    void viewSelection();
-    void undo();
-    void copy();
-    void channel();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void layoutBoxes() override;
-    void scrollBarsChanged() override;
-
-private:
-    void buildMenus();
-    void arrowKey(int key, Qt::KeyboardModifiers modifiers);
-    int menuCue_ = -1;
-    int64_t menuCueFrame_ = 0;
-    bool settingBars_ = false;
 };

@@ -23,4 +23,4 @@ struct WaveOptions {
     bool scrollLock = false; // follow the play and record cursors
 };
 
-WaveOptions& waveOptions();
+

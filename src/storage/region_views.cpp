@@ -11,8 +11,8 @@ constexpr int32_t scratchStereoFrames = 4096;
 
 // Reads stereo frames of source through a stack block in pieces and hands
 // each piece to convert(stereoFrames, count, outputOffset).
-template <typename convert>
-int32_t readStereoThroughScratch(Region& source, int64_t position, int32_t count, convert convert)
+template <typename Convert>
+int32_t readStereoThroughScratch(Region& source, int64_t position, int32_t count, Convert convert)
 {
     std::array<float, regionBlockFrames> scratch;
     int32_t delivered = 0;

@@ -279,6 +279,17 @@ CommandState sound(int64_t length, int64_t start, int64_t end, int channels = 2)
     return s;
 }
 
+// The commands a window carries out when it carries those of the given parts.
+std::vector<bool> carriedBy(int providers)
+{
+    std::vector<bool> carried;
+    for (const Command& command : commandTable())
+        carried.push_back((command.provider & providers) != 0);
+    return carried;
+}
+
+const std::vector<bool> carriedByTheEditor = carriedBy(ProvidedHere | ProvidedBySoundWindow | ProvidedByEffects);
+
 CommandState with(CommandState s, void (*change)(CommandState&))
 {
     change(s);
@@ -289,9 +300,8 @@ class Enabling : public ::testing::TestWithParam<EnablingCase> { };
 
 TEST_P(Enabling, FollowsTheRules)
 {
-    const int everything = 0x7F;
     auto everyEffect = [](const char*) { return true; };
-    std::vector<bool> enabled = enabledCommands(GetParam().state, everything, everyEffect);
+    std::vector<bool> enabled = enabledCommands(GetParam().state, carriedBy(0x7F), everyEffect);
     for (const auto& [name, expected] : GetParam().expected) {
         int index = commandIndex(name.c_str());
         ASSERT_GE(index, 0) << name;
@@ -375,11 +385,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"EditMarkerDropStart", true}, {"EditMarkerRecallRange", true}, {"ViewPrevious", true}}}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Enabling, CommandsOfPartsNotBuiltStayDisabled)
+TEST(Enabling, CommandsNotCarriedOutStayDisabled)
 {
     CommandState s = sound(1000, 10, 20);
     s.clipboardLength = 5;
-    std::vector<bool> enabled = enabledCommands(s, ProvidedHere);
+    std::vector<bool> enabled = enabledCommands(s, carriedBy(ProvidedHere));
     for (const char* name : { "EffectEcho", "ViewStart", "ToolCDReader", "FileBatchProcessing", "ToolMerger",
              "ToolExpressionEvaluator", "ToolControl", "EditMarkerDropStart" })
         EXPECT_FALSE(enabled[commandIndex(name)]) << name;
@@ -392,18 +402,18 @@ TEST(Enabling, EffectCommandsNeedTheirEffect)
 {
     CommandState s = sound(1000, 10, 20);
     auto onlyInvert = [](const char* location) { return std::string_view(location) == "Инверсия <Ostrevan*>"; };
-    std::vector<bool> enabled = enabledCommands(s, builtProviders, onlyInvert);
+    std::vector<bool> enabled = enabledCommands(s, carriedByTheEditor, onlyInvert);
     EXPECT_TRUE(enabled[commandIndex("EffectInvert")]);
     EXPECT_FALSE(enabled[commandIndex("EffectEcho")]);
     EXPECT_TRUE(enabled[commandIndex("ToolEffectChainEditor")]);
-    EXPECT_FALSE(enabledCommands(s, builtProviders)[commandIndex("EffectInvert")]);
+    EXPECT_FALSE(enabledCommands(s, carriedByTheEditor)[commandIndex("EffectInvert")]);
 }
 
 TEST(Enabling, TheSoundWindowsCommandsAreCarriedOut)
 {
     CommandState s = sound(1000, 10, 20);
     s.framesPerPixel = 3;
-    std::vector<bool> enabled = enabledCommands(s, builtProviders);
+    std::vector<bool> enabled = enabledCommands(s, carriedByTheEditor);
     for (const char* name : { "EditMarkerSaveRange", "EditMarkerSnap", "EditCueDrop", "EditCueJumpNext",
              "EditCueJumpPrevious", "ViewZoom10to1", "ViewZoom1to1", "ViewStart", "ViewFinish" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        form = std::make_unique<MainWindow>();
+        form = std::make_unique<MainWindow>(context);
         form->setDialogs(&dialogs);
         sound = form->addSound(stereoRamp(4000));
         document().selectionStart = 1000;
@@ -47,6 +47,7 @@ protected:
     SoundDocument& document() { return sound->document(); }
 
     OwnSettings settings;
+    EditorContext context;
     ScriptedDialogs dialogs;
     ScriptedBoxes boxes;
     std::unique_ptr<MainWindow> form;

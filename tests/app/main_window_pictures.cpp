@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", home.constData(), 1);
     useConfigStore(nullptr);
 
-    MainWindow window;
+    EditorContext context;
+    MainWindow window(context);
     window.resize(1000, 640);
     window.show();
     auto first = std::make_unique<SoundDocument>(2.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
@@ -58,14 +59,14 @@ int main(int argc, char** argv)
     // The settings of Fade in, and a chain of Volume and Invert.
     Ofx::Effect* fade = createEffect({ BuiltinEffect::fadeIn.name, builtinEffectModuleName });
     {
-        EffectSettingsDialog dialog(*fade, nullptr, &window);
+        EffectSettingsDialog dialog(*fade, window.effectDialogContext(), nullptr, &window);
         dialog.show();
         QApplication::processEvents();
         dialog.grab().save(folder + "/effect-settings.png");
     }
     fade->Release();
     {
-        ChainEditor chain(window.sounds().front()->document(), &window);
+        ChainEditor chain(window.sounds().front()->document(), window.effectDialogContext(), &window);
         chain.resize(640, 420);
         chain.show();
         chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::volume.name, builtinEffectModuleName)));

@@ -71,7 +71,7 @@ protected:
     // The form after its first idle pass, as the event loop would leave it.
     std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {}, bool idle = true)
     {
-        auto form = std::make_unique<MainWindow>(line);
+        auto form = std::make_unique<MainWindow>(context, line);
         form->setDialogs(&dialogs);
         if (idle)
             form->idle();
@@ -87,6 +87,7 @@ protected:
 
     TemporaryFolder home;
     TemporaryFolder files;
+    EditorContext context;
     ScriptedDialogs dialogs;
 };
 
@@ -763,7 +764,7 @@ TEST_F(MainFormTest, PlayCursorsAndThePlayAndCloseSwitchesFollowTheTransport)
     struct HeardTransport final : Transport {
         SoundDocument* playing = nullptr;
         int64_t heard = -1;
-        void play(SoundDocument& document, int64_t, int64_t, bool) override { playing = &document; }
+        void play(SoundDocument& document, int64_t, int64_t, PlayCommand) override { playing = &document; }
         void stop(SoundDocument&) override { playing = nullptr; }
         void pause(SoundDocument&) override {}
         void stopRecording(SoundDocument&) override {}
@@ -779,7 +780,7 @@ TEST_F(MainFormTest, PlayCursorsAndThePlayAndCloseSwitchesFollowTheTransport)
         while (clock.elapsed() < milliseconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
-    setTransport(&heard);
+    context.setTransport(&heard);
     auto form = makeForm(parseCommandLine({ "-new", "-play", "-close" }));
     form->show();
     ASSERT_EQ(form->sounds().size(), 1u);
@@ -796,7 +797,6 @@ TEST_F(MainFormTest, PlayCursorsAndThePlayAndCloseSwitchesFollowTheTransport)
     heard.playing = nullptr;
     runEventsFor(250);
     EXPECT_FALSE(form->isVisible()) << "closed once the sound has played";
-    setTransport(nullptr);
 }
 
 namespace {
@@ -806,9 +806,7 @@ struct ListeningTransport final : Transport {
     SoundDocument* playing = nullptr;
     int64_t heard = -1;
     std::vector<SoundDocument*> stopped;
-    ListeningTransport() { setTransport(this); }
-    ~ListeningTransport() override { setTransport(nullptr); }
-    void play(SoundDocument& document, int64_t, int64_t, bool) override { playing = &document; }
+    void play(SoundDocument& document, int64_t, int64_t, PlayCommand) override { playing = &document; }
     void stop(SoundDocument& document) override
     {
         stopped.push_back(&document);
@@ -959,12 +957,13 @@ class CueDrop : public MainFormTest, public ::testing::WithParamInterface<CueDro
 TEST_P(CueDrop, AddsOneUndoableCue)
 {
     ListeningTransport player;
+    context.setTransport(&player);
     auto form = makeForm();
     SoundChild* sound
         = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     sound->setSelection(3000, 4000);
     if (GetParam().heard >= 0) {
-        player.play(sound->document(), 0, 8000, false);
+        player.play(sound->document(), 0, 8000, Transport::PlayCommand::First);
         player.heard = GetParam().heard;
     }
     form->idle();
@@ -1051,12 +1050,13 @@ TEST_F(MainFormTest, YesSavesAndASavedSoundClosedByItsFrameGoesToTheRecentFiles)
 TEST_F(MainFormTest, SavingStopsThePlaybackOfThatSoundOnly)
 {
     ListeningTransport player;
+    context.setTransport(&player);
     auto form = makeForm();
     SoundChild* other
         = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     SoundChild* sound
         = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
-    player.play(sound->document(), 0, 800, false);
+    player.play(sound->document(), 0, 800, Transport::PlayCommand::First);
     form->idle();
     dialogs.saveNames.push_back({ QString::fromStdString(files.path() + "/saved.wav"), {} });
     form->action("FileSaveAs")->trigger();
@@ -1075,13 +1075,7 @@ struct WaveOptionCase {
     std::function<bool(const WaveOptions&)> holds;
 };
 
-class WaveOptionsFromStore : public MainFormTest, public ::testing::WithParamInterface<WaveOptionCase> {
-    void TearDown() override
-    {
-        waveOptions() = WaveOptions {};
-        MainFormTest::TearDown();
-    }
-};
+class WaveOptionsFromStore : public MainFormTest, public ::testing::WithParamInterface<WaveOptionCase> { };
 
 TEST_P(WaveOptionsFromStore, ReachTheSoundWindows)
 {
@@ -1091,7 +1085,7 @@ TEST_P(WaveOptionsFromStore, ReachTheSoundWindows)
         reg.writeInteger(c.value, c.stored);
     }
     auto form = makeForm();
-    EXPECT_TRUE(c.holds(waveOptions())) << c.value << " " << c.stored;
+    EXPECT_TRUE(c.holds(context.waveOptions)) << c.value << " " << c.stored;
     closeAll(*form);
 }
 
@@ -1127,12 +1121,11 @@ TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
     EXPECT_EQ(sound->viewStart(), 0);
     EXPECT_EQ(sound->viewEnd(), 8000);
     form->action("WheelScroll")->trigger();
-    EXPECT_EQ(waveOptions().mouseWheel, 2);
+    EXPECT_EQ(context.waveOptions.mouseWheel, 2);
     form->action("WheelZoom")->trigger();
-    EXPECT_EQ(waveOptions().mouseWheel, 0);
+    EXPECT_EQ(context.waveOptions.mouseWheel, 0);
     closeAll(*form);
-    waveOptions() = WaveOptions {};
-}
+    }
 
 } // namespace
 

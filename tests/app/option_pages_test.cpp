@@ -86,14 +86,10 @@ protected:
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         useConfigStore(nullptr);
     }
-    void TearDown() override
-    {
-        waveOptions() = WaveOptions {};
-        useConfigStore(nullptr);
-    }
+    void TearDown() override { useConfigStore(nullptr); }
     std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {})
     {
-        auto form = std::make_unique<MainWindow>(line);
+        auto form = std::make_unique<MainWindow>(context, line);
         form->setDialogs(&dialogs);
         form->idle();
         return form;
@@ -127,6 +123,7 @@ protected:
     }
 
     TemporaryFolder home;
+    EditorContext context;
     ScriptedDialogs dialogs;
 };
 
@@ -153,13 +150,13 @@ TEST_P(WindowOptions, ReachTheStoreAndTheSoundWindows)
     });
     form->action("OptionWindow")->trigger();
     EXPECT_TRUE(c.stored(form->options()));
-    EXPECT_TRUE(c.shown(waveOptions()));
+    EXPECT_TRUE(c.shown(context.waveOptions));
     closeAll(*form);
-    waveOptions() = WaveOptions {};
+    context.waveOptions = WaveOptions {};
 
     auto next = makeForm();
     EXPECT_TRUE(c.stored(next->options()));
-    EXPECT_TRUE(c.shown(waveOptions()));
+    EXPECT_TRUE(c.shown(context.waveOptions));
     closeAll(*next);
 }
 
@@ -228,7 +225,7 @@ TEST_F(OptionPagesTest, WindowOptionsShowTheStoredValuesAndCancelKeepsThem)
     });
     form->action("OptionWindow")->trigger();
     EXPECT_EQ(form->options(), before);
-    EXPECT_EQ(waveOptions().amplitudeGrid, 3);
+    EXPECT_EQ(context.waveOptions.amplitudeGrid, 3);
     closeAll(*form);
 }
 
@@ -318,23 +315,23 @@ TEST_F(OptionPagesTest, ChosenColourRepaintsTheSoundWindowsAndIsKept)
             return true;
         });
         form->action("OptionColour")->trigger();
-        EXPECT_EQ(waveOptions().colours[0], background);
-        EXPECT_EQ(waveOptions().colours[2], defaultColours()[2]);
+        EXPECT_EQ(context.waveOptions.colours[0], background);
+        EXPECT_EQ(context.waveOptions.colours[2], defaultColours()[2]);
         QApplication::processEvents();
         QImage picture = sound->waveBox->grab().toImage();
         EXPECT_GT(pixelsOf(*sound->waveBox, background), picture.width() * picture.height() / 2);
         closeAll(*form);
     }
-    waveOptions() = WaveOptions {};
+    context.waveOptions = WaveOptions {};
     {
         auto form = makeForm();
-        EXPECT_EQ(waveOptions().colours[0], background);
+        EXPECT_EQ(context.waveOptions.colours[0], background);
         answerNextDialog([](QDialog& dialog) {
             static_cast<ColourOptionsDialog&>(dialog).ui->DefaultColours->click();
             return true;
         });
         form->action("OptionColour")->trigger();
-        EXPECT_EQ(waveOptions().colours, defaultColours());
+        EXPECT_EQ(context.waveOptions.colours, defaultColours());
         closeAll(*form);
     }
     EXPECT_EQ(readColours(), defaultColours());
@@ -350,7 +347,7 @@ TEST_F(OptionPagesTest, CancelledColoursChangeNothing)
         return false;
     });
     form->action("OptionColour")->trigger();
-    EXPECT_EQ(waveOptions().colours, defaultColours());
+    EXPECT_EQ(context.waveOptions.colours, defaultColours());
     EXPECT_FALSE(SettingsKey().keyExists(colourKey));
     closeAll(*form);
 }
@@ -616,7 +613,7 @@ TEST_F(OptionPagesTest, AStoreRefusingThePresetsWarnsOnceAtTheFirstIdlePass)
     useConfigStore(std::make_unique<PresetRefusingStore>(home.path() + "/refusing.db"));
     EXPECT_FALSE(installFactoryPresets("/opt/ostrevan"));
     EXPECT_EQ(SettingsKey().readText(installFolderValue, "none"), "none");
-    auto form = std::make_unique<MainWindow>(CommandLine { SwitchInstall, {} });
+    auto form = std::make_unique<MainWindow>(context, CommandLine { SwitchInstall, {} });
     form->setDialogs(&dialogs);
     EXPECT_TRUE(dialogs.shown.empty());
     form->idle();

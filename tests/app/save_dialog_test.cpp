@@ -60,7 +60,7 @@ protected:
     void TearDown() override { useConfigStore(nullptr); }
     std::unique_ptr<MainWindow> makeForm()
     {
-        auto form = std::make_unique<MainWindow>();
+        auto form = std::make_unique<MainWindow>(context);
         form->setDialogs(&dialogs);
         form->idle();
         return form;
@@ -77,6 +77,7 @@ protected:
 
     TemporaryFolder home;
     TemporaryFolder files;
+    EditorContext context;
     ScriptedDialogs dialogs;
 };
 

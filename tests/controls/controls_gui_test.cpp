@@ -43,23 +43,23 @@ struct RateDialog {
         auto* layout = new QVBoxLayout(&form);
         for (QWidget* widget : std::initializer_list<QWidget*> { rate, gain, start, loop, mono, stereo })
             layout->addWidget(widget);
-        rate->label_ = QStringLiteral("Rate");
+        rate->label = QStringLiteral("Rate");
         rate->minimum = 1000;
         rate->maximum = 192000;
-        gain->label_ = QStringLiteral("Gain");
+        gain->label = QStringLiteral("Gain");
         gain->minimum = -10;
         gain->maximum = 10;
         gain->decimal = 1;
-        start->label_ = QStringLiteral("Start");
+        start->label = QStringLiteral("Start");
         start->minimum = 0;
         start->maximum = 600;
         start->decimal = -4;
-        rate->connect(&rateValue);
-        gain->connect(&gainValue);
-        start->connect(&startValue);
-        loop->connect(&loopValue);
-        mono->connect(&channels, 1);
-        stereo->connect(&channels, 2);
+        rate->bind(&rateValue);
+        gain->bind(&gainValue);
+        start->bind(&startValue);
+        loop->bind(&loopValue);
+        mono->bind(&channels, 1);
+        stereo->bind(&channels, 2);
         form.open();
     }
 };
@@ -67,6 +67,7 @@ struct RateDialog {
 TEST_F(ControlsGui, ConnectShowsTheBoundValues)
 {
     RateDialog dialog;
+    boxes.answerFor(dialog.form);
     EXPECT_EQ(dialog.rate->text(), "44100");
     EXPECT_EQ(dialog.gain->text(), "3.0");
     EXPECT_EQ(dialog.start->text(), "1.5000");
@@ -76,6 +77,7 @@ TEST_F(ControlsGui, ConnectShowsTheBoundValues)
 TEST_F(ControlsGui, OkValidatesAndTransfersEveryField)
 {
     RateDialog dialog;
+    boxes.answerFor(dialog.form);
     dialog.rate->setText(QStringLiteral("48000"));
     dialog.gain->setEditText(QStringLiteral("1.5"));
     dialog.start->setText(QStringLiteral("1:02.5"));
@@ -116,6 +118,7 @@ TEST_F(ControlsGui, AnInvalidFieldKeepsOkFromClosingAndNamesItself)
         SCOPED_TRACE(row.name);
         boxes.warnings.clear();
         RateDialog dialog;
+        boxes.answerFor(dialog.form);
         ValueField* fields[] = { dialog.rate, dialog.gain, dialog.start };
         QWidget* widget = fields[row.field]->widget();
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
@@ -142,6 +145,7 @@ TEST_F(ControlsGui, AnInvalidFieldKeepsOkFromClosingAndNamesItself)
 TEST_F(ControlsGui, DisabledAndHiddenFieldsPassAndTransferNothing)
 {
     RateDialog dialog;
+    boxes.answerFor(dialog.form);
     dialog.rate->setText(QStringLiteral("zzz"));
     dialog.rate->setEnabled(false);
     dialog.gain->setEditText(QStringLiteral("9"));
@@ -194,7 +198,7 @@ TEST_F(ControlsGui, FieldAndSliderFollowEachOther)
     field.setValue(80);
     EXPECT_EQ(fieldChanges, 0) << "SetValue fires no change";
     EXPECT_DOUBLE_EQ(fader.position(), 80);
-    // The right arrow (the last 14 pixels) steps up by Line; release fires once more.
+    // The right arrow (the last 14 pixels) steps up by lineStep; release fires once more.
     host.show();
     QTest::mouseClick(&fader, Qt::LeftButton, {}, QPoint(55, 8));
     EXPECT_DOUBLE_EQ(fader.position(), 81);
@@ -253,9 +257,9 @@ TEST_F(ControlsGui, VolumeRowShowsGainAndOffersPresetsWithinItsLimits)
     frame.setValue(-60);
     frame.valueEdit->setText(QStringLiteral("-60"));
     EXPECT_EQ(frame.volume(), 0);
-    EXPECT_EQ(frame.Percent->text(), "Off");
+    EXPECT_EQ(frame.percent->text(), "Off");
     frame.valueEdit->setText(QStringLiteral("-6.02"));
-    EXPECT_EQ(frame.Percent->text(), "50.00%");
+    EXPECT_EQ(frame.percent->text(), "50.00%");
     frame.setVolume(0.25);
     EXPECT_EQ(frame.valueEdit->text(), "-12.04");
     auto presets = frame.presets();
@@ -285,7 +289,8 @@ TEST_F(ControlsGui, NumbersIgnoreARussianDesktopLocale)
     EXPECT_STREQ(printed, "2,50") << "the desktop's locale is in force";
 
     NumberEdit field;
-    field.label_ = QStringLiteral("Level");
+    boxes.answerFor(field);
+    field.label = QStringLiteral("Level");
     field.decimal = 2;
     field.minimum = 0;
     field.maximum = 1;
@@ -307,7 +312,7 @@ TEST_F(ControlsGui, NumbersIgnoreARussianDesktopLocale)
     EXPECT_EQ(time.text(), "1:05.250");
     LevelFrame volume;
     volume.valueEdit->setText(QStringLiteral("-6.02"));
-    EXPECT_EQ(volume.Percent->text(), "50.00%");
+    EXPECT_EQ(volume.percent->text(), "50.00%");
 
     // After the application object, the program puts numbers back to "C".
     useCNumbers();

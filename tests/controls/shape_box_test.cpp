@@ -41,14 +41,14 @@ TEST_F(ShapeBoxGui, ClickInsertsDragMovesRightClickDeletes)
     EXPECT_NEAR(box.currentX(), 0.5, column);
     EXPECT_NEAR(box.currentY(), 0.25, row);
 
-    EXPECT_TRUE(send(box, QEvent::mouseMove, box.toPoint(0.3, 0.75), Qt::NoButton, Qt::LeftButton));
+    EXPECT_TRUE(send(box, QEvent::MouseMove, box.toPoint(0.3, 0.75), Qt::NoButton, Qt::LeftButton));
     EXPECT_EQ(coords.count(), 1);
     EXPECT_NEAR(box.currentX(), 0.3, column);
     EXPECT_NEAR(box.currentY(), 0.75, row);
     send(box, QEvent::MouseButtonRelease, box.toPoint(0.3, 0.75), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(box.model().dragging());
 
-    send(box, QEvent::mouseMove, box.toPoint(0.6, 0.1), Qt::NoButton, Qt::NoButton);
+    send(box, QEvent::MouseMove, box.toPoint(0.6, 0.1), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(coords.count(), 1) << "no drag after the release";
     EXPECT_NEAR(box.currentX(), 0.3, column);
 

@@ -148,7 +148,7 @@ TEST(ShapeModel, EditingTable)
                 return m.mouseMove(at(0.8, 0.8), rect);
             },
             {}, 1, false },
-        { "with 500 points Add adds nothing", set(full()), [](ShapeModel& m) { return m.Add(); }, {}, 1, false },
+        { "with 500 points Add adds nothing", set(full()), [](ShapeModel& m) { return m.addPoint(); }, {}, 1, false },
         { "with point editing off a press adds nothing",
             [](ShapeModel& m) {
                 m.setShape(three);
@@ -156,18 +156,18 @@ TEST(ShapeModel, EditingTable)
             },
             [](ShapeModel& m) {
                 m.mouseDown(at(0.75, 0.25), rect);
-                return m.Add() || m.rightClick(at(0.5, 0.5), rect);
+                return m.addPoint() || m.rightClick(at(0.5, 0.5), rect);
             },
             {}, 1, false },
         { "Add with the last point current inserts between the last two", current(three, 3),
-            [](ShapeModel& m) { return m.Add(); }, { { 0, 0 }, { 0.5, 0.5 }, { 0.75, 0.75 }, { 1, 1 } }, 3, true },
-        { "Add inserts after the current point", current(three, 1), [](ShapeModel& m) { return m.Add(); },
+            [](ShapeModel& m) { return m.addPoint(); }, { { 0, 0 }, { 0.5, 0.5 }, { 0.75, 0.75 }, { 1, 1 } }, 3, true },
+        { "Add inserts after the current point", current(three, 1), [](ShapeModel& m) { return m.addPoint(); },
             { { 0, 0 }, { 0.25, 0.25 }, { 0.5, 0.5 }, { 1, 1 } }, 2, true },
         { "Add refuses a midpoint closer than the spacing", current(curve({ { 0, 0 }, { 0.0015, 0 }, { 1, 1 } }), 1),
-            [](ShapeModel& m) { return m.Add(); }, {}, 1, false },
+            [](ShapeModel& m) { return m.addPoint(); }, {}, 1, false },
         { "Remove deletes an inner current point and steps back", current(four, 3),
-            [](ShapeModel& m) { return m.Remove(); }, { { 0, 0 }, { 0.25, 0.2 }, { 1, 1 } }, 2, true },
-        { "Remove keeps the ends", current(four, 4), [](ShapeModel& m) { return m.Remove() || m.Remove(); }, {}, 4,
+            [](ShapeModel& m) { return m.removePoint(); }, { { 0, 0 }, { 0.25, 0.2 }, { 1, 1 } }, 2, true },
+        { "Remove keeps the ends", current(four, 4), [](ShapeModel& m) { return m.removePoint() || m.removePoint(); }, {}, 4,
             false },
         { "a right click on an end deletes nothing", set(three),
             [](ShapeModel& m) { return m.rightClick(at(0, 0), rect) || m.rightClick(at(1, 1), rect); }, {}, 1, false },

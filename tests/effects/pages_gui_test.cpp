@@ -79,8 +79,6 @@ void onNextDialog(std::function<void(QDialog&)> act)
 // Plays nothing; keeps what it was asked.
 class ScriptedPreview : public EffectPreview {
 public:
-    ScriptedPreview() { setEffectPreview(this); }
-    ~ScriptedPreview() override { setEffectPreview(nullptr); }
     bool play(Train& train) override
     {
         played = &train;
@@ -103,10 +101,12 @@ protected:
     {
         testApplication();
         installEffectPages();
+        boxes.answerFor(owner);
     }
 
     OwnSettings settings;
     ScriptedBoxes boxes;
+    QWidget owner; // the dialogs' parent, whose boxes answer them
 };
 
 } // namespace
@@ -116,7 +116,7 @@ TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
     for (const char* name : { "Инверсия", "Реверс" }) {
         EffectPtr effect = make(name);
         EXPECT_EQ(effect->CreatePage(), nullptr) << name;
-        EXPECT_EQ(showSettings(*effect, nullptr, nullptr), "The effect does not have any settings.") << name;
+        EXPECT_EQ(showSettings(*effect, &owner, {}, nullptr), "The effect does not have any settings.") << name;
     }
     struct Row {
         const char* name;
@@ -203,10 +203,10 @@ TEST_F(EffectPages, TheSettingsDialogAnswersOkAndCancel)
             << "no preview without a player";
         wrapper.buttonCancel->click();
     });
-    EXPECT_EQ(showSettings(*effect, nullptr, nullptr), "Settings cancelled.");
+    EXPECT_EQ(showSettings(*effect, &owner, {}, nullptr), "Settings cancelled.");
 
     onNextDialog([](QDialog& dialog) { dynamic_cast<EffectSettingsDialog&>(dialog).buttonOk->click(); });
-    EXPECT_EQ(showSettings(*effect, nullptr, nullptr), std::nullopt);
+    EXPECT_EQ(showSettings(*effect, &owner, {}, nullptr), std::nullopt);
     EXPECT_EQ(static_cast<EditorEffect&>(*effect).page(), nullptr) << "the dialog released the page";
 }
 
@@ -214,17 +214,15 @@ TEST_F(EffectPages, OkKeepsTheSettingsAsDefaultOnlyWhenAsked)
 {
     for (bool update : { false, true }) {
         deletePreset(effectPresetGroup, *make("Громкость"), "Default");
-        EffectSettingsDialog::setUpdateDefaultPreset(update);
         EffectPtr effect = make("Громкость");
         static_cast<VolumeEffect&>(*effect).setVolume(0.25);
         onNextDialog([](QDialog& dialog) { dynamic_cast<EffectSettingsDialog&>(dialog).buttonOk->click(); });
-        showSettings(*effect, nullptr, nullptr);
+        showSettings(*effect, &owner, { nullptr, update }, nullptr);
         EffectPtr fresh = make("Громкость");
         bool loaded = loadPreset(effectPresetGroup, *fresh);
         EXPECT_EQ(loaded, update);
         EXPECT_EQ(static_cast<VolumeEffect&>(*fresh).volume(), update ? 0.25 : 1.0);
     }
-    EffectSettingsDialog::setUpdateDefaultPreset(false);
 }
 
 TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
@@ -250,7 +248,7 @@ TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
         EXPECT_TRUE(preview.running);
         wrapper.buttonCancel->click();
     });
-    showSettings(effect, nullptr, &train);
+    showSettings(effect, &owner, { &preview }, &train);
     EXPECT_FALSE(preview.running) << "closing the dialog stops the preview";
 }
 
@@ -258,7 +256,7 @@ TEST_F(EffectPages, PresetBoxSavesLoadsAndRemoves)
 {
     EffectPtr effect = make("Громкость");
     auto& volume = static_cast<VolumeEffect&>(*effect);
-    EffectSettingsDialog wrapper(*effect, nullptr);
+    EffectSettingsDialog wrapper(*effect, {}, nullptr, &owner);
     wrapper.show();
     EXPECT_FALSE(wrapper.addPreset->isEnabled()) << "nothing typed";
     EXPECT_FALSE(wrapper.removePreset->isEnabled());
@@ -297,7 +295,7 @@ TEST_F(EffectPages, APresetTheEffectRefusesIsReported)
     EffectPtr effect = make("Громкость");
     // A block too short for the gain.
     SettingsKey(presetKeyPath(effectPresetGroup, *effect, true)).writeBinary("Short", "\x01\x02", 2);
-    EffectSettingsDialog wrapper(*effect, nullptr);
+    EffectSettingsDialog wrapper(*effect, {}, nullptr, &owner);
     wrapper.show();
     ASSERT_EQ(wrapper.presetBox->count(), 1);
     wrapper.presetBox->setCurrentIndex(0);
@@ -315,7 +313,7 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
         "ПМ Эквалайзер", "Фильтр Щелчков", "Сокращение тишины", "Сглаживание", "Микшер Каналов", "Удаление Голоса",
         "Громкость" };
     auto document = stereoRamp(100);
-    ChainEditor chain(*document);
+    ChainEditor chain(*document, {}, &owner);
     QTreeWidget& tree = *chain.effectSelectFrame;
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* module = tree.topLevelItem(0);
@@ -338,7 +336,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 {
     auto chained = stereoRamp(3000);
     {
-        ChainEditor chain(*chained);
+        ChainEditor chain(*chained, {}, &owner);
         chain.show();
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Громкость"))));
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
@@ -374,7 +372,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 {
     auto document = stereoRamp(100);
-    ChainEditor chain(*document);
+    ChainEditor chain(*document, {}, &owner);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     for (int i = 0; i < 3; ++i) {
@@ -394,7 +392,7 @@ TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(100);
-    ChainEditor chain(*document);
+    ChainEditor chain(*document, {}, &owner);
     EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Эхо"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0], QStringLiteral("Эхо: Невозможно создать эффект."));
@@ -408,7 +406,7 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 TEST_F(EffectPages, CancellingAnUnsavedChainAsksFirst)
 {
     auto document = stereoRamp(100);
-    ChainEditor chain(*document);
+    ChainEditor chain(*document, {}, &owner);
     chain.show();
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     boxes.answer = MessageBoxes::Cancel;
@@ -523,7 +521,7 @@ TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
     auto always = [](Obase::ConfigWrite&) { return true; };
     ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Эхо"), always } }));
     auto document = stereoRamp(100);
-    ChainEditor chain(*document);
+    ChainEditor chain(*document, {}, &owner);
     chain.show();
     chain.presetBox->setCurrentIndex(chain.presetBox->findText(QStringLiteral("Broken")));
     chain.presetBoxChange();

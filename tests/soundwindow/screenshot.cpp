@@ -3,7 +3,7 @@
 // at (make screenshots). Usage: soundwindow_screenshot output.png
 #include "audiofile/test_support.h"
 #include "controls/messages.h"
-#include "soundwindow/wave_display.h"
+#include "soundwindow/sound_window.h"
 #include "soundwindow/wave_options.h"
 #include "support/temporary_store_folder.h"
 
@@ -31,13 +31,14 @@ int main(int argc, char** argv)
     runText("sox -R -n -r 44100 -c 2 -b 16 '" + path
         + "' synth 6 sine 110-880 pinknoise vol 0.6 tremolo 1.5 80 fade 0.2 0 0.8");
 
-    waveOptions().amplitudeGrid = 1;
+    EditorContext context;
+    context.waveOptions.amplitudeGrid = 1;
     QMainWindow host;
     host.setWindowTitle(QStringLiteral("Ostrevan"));
     auto* area = new QMdiArea(&host);
     host.setCentralWidget(area);
     host.resize(1000, 520);
-    auto* view = new SoundWindow(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    auto* view = new SoundWindow(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     QMdiSubWindow* window = area->addSubWindow(view);
     window->setWindowTitle(QStringLiteral("demo.wav"));
     QObject::connect(view, &WaveDisplay::statusChanged, host.statusBar(),

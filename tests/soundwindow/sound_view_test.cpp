@@ -1,5 +1,6 @@
 #include "soundwindow/sound_view.h"
 #include "soundwindow/wave_geometry.h"
+#include "storage/region_silence.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,19 @@
 
 namespace {
 
-SoundView viewOf(int64_t length, int64_t start, int64_t end)
-{
+// A silent sound of the given length shown from start to end.
+struct ShownSound {
+    ShownSound(int64_t length, int64_t start, int64_t end)
+        : sound(1, 44100, MemoryKind)
+        , view(sound)
+    {
+        sound.insertRegion(RegionRef::adopt(new RegionSilence(length, 1)).get(), 0);
+        view.viewStart = start;
+        view.viewEnd = end;
+    }
+    VirtualSound sound;
     SoundView view;
-    view.length = length;
-    view.viewStart = start;
-    view.viewEnd = end;
-    return view;
-}
+};
 
 TEST(SoundView, SetViewScrollAndShowRange)
 {
@@ -35,7 +41,8 @@ TEST(SoundView, SetViewScrollAndShowRange)
         { "show a range hanging off the end keeps its length", 2, 950, 1100, true, 850, 1000 },
     };
     for (const auto& row : rows) {
-        SoundView view = viewOf(1000, 100, 200);
+        ShownSound shownView(1000, 100, 200);
+        SoundView& view = shownView.view;
         bool changed = row.op == 0 ? view.setView(row.a, row.b)
             : row.op == 1          ? view.scrollTo(row.a)
                                    : view.showRange(row.a, row.b);
@@ -53,7 +60,8 @@ TEST(SoundView, SetViewScrollAndShowRange)
 
 TEST(SoundView, MarkersNeverCross)
 {
-    SoundView view = viewOf(1000, 0, 1000);
+    ShownSound shownView(1000, 0, 1000);
+    SoundView& view = shownView.view;
     view.setSelection(200, 400);
     view.beginMarkerDrag(true);
     view.dragMarkerTo(600);
@@ -61,7 +69,7 @@ TEST(SoundView, MarkersNeverCross)
     view.dragMarkerTo(-20);
     EXPECT_EQ(view.pendingMarkerStart, 0);
     EXPECT_TRUE(view.endMarkerDrag());
-    EXPECT_EQ(view.selectionStart, 0);
+    EXPECT_EQ(view.selectionStart(), 0);
     view.beginMarkerDrag(false);
     view.dragMarkerTo(-5);
     EXPECT_EQ(view.pendingMarkerEnd, 0) << "the finish stops at the start";
@@ -84,18 +92,20 @@ TEST(SoundView, KeyStepsOfMarkersAndView)
         { "start stops at 0", true, -100, 0, 400 },
     };
     for (const auto& row : rows) {
-        SoundView view = viewOf(1000, 0, 1000);
+        ShownSound shownView(1000, 0, 1000);
+        SoundView& view = shownView.view;
         view.setSelection(200, 400);
         EXPECT_EQ(view.markerStep(), 10);
         if (row.startMarker)
             view.moveStartMarker(row.steps * view.markerStep());
         else
             view.moveFinishMarker(row.steps * view.markerStep());
-        EXPECT_EQ(view.selectionStart, row.start) << row.name;
-        EXPECT_EQ(view.selectionEnd, row.end) << row.name;
+        EXPECT_EQ(view.selectionStart(), row.start) << row.name;
+        EXPECT_EQ(view.selectionEnd(), row.end) << row.name;
     }
     // Views under 20 (and 100) frames still move by one frame.
-    SoundView small = viewOf(1000, 500, 510);
+    ShownSound shownSmall(1000, 500, 510);
+    SoundView& small = shownSmall.view;
     EXPECT_EQ(small.scrollStep(), 1);
     EXPECT_EQ(small.markerStep(), 1);
     EXPECT_TRUE(small.scrollTo(small.viewStart + small.scrollStep()));
@@ -118,16 +128,19 @@ TEST(SoundView, WheelZoomKeepsTheFrameUnderTheMouse)
         { "out is clamped to the sound", false, 0.5, 750, 2250 },
     };
     for (const auto& row : rows) {
-        SoundView view = viewOf(100000, 1000, 2000);
+        ShownSound shownView(100000, 1000, 2000);
+        SoundView& view = shownView.view;
         EXPECT_TRUE(view.wheelZoom(row.zoomIn, row.fraction)) << row.name;
         EXPECT_EQ(view.viewStart, row.start) << row.name;
         EXPECT_EQ(view.viewEnd, row.end) << row.name;
     }
-    SoundView edge = viewOf(1500, 0, 1000);
+    ShownSound shownEdge(1500, 0, 1000);
+    SoundView& edge = shownEdge.view;
     edge.wheelZoom(false, 0.5);
     EXPECT_EQ(edge.viewStart, 0);
     EXPECT_EQ(edge.viewEnd, 1250);
-    SoundView overview = viewOf(100000, 1000, 2000);
+    ShownSound shownOverview(100000, 1000, 2000);
+    SoundView& overview = shownOverview.view;
     overview.overviewZoom(true, 50000);
     EXPECT_EQ(overview.viewStart, 49625);
     EXPECT_EQ(overview.viewEnd, 50375);

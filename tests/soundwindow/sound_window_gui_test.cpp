@@ -1,7 +1,7 @@
 #include "audiofile/test_support.h"
 #include "document/undo.h"
 #include "soundwindow/transport.h"
-#include "soundwindow/wave_display.h"
+#include "soundwindow/sound_window.h"
 #include "soundwindow/wave_options.h"
 #include "support/qt_application.h"
 #include "support/temporary_store_folder.h"
@@ -21,14 +21,12 @@ namespace {
 // Records what the window asked of playback.
 class RecordingTransport : public Transport {
 public:
-    RecordingTransport() { setTransport(this); }
-    ~RecordingTransport() override { setTransport(nullptr); }
     std::vector<std::string> calls;
     bool playing = false;
 
-    void play(SoundDocument&, int64_t from, int64_t to, bool yellow) override
+    void play(SoundDocument&, int64_t from, int64_t to, PlayCommand command) override
     {
-        calls.push_back((yellow ? "yellow " : "play ") + std::to_string(from) + " " + std::to_string(to));
+        calls.push_back((command == PlayCommand::Second ? "second " : "play ") + std::to_string(from) + " " + std::to_string(to));
         playing = true;
     }
     void stop(SoundDocument&) override
@@ -44,7 +42,7 @@ public:
     bool isFollowingView() const override { return false; }
 };
 
-class SoundWindow : public ::testing::Test, WithApplication {
+class SoundWindowTest : public ::testing::Test, WithApplication {
 protected:
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/stereo.wav";
@@ -54,18 +52,20 @@ protected:
     QMdiSubWindow* window = nullptr;
     ScriptedBoxes boxes;
     RecordingTransport player;
+    EditorContext context;
 
     void SetUp() override
     {
         testApplication();
         if (std::system("sox --version >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "sox is not installed";
-        waveOptions() = WaveOptions {};
+        context.setTransport(&player);
+        boxes.answerFor(host);
         runText("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 2 sine 220 sine 330 vol 0.8");
         host.setCentralWidget(area);
         host.resize(900, 500);
         auto document = std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
-        view = new SoundWindow(std::move(document));
+        view = new SoundWindow(context, std::move(document));
         window = area->addSubWindow(view);
         window->resize(760, 360);
         host.show();
@@ -92,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(SoundWindow, OpensShowingTheWholeSoundInTheSpecifiedLayout)
+TEST_F(SoundWindowTest, OpensShowingTheWholeSoundInTheSpecifiedLayout)
 {
     EXPECT_EQ(view->viewStart(), 0);
     EXPECT_EQ(view->viewEnd(), 88200);
@@ -105,7 +105,7 @@ TEST_F(SoundWindow, OpensShowingTheWholeSoundInTheSpecifiedLayout)
     EXPECT_EQ(view->waveBox->channelAreas(), 2);
 }
 
-TEST_F(SoundWindow, SelectingWithTheMouse)
+TEST_F(SoundWindowTest, SelectingWithTheMouse)
 {
     QWidget* box = view->waveBox;
     int y = box->height() / 4;
@@ -125,7 +125,7 @@ TEST_F(SoundWindow, SelectingWithTheMouse)
     EXPECT_EQ(view->selectionEnd(), map().columnToFrame(400));
 }
 
-TEST_F(SoundWindow, AClickLeftOfTheFinishMovesTheStartMarker)
+TEST_F(SoundWindowTest, AClickLeftOfTheFinishMovesTheStartMarker)
 {
     QWidget* box = view->waveBox;
     view->setSelection(0, map().columnToFrame(500));
@@ -136,9 +136,9 @@ TEST_F(SoundWindow, AClickLeftOfTheFinishMovesTheStartMarker)
     EXPECT_EQ(view->selectionEnd(), map().columnToFrame(600)) << "right of the finish moves the finish";
 }
 
-TEST_F(SoundWindow, MarkerClickModeSetsStartAndFinishWithTheButtons)
+TEST_F(SoundWindowTest, MarkerClickModeSetsStartAndFinishWithTheButtons)
 {
-    waveOptions().markerClickMode = true;
+    context.waveOptions.markerClickMode = true;
     QWidget* box = view->waveBox;
     view->setSelection(0, 88200);
     int y = 2; // off the trace
@@ -154,7 +154,7 @@ TEST_F(SoundWindow, MarkerClickModeSetsStartAndFinishWithTheButtons)
     EXPECT_EQ(view->selectionEnd(), map().columnToFrame(420));
 }
 
-TEST_F(SoundWindow, DraggingTheStartMarkerStopsAtTheFinish)
+TEST_F(SoundWindowTest, DraggingTheStartMarkerStopsAtTheFinish)
 {
     QWidget* box = view->waveBox;
     int64_t start = map().columnToFrame(100), finish = map().columnToFrame(300);
@@ -169,7 +169,7 @@ TEST_F(SoundWindow, DraggingTheStartMarkerStopsAtTheFinish)
     EXPECT_EQ(view->selectionEnd(), finish);
 }
 
-TEST_F(SoundWindow, ShiftArrowsMoveTheMarkers)
+TEST_F(SoundWindowTest, ShiftArrowsMoveTheMarkers)
 {
     view->setView(10000, 20000); // marker step 100 frames, scroll step 500
     view->setSelection(12000, 15000);
@@ -200,7 +200,7 @@ TEST_F(SoundWindow, ShiftArrowsMoveTheMarkers)
     EXPECT_EQ(view->selectionEnd(), 14950);
 }
 
-TEST_F(SoundWindow, WheelZoomKeepsTheViewEdgeUnderTheMouse)
+TEST_F(SoundWindowTest, WheelZoomKeepsTheViewEdgeUnderTheMouse)
 {
     QWidget* box = view->waveBox;
     int right = box->width() - 1;
@@ -218,7 +218,7 @@ TEST_F(SoundWindow, WheelZoomKeepsTheViewEdgeUnderTheMouse)
     waitForPeaks();
 }
 
-TEST_F(SoundWindow, ControlWheelZoomsTheAmplitudeAndShowsTheVerticalBar)
+TEST_F(SoundWindowTest, ControlWheelZoomsTheAmplitudeAndShowsTheVerticalBar)
 {
     QWidget* box = view->waveBox;
     wheel(box, QPoint(50, box->height() - 1), 120, Qt::ControlModifier);
@@ -233,7 +233,7 @@ TEST_F(SoundWindow, ControlWheelZoomsTheAmplitudeAndShowsTheVerticalBar)
     EXPECT_FALSE(view->vBar->isVisible());
 }
 
-TEST_F(SoundWindow, CloseQuestionFollowsTheScriptedAnswer)
+TEST_F(SoundWindowTest, CloseQuestionFollowsTheScriptedAnswer)
 {
     view->document().modified = true;
     const QString question = QString::fromUtf8("\"stereo.wav\" изменен.\n\nСохранить изменения?");
@@ -265,7 +265,7 @@ TEST_F(SoundWindow, CloseQuestionFollowsTheScriptedAnswer)
     }
 }
 
-TEST_F(SoundWindow, NoClosesWithoutSavingAndAnUnmodifiedSoundAsksNothing)
+TEST_F(SoundWindowTest, NoClosesWithoutSavingAndAnUnmodifiedSoundAsksNothing)
 {
     view->document().modified = true;
     boxes.answer = MessageBoxes::No;
@@ -278,13 +278,13 @@ TEST_F(SoundWindow, NoClosesWithoutSavingAndAnUnmodifiedSoundAsksNothing)
         << "playback of the window stops first";
 }
 
-TEST_F(SoundWindow, AnUnmodifiedSoundClosesWithoutAQuestion)
+TEST_F(SoundWindowTest, AnUnmodifiedSoundClosesWithoutAQuestion)
 {
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(boxes.questions.isEmpty());
 }
 
-TEST_F(SoundWindow, HomeAndEndScrollToTheMarkersAndWithCtrlToTheEnds)
+TEST_F(SoundWindowTest, HomeAndEndScrollToTheMarkersAndWithCtrlToTheEnds)
 {
     view->setView(30000, 40000);
     view->setSelection(10000, 60000);
@@ -307,18 +307,18 @@ TEST_F(SoundWindow, HomeAndEndScrollToTheMarkersAndWithCtrlToTheEnds)
     }
 }
 
-TEST_F(SoundWindow, SpaceAndEscapeGoToTheTransport)
+TEST_F(SoundWindowTest, SpaceAndEscapeGoToTheTransport)
 {
     view->setSelection(1000, 5000);
     QTest::keyClick(view, Qt::Key_Space);
     QTest::keyClick(view, Qt::Key_Space);
     QTest::keyClick(view, Qt::Key_Space, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_Escape, Qt::ControlModifier);
-    std::vector<std::string> expected { "play 1000 5000", "stop", "yellow 1000 5000", "stop recording" };
+    std::vector<std::string> expected { "play 1000 5000", "stop", "second 1000 5000", "stop recording" };
     EXPECT_EQ(player.calls, expected);
 }
 
-TEST_F(SoundWindow, MovingThePlayCursorRepaintsWithoutRescanning)
+TEST_F(SoundWindowTest, MovingThePlayCursorRepaintsWithoutRescanning)
 {
     int scans = view->waveBox->scansRequested();
     for (int64_t frame = 0; frame < 88200; frame += 4410) {
@@ -329,9 +329,9 @@ TEST_F(SoundWindow, MovingThePlayCursorRepaintsWithoutRescanning)
     EXPECT_TRUE(view->waveBox->scanComplete());
 }
 
-TEST_F(SoundWindow, ScrollLockFollowsThePlayCursorOnlyInLongViews)
+TEST_F(SoundWindowTest, ScrollLockFollowsThePlayCursorOnlyInLongViews)
 {
-    waveOptions().scrollLock = true;
+    context.waveOptions.scrollLock = true;
     view->setView(0, 4410); // 0.1 s: too short to follow
     view->waveBox->setPlayCursor(50000);
     EXPECT_EQ(view->viewStart(), 0);
@@ -340,7 +340,7 @@ TEST_F(SoundWindow, ScrollLockFollowsThePlayCursorOnlyInLongViews)
     EXPECT_EQ(view->viewStart(), 60000 - 0 > 88200 - 22050 ? 88200 - 22050 : 60000);
 }
 
-TEST_F(SoundWindow, RightClickMenusAndTheirCommands)
+TEST_F(SoundWindowTest, RightClickMenusAndTheirCommands)
 {
     QWidget* box = view->waveBox;
     view->setSelection(0, 88200);
@@ -370,7 +370,7 @@ TEST_F(SoundWindow, RightClickMenusAndTheirCommands)
     EXPECT_EQ(view->viewEnd(), to);
 }
 
-TEST_F(SoundWindow, CueMenuItemsFollowTheCueAndTheMarkers)
+TEST_F(SoundWindowTest, CueMenuItemsFollowTheCueAndTheMarkers)
 {
     Oap::CuePoint cue;
     cue.position = 1.5; // frame 66150
@@ -397,7 +397,7 @@ TEST_F(SoundWindow, CueMenuItemsFollowTheCueAndTheMarkers)
     EXPECT_STREQ(view->document().undoName(), "Move Cue");
 }
 
-TEST_F(SoundWindow, DraggingACueMovesItAsOneUndoStep)
+TEST_F(SoundWindowTest, DraggingACueMovesItAsOneUndoStep)
 {
     Oap::CuePoint cue;
     cue.position = 0.5;
@@ -418,16 +418,16 @@ TEST_F(SoundWindow, DraggingACueMovesItAsOneUndoStep)
     EXPECT_EQ(CueBox::hintOf(longName.c_str(), nullptr), QString(60, 'a') + "...");
 }
 
-TEST_F(SoundWindow, AnEditStopsTheScanAndTheWindowFollowsTheNewLength)
+TEST_F(SoundWindowTest, AnEditStopsTheScanAndTheWindowFollowsTheNewLength)
 {
     view->setSelection(0, 44100);
     view->document().deleteSelection(true);
     view->documentChanged();
-    EXPECT_EQ(view->view().length, 44100);
+    EXPECT_EQ(view->view().length(), 44100);
     EXPECT_LE(view->viewEnd(), 44100);
     waitForPeaks();
     view->undo();
-    EXPECT_EQ(view->view().length, 88200);
+    EXPECT_EQ(view->view().length(), 88200);
     waitForPeaks();
 }
 
@@ -439,7 +439,7 @@ std::vector<float> framesAt(SoundDocument& document, int64_t position, int32_t c
     return frames;
 }
 
-TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
+TEST_F(SoundWindowTest, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
 {
     WaveBox* box = view->waveBox;
     int columns = box->width();
@@ -478,7 +478,7 @@ TEST_F(SoundWindow, DrawingOnTheTraceReplacesThoseFramesAsOneUndoStep)
     waitForPeaks();
 }
 
-TEST_F(SoundWindow, ARightPressDiscardsADrawing)
+TEST_F(SoundWindowTest, ARightPressDiscardsADrawing)
 {
     WaveBox* box = view->waveBox;
     view->setView(1000, 1000 + box->width());
@@ -493,7 +493,7 @@ TEST_F(SoundWindow, ARightPressDiscardsADrawing)
     waitForPeaks();
 }
 
-TEST_F(SoundWindow, ScrollBarsStepByTheViewLength)
+TEST_F(SoundWindowTest, ScrollBarsStepByTheViewLength)
 {
     view->setView(10000, 20000);
     struct Row {
@@ -525,9 +525,9 @@ TEST_F(SoundWindow, ScrollBarsStepByTheViewLength)
     EXPECT_FLOAT_EQ(view->amplitudeLow(), 0.0f);
 }
 
-TEST_F(SoundWindow, TheScrollWheelModeActsAsTheArrowKeys)
+TEST_F(SoundWindowTest, TheScrollWheelModeActsAsTheArrowKeys)
 {
-    waveOptions().mouseWheel = 2;
+    context.waveOptions.mouseWheel = 2;
     view->setView(10000, 20000);
     wheel(view->waveBox, QPoint(10, 10), -120);
     EXPECT_EQ(view->viewStart(), 10500) << "towards the user is Right";
@@ -536,12 +536,12 @@ TEST_F(SoundWindow, TheScrollWheelModeActsAsTheArrowKeys)
     view->setAmplitudeRange(-0.5f, 0.5f);
     wheel(view->waveBox, QPoint(10, 10), 120, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(view->amplitudeHigh(), 0.6f) << "with Ctrl, away from the user is Up";
-    waveOptions().mouseWheel = 1;
+    context.waveOptions.mouseWheel = 1;
     wheel(view->waveBox, QPoint(10, 10), 120);
     EXPECT_EQ(view->viewStart(), 10000) << "the speed mode belongs to the main window";
 }
 
-TEST_F(SoundWindow, AGrowingRecordingIsRescannedBehindTheCursor)
+TEST_F(SoundWindowTest, AGrowingRecordingIsRescannedBehindTheCursor)
 {
     WaveBox* box = view->waveBox;
     FrameMapping whole = map();
@@ -560,9 +560,9 @@ TEST_F(SoundWindow, AGrowingRecordingIsRescannedBehindTheCursor)
     box->setRecordCursor(-1);
 }
 
-TEST_F(SoundWindow, WithoutTheScanThreadScansAreFinishedAtOnce)
+TEST_F(SoundWindowTest, WithoutTheScanThreadScansAreFinishedAtOnce)
 {
-    waveOptions().disableWaveformThread = true;
+    context.waveOptions.disableWaveformThread = true;
     view->setView(5000, 45000);
     view->waveBox->repaint();
     EXPECT_TRUE(view->waveBox->scanComplete()) << "the request waited for its scan";
@@ -574,8 +574,9 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
 {
     testApplication();
     ScriptedBoxes boxes;
-    waveOptions() = WaveOptions {};
-    SoundWindow empty(std::make_unique<SoundDocument>());
+    EditorContext context;
+    SoundWindow empty(context, std::make_unique<SoundDocument>());
+    boxes.answerFor(empty);
     empty.resize(400, 200);
     empty.show();
     empty.repaint();
@@ -595,7 +596,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/short.wav";
     runText("sox -n -r 8000 -c 2 -b 16 '" + path + "' synth 0.5 sine 100");
-    SoundWindow narrow(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    SoundWindow narrow(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     narrow.resize(37, 200); // a wave box of one pixel
     narrow.show();
     QApplication::processEvents();
@@ -616,21 +617,20 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/five.wav";
     runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");
-    waveOptions() = WaveOptions {};
-    waveOptions().initialZoom = 3;
-    SoundWindow view(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    EditorContext context;
+    context.waveOptions.initialZoom = 3;
+    SoundWindow view(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view.resize(600, 300);
     view.show();
     QApplication::processEvents();
     EXPECT_EQ(view.viewStart(), 0);
     EXPECT_EQ(view.viewEnd(), 40000);
-    waveOptions().initialZoom = 2;
-    SoundWindow second(std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    context.waveOptions.initialZoom = 2;
+    SoundWindow second(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     second.resize(600, 300);
     second.show();
     QApplication::processEvents();
     EXPECT_EQ(second.viewEnd(), 8000) << "one second";
-    waveOptions() = WaveOptions {};
 }
 
 } // namespace

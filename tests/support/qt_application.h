@@ -3,6 +3,7 @@
 #include "controls/messages.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QStringList>
 
 // One application object for a test program of widgets; the tests run with
@@ -25,11 +26,11 @@ struct WithApplication {
     WithApplication() { testApplication(); }
 };
 
-// Answers the boxes from a script and keeps what they said.
+// Answers the boxes of a window from a script and keeps what they said.
 class ScriptedBoxes : public MessageBoxes {
 public:
-    ScriptedBoxes() { setMessageBoxes(this); }
-    ~ScriptedBoxes() override { setMessageBoxes(nullptr); }
+    // These boxes answer for the window and everything inside it.
+    void answerFor(QWidget& window) { installMessageBoxes(window, this); }
 
     QStringList warnings;
     QStringList questions;

@@ -77,8 +77,9 @@ private:
     ChainEditor& form_;
 };
 
-ChainEditor::ChainEditor(SoundDocument& document, QWidget* parent)
+ChainEditor::ChainEditor(SoundDocument& document, const EffectDialogContext& context, QWidget* parent)
     : PresetPanel(parent)
+    , context_(context)
     , train_(std::make_unique<TrainEffect>(document))
 {
     setObjectName(QStringLiteral("ChainForm"));
@@ -121,7 +122,7 @@ ChainEditor::ChainEditor(SoundDocument& document, QWidget* parent)
     auto* previewRow = new QHBoxLayout(previewFrame);
     previewRow->addWidget(previewPlay);
     previewRow->addWidget(previewStop);
-    previewFrame->setVisible(effectPreview() != nullptr);
+    previewFrame->setVisible(context_.previewPlayer != nullptr);
 
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
@@ -191,7 +192,7 @@ bool ChainEditor::addEffect(const QString& location)
     previewStopClick();
     if (auto failure = createFromLocation(location.toStdString(), *train_)) {
         QString name = text(splitEffectLocation(location.toStdString()).displayName);
-        messageBoxes().warning(this, name + QStringLiteral(": ") + text(*failure));
+        messageBoxesFor(this).warning(this, name + QStringLiteral(": ") + text(*failure));
         return false;
     }
     placeLink(dynamic_cast<Ofx::Effect&>(*train_->last()));
@@ -242,10 +243,10 @@ void ChainEditor::chainButtonClick(ChainLinkButton& link)
     previewStopClick();
     settingsOpen_ = true;
     updateButtons();
-    auto failure = showSettings(link.effect(), this, train_.get());
+    auto failure = showSettings(link.effect(), this, context_, train_.get());
     settingsOpen_ = false;
     if (failure && *failure == "The effect does not have any settings.")
-        messageBoxes().warning(this, link.text() + QStringLiteral(": ") + text(*failure));
+        messageBoxesFor(this).warning(this, link.text() + QStringLiteral(": ") + text(*failure));
     else
         changed_ = true;
     updateButtons();
@@ -254,7 +255,7 @@ void ChainEditor::chainButtonClick(ChainLinkButton& link)
 
 void ChainEditor::previewPlayClick()
 {
-    EffectPreview* preview = effectPreview();
+    EffectPreview* preview = context_.previewPlayer;
     if (!preview || links_.empty())
         return;
     preview->stop();
@@ -264,7 +265,7 @@ void ChainEditor::previewPlayClick()
 
 void ChainEditor::previewStopClick()
 {
-    if (EffectPreview* preview = effectPreview(); preview && preview->playing())
+    if (EffectPreview* preview = context_.previewPlayer; preview && preview->playing())
         preview->stop();
 }
 
@@ -285,7 +286,7 @@ bool ChainEditor::loadPreset(const QString& name)
     updateButtons();
     // A failure is told in the chain's own words, not as a preset's.
     if (failure)
-        messageBoxes().warning(this, text(*failure));
+        messageBoxesFor(this).warning(this, text(*failure));
     return true;
 }
 
@@ -318,7 +319,7 @@ bool ChainEditor::closeQuery()
 
 void ChainEditor::reject()
 {
-    if (changed_ && !links_.empty() && !messageBoxes().confirm(this, QString::fromUtf8(unsavedQuestion)))
+    if (changed_ && !links_.empty() && !messageBoxesFor(this).confirm(this, QString::fromUtf8(unsavedQuestion)))
         return;
     previewStopClick();
     PresetPanel::reject();

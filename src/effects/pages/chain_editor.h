@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/pages/effect_preview.h"
 #include "effects/pages/preset_panel.h"
 
 #include <QPushButton>
@@ -38,7 +39,7 @@ public:
     static constexpr const char* unsavedQuestion
         = "Пакет фильтров не сохранен.\nНажмите OK для продолжения или\nОтмена, затем сохраните пакет как заготовку.";
 
-    explicit ChainEditor(SoundDocument& document, QWidget* parent = nullptr);
+    ChainEditor(SoundDocument& document, const EffectDialogContext& context, QWidget* parent = nullptr);
     ~ChainEditor() override;
 
     EffectTree* effectSelectFrame;
@@ -76,6 +77,7 @@ protected:
 
 private:
     friend class LinkBuilder;
+    EffectDialogContext context_;
     void placeLink(Ofx::Effect& effect);
     void dropLastEffect();
     void updateButtons();

@@ -13,6 +13,10 @@ public:
     virtual bool playing() const = 0;
 };
 
-// None: the dialogs hide their preview buttons. Not owned.
-void setEffectPreview(EffectPreview* preview);
-EffectPreview* effectPreview();
+// What the editor hands its effect dialogs: the player their previews go
+// through (none hides the preview buttons; not owned) and whether OK keeps
+// the settings as the effect's "Default" preset.
+struct EffectDialogContext {
+    EffectPreview* previewPlayer = nullptr;
+    bool updateDefaultPreset = false;
+};

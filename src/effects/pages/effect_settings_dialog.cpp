@@ -18,9 +18,6 @@
 
 namespace {
 
-EffectPreview* installedPreview = nullptr;
-bool updateDefault = false;
-
 QString text(const std::string& value)
 {
     return QString::fromStdString(value);
@@ -50,15 +47,6 @@ private:
 
 } // namespace
 
-void setEffectPreview(EffectPreview* preview)
-{
-    installedPreview = preview;
-}
-
-EffectPreview* effectPreview()
-{
-    return installedPreview;
-}
 
 PresetPageFrame::PresetPageFrame(Obase::PluginObject& object, const QString& group, QWidget* parent)
     : PresetPanel(parent)
@@ -102,14 +90,11 @@ bool PresetPageFrame::deletePreset(const QString& name)
     return ::deletePreset(group_, object_, name.toStdString());
 }
 
-void EffectSettingsDialog::setUpdateDefaultPreset(bool update)
-{
-    updateDefault = update;
-}
-
-EffectSettingsDialog::EffectSettingsDialog(Ofx::Effect& effect, Train* previewTrain, QWidget* parent)
+EffectSettingsDialog::EffectSettingsDialog(
+    Ofx::Effect& effect, const EffectDialogContext& context, Train* previewTrain, QWidget* parent)
     : PresetPageFrame(effect, QStringLiteral("Effect\\"), parent)
-    , previewTrain_(installedPreview ? previewTrain : nullptr)
+    , context_(context)
+    , previewTrain_(context.previewPlayer ? previewTrain : nullptr)
 {
     setObjectName(QStringLiteral("EffectWrapper"));
     setWindowTitle(QString::fromUtf8(effect.Name()));
@@ -201,7 +186,7 @@ void EffectSettingsDialog::idle()
 {
     bool canApply = page_ && (page_->pageFlags() & Obase::PageCanApply);
     buttonApply->setVisible(canApply);
-    bool previewing = previewTrain_ && installedPreview && installedPreview->playing();
+    bool previewing = previewTrain_ && context_.previewPlayer && context_.previewPlayer->playing();
     buttonApply->setEnabled(canApply && previewing);
     applyAction->setEnabled(canApply && previewing);
     if (page_)
@@ -216,21 +201,21 @@ void EffectSettingsDialog::applyClick()
 
 void EffectSettingsDialog::previewPlayClick()
 {
-    if (!previewTrain_ || !installedPreview)
+    if (!previewTrain_ || !context_.previewPlayer)
         return;
-    installedPreview->stop();
+    context_.previewPlayer->stop();
     if (previewTrain_->position() != 0)
         previewTrain_->reset();
     if (page_ && !page_->apply())
         return;
-    installedPreview->play(*previewTrain_);
+    context_.previewPlayer->play(*previewTrain_);
     idle();
 }
 
 void EffectSettingsDialog::previewStopClick()
 {
-    if (previewTrain_ && installedPreview && installedPreview->playing())
-        installedPreview->stop();
+    if (previewTrain_ && context_.previewPlayer && context_.previewPlayer->playing())
+        context_.previewPlayer->stop();
 }
 
 void EffectSettingsDialog::buttonOkClick()
@@ -258,7 +243,7 @@ void EffectSettingsDialog::done(int result)
     if (result == QDialog::Accepted) {
         if (!validate(true) || (page_ && !page_->apply()))
             return;
-        if (updateDefault)
+        if (context_.updateDefaultPreset)
             ::savePreset(group_, object_, defaultPresetName);
     }
     previewStopClick();
@@ -267,11 +252,12 @@ void EffectSettingsDialog::done(int result)
     PresetPageFrame::done(result);
 }
 
-std::optional<std::string> showSettings(Ofx::Effect& effect, QWidget* owner, Train* previewTrain)
+std::optional<std::string> showSettings(
+    Ofx::Effect& effect, QWidget* owner, const EffectDialogContext& context, Train* previewTrain)
 {
     if (!(effect.Flags() & Ofx::HasSettings) || !effect.CreatePage())
         return std::string("The effect does not have any settings.");
-    EffectSettingsDialog dialog(effect, previewTrain, owner);
+    EffectSettingsDialog dialog(effect, context, previewTrain, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::string("Settings cancelled.");
     return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/pages/effect_preview.h"
 #include "effects/pages/preset_panel.h"
 #include "ostrevan/effect.h"
 
@@ -40,7 +41,8 @@ protected:
 class EffectSettingsDialog final : public PresetPageFrame {
     Q_OBJECT
 public:
-    EffectSettingsDialog(Ofx::Effect& effect, Train* previewTrain, QWidget* parent = nullptr);
+    EffectSettingsDialog(Ofx::Effect& effect, const EffectDialogContext& context, Train* previewTrain,
+                         QWidget* parent = nullptr);
     ~EffectSettingsDialog() override;
 
     QWidget* pagePanel;
@@ -54,8 +56,6 @@ public:
     QAction* previewAction;
     QAction* stopAction;
 
-    // The "Default" preset takes the settings on OK when set.
-    static void setUpdateDefaultPreset(bool update);
 
     void previewPlayClick();
     void previewStopClick();
@@ -70,9 +70,11 @@ protected:
 private:
     void idle();
 
+    EffectDialogContext context_;
     Train* previewTrain_;
 };
 
 // Runs the effect's settings dialog over owner; none on OK, else the reason
 // ("Settings cancelled.", or "The effect does not have any settings.").
-std::optional<std::string> showSettings(Ofx::Effect& effect, QWidget* owner, Train* previewTrain);
+std::optional<std::string> showSettings(
+    Ofx::Effect& effect, QWidget* owner, const EffectDialogContext& context, Train* previewTrain);

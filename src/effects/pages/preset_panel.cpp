@@ -84,7 +84,7 @@ void PresetPanel::presetBoxChange()
 {
     QString text = presetBox->currentText();
     if (entryNamed(text) >= 0 && presetBox->currentIndex() >= 0 && !loadPreset(text))
-        messageBoxes().warning(this, QStringLiteral("The preset could not be loaded: ") + text);
+        messageBoxesFor(this).warning(this, QStringLiteral("The preset could not be loaded: ") + text);
     updateButtons();
 }
 
@@ -95,11 +95,11 @@ void PresetPanel::addPresetClick()
         return;
     bool exists = entryNamed(text) >= 0;
     if (exists
-        && messageBoxes().question(this, QStringLiteral("Переписать заготовку с текущими настройками?\n\n") + text)
+        && messageBoxesFor(this).question(this, QStringLiteral("Переписать заготовку с текущими настройками?\n\n") + text)
             != MessageBoxes::Yes)
         return;
     if (!savePreset(text)) {
-        messageBoxes().warning(this, QStringLiteral("The preset could not be saved: ") + text);
+        messageBoxesFor(this).warning(this, QStringLiteral("The preset could not be saved: ") + text);
         return;
     }
     if (!exists)
@@ -114,7 +114,7 @@ void PresetPanel::removePresetClick()
     int named = entryNamed(text);
     if (named < 0)
         return;
-    if (messageBoxes().question(this, QStringLiteral("Удалить заготовку?\n\n") + text) != MessageBoxes::Yes)
+    if (messageBoxesFor(this).question(this, QStringLiteral("Удалить заготовку?\n\n") + text) != MessageBoxes::Yes)
         return;
     deletePreset(text);
     presetBox->removeItem(named);

@@ -51,7 +51,7 @@ ShapePage::ShapePage(EffectShape& effect, QWidget* parent)
     auto field = [this](const char* name, const char* caption, int decimals) {
         auto* edit = new NumberEdit(this);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->label_ = QString::fromUtf8(caption);
+        edit->label = QString::fromUtf8(caption);
         edit->decimal = decimals;
         edit->setFixedWidth(80);
         return edit;
@@ -159,19 +159,19 @@ void ShapePage::shapeBoxPointChange()
 
 void ShapePage::addPointClick()
 {
-    shapeBox->Add();
+    shapeBox->addPoint();
     pushShape();
     showPoint();
 }
 
 void ShapePage::removePointClick()
 {
-    shapeBox->Remove();
+    shapeBox->removePoint();
     pushShape();
     showPoint();
 }
 
-// Insert and Delete add and remove points; Page Up and Down step through them.
+// Insert and Delete add and remove points; PageUp and PageDown step through them.
 void ShapePage::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "soundwindow/transport.h"
+#include "soundwindow/wave_options.h"
+
+// What the sound windows of one editor share: the display options they
+// follow and the transport they play through. Whoever makes the windows
+// owns it and hands it to each of them; every test makes its own.
+class EditorContext {
+public:
+    WaveOptions waveOptions;
+
+    Transport& transport() const { return *transport_; }
+    // Not owned; none puts the silent stand-in back.
+    void setTransport(Transport* transport) { transport_ = transport ? transport : &silent_; }
+
+private:
+    SilentTransport silent_;
+    Transport* transport_ = &silent_;
+};
