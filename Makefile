@@ -1,26 +1,46 @@
 # make run / make test work on a fresh Debian 12 machine: missing packages
 # are installed first, then CMake configures with Ninja into build/.
 BUILD      ?= build
+BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run test test-asan test-tsan bench clean
+.PHONY: all deps build run run-check test test-asan test-tsan bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# Configures build folder $(1) with the arguments $(2) and CMAKE_ARGS, with
+# $(3) before cmake (compilers), unless it was configured with the same
+# ones: they are kept in $(1)/configure-args. Other arguments configure it
+# afresh, so that an option left out does not linger in the cache.
+shell_quoted = '$(subst ','\'',$(strip $(1)))'
+define configure
+	@args=$(call shell_quoted,$(3) $(GENERATOR) $(2) $(CMAKE_ARGS)); \
+	if [ ! -f $(1)/build.ninja ] || [ "$$(cat $(1)/configure-args 2>/dev/null)" != "$$args" ]; then \
+		rm -f $(1)/configure-args; \
+		fresh=; [ -f $(1)/CMakeCache.txt ] && fresh=--fresh; \
+		$(3) cmake $$fresh -S . -B $(1) $(GENERATOR) $(2) $(CMAKE_ARGS) && printf '%s\n' "$$args" >$(1)/configure-args; \
+	fi
+endef
+
 define configure_and_build
-	@if [ ! -f $(1)/build.ninja ]; then cmake -S . -B $(1) $(GENERATOR) $(2) $(CMAKE_ARGS); fi
+	$(call configure,$(1),$(2))
 	@cmake --build $(1) -j $(JOBS)
 endef
 
 build: deps
-	$(call configure_and_build,$(BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	$(call configure_and_build,$(BUILD),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE))
 
-run: build
+# Without a display the editor cannot start: say so before building.
+run-check:
+	@scripts/run-editor --check-display
+
+run: run-check
+	@$(MAKE) --no-print-directory build
 	@scripts/run-editor $(BUILD)
 
 test: build
@@ -53,11 +73,11 @@ clean:
 # AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings.
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
+FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
+	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 .PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings
 fuzz-build: deps
-	@if [ ! -f $(FUZZ_BUILD)/build.ninja ]; then CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) \
-		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
-		-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $(CMAKE_ARGS); fi
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz
 	@/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_BUILD)/seeds-wave $(FUZZ_BUILD)/seeds-cue
 fuzz-wave: fuzz-build

@@ -20,7 +20,7 @@ import tempfile
 import time
 import wave
 
-from cli_vs_sox import RUNS, best
+from bench_cli_vs_sox import RUNS, best
 
 try:
     import numpy

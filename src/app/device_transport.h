@@ -11,9 +11,8 @@
 #include <memory>
 #include <string>
 
-// The sound windows' transport over the output device: until the control
-// window exists, the editor plays through this. The device opens on the
-// first play.
+// The sound windows' transport over the output device, which the editor
+// plays through. The device opens on the first play.
 class DeviceTransport final : public Transport, public EffectPreview {
 public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);

@@ -428,8 +428,8 @@ void MainWindow::idle()
                 closeAfterPlaying(document);
         }
     }
-    // Recording needs the control window; its request waits for it, and
-    // "close" closes once nothing is left to play or record.
+    // A recording request holds "close" back, which otherwise closes once
+    // nothing is left to play.
     if (pending_ & PendingClose && !(pending_ & PendingRecord) && !closeTimer_) {
         pending_ = 0;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -44,7 +44,7 @@ protected:
     // Drops the type's reading state after Close or a failed Open.
     virtual void closeFile() { }
 
-    // A Yes/No question with the default Yes; No cancels (code 17).
+    // A Yes/No question with the default Yes; No cancels (Oerr::Cancelled).
     void askOrCancel(const char* message);
     // Derived destructors call this while their overrides still exist.
     void shutdown();

@@ -15,7 +15,7 @@ public:
 
     CompressedWaveCodec(const WaveRecord& record, Direction direction);
 
-    // Opens the stream; no codec for the record is code 12.
+    // Opens the stream; no codec for the record is Oerr::NoCodec.
     void open();
     void reset();
     // One conversion step between file bytes and float bytes. inputBytes

@@ -119,7 +119,7 @@ SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequ
         if (code == 0)
             code = finished;
     }
-    // Code 1 means the file was never created, so the name is not ours.
+    // CannotCreate means the file was never created, so the name is not ours.
     if (code != 0 && code != Oerr::CannotCreate)
         ::unlink(request.path.c_str());
     result.code = code;

@@ -5,7 +5,8 @@
 
 // A thin owner of a POSIX file descriptor with 64-bit positions. Once
 // raiseErrors(true) is set, a failing read, write or seek throws
-// Oerr::Exception with code 3, 4 or 5; before that, failures are results.
+// Oerr::Exception with CannotRead, CannotWrite or CannotSeek; before that,
+// failures are results.
 class File {
 public:
     enum class Origin { Start, Current, End };

@@ -8,8 +8,8 @@
 // What the device threads need of the platform's sound output and capture:
 // a looping output buffer with a play cursor that the platform advances, and
 // a looping capture buffer with a read cursor. ALSA provides them in
-// alsa_backend.cpp; fake_backend.cpp provides them over a clock that tests
-// step.
+// alsa_backend.cpp; the tests' fake card (tests/support/fake_backend.cpp)
+// provides them over a clock the tests step.
 
 // Two channels at rate, 16, 24 (three little-endian bytes) or 32 bits (float).
 struct DeviceFormat {

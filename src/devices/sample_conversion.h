@@ -2,12 +2,8 @@
 
 #include <cstdint>
 
-// Device samples to and from floats. Output clips to −1…1 and rounds to the
-// nearest integer; capture divides 16-bit samples by 32767 and reads 24-bit
-// ones as the upper three bytes of a 32-bit integer.
-
-constexpr float scale16 = 32767.0f;
-constexpr float scale24 = 8388607.0f;
+// Device samples to and from floats, by the same rules as the 16- and 24-bit
+// file samples (base/sample_scale.h); 32-bit device samples are floats.
 
 // samples floats into bits-wide device samples at out.
 void floatsToDevice(const float* samples, int64_t count, int32_t bits, uint8_t* out);

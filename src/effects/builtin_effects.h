@@ -5,9 +5,9 @@
 #include <array>
 
 // The editor's own effect module, "Ostrevan*": its table of entries in the
-// order menus and chains know them, and the effects built so far. An entry
-// whose effect is not built yet stays in the table, and create answers none
-// for it, so its command is shown but disabled.
+// order menus and chains know them, and the effects it makes. An entry that
+// has no effect of its own stays in the table, and create answers none for
+// it, so its command is shown but disabled.
 
 constexpr const char* builtinEffectModuleName = "Ostrevan*";
 
@@ -28,7 +28,7 @@ constexpr Entry fadeIn{"Нарастание", 0x0801, 1080};
 const Ofx::Interface& builtinEffectInterface();
 
 // A new effect by its exact display name; none for an unknown name or an
-// effect that is not built yet.
+// entry that has no effect.
 Ofx::Effect* createBuiltinEffect(const char* displayName);
 // Whether the effect of that display name can be created.
 bool builtinEffectAvailable(const char* displayName);

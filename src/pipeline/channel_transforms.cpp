@@ -225,21 +225,3 @@ int32_t TransformVolume::read(float* buffer, int32_t count)
         applyVolume(buffer, got);
     return got;
 }
-
-int32_t TransformBalance::read(float* buffer, int32_t count)
-{
-    int32_t got = source->read(buffer, count);
-    if (got <= 0)
-        return got;
-    if (channelCount < 2) {
-        applyVolume(buffer, got);
-        return got;
-    }
-    float left = leftGain_.load(std::memory_order_relaxed) * (balance_ > 0 ? 1 - balance_ : 1);
-    float right = rightGain_.load(std::memory_order_relaxed) * (balance_ >= 0 ? 1 : 1 + balance_);
-    for (int32_t i = 0; i < got; ++i) {
-        buffer[2 * i] *= left;
-        buffer[2 * i + 1] *= right;
-    }
-    return got;
-}

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Transforms that work on some of the channels: the selection helper and
-// reversal, mono/stereo conversion, channel combination, volume and balance.
+// reversal, mono/stereo conversion, channel combination and volume.
 
 // Knows which channels the mask selects. The helpers share one Transform
 // base, so a class built from several of them has one source and one mask.
@@ -100,21 +100,6 @@ protected:
 
     std::atomic<float> leftGain_;
     std::atomic<float> rightGain_;
-};
-
-// Volume with a balance b from −1 (left) to 1 (right): the side away from
-// which the balance moves is attenuated, the other keeps its gain.
-class TransformBalance : public TransformVolume {
-public:
-    TransformBalance(float leftGain, float rightGain, float balance)
-        : TransformVolume(leftGain, rightGain)
-        , balance_(balance)
-    {
-    }
-    int32_t read(float* buffer, int32_t count) override;
-
-private:
-    float balance_;
 };
 
 // Plain loops over a block, shared with effects that scale or combine.

@@ -47,11 +47,12 @@ public:
 
     // Pumps the train to its end in blocks of 8192 frames: the frames read.
     // A transform's error is raised as Oerr::Exception with its code, and a
-    // cancel in the progress object as code 17; the progress is ended first.
+    // cancel in the progress object as Oerr::Cancelled; the progress is ended
+    // first.
     int64_t run();
 
     // Appends a transform made for this train: a refused one is destroyed
-    // and reported as code 20.
+    // and reported as Oerr::InvalidParameter.
     void appendOwn(Ofx::Transform* transform);
 
 protected:

@@ -1,5 +1,6 @@
 #include "soundwindow/wave_box.h"
 
+#include "base/sample_scale.h"
 #include "controls/axis_ticks.h"
 #include "controls/time_text.h"
 #include "soundwindow/wave_display.h"
@@ -231,12 +232,12 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
                 lines.emplace_back(-gain, label);
             }
         } else {
-            // The grid's unit: −1..1, 16-bit or 8-bit integers.
+            // The grid's unit: −1..1, 16-bit or 8-bit integers, as files store them.
             auto toUnit = [grid](double a) {
-                return grid == 2 ? (a + 1) / 2 * 65535 - 32768 : grid == 3 ? (a + 1) / 2 * 255 : a;
+                return grid == 2 ? a * SampleScale::signed16 : grid == 3 ? (a + 1) * SampleScale::unsigned8 : a;
             };
             auto fromUnit = [grid](double v) {
-                return grid == 2 ? (v + 32768) / 65535 * 2 - 1 : grid == 3 ? v / 255 * 2 - 1 : v;
+                return grid == 2 ? v / SampleScale::signed16 : grid == 3 ? v / SampleScale::unsigned8 - 1 : v;
             };
             double low = toUnit(rowMap.low), high = toUnit(rowMap.high);
             AxisStep amplitudeStep;
@@ -507,9 +508,9 @@ void WaveBox::mouseMoveEvent(QMouseEvent* event)
             QString text = QString::number(whole) + QString::asprintf(".%05d, ", fraction);
             int grid = form_.options().amplitudeGrid;
             if (grid == 2)
-                text += QString::number(std::lround((value + 1) / 2 * 65535 - 32768)) + QLatin1Char(')');
+                text += QString::number(SampleScale::toSigned16(value)) + QLatin1Char(')');
             else if (grid == 3)
-                text += QString::number(std::lround((value + 1) / 2 * 255)) + QLatin1Char(')');
+                text += QString::number(SampleScale::toUnsigned8(value)) + QLatin1Char(')');
             else
                 text += QString::asprintf("%+.4f)", value);
             form_.setStatusText(QLatin1Char('(') + text);

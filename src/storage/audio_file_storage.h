@@ -19,7 +19,7 @@ public:
     ~AudioFileStorage() override;
 
     int32_t read(float* buffer, int64_t position, int32_t count) override;
-    // The opened file is never written: code 4.
+    // The opened file is never written: Oerr::CannotWrite.
     void write(const float* buffer, int64_t position, int32_t count) override;
 
     std::string fileName() const;

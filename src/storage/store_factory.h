@@ -18,7 +18,8 @@ enum StorageKind : int32_t {
 
 // A new store of the given kind (Memory, TempFile or Silence) with one
 // reference for the caller, or null for any other kind. Allocation failure
-// is code 7; a temporary file that cannot be made is code 1 or 4.
+// is Oerr::OutOfMemory; a temporary file that cannot be made is
+// Oerr::CannotCreate or Oerr::CannotWrite.
 Region* createStorage(int64_t length, int channels, int kind, bool growable, int rate);
 
 struct SourceStoreRequest {

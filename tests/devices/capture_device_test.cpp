@@ -2,7 +2,7 @@
 // order, a pause drops what was captured during it, and a reader that falls
 // more than the ring behind loses the oldest frames, counted, never a jumble.
 #include "devices/capture_device.h"
-#include "devices/fake_backend.h"
+#include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
 

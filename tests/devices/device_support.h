@@ -3,10 +3,10 @@
 #include "devices/output_device.h"
 #include "devices/output_train.h"
 #include "devices/sound_player.h"
-#include "devices/fake_backend.h"
 #include "document/sound_document.h"
 #include "storage/memory_storage.h"
 #include "storage/virtual_sound.h"
+#include "support/fake_backend.h"
 
 #include <cmath>
 #include <memory>

@@ -357,15 +357,15 @@ TEST_P(OutputConversion, BytesOfOneSample)
     EXPECT_EQ(out, row.bytes);
 }
 
-// 0.5 × 32767 = 16383.5 and 0.5 × 8388607 = 4194303.5 round to the even
-// neighbour; values beyond full scale clip.
+// 0.5 × 32767 = 16383.5 rounds to the even neighbour; 24-bit samples scale
+// by 2^23 as in files; values beyond full scale clip.
 INSTANTIATE_TEST_SUITE_P(Device, OutputConversion,
     ::testing::Values(ConversionCase { "s16_full", 16, 1.0f, { 0xFF, 0x7F } },
         ConversionCase { "s16_negative_full", 16, -1.0f, { 0x01, 0x80 } },
         ConversionCase { "s16_clipped", 16, 1.5f, { 0xFF, 0x7F } },
         ConversionCase { "s16_half", 16, 0.5f, { 0x00, 0x40 } },
         ConversionCase { "s24_full", 24, 1.0f, { 0xFF, 0xFF, 0x7F } },
-        ConversionCase { "s24_clipped_negative", 24, -2.0f, { 0x01, 0x00, 0x80 } },
+        ConversionCase { "s24_clipped_negative", 24, -2.0f, { 0x00, 0x00, 0x80 } },
         ConversionCase { "s24_half", 24, 0.5f, { 0x00, 0x00, 0x40 } },
         ConversionCase { "float_unclipped", 32, 1.5f, { 0x00, 0x00, 0xC0, 0x3F } }),
     [](const auto& info) { return std::string(info.param.name); });

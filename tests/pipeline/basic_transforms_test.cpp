@@ -307,27 +307,6 @@ TEST(TransformVolume, GainsByMaskAndChannels)
     }
 }
 
-TEST(TransformBalance, AttenuatesTheSideAwayFromTheBalance)
-{
-    struct Case {
-        float balance;
-        std::vector<float> expected;
-    };
-    const Case cases[] = {
-        { 0.5f, { 0.5f, 1.0f } },
-        { -0.25f, { 1.0f, 0.75f } },
-        { 0.0f, { 1.0f, 1.0f } },
-        { 1.0f, { 0.0f, 1.0f } },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.balance);
-        ScriptedSource source({ 1, 1 }, 2, 44100);
-        TransformBalance balance(1.0f, 1.0f, c.balance);
-        balance.link(&source);
-        EXPECT_EQ(readAll(balance), c.expected);
-    }
-}
-
 TEST(TransformReplaceChannel, SilencesTheChannelWhereTheSecondInputEnded)
 {
     ScriptedSource source({ 1, 10, 2, 20, 3, 30, 4, 40, 5, 50 }, 2, 44100);

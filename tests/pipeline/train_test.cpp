@@ -176,7 +176,7 @@ TEST(Train, ExceptionsPassThroughRunAndEndTheProgress)
     EXPECT_EQ(progress->ends, 1);
 }
 
-// A cancel in the third block: code 17, the store being written is let go
+// A cancel in the third block: Oerr::Cancelled, the store being written is let go
 // with the train, and its temporary file with it.
 TEST(Train, CancelAtBlockThreeReleasesTheOutputStore)
 {

@@ -633,4 +633,39 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     EXPECT_EQ(second.viewEnd(), 8000) << "one second";
 }
 
+// With a 16-bit grid the readout under the pointer is the stored integer:
+// silence is 0 and full scale +32767 and -32768.
+TEST(SoundWindowReadout, SixteenBitSamplesReadOutAsStored)
+{
+    testApplication();
+    struct Level {
+        const char* name;
+        int16_t stored;
+    };
+    const Level levels[] = { { "silence", 0 }, { "full_positive", 32767 }, { "full_negative", -32768 },
+        { "one_step", 1 }, { "minus_one_step", -1 } };
+    const int64_t run = 40; // frames of each level
+    Bytes samples;
+    for (const Level& level : levels)
+        for (int64_t i = 0; i < run; ++i)
+            samples.u16(static_cast<uint16_t>(level.stored));
+    TemporaryStoreFolder folder;
+    std::string path = folder.path() + "/levels.wav";
+    writeBytes(path, riff(Bytes().chunk("fmt ", pcmFormat(1, 8000, 16)).chunk("data", samples)));
+    EditorContext context;
+    context.waveOptions.amplitudeGrid = 2;
+    SoundWindow view(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    view.resize(600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.waveBox->scanComplete(); }, 20000));
+    ASSERT_LE(view.waveBox->viewLength(), view.waveBox->width()) << "the readout needs a column per frame";
+    FrameMapping map = view.waveBox->mapping();
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        int column = map.frameToColumn(static_cast<int64_t>(i) * run + run / 2);
+        QTest::mouseMove(view.waveBox, QPoint(column, 20));
+        QString expected = QStringLiteral(", %1)").arg(levels[i].stored);
+        EXPECT_TRUE(view.statusText().endsWith(expected)) << levels[i].name << ": " << view.statusText().toStdString();
+    }
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/sample_scale.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -34,51 +36,38 @@ template <typename V> inline void store(uint8_t* bytes, V value)
     std::memcpy(bytes, &value, sizeof(V));
 }
 
-// Encoding is the exact inverse of decoding: scale by the decode factor's
-// reciprocal, round half to even, saturate to the stored range. Opening a
-// file and saving it again therefore keeps every sample. (Offset-binary
-// rules that scale by 255 or 65535 over the whole range do not invert the
-// decoders and move every positive 8-bit sample down a step per save.)
-inline int32_t scaleRound(float x, float scale, int32_t low, int32_t high)
-{
-    // Far beyond full scale all saturate anyway; the limit keeps lrintf
-    // inside its range.
-    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
-    long v = std::lrintf(x * scale);
-    return static_cast<int32_t>(v < low ? low : (v > high ? high : v));
-}
+// The one-sample rules are SampleScale's (base/sample_scale.h). Encoding is
+// the exact inverse of decoding, so opening a file and saving it again keeps
+// every sample. (Offset-binary rules that scale by 255 or 65535 over the
+// whole range do not invert the decoders and move every positive 8-bit
+// sample down a step per save.)
+using SampleScale::scaleRound;
 
 template <> struct Traits<unsigned char> {
     static constexpr int size = 1;
-    static float decode(const uint8_t* p) { return static_cast<float>(p[0]) * (1.0f / 128.0f) - 1.0f; }
-    static void encode(float x, uint8_t* p) { p[0] = static_cast<uint8_t>(scaleRound(x, 128.0f, -128, 127) + 128); }
+    static float decode(const uint8_t* p) { return SampleScale::fromUnsigned8(p[0]); }
+    static void encode(float x, uint8_t* p) { p[0] = static_cast<uint8_t>(SampleScale::toUnsigned8(x)); }
 };
 
 template <> struct Traits<char> {
     static constexpr int size = 1;
-    static float decode(const uint8_t* p) { return static_cast<float>(static_cast<int8_t>(p[0])) * (1.0f / 127.0f); }
+    static float decode(const uint8_t* p) { return SampleScale::fromSigned8(static_cast<int8_t>(p[0])); }
     static void encode(float x, uint8_t* p)
     {
-        p[0] = static_cast<uint8_t>(static_cast<int8_t>(scaleRound(x, 127.0f, -128, 127)));
+        p[0] = static_cast<uint8_t>(static_cast<int8_t>(SampleScale::toSigned8(x)));
     }
 };
 
 template <> struct Traits<short> {
     static constexpr int size = 2;
-    static float decode(const uint8_t* p) { return static_cast<float>(load<int16_t>(p)) * (1.0f / 32767.0f); }
-    static void encode(float x, uint8_t* p)
-    {
-        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, 32767.0f, -32768, 32767)));
-    }
+    static float decode(const uint8_t* p) { return SampleScale::fromSigned16(load<int16_t>(p)); }
+    static void encode(float x, uint8_t* p) { store<int16_t>(p, static_cast<int16_t>(SampleScale::toSigned16(x))); }
 };
 
 template <> struct Traits<unsigned short> {
     static constexpr int size = 2;
-    static float decode(const uint8_t* p) { return static_cast<float>(load<uint16_t>(p)) * (1.0f / 32768.0f) - 1.0f; }
-    static void encode(float x, uint8_t* p)
-    {
-        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, 32768.0f, -32768, 32767) + 32768));
-    }
+    static float decode(const uint8_t* p) { return SampleScale::fromUnsigned16(load<uint16_t>(p)); }
+    static void encode(float x, uint8_t* p) { store<uint16_t>(p, static_cast<uint16_t>(SampleScale::toUnsigned16(x))); }
 };
 
 template <> struct Traits<pcm12> {
@@ -86,11 +75,11 @@ template <> struct Traits<pcm12> {
     static float decode(const uint8_t* p)
     {
         int16_t wide = static_cast<int16_t>(static_cast<uint16_t>(load<uint16_t>(p) << 4));
-        return static_cast<float>(wide) * (1.0f / 32767.0f);
+        return SampleScale::fromSigned16(wide);
     }
     static void encode(float x, uint8_t* p)
     {
-        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, 32767.0f / 16.0f, -2048, 2047)));
+        store<int16_t>(p, static_cast<int16_t>(scaleRound(x, SampleScale::signed16 / 16.0f, -2048, 2047)));
     }
 };
 
@@ -99,11 +88,11 @@ template <> struct Traits<pcmu12> {
     static float decode(const uint8_t* p)
     {
         uint16_t wide = static_cast<uint16_t>(load<uint16_t>(p) << 4);
-        return static_cast<float>(wide) * (1.0f / 32768.0f) - 1.0f;
+        return SampleScale::fromUnsigned16(wide);
     }
     static void encode(float x, uint8_t* p)
     {
-        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, 2048.0f, -2048, 2047) + 2048));
+        store<uint16_t>(p, static_cast<uint16_t>(scaleRound(x, SampleScale::unsigned16 / 16.0f, -2048, 2047) + 2048));
     }
 };
 
@@ -114,11 +103,11 @@ template <> struct Traits<pcm24> {
         int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16
                         | static_cast<uint32_t>(p[2]) << 24)
             >> 8;
-        return static_cast<float>(v) * (1.0f / 8388608.0f);
+        return SampleScale::fromSigned24(v);
     }
     static void encode(float x, uint8_t* p)
     {
-        int32_t v = scaleRound(x, 8388608.0f, -8388608, 8388607);
+        int32_t v = SampleScale::toSigned24(x);
         p[0] = static_cast<uint8_t>(v);
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
@@ -127,12 +116,8 @@ template <> struct Traits<pcm24> {
 
 template <> struct Traits<int> {
     static constexpr int size = 4;
-    static float decode(const uint8_t* p) { return static_cast<float>(load<int32_t>(p)) * (1.0f / 2147483648.0f); }
-    static void encode(float x, uint8_t* p)
-    {
-        int32_t v = x >= 1.0f ? 2147483647 : x <= -1.0f ? (-2147483647 - 1) : static_cast<int32_t>(x * 2147483648.0f);
-        store<int32_t>(p, v);
-    }
+    static float decode(const uint8_t* p) { return SampleScale::fromSigned32(load<int32_t>(p)); }
+    static void encode(float x, uint8_t* p) { store<int32_t>(p, SampleScale::toSigned32(x)); }
 };
 
 template <> struct Traits<float> {
@@ -182,7 +167,7 @@ template <typename T, bool swap> void decodeInPlace(float* buffer, int64_t count
 #if defined(__SSE2__)
         // 16-bit, the most common stored type, eight samples at a time.
         if constexpr (std::is_same_v<T, short>) {
-            const __m128 scale = _mm_set1_ps(1.0f / 32767.0f);
+            const __m128 scale = _mm_set1_ps(1.0f / SampleScale::signed16);
             for (; i + 8 <= n; i += 8) {
                 __m128i shorts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch + i * size));
                 // Each short into the high half of a 32-bit lane, then shifted down with its sign.
@@ -224,13 +209,18 @@ template <typename T, bool swap> void encodeTo(const float* in, uint8_t* out, in
     // scale, rounding half to even (the default rounding mode, as lrintf) and
     // saturation. The floats are loaded before their bytes are overwritten.
     if constexpr (std::is_same_v<T, short> && !swap) {
-        const __m128 scale = _mm_set1_ps(32767.0f);
+        const __m128 scale = _mm_set1_ps(SampleScale::signed16);
         const __m128 low = _mm_set1_ps(-32768.0f);
         const __m128 high = _mm_set1_ps(32767.0f);
+        // A NaN fails the ordered compare with itself, and the mask makes it 0.
+        auto scaled = [&](const float* at) {
+            __m128 x = _mm_loadu_ps(at);
+            x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+            return _mm_min_ps(_mm_max_ps(_mm_mul_ps(x, scale), low), high);
+        };
         for (; i + 8 <= count; i += 8) {
-            // max(x, low) gives low for a NaN, as the scalar rule does.
-            __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), low), high);
-            __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), low), high);
+            __m128 a = scaled(in + i);
+            __m128 b = scaled(in + i + 4);
             __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * size), packed);
         }

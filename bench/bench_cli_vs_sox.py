@@ -4,7 +4,7 @@
 Prints, for each piece of work, the best of a few wall-clock runs of each
 program and the ratio ours / sox (below 1: we are faster).
 
-    bench/cli_vs_sox.py [build/cli/ostrevan-cli]
+    bench/bench_cli_vs_sox.py [build/cli/ostrevan-cli]
 """
 import os
 import shutil

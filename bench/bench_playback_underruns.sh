@@ -3,7 +3,7 @@
 # while another document is edited: prints the underruns our engine and the
 # device counted, and how many frames the sink's monitor (recorded by parec)
 # got wrong against the file (compared by numpy).
-#   bench/playback_underruns.sh BUILD_DIR [seconds]
+#   bench/bench_playback_underruns.sh BUILD_DIR [seconds]
 set -eu
 build=${1:-build}
 seconds=${2:-60}

@@ -1,6 +1,6 @@
 // Plays FILE through ALSA's default device at 100 ms latency while this
 // (the interface) thread keeps editing another document, and prints the
-// underruns counted by the engine and by the device. bench/playback_underruns.sh
+// underruns counted by the engine and by the device. bench/bench_playback_underruns.sh
 // runs it on a private PulseAudio null sink and compares what the sink
 // played with FILE.
 #include "devices/alsa_backend.h"

@@ -1,4 +1,4 @@
-#include "devices/fake_backend.h"
+#include "support/fake_backend.h"
 
 #include "devices/sample_conversion.h"
 
