@@ -22,7 +22,7 @@ RegionRef randomMaterial()
     std::vector<float> frames(static_cast<size_t>(materialFrames) * 2);
     for (float& value : frames)
         value = sample(random);
-    RegionRef store = RegionRef::adopt(new MemoryStorage(2, materialFrames, false));
+    RegionRef store = makeRegion<MemoryStorage>(2, materialFrames, false);
     store->write(frames.data(), 0, static_cast<int32_t>(materialFrames));
     return store;
 }
@@ -38,10 +38,10 @@ void buildSound(VirtualSound& document, Region& material, int64_t seconds, int64
         RegionRef piece;
         if (length < materialFrames) {
             int64_t from = static_cast<int64_t>(random() % static_cast<uint64_t>(materialFrames - length));
-            piece = RegionRef::adopt(material.part(from, length));
+            piece = material.part(from, length);
         } else {
             // Only the edit benchmarks build links longer than the material.
-            piece = RegionRef::adopt(new RegionSilence(length, 2));
+            piece = makeRegion<RegionSilence>(length, 2);
         }
         document.insertRegion(piece.get(), document.length());
     }
@@ -54,7 +54,7 @@ void EditsOnManyLinks(benchmark::State& state)
     VirtualSound document(2, rate, MemoryKind);
     buildSound(document, *material, state.range(0), state.range(1));
     std::mt19937_64 random(3);
-    RegionRef piece = RegionRef::adopt(material->part(1000, rate / 10));
+    RegionRef piece = material->part(1000, rate / 10);
     bool insert = false;
     for (auto _ : state) {
         int64_t at = static_cast<int64_t>(random() % static_cast<uint64_t>(document.length() - rate));

@@ -121,7 +121,7 @@ double soxSeconds(const std::string& effects)
 // Pumps train into a temporary file store, as a document operation does.
 int64_t runIntoStore(Train& train, VirtualSound& document)
 {
-    RegionRef store = RegionRef::adopt(document.createStorage(0, train.channels(), TempFileKind));
+    RegionRef store = document.createStorage(0, train.channels(), TempFileKind);
     train.append(new TransformWriter(store.get()));
     return train.run();
 }
@@ -156,8 +156,8 @@ void ReaderVolumeWriterTrain(benchmark::State& state)
 {
     Workspace& files = workspace();
     VirtualSound document(channels, rate, TempFileKind);
-    RegionRef source = RegionRef::adopt(
-        new AudioFileStorage(files.input, Referencer<Oap::AudioFile>(new RawFloatFile(files.input)), channels));
+    RegionRef source = makeRegion<AudioFileStorage>(
+        files.input, Referencer<Oap::AudioFile>(new RawFloatFile(files.input)), channels);
     document.insertRegion(source.get(), 0);
     double best = 1e9;
     for (auto _ : state) {

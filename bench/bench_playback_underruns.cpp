@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     SoundDocument::setUndoLevels(4);
     SoundDocument edited(0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
     {
-        auto* store = new MemoryStorage(2, length, false);
+        RegionRef store = makeRegion<MemoryStorage>(2, length, false);
         std::mt19937 random(1);
         std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
         std::vector<float> block(2 * 8192);
@@ -41,8 +41,7 @@ int main(int argc, char** argv)
                 block[i] = sample(random);
             store->write(block.data(), at, n);
         }
-        edited.insertRegion(store, 0);
-        store->release();
+        edited.insertRegion(store.get(), 0);
     }
 
     AlsaBackend backend;

@@ -112,8 +112,8 @@ int playCommand(int argc, char** argv)
         AlsaBackend backend;
         OutputDevice output(backend);
         if (options.device) {
-            OSDeviceInfo info;
-            info.guid = options.device;
+            SystemDeviceInfo info;
+            info.id = options.device;
             info.name = options.device;
             output.selectDevice(info);
         }
@@ -140,7 +140,7 @@ int playCommand(int argc, char** argv)
                 return exitFailure;
             }
             train->reset();
-            if (!playback.playTrain(train.get()))
+            if (!playback.playTrain(*train))
                 return exitFailure;
         } else if (!playback.playRange(window, start, end))
             return exitFailure;

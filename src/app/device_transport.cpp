@@ -44,7 +44,7 @@ bool DeviceTransport::play(Train& train)
 {
     playback_.stopPlayback();
     window_.reset();
-    return playback_.playTrain(&train);
+    return playback_.playTrain(train);
 }
 
 void DeviceTransport::stop()

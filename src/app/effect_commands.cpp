@@ -13,8 +13,7 @@
 bool MainWindow::effectAvailable(const char* location)
 {
     // Asked on every idle pass; what the modules make does not change.
-    static std::map<std::string, bool> known;
-    auto [entry, fresh] = known.try_emplace(location, false);
+    auto [entry, fresh] = availableEffects_.try_emplace(location, false);
     if (fresh)
         entry->second = ::effectAvailable(splitEffectLocation(location));
     return entry->second;

@@ -434,7 +434,7 @@ void MainWindow::idle()
         pending_ = 0;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    std::vector<bool> enabled = enabledCommands(state_, carried_, &MainWindow::effectAvailable);
+    std::vector<bool> enabled = enabledCommands(state_, carried_, [this](const char* location) { return effectAvailable(location); });
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);

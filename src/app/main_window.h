@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ public:
     void setEffectPreview(EffectPreview* preview) { effectPreview_ = preview; }
     EffectDialogContext effectDialogContext() const { return { effectPreview_, options_.updateDefaultPreset }; }
     // Whether the effect at location can be made (cached).
-    static bool effectAvailable(const char* location);
+    bool effectAvailable(const char* location);
 
     // What StatusTop's length and selection panels count in.
     enum StatusUnits { StatusTime = 0, StatusFrames = 1 };
@@ -248,6 +249,7 @@ private:
     QMdiArea* mdi_;
     std::vector<QAction*> actions_;
     std::vector<bool> carried_; // per command: whether anything here carries it out
+    std::map<std::string, bool> availableEffects_; // by effect location
     QMenu* fileMenu_ = nullptr;
     std::vector<QAction*> recentActions_;
     QStatusBar* statusTop_ = nullptr;

@@ -87,5 +87,7 @@ void applyWaveOptions(const Options& options, WaveOptions& wave)
     wave.disableWaveformThread = (options.startupOptions & DisableWaveformThread) != 0;
     static constexpr TimeTextType timeForms[timeAxisStyles] = { tttSeconds, tttAuto, tttFull };
     wave.timeFormat = options.xAxis >= 0 && options.xAxis < timeAxisStyles ? timeForms[options.xAxis] : tttAuto;
-    wave.amplitudeGrid = options.yAxis >= 0 && options.yAxis < amplitudeAxisStyles ? options.yAxis : 0;
+    wave.amplitudeGrid = options.yAxis >= 0 && options.yAxis < amplitudeAxisStyles
+        ? static_cast<AmplitudeGrid>(options.yAxis)
+        : AmplitudeGrid::None;
 }

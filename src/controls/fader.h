@@ -115,7 +115,7 @@ public:
 };
 
 // Up and down arrows beside a number field: steps to the next multiple of
-// its LineChange, repeating while held.
+// its lineChange, repeating while held.
 class StepButtons : public QWidget {
     Q_OBJECT
 public:

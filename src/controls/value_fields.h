@@ -50,7 +50,7 @@ protected:
     }
     virtual void writeText(const QString& text) = 0;
     virtual void changed() = 0;
-    // The text was edited by the user (or by anything but ShowValue).
+    // The text was edited by the user (or by anything but showValue).
     void userEdited();
 
 private:

@@ -12,7 +12,7 @@ constexpr uint32_t floatFrameBytes = 8;
 CaptureDevice::CaptureDevice(AudioBackend& backend, int32_t tickMilliseconds)
     : Device(backend, tickMilliseconds)
 {
-    guid = defaultCaptureGuid;
+    deviceId = defaultCaptureId;
     startThread();
 }
 
@@ -41,7 +41,7 @@ bool CaptureDevice::createCaptureBuffer()
     const int64_t blockAlign = format.blockAlign();
     const int64_t perSecond = format.bytesPerSecond();
     bufferBytes = static_cast<uint32_t>(blockAlign * (perSecond * 2000 / (blockAlign * 1000)));
-    buffer_ = backend.openCapture(backendId(guid), format, bufferBytes);
+    buffer_ = backend.openCapture(backendId(deviceId), format, bufferBytes);
     if (!buffer_)
         return false;
     growRing(static_cast<uint32_t>(bufferBytes * floatFrameBytes / blockAlign + recentBytes));
@@ -54,7 +54,7 @@ void CaptureDevice::openDevice()
         return;
     if (state_ != Closed)
         closeDevice();
-    if (backend.probe(backendId(guid), true) && createCaptureBuffer())
+    if (backend.probe(backendId(deviceId), true) && createCaptureBuffer())
         state_ = Open;
     else
         closeDevice();

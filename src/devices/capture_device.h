@@ -43,7 +43,7 @@ public:
     // record train's thread calls it without the device lock.
     int32_t readRing(float* buffer, int32_t frames);
     // Frames dropped because the ring was full, since the device started,
-    // and the count not yet taken by TakeOverrun (for a report).
+    // and the count not yet taken by takeOverrun (for a report).
     int64_t overrunFrames();
     int64_t takeOverrun();
 

@@ -180,8 +180,8 @@ bool Device::selectDevice(const DeviceInfo& info)
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);
     closeForChange(held);
-    if (auto* os = dynamic_cast<const OSDeviceInfo*>(&info))
-        guid = os->guid;
+    if (auto* os = dynamic_cast<const SystemDeviceInfo*>(&info))
+        deviceId = os->id;
     deviceName_ = info.name;
     deviceModule = info.module;
     deviceDescription = info.description;

@@ -113,7 +113,7 @@ protected:
     int64_t written = 0;
     bool endOfData = false;
 
-    std::string guid = defaultOutputGuid;
+    std::string deviceId = defaultOutputId; // the list entry's id
     int32_t tickPeriod;
     int32_t latency = 600;
     uint32_t bufferBytes = 0;

@@ -2,6 +2,8 @@
 
 #include "devices/audio_backend.h"
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,32 +17,34 @@ public:
     std::string description;
 };
 
-// The identifiers that stand for the system's default output and capture
-// device; the entry holding one reaches whatever device is the default now.
-inline constexpr const char* defaultOutputGuid = "{DEF00000-9C6D-47ED-AAF1-4DDA8F2B5C03}";
-inline constexpr const char* defaultCaptureGuid = "{DEF00001-9C6D-47ED-AAF1-4DDA8F2B5C03}";
+// The ids that stand for the system's default output and capture device;
+// the entry holding one reaches whatever device is the default now.
+inline constexpr const char* defaultOutputId = "default-output";
+inline constexpr const char* defaultCaptureId = "default-capture";
 
-class OSDeviceInfo : public DeviceInfo {
+// An entry for a device of the sound system: its id is the backend's name
+// for the device (an ALSA device name), or one of the default ids.
+class SystemDeviceInfo : public DeviceInfo {
 public:
-    std::string guid;
+    std::string id;
 };
 
-// The backend's id for a list entry's guid.
-std::string backendId(const std::string& guid);
+// The name the backend opens for an entry's id: empty for the default.
+std::string backendId(const std::string& id);
 
 class DeviceList {
 public:
-    virtual ~DeviceList();
+    virtual ~DeviceList() = default;
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;
 
-    const std::vector<DeviceInfo*>& devices() const { return devices_; }
+    std::span<const std::unique_ptr<DeviceInfo>> devices() const { return devices_; }
 
 protected:
     DeviceList() = default;
     void fill(AudioBackend& backend, bool capture);
 
-    std::vector<DeviceInfo*> devices_; // owned
+    std::vector<std::unique_ptr<DeviceInfo>> devices_;
 };
 
 class DeviceListPlayback : public DeviceList {
@@ -53,5 +57,5 @@ public:
     explicit DeviceListRecord(AudioBackend& backend) { fill(backend, true); }
 };
 
-OutputCaps queryOutputCaps(AudioBackend& backend, const OSDeviceInfo& info);
-CaptureCaps queryCaptureCaps(AudioBackend& backend, const OSDeviceInfo& info);
+OutputCaps queryOutputCaps(AudioBackend& backend, const SystemDeviceInfo& info);
+CaptureCaps queryCaptureCaps(AudioBackend& backend, const SystemDeviceInfo& info);

@@ -10,7 +10,7 @@ OutputDevice::OutputDevice(AudioBackend& backend, int32_t tickMilliseconds)
     : Device(backend, tickMilliseconds)
     , scratch_(new float[scratchFrames * 2]())
 {
-    guid = defaultOutputGuid;
+    deviceId = defaultOutputId;
     startThread();
 }
 
@@ -111,7 +111,7 @@ void OutputDevice::openDevice()
         return;
     if (state_ != Closed)
         closeDevice();
-    opened_ = backend.probe(backendId(guid), false);
+    opened_ = backend.probe(backendId(deviceId), false);
     if (opened_)
         state_ = Open;
     else
@@ -156,7 +156,7 @@ bool OutputDevice::createBuffers()
     const int64_t blockAlign = format.blockAlign();
     const int64_t perSecond = format.bytesPerSecond();
     bufferBytes = static_cast<uint32_t>(blockAlign * (perSecond * 1250 / (blockAlign * 1000)));
-    OutputCaps caps = backend.outputCaps(backendId(guid));
+    OutputCaps caps = backend.outputCaps(backendId(deviceId));
     int32_t minimum = 50;
     if (caps.emulated) {
         if (latency < 400)
@@ -166,7 +166,7 @@ bool OutputDevice::createBuffers()
     int32_t targetMilliseconds = std::clamp(latency * 2 / 3, minimum, 1000);
     targetMilliseconds = std::max(targetMilliseconds, minimum);
     targetBytes = static_cast<uint32_t>(blockAlign * (targetMilliseconds * perSecond / (blockAlign * 1000)));
-    buffer_ = backend.openOutput(backendId(guid), format, bufferBytes, targetMilliseconds / 1000.0);
+    buffer_ = backend.openOutput(backendId(deviceId), format, bufferBytes, targetMilliseconds / 1000.0);
     if (!buffer_)
         return false;
     growRing(static_cast<uint32_t>(bufferBytes * 8 / blockAlign + recentBytes));

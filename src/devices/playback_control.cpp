@@ -122,14 +122,23 @@ bool PlaybackControl::playRange(PlayWindow& window, int64_t start, int64_t end)
     return startTrain(std::make_shared<OutputTrain>(player, output_.getLatency()), Device::Normal, &window);
 }
 
-bool PlaybackControl::playTrain(Train* train)
+bool PlaybackControl::playTrain(Train& train)
 {
     if (refusedWhileRecording(nullptr)) {
-        train->done();
+        train.done();
         return false;
     }
     stopPlayback();
     auto* source = new TrainToPlayTransform(train);
+    return startTrain(std::make_shared<OutputTrain>(source, output_.getLatency()), Device::Normal, nullptr);
+}
+
+bool PlaybackControl::playTrain(std::unique_ptr<Train> train)
+{
+    if (refusedWhileRecording(nullptr))
+        return false;
+    stopPlayback();
+    auto* source = new TrainToPlayTransform(std::move(train));
     return startTrain(std::make_shared<OutputTrain>(source, output_.getLatency()), Device::Normal, nullptr);
 }
 

@@ -52,8 +52,10 @@ public:
     bool playSound(int32_t transportMode, bool useSecondButton, PlayWindow* active);
     // Mode range over [start, end); a negative bound is the selection's.
     bool playRange(PlayWindow& window, int64_t start, int64_t end);
-    // Plays any train (previews, generators); takes it over.
-    bool playTrain(Train* train);
+    // Plays any train (previews, generators). One the caller keeps is
+    // rewound at its end, unless one-shot; one handed over is destroyed.
+    bool playTrain(Train& train);
+    bool playTrain(std::unique_ptr<Train> train);
     void stopPlayback();
 
     // The window being played (none for a train), and the frame heard in

@@ -301,25 +301,31 @@ size_t SoundPlayer::mapSize()
     return timeMap.size();
 }
 
-TrainToPlayTransform::TrainToPlayTransform(Train* train)
+TrainToPlayTransform::TrainToPlayTransform(Train& train)
     : train_(train)
-    , offset_(train->position())
+    , offset_(train.position())
 {
-    channelCount = train->channels();
-    sampleRate = train->rate();
+    channelCount = train.channels();
+    sampleRate = train.rate();
+}
+
+TrainToPlayTransform::TrainToPlayTransform(std::unique_ptr<Train> train)
+    : TrainToPlayTransform(*train)
+{
+    owned_ = std::move(train);
 }
 
 TrainToPlayTransform::~TrainToPlayTransform()
 {
-    train_->done();
+    train_.done();
 }
 
 int32_t TrainToPlayTransform::read(float* buffer, int32_t count)
 {
-    return train_->read(buffer, count);
+    return train_.read(buffer, count);
 }
 
 double TrainToPlayTransform::position()
 {
-    return train_->position();
+    return train_.position();
 }

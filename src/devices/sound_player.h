@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 class OutputTrain;
@@ -145,8 +146,11 @@ private:
 // Plays any train (a preview, a generated sound) as a device source.
 class TrainToPlayTransform : public DevicePlayTransform {
 public:
-    // Takes the train over; the device's end with it is the train's done.
-    explicit TrainToPlayTransform(Train* train);
+    // Plays a train its holder keeps; the device's end with it is the
+    // train's done.
+    explicit TrainToPlayTransform(Train& train);
+    // Plays a train of its own, destroyed with this transform.
+    explicit TrainToPlayTransform(std::unique_ptr<Train> train);
     ~TrainToPlayTransform() override;
 
     int32_t read(float* buffer, int32_t count) override;
@@ -155,6 +159,7 @@ public:
     double mapTime(double time) override { return time + offset_; }
 
 private:
-    Train* train_;
+    std::unique_ptr<Train> owned_;
+    Train& train_;
     double offset_;
 };

@@ -10,9 +10,10 @@ namespace {
 
 // Stereo from two mono regions, the given channel (1 left, 2 right) taken
 // from `selected` and the other from `other`.
-Region* joinChannels(int channel, Region* selected, Region* other, int64_t length)
+RegionRef joinChannels(int channel, Region* selected, Region* other, int64_t length)
 {
-    return channel == 1 ? new RegionDouble(selected, 0, other, 0, length) : new RegionDouble(other, 0, selected, 0, length);
+    return channel == 1 ? makeRegion<RegionDouble>(selected, 0, other, 0, length)
+                        : makeRegion<RegionDouble>(other, 0, selected, 0, length);
 }
 
 int otherChannel(int channel)
@@ -28,15 +29,15 @@ void SoundDocument::setSelection(int64_t start, int64_t end)
     selectionEnd = end;
 }
 
-void SoundDocument::replaceLink(LinkIterator link, Region* replacement)
+void SoundDocument::replaceLink(LinkIterator link, RegionRef replacement)
 {
-    links_.insert(link, RegionLink(RegionRef::adopt(replacement)));
+    links_.insert(link, RegionLink(std::move(replacement)));
     links_.erase(link);
     edited();
 }
 
-void SoundDocument::replaceLinks(int64_t start, int64_t end, bool outside,
-                               const std::function<Region*(Region&, int64_t, int64_t)>& replacement)
+void SoundDocument::replaceLinks(
+    int64_t start, int64_t end, bool outside, const std::function<RegionRef(Region&, int64_t, int64_t)>& replacement)
 {
     splitAt(start);
     splitAt(end);
@@ -57,8 +58,8 @@ void SoundDocument::insertLinksOf(const VirtualStorage& source, int64_t position
     for (const RegionLink& link : source.links()) {
         Region* region = link.region();
         RegionRef piece = !convertChannels ? RegionRef::share(region)
-                          : channels() == 2 ? RegionRef::adopt(region->monoToStereo(0, link.length()))
-                                            : RegionRef::adopt(region->stereoToMono(0, link.length()));
+                          : channels() == 2 ? region->monoToStereo(0, link.length())
+                                            : region->stereoToMono(0, link.length());
         position += insertRegion(piece.get(), position);
     }
 }
@@ -72,7 +73,7 @@ void SoundDocument::deleteChannelRange(int64_t start, int64_t end, int channel)
     int deleted = channel - 1;
     int kept = 1 - deleted;
     splitAt(start);
-    RegionRef filler = RegionRef::adopt(new RegionSilence(gap, 2));
+    RegionRef filler = makeRegion<RegionSilence>(gap, 2);
     // Rebuild the tail after the old end: the kept channel from where it was,
     // the deleted channel from `gap` frames later (silence past the end).
     for (int64_t position = start; position < oldLength;) {
@@ -86,9 +87,9 @@ void SoundDocument::deleteChannelRange(int64_t start, int64_t end, int channel)
             movedOffset = position + gap - movedStart;
         }
         int64_t count = std::min({keptLink->length() - keptOffset, movedRegion->length() - movedOffset, oldLength - position});
-        RegionRef keptView = RegionRef::adopt(keptLink->region()->channel(kept, keptOffset, count));
-        RegionRef movedView = RegionRef::adopt(movedRegion->channel(deleted, movedOffset, count));
-        RegionRef joined = RegionRef::adopt(joinChannels(channel, movedView.get(), keptView.get(), count));
+        RegionRef keptView = keptLink->region()->channel(kept, keptOffset, count);
+        RegionRef movedView = movedRegion->channel(deleted, movedOffset, count);
+        RegionRef joined = joinChannels(channel, movedView.get(), keptView.get(), count);
         insertRegion(joined.get(), length());
         position += count;
     }
@@ -118,9 +119,9 @@ int64_t SoundDocument::trimToSelection(bool recordUndo)
     int64_t end = selectionEnd;
     if (singleChannelSelected()) {
         int selected = channelSelection;
-        replaceLinks(start, end, true, [&](Region& region, int64_t length, int64_t) -> Region* {
-            RegionRef silence = RegionRef::adopt(new RegionSilence(length, 1));
-            RegionRef other = RegionRef::adopt(region.channel(otherChannel(selected) - 1, 0, length));
+        replaceLinks(start, end, true, [&](Region& region, int64_t length, int64_t) {
+            RegionRef silence = makeRegion<RegionSilence>(length, 1);
+            RegionRef other = region.channel(otherChannel(selected) - 1, 0, length);
             return joinChannels(selected, silence.get(), other.get(), length);
         });
         return start;
@@ -228,9 +229,9 @@ void SoundDocument::overwriteChannel(Region* mono, int64_t position, int channel
         recordUndo(undoName);
     stopUsers();
     int64_t end = std::min(position + mono->length(), length());
-    replaceLinks(position, end, false, [&](Region& region, int64_t length, int64_t at) -> Region* {
-        RegionRef selected = RegionRef::adopt(mono->part(at - position, length));
-        RegionRef other = RegionRef::adopt(region.channel(otherChannel(channel) - 1, 0, length));
+    replaceLinks(position, end, false, [&](Region& region, int64_t length, int64_t at) {
+        RegionRef selected = mono->part(at - position, length);
+        RegionRef other = region.channel(otherChannel(channel) - 1, 0, length);
         return joinChannels(channel, selected.get(), other.get(), length);
     });
 }
@@ -243,7 +244,7 @@ void SoundDocument::insertSilence(int64_t frames, bool recordUndo)
         this->recordUndo("Insert Silence");
     stopUsers();
     int64_t start = selectionStart;
-    RegionRef silence = RegionRef::adopt(new RegionSilence(frames, channels()));
+    RegionRef silence = makeRegion<RegionSilence>(frames, channels());
     insertRegion(silence.get(), start);
     if (singleChannelSelected())
         deleteChannelRange(start, start + frames, otherChannel(channelSelection));
@@ -261,10 +262,10 @@ void SoundDocument::muteSelection(bool recordUndo)
     if (count <= 0)
         return;
     if (singleChannelSelected()) {
-        RegionRef silence = RegionRef::adopt(new RegionSilence(count, 1));
+        RegionRef silence = makeRegion<RegionSilence>(count, 1);
         overwriteChannel(silence.get(), selectionStart, channelSelection);
         return;
     }
-    RegionRef silence = RegionRef::adopt(new RegionSilence(count, channels()));
+    RegionRef silence = makeRegion<RegionSilence>(count, channels());
     VirtualStorage::replaceRange(silence.get(), selectionStart, selectionEnd);
 }

@@ -76,7 +76,7 @@ bool SoundDocument::runTrain(Train& train)
 bool SoundDocument::pasteConverted(int64_t position, SoundDocument& source, bool recordUndo)
 {
     int64_t frames = framesOf(source);
-    RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
+    RegionRef store = createStorage(frames, channels(), storageKind(), false);
     Train train(makeProgress("Paste", 0, static_cast<double>(frames) / rate()),
                 new TransformReader(source, source.selectionStart, source.selectionEnd));
     bool single = singleChannelSelected();
@@ -116,7 +116,7 @@ bool SoundDocument::mixClipboard(int64_t position, float volume, bool recordUndo
         return false;
     double seconds = static_cast<double>(board.length()) / board.rate();
     int64_t frames = static_cast<int64_t>(seconds * rate() + 0.5);
-    RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
+    RegionRef store = createStorage(frames, channels(), storageKind(), false);
     TrainMix train(board, *this, position, frames, volume);
     double start = static_cast<double>(position) / rate();
     train.setProgress(makeProgress("Mix", start, start + seconds));
@@ -142,7 +142,7 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
 {
     SoundDocument& board = clipboard();
     int64_t frames = static_cast<int64_t>(duration * rate() + 0.5);
-    RegionRef store = RegionRef::adopt(createStorage(frames, channels(), storageKind(), false));
+    RegionRef store = createStorage(frames, channels(), storageKind(), false);
     TrainCrossfade train(*this, board, frames, duration, fadeOutCurve, fadeInCurve, atEnd);
     train.setProgress(makeProgress("Crossfade", 0, duration));
     train.appendOwn(new TransformWriter(store.get()));
@@ -185,7 +185,7 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
 
 int64_t SoundDocument::applyTrain(Train& train)
 {
-    RegionRef store = RegionRef::adopt(createStorage(0, channels(), storageKind(), true));
+    RegionRef store = createStorage(0, channels(), storageKind(), true);
     train.appendOwn(new TransformWriter(store.get()));
     train.run();
     int64_t oldEnd = selectionEnd;
@@ -201,7 +201,7 @@ int64_t SoundDocument::applyTrain(Train& train)
 bool SoundDocument::applyEffect(const char* undoName, Train& train, double progressStart, double progressEnd,
                               Ofx::Transform* head)
 {
-    RegionRef store = RegionRef::adopt(createStorage(0, channels(), storageKind(), true));
+    RegionRef store = createStorage(0, channels(), storageKind(), true);
     train.setProgress(makeProgress(undoName, progressStart, progressEnd));
     train.appendOwn(new TransformWriter(store.get()));
     if (runTrain(train))

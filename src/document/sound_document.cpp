@@ -24,7 +24,7 @@ SoundDocument::SoundDocument(double seconds, int rate, int channels, int storage
     : VirtualSound(channels, rate, storageKind), format(std::move(newFormat))
 {
     auto frames = static_cast<int64_t>(seconds * rate + 0.5);
-    RegionRef silence = RegionRef::adopt(new RegionSilence(frames, channels));
+    RegionRef silence = makeRegion<RegionSilence>(frames, channels);
     insertRegion(silence.get(), 0);
     if (format) {
         format->SetRate(rate);

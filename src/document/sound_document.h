@@ -156,11 +156,11 @@ private:
     Ofx::Progress* makeProgress(const char* title, double start, double end);
 
     void insertLinksOf(const VirtualStorage& source, int64_t position, bool convertChannels);
-    void replaceLink(LinkIterator link, Region* replacement);
+    void replaceLink(LinkIterator link, RegionRef replacement);
     // Replaces every link that lies outside [start, end) (or inside it) by
     // what replacement makes of its region and length.
     void replaceLinks(int64_t start, int64_t end, bool outside,
-                      const std::function<Region*(Region& region, int64_t length, int64_t position)>& replacement);
+        const std::function<RegionRef(Region& region, int64_t length, int64_t position)>& replacement);
     void setSelection(int64_t start, int64_t end);
 
     std::deque<std::unique_ptr<UndoData>> undoList_;

@@ -4,12 +4,7 @@ namespace {
 EditorEffect::PageMaker pageMaker = nullptr;
 }
 
-EditorEffect::~EditorEffect()
-{
-    // A page still open (a chain link's dialog) must not outlive its effect.
-    if (page_)
-        page_->Release();
-}
+EditorEffect::~EditorEffect() = default;
 
 void EditorEffect::setPageMaker(PageMaker maker)
 {
@@ -20,7 +15,7 @@ Obase::Page* EditorEffect::CreatePage()
 {
     if (!page_ && pageMaker && (flags_ & Ofx::HasSettings))
         page_ = pageMaker(*this);
-    return page_;
+    return page_.get();
 }
 
 bool ChannelEffect::link(Ofx::Transform* from)

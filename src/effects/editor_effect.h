@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 // Base of the editor's own effects: the name and flags of their table entry.
 class EditorEffect : public Ofx::Effect {
@@ -16,12 +17,15 @@ public:
 
     // The page is made by the user interface, which knows the forms of the
     // editor's own effects; without a maker an effect has no page.
-    using PageMaker = Obase::Page* (*)(EditorEffect& effect);
+    using PageMaker = std::unique_ptr<Obase::Page> (*)(EditorEffect& effect);
     static void setPageMaker(PageMaker maker);
-    // The same page until it is released, which calls pageReleased.
+    // The same page until it is released, which calls pageReleased; the
+    // effect owns it, so a page still open (a chain link's dialog) does not
+    // outlive its effect.
     Obase::Page* CreatePage() override;
-    Obase::Page* page() const { return page_; }
-    void pageReleased() { page_ = nullptr; }
+    Obase::Page* page() const { return page_.get(); }
+    // Destroys the page.
+    void pageReleased() { page_.reset(); }
 
 protected:
     // Reads a settings record whole, or fails with nothing applied.
@@ -39,7 +43,7 @@ protected:
 private:
     const char* name_;
     int flags_;
-    Obase::Page* page_ = nullptr;
+    std::unique_ptr<Obase::Page> page_;
 };
 
 // An effect that works on the selected channels only and passes the other

@@ -61,16 +61,8 @@ bool TransformReader::seek(double seconds)
 }
 
 TransformWriter::TransformWriter(Region* target)
-    : target_(target)
+    : target_(RegionRef::share(target))
 {
-    if (target_)
-        target_->addRef();
-}
-
-TransformWriter::~TransformWriter()
-{
-    if (target_)
-        target_->release();
 }
 
 void TransformWriter::reset()

@@ -40,7 +40,6 @@ private:
 class TransformWriter : public Ofx::Transform {
 public:
     explicit TransformWriter(Region* target);
-    ~TransformWriter() override;
 
     void reset() override;
     int32_t read(float* buffer, int32_t count) override;
@@ -48,7 +47,7 @@ public:
     int64_t written() const { return writePosition_; }
 
 private:
-    Region* target_;
+    RegionRef target_;
     int64_t writePosition_ = 0;
 };
 

@@ -23,11 +23,6 @@ Train::~Train()
         (*transform)->destroy();
 }
 
-void Train::done()
-{
-    delete this;
-}
-
 bool Train::append(Ofx::Transform* transform)
 {
     if (!transform || !transform->link(last()))
@@ -135,10 +130,8 @@ TrainEffect::TrainEffect(VirtualSound& document, Ofx::Progress* progress)
 
 void TrainEffect::done()
 {
-    if (oneShot_) {
-        delete this;
+    if (oneShot_)
         return;
-    }
     if (Ofx::Transform* transform = last())
         transform->reset();
     stop_.store(false, std::memory_order_relaxed);

@@ -21,8 +21,9 @@ public:
     Train& operator=(const Train&) = delete;
 
     virtual void stop() { stop_.store(true, std::memory_order_relaxed); }
-    // A device has finished with the train: it destroys itself.
-    virtual void done();
+    // A device has finished with the train; its holder may play it again
+    // where the train supports that. Nothing to do for a plain train.
+    virtual void done() { }
 
     // Links transform to the current last one and takes ownership; false for
     // none or when its link refuses (the caller keeps it then).
@@ -72,9 +73,9 @@ public:
     TrainEffect(VirtualSound& document, int64_t start, int64_t end, Ofx::Progress* progress = nullptr);
     TrainEffect(VirtualSound& document, Ofx::Progress* progress = nullptr);
 
-    // Destroys itself when one-shot; otherwise rewinds so that it can be
-    // played again.
+    // Rewinds so that it can be played again, unless one-shot.
     void done() override;
+    // A one-shot train is played once; one played again stays its holder's.
     void setOneShot(bool oneShot) { oneShot_ = oneShot; }
     bool oneShot() const { return oneShot_; }
 };

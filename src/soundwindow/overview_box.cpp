@@ -26,7 +26,7 @@ void OverviewBox::drawWave(QPainter& painter, int x0, int x1)
         int y = rows(channel).amplitudeToRow(0);
         for (int x = x0; x <= x1; ++x) {
             bool inside = x >= selectionLeft && x <= selectionRight;
-            painter.setPen(form_.options().colours[(channel == 0 ? 2 : 4) + (inside ? 1 : 0)]);
+            painter.setPen(form_.options().colours[(channel == 0 ? ColourLeft : ColourRight) + (inside ? 1 : 0)]);
             painter.drawPoint(x, y);
         }
     }

@@ -14,6 +14,7 @@ protected:
     // The whole amplitude range, whatever the wave box zooms to.
     float lowAmplitude() const override { return -1.0f; }
     float highAmplitude() const override { return 1.0f; }
+    bool drawsAmplitudeGrid() const override { return false; }
     void drawWave(QPainter& painter, int x0, int x1) override;
     void drawExtras(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;

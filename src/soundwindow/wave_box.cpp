@@ -173,7 +173,7 @@ void WaveBox::drawColumns(int x0, int x1)
         return;
     QPainter painter(&picture_);
     if (document_.length() == 0) {
-        painter.fillRect(QRect(x0, 0, x1 - x0 + 1, height()), colour(0));
+        painter.fillRect(QRect(x0, 0, x1 - x0 + 1, height()), colour(ColourBackground));
         return;
     }
     drawBackground(painter, x0, x1);
@@ -189,16 +189,16 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
         QRect area = channelRect_[channel];
         area.setLeft(x0);
         area.setRight(x1);
-        painter.fillRect(area, colour(0));
-        if (selectionColoured() && isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart()) {
+        painter.fillRect(area, colour(ColourBackground));
+        if (isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart()) {
             QRect inside
                 = area.intersected(QRect(QPoint(selectionLeft, area.top()), QPoint(selectionRight, area.bottom())));
             if (!inside.isEmpty())
-                painter.fillRect(inside, colour(1));
+                painter.fillRect(inside, colour(ColourSelectedBackground));
         }
     }
     if (channelAreas_ == 2)
-        painter.fillRect(QRect(x0, channelRect_[0].bottom() + 1, x1 - x0 + 1, channelStrip), colour(9));
+        painter.fillRect(QRect(x0, channelRect_[0].bottom() + 1, x1 - x0 + 1, channelStrip), colour(ColourGrid));
 
     // Time grid at the axis ticks of the visible range.
     int rate = std::max(1, document_.rate());
@@ -206,7 +206,7 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
     double last = static_cast<double>(viewEnd()) / rate;
     AxisStep step;
     double charWidth = fontMetrics().horizontalAdvance(QStringLiteral("108")) / 3.0;
-    painter.setPen(colour(9));
+    painter.setPen(colour(ColourGrid));
     if (timeAxisStep(first, last, width(), charWidth, step))
         for (const AxisTick& tick : axisTicks(first, last, step, true)) {
             if (!tick.major)
@@ -217,14 +217,13 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
                     painter.drawLine(x, channelRect_[channel].top(), x, channelRect_[channel].bottom());
         }
 
-    // The overview is too low for an amplitude grid.
-    int grid = selectionColoured() && !dynamic_cast<OverviewBox*>(this) ? form_.options().amplitudeGrid : 0;
-    if (grid == 0)
+    AmplitudeGrid grid = drawsAmplitudeGrid() ? form_.options().amplitudeGrid : AmplitudeGrid::None;
+    if (grid == AmplitudeGrid::None)
         return;
     for (int channel = 0; channel < channelAreas_; ++channel) {
         AmplitudeMapping rowMap = rows(channel);
         std::vector<std::pair<float, QString>> lines;
-        if (grid == 4) {
+        if (grid == AmplitudeGrid::Decibels) {
             for (int decibels : { -3, -6, -12, -18, -24, -36, -48 }) {
                 float gain = static_cast<float>(std::pow(10.0, decibels / 20.0));
                 QString label = QString::number(decibels);
@@ -234,10 +233,14 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
         } else {
             // The grid's unit: −1..1, 16-bit or 8-bit integers, as files store them.
             auto toUnit = [grid](double a) {
-                return grid == 2 ? a * SampleScale::signed16 : grid == 3 ? (a + 1) * SampleScale::unsigned8 : a;
+                return grid == AmplitudeGrid::Bits16 ? a * SampleScale::signed16
+                    : grid == AmplitudeGrid::Bits8   ? (a + 1) * SampleScale::unsigned8
+                                                     : a;
             };
             auto fromUnit = [grid](double v) {
-                return grid == 2 ? v / SampleScale::signed16 : grid == 3 ? v / SampleScale::unsigned8 - 1 : v;
+                return grid == AmplitudeGrid::Bits16 ? v / SampleScale::signed16
+                    : grid == AmplitudeGrid::Bits8   ? v / SampleScale::unsigned8 - 1
+                                                     : v;
             };
             double low = toUnit(rowMap.low), high = toUnit(rowMap.high);
             AxisStep amplitudeStep;
@@ -254,10 +257,10 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
             if (amplitude < rowMap.low || amplitude > rowMap.high)
                 continue;
             int y = rowMap.amplitudeToRow(amplitude);
-            painter.setPen(colour(9));
+            painter.setPen(colour(ColourGrid));
             painter.drawLine(x0, y, x1, y);
             if (x0 <= 30) {
-                painter.setPen(colour(10));
+                painter.setPen(colour(ColourGridValues));
                 // Below the line where the label would leave its area.
                 int baseline = y - 1 - fontMetrics().ascent() < rowMap.top ? y + fontMetrics().ascent() : y - 1;
                 painter.drawText(QPoint(2, baseline), label);
@@ -282,9 +285,9 @@ void WaveBox::drawTrace(QPainter& painter, int channel, int x0, int x1)
     FrameMapping map = mapping();
     int selectionLeft = map.frameToColumn(form_.selectionStart());
     int selectionRight = map.frameToColumn(form_.selectionEnd());
-    bool edited = selectionColoured() && isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart();
-    const QColor& outside = colour(channel == 0 ? 2 : 4);
-    const QColor& inside = colour(channel == 0 ? 3 : 5);
+    bool edited = isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart();
+    const QColor& outside = colour(channel == 0 ? ColourLeft : ColourRight);
+    const QColor& inside = colour(channel == 0 ? ColourLeftSelected : ColourRightSelected);
     AmplitudeMapping rowMap = rows(channel);
     int source = channelAreas_ == 2 ? channel : 0;
     bool peaks = boxer_.multiPerColumn();
@@ -321,17 +324,17 @@ void WaveBox::drawExtras(QPainter& painter)
         painter.setPen(colour(role));
         painter.drawLine(x, 0, x, height() - 1);
     };
-    line(form_.shownStart(), 6);
-    line(form_.shownFinish(), 6);
+    line(form_.shownStart(), ColourSelectionBorder);
+    line(form_.shownFinish(), ColourSelectionBorder);
     if (dragState_ == Selecting || dragState_ == RightDragging) {
-        painter.setPen(colour(dragState_ == Selecting ? 6 : 8));
+        painter.setPen(colour(dragState_ == Selecting ? ColourSelectionBorder : ColourRecordCursor));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(frame_.normalized().adjusted(0, 0, -1, -1));
     }
     if (playCursor_ >= 0)
-        line(playCursor_, 7);
+        line(playCursor_, ColourPlayCursor);
     if (recordCursor_ >= 0)
-        line(recordCursor_, 8);
+        line(recordCursor_, ColourRecordCursor);
 }
 
 void WaveBox::paintEvent(QPaintEvent* event)
@@ -506,10 +509,10 @@ void WaveBox::mouseMoveEvent(QMouseEvent* event)
             int64_t whole = frame / document_.rate();
             int fraction = static_cast<int>((frame % document_.rate()) * 100000 / document_.rate());
             QString text = QString::number(whole) + QString::asprintf(".%05d, ", fraction);
-            int grid = form_.options().amplitudeGrid;
-            if (grid == 2)
+            AmplitudeGrid grid = form_.options().amplitudeGrid;
+            if (grid == AmplitudeGrid::Bits16)
                 text += QString::number(SampleScale::toSigned16(value)) + QLatin1Char(')');
-            else if (grid == 3)
+            else if (grid == AmplitudeGrid::Bits8)
                 text += QString::number(SampleScale::toUnsigned8(value)) + QLatin1Char(')');
             else
                 text += QString::asprintf("%+.4f)", value);
@@ -627,7 +630,7 @@ void WaveBox::editTo(QPoint at)
     }
     {
         QPainter painter(&picture_);
-        painter.setPen(colour(11));
+        painter.setPen(colour(ColourEditing));
         painter.drawLine(from, rowMap.amplitudeToRow(lastEditValue_), x, rowMap.amplitudeToRow(value));
     }
     update(QRect(std::min(from, x) - 1, 0, std::abs(x - from) + 3, height()));
@@ -656,7 +659,7 @@ void WaveBox::commitEdit()
         for (int channel = 0; channel < channels; ++channel)
             frames[(frame - first) * channels + channel] = boxer_.peak(std::min(channel, 1), column).max;
     }
-    RegionRef store = RegionRef::adopt(document_.createStorage(end - first, channels, DefaultKind, false));
+    RegionRef store = document_.createStorage(end - first, channels, DefaultKind, false);
     store->write(frames.data(), 0, static_cast<int32_t>(end - first));
     document_.replaceRange(store.get(), first, end, "Mouse Edit");
     form_.documentChanged();

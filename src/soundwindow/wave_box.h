@@ -67,7 +67,8 @@ protected:
     virtual void drawBackground(QPainter& painter, int x0, int x1);
     virtual void drawWave(QPainter& painter, int x0, int x1);
     virtual void drawExtras(QPainter& painter);
-    virtual bool selectionColoured() const { return true; }
+    // The overview is too low for an amplitude grid.
+    virtual bool drawsAmplitudeGrid() const { return true; }
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

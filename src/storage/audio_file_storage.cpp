@@ -35,13 +35,14 @@ AudioFileStorage::~AudioFileStorage()
         ::unlink(fileName_.c_str());
 }
 
-AudioFileStorage* AudioFileStorage::find(const std::string& fileName)
+RegionRef AudioFileStorage::find(const std::string& fileName)
 {
     std::lock_guard listLock(openFileStoresLock);
     for (AudioFileStorage* store : openFileStores)
-        if (store->fileName() == fileName && store->tryAddRef())
-            return store;
-    return nullptr;
+        if (store->fileName() == fileName)
+            if (RegionRef found = RegionRef::tryShare(store))
+                return found;
+    return {};
 }
 
 int32_t AudioFileStorage::read(float* buffer, int64_t position, int32_t count)

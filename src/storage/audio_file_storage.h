@@ -38,8 +38,8 @@ public:
     // deleted when the store dies. Answers 0, or 9 when the move failed.
     int moveFileAside(const std::string& newName);
 
-    // The first live store reading fileName, with a reference for the caller.
-    static AudioFileStorage* find(const std::string& fileName);
+    // The first live store reading fileName, or none.
+    static RegionRef find(const std::string& fileName);
 
 private:
     struct KeptCue {

@@ -2,38 +2,38 @@
 
 #include "storage/region_views.h"
 
-Region* AudioStorage::part(int64_t start, int64_t count)
+RegionRef AudioStorage::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
-    return new RegionPart(this, start, count);
+    return makeRegion<RegionPart>(this, start, count);
 }
 
 // A mono store has only one channel to give, whichever is asked for.
-Region* AudioStorage::channel(int ch, int64_t start, int64_t count)
+RegionRef AudioStorage::channel(int ch, int64_t start, int64_t count)
 {
     if (channels_ < 2)
         return part(start, count);
-    return new RegionChannel(this, ch, start, count);
+    return makeRegion<RegionChannel>(this, ch, start, count);
 }
 
-Region* AudioStorage::channelAsStereo(int ch, int64_t start, int64_t count)
+RegionRef AudioStorage::channelAsStereo(int ch, int64_t start, int64_t count)
 {
     if (channels_ < 2)
         return monoToStereo(start, count);
-    return new RegionChannelStereo(this, ch, start, count);
+    return makeRegion<RegionChannelStereo>(this, ch, start, count);
 }
 
-Region* AudioStorage::monoToStereo(int64_t start, int64_t count)
+RegionRef AudioStorage::monoToStereo(int64_t start, int64_t count)
 {
     if (channels_ > 1)
         return part(start, count);
-    return new RegionMonoToStereo(this, start, count);
+    return makeRegion<RegionMonoToStereo>(this, start, count);
 }
 
-Region* AudioStorage::stereoToMono(int64_t start, int64_t count)
+RegionRef AudioStorage::stereoToMono(int64_t start, int64_t count)
 {
     if (channels_ < 2)
         return part(start, count);
-    return new RegionStereoToMono(this, start, count);
+    return makeRegion<RegionStereoToMono>(this, start, count);
 }

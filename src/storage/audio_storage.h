@@ -9,11 +9,11 @@ class AudioStorage : public Region {
 public:
     explicit AudioStorage(int channels, int64_t length = 0) : Region(length), channels_(channels) {}
 
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int channels() const final { return channels_; }
 
     // Bytes of one frame as stored: one 32-bit float per channel.

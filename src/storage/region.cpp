@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-Region* Region::split(int64_t position, Region*& left, Region*& right)
+std::pair<RegionRef, RegionRef> Region::split(int64_t position)
 {
-    left = part(0, position);
-    right = part(position, length() - position);
-    return right;
+    return { part(0, position), part(position, length() - position) };
 }
 
 int32_t Region::clampToLength(int64_t position, int32_t count) const noexcept

@@ -14,32 +14,32 @@ RegionDouble::RegionDouble(Region* left, int64_t leftOffset, Region* right, int6
 {
 }
 
-Region* RegionDouble::part(int64_t start, int64_t count)
+RegionRef RegionDouble::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
-    return new RegionDouble(left_.get(), leftOffset_ + start, right_.get(), rightOffset_ + start, count);
+    return makeRegion<RegionDouble>(left_.get(), leftOffset_ + start, right_.get(), rightOffset_ + start, count);
 }
 
-Region* RegionDouble::channel(int ch, int64_t start, int64_t count)
+RegionRef RegionDouble::channel(int ch, int64_t start, int64_t count)
 {
     return ch != 0 ? right_->part(rightOffset_ + start, count) : left_->part(leftOffset_ + start, count);
 }
 
-Region* RegionDouble::channelAsStereo(int ch, int64_t start, int64_t count)
+RegionRef RegionDouble::channelAsStereo(int ch, int64_t start, int64_t count)
 {
     return ch != 0 ? right_->monoToStereo(rightOffset_ + start, count)
                    : left_->monoToStereo(leftOffset_ + start, count);
 }
 
-Region* RegionDouble::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionDouble::monoToStereo(int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionDouble::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionDouble::stereoToMono(int64_t start, int64_t count)
 {
-    return new RegionStereoToMono(this, start, count);
+    return makeRegion<RegionStereoToMono>(this, start, count);
 }
 
 int32_t RegionDouble::read(float* buffer, int64_t position, int32_t count)

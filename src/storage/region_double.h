@@ -8,11 +8,11 @@ class RegionDouble final : public Region {
 public:
     RegionDouble(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length);
 
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return 2; }
 

@@ -7,11 +7,11 @@ class RegionSilence final : public Region {
 public:
     RegionSilence(int64_t length, int channels) : Region(length), channels_(channels) {}
 
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return channels_; }
 

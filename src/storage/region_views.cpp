@@ -36,29 +36,29 @@ RegionView::RegionView(Region* source, int64_t offset, int64_t length)
 
 // RegionPart
 
-Region* RegionPart::part(int64_t start, int64_t count)
+RegionRef RegionPart::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
     return source_->part(offset_ + start, count);
 }
 
-Region* RegionPart::channel(int ch, int64_t start, int64_t count)
+RegionRef RegionPart::channel(int ch, int64_t start, int64_t count)
 {
     return source_->channel(ch, offset_ + start, count);
 }
 
-Region* RegionPart::channelAsStereo(int ch, int64_t start, int64_t count)
+RegionRef RegionPart::channelAsStereo(int ch, int64_t start, int64_t count)
 {
     return source_->channelAsStereo(ch, offset_ + start, count);
 }
 
-Region* RegionPart::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionPart::monoToStereo(int64_t start, int64_t count)
 {
     return source_->monoToStereo(offset_ + start, count);
 }
 
-Region* RegionPart::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionPart::stereoToMono(int64_t start, int64_t count)
 {
     return source_->stereoToMono(offset_ + start, count);
 }
@@ -78,29 +78,29 @@ RegionChannel::RegionChannel(Region* source, int ch, int64_t offset, int64_t len
 {
 }
 
-Region* RegionChannel::part(int64_t start, int64_t count)
+RegionRef RegionChannel::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
     return source_->channel(ch_, offset_ + start, count);
 }
 
-Region* RegionChannel::channel(int, int64_t start, int64_t count)
+RegionRef RegionChannel::channel(int, int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionChannel::channelAsStereo(int, int64_t start, int64_t count)
+RegionRef RegionChannel::channelAsStereo(int, int64_t start, int64_t count)
 {
     return source_->channelAsStereo(ch_, offset_ + start, count);
 }
 
-Region* RegionChannel::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionChannel::monoToStereo(int64_t start, int64_t count)
 {
     return source_->channelAsStereo(ch_, offset_ + start, count);
 }
 
-Region* RegionChannel::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionChannel::stereoToMono(int64_t start, int64_t count)
 {
     return part(start, count);
 }
@@ -123,29 +123,29 @@ RegionChannelStereo::RegionChannelStereo(Region* source, int ch, int64_t offset,
 {
 }
 
-Region* RegionChannelStereo::part(int64_t start, int64_t count)
+RegionRef RegionChannelStereo::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
     return source_->channelAsStereo(ch_, offset_ + start, count);
 }
 
-Region* RegionChannelStereo::channel(int, int64_t start, int64_t count)
+RegionRef RegionChannelStereo::channel(int, int64_t start, int64_t count)
 {
     return source_->channel(ch_, offset_ + start, count);
 }
 
-Region* RegionChannelStereo::channelAsStereo(int, int64_t start, int64_t count)
+RegionRef RegionChannelStereo::channelAsStereo(int, int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionChannelStereo::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionChannelStereo::monoToStereo(int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionChannelStereo::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionChannelStereo::stereoToMono(int64_t start, int64_t count)
 {
     return source_->channel(ch_, offset_ + start, count);
 }
@@ -164,29 +164,29 @@ int32_t RegionChannelStereo::read(float* buffer, int64_t position, int32_t count
 
 // RegionMonoToStereo
 
-Region* RegionMonoToStereo::part(int64_t start, int64_t count)
+RegionRef RegionMonoToStereo::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
     return source_->monoToStereo(offset_ + start, count);
 }
 
-Region* RegionMonoToStereo::channel(int, int64_t start, int64_t count)
+RegionRef RegionMonoToStereo::channel(int, int64_t start, int64_t count)
 {
     return source_->part(offset_ + start, count);
 }
 
-Region* RegionMonoToStereo::channelAsStereo(int, int64_t start, int64_t count)
+RegionRef RegionMonoToStereo::channelAsStereo(int, int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionMonoToStereo::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionMonoToStereo::monoToStereo(int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionMonoToStereo::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionMonoToStereo::stereoToMono(int64_t start, int64_t count)
 {
     return source_->part(offset_ + start, count);
 }
@@ -208,29 +208,29 @@ int32_t RegionMonoToStereo::read(float* buffer, int64_t position, int32_t count)
 
 // RegionStereoToMono
 
-Region* RegionStereoToMono::part(int64_t start, int64_t count)
+RegionRef RegionStereoToMono::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
     return source_->stereoToMono(offset_ + start, count);
 }
 
-Region* RegionStereoToMono::channel(int, int64_t start, int64_t count)
+RegionRef RegionStereoToMono::channel(int, int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-Region* RegionStereoToMono::channelAsStereo(int, int64_t start, int64_t count)
+RegionRef RegionStereoToMono::channelAsStereo(int, int64_t start, int64_t count)
 {
-    return new RegionMonoToStereo(this, start, count);
+    return makeRegion<RegionMonoToStereo>(this, start, count);
 }
 
-Region* RegionStereoToMono::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionStereoToMono::monoToStereo(int64_t start, int64_t count)
 {
-    return new RegionMonoToStereo(this, start, count);
+    return makeRegion<RegionMonoToStereo>(this, start, count);
 }
 
-Region* RegionStereoToMono::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionStereoToMono::stereoToMono(int64_t start, int64_t count)
 {
     return part(start, count);
 }

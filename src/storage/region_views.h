@@ -20,11 +20,11 @@ protected:
 class RegionPart final : public RegionView {
 public:
     using RegionView::RegionView;
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return source_->channels(); }
 };
@@ -33,11 +33,11 @@ public:
 class RegionChannel final : public RegionView {
 public:
     RegionChannel(Region* source, int ch, int64_t offset, int64_t length);
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return 1; }
 
@@ -49,11 +49,11 @@ private:
 class RegionChannelStereo final : public RegionView {
 public:
     RegionChannelStereo(Region* source, int ch, int64_t offset, int64_t length);
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return 2; }
 
@@ -65,11 +65,11 @@ private:
 class RegionMonoToStereo final : public RegionView {
 public:
     using RegionView::RegionView;
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return 2; }
 };
@@ -78,11 +78,11 @@ public:
 class RegionStereoToMono final : public RegionView {
 public:
     using RegionView::RegionView;
-    Region* part(int64_t start, int64_t count) override;
-    Region* channel(int ch, int64_t start, int64_t count) override;
-    Region* channelAsStereo(int ch, int64_t start, int64_t count) override;
-    Region* monoToStereo(int64_t start, int64_t count) override;
-    Region* stereoToMono(int64_t start, int64_t count) override;
+    RegionRef part(int64_t start, int64_t count) override;
+    RegionRef channel(int ch, int64_t start, int64_t count) override;
+    RegionRef channelAsStereo(int ch, int64_t start, int64_t count) override;
+    RegionRef monoToStereo(int64_t start, int64_t count) override;
+    RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return 1; }
 };

@@ -12,18 +12,18 @@
 #include <unistd.h>
 #include <vector>
 
-Region* createStorage(int64_t length, int channels, int kind, bool growable, int rate)
+RegionRef createStorage(int64_t length, int channels, int kind, bool growable, int rate)
 {
     try {
         switch (kind) {
         case MemoryKind:
-            return new MemoryStorage(channels, length, growable);
+            return makeRegion<MemoryStorage>(channels, length, growable);
         case TempFileKind:
-            return new FileStorage(length, channels, rate, growable);
+            return makeRegion<FileStorage>(length, channels, rate, growable);
         case SilenceKind:
-            return new RegionSilence(length, channels);
+            return makeRegion<RegionSilence>(length, channels);
         default:
-            return nullptr;
+            return {};
         }
     } catch (const std::bad_alloc&) {
         throw Oerr::Exception(Oerr::OutOfMemory);
@@ -40,7 +40,7 @@ RegionRef decodeWhole(Oap::AudioFile& file, Oap::Format& format, const SourceSto
     int rate = format.Rate();
     bool growable = (format.Flags() & Oap::InexactLength) != 0;
     int64_t length = file.Length();
-    RegionRef store = RegionRef::adopt(createStorage(length, channels, request.kind, growable, rate));
+    RegionRef store = createStorage(length, channels, request.kind, growable, rate);
     if (!store)
         throw Oerr::Exception(Oerr::InvalidParameter);
 
@@ -84,9 +84,8 @@ RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, 
     if (format.Flags() & Oap::DecodeWhole) {
         store = decodeWhole(*file, format, request);
     } else {
-        auto* direct = new AudioFileStorage(request.fileName, std::move(file), format.Channels());
-        store = RegionRef::adopt(direct);
-        direct->keepLists(request.cues, request.info);
+        store = makeRegion<AudioFileStorage>(request.fileName, std::move(file), format.Channels());
+        static_cast<AudioFileStorage&>(*store).keepLists(request.cues, request.info);
     }
     if (store->length() == 0)
         return {};
@@ -95,7 +94,7 @@ RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, 
 
 RegionRef findFileStore(const std::string& fileName)
 {
-    return RegionRef::adopt(AudioFileStorage::find(fileName));
+    return AudioFileStorage::find(fileName);
 }
 
 int detachSourceFile(const std::string& fileName)

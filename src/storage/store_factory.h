@@ -16,11 +16,10 @@ enum StorageKind : int32_t {
     DefaultKind = 3, // the document's own kind
 };
 
-// A new store of the given kind (Memory, TempFile or Silence) with one
-// reference for the caller, or null for any other kind. Allocation failure
-// is Oerr::OutOfMemory; a temporary file that cannot be made is
-// Oerr::CannotCreate or Oerr::CannotWrite.
-Region* createStorage(int64_t length, int channels, int kind, bool growable, int rate);
+// A new store of the given kind (Memory, TempFile or Silence), or null for
+// any other kind. Allocation failure is Oerr::OutOfMemory; a temporary file
+// that cannot be made is Oerr::CannotCreate or Oerr::CannotWrite.
+RegionRef createStorage(int64_t length, int channels, int kind, bool growable, int rate);
 
 struct SourceStoreRequest {
     std::string fileName;

@@ -7,7 +7,7 @@ VirtualSound::VirtualSound(int channels, int rate, int storageKind)
 {
 }
 
-Region* VirtualSound::createStorage(int64_t length, int channels, int kind, bool growable) const
+RegionRef VirtualSound::createStorage(int64_t length, int channels, int kind, bool growable) const
 {
     return ::createStorage(length, channels == -1 ? channels_ : channels, kind == DefaultKind ? storageKind_ : kind,
                            growable, rate_);

@@ -28,7 +28,7 @@ public:
 
     // A new store for this sound. channels −1 means the sound's own count;
     // kind DefaultKind means the sound's own kind.
-    Region* createStorage(int64_t length, int channels = -1, int kind = DefaultKind, bool growable = true) const;
+    RegionRef createStorage(int64_t length, int channels = -1, int kind = DefaultKind, bool growable = true) const;
 
     // While recording into the sound, the growing recording is shown in
     // place of the sound's frames from position on.

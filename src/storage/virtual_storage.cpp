@@ -11,11 +11,9 @@ VirtualStorage::LinkIterator VirtualStorage::splitAt(int64_t position)
     auto [link, start] = locate(position);
     if (start == position)
         return link;
-    Region* left = nullptr;
-    Region* right = nullptr;
-    link->region()->split(position - start, left, right);
-    links_.insert(link, RegionLink(RegionRef::adopt(left)));
-    auto rightLink = links_.insert(link, RegionLink(RegionRef::adopt(right)));
+    auto [left, right] = link->region()->split(position - start);
+    links_.insert(link, RegionLink(std::move(left)));
+    auto rightLink = links_.insert(link, RegionLink(std::move(right)));
     links_.erase(link);
     edited();
     return rightLink;

@@ -288,7 +288,10 @@ std::vector<bool> carriedBy(int providers)
     return carried;
 }
 
-const std::vector<bool> carriedByTheEditor = carriedBy(ProvidedHere | ProvidedBySoundWindow | ProvidedByEffects);
+std::vector<bool> carriedByTheEditor()
+{
+    return carriedBy(ProvidedHere | ProvidedBySoundWindow | ProvidedByEffects);
+}
 
 CommandState with(CommandState s, void (*change)(CommandState&))
 {
@@ -402,18 +405,18 @@ TEST(Enabling, EffectCommandsNeedTheirEffect)
 {
     CommandState s = sound(1000, 10, 20);
     auto onlyInvert = [](const char* location) { return std::string_view(location) == "Инверсия <Ostrevan*>"; };
-    std::vector<bool> enabled = enabledCommands(s, carriedByTheEditor, onlyInvert);
+    std::vector<bool> enabled = enabledCommands(s, carriedByTheEditor(), onlyInvert);
     EXPECT_TRUE(enabled[commandIndex("EffectInvert")]);
     EXPECT_FALSE(enabled[commandIndex("EffectEcho")]);
     EXPECT_TRUE(enabled[commandIndex("ToolEffectChainEditor")]);
-    EXPECT_FALSE(enabledCommands(s, carriedByTheEditor)[commandIndex("EffectInvert")]);
+    EXPECT_FALSE(enabledCommands(s, carriedByTheEditor())[commandIndex("EffectInvert")]);
 }
 
 TEST(Enabling, TheSoundWindowsCommandsAreCarriedOut)
 {
     CommandState s = sound(1000, 10, 20);
     s.framesPerPixel = 3;
-    std::vector<bool> enabled = enabledCommands(s, carriedByTheEditor);
+    std::vector<bool> enabled = enabledCommands(s, carriedByTheEditor());
     for (const char* name : { "EditMarkerSaveRange", "EditMarkerSnap", "EditCueDrop", "EditCueJumpNext",
              "EditCueJumpPrevious", "ViewZoom10to1", "ViewZoom1to1", "ViewStart", "ViewFinish" })
         EXPECT_TRUE(enabled[commandIndex(name)]) << name;

@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
                           [](const Options& o) { return !o.drawOverview; },
                           [](const WaveOptions& w) { return !w.overviewWaveform; } },
         WindowOptionCase { "amplitudeInDecibels", [](auto& ui) { ui.YAxis->setCurrentIndex(4); },
-            [](const Options& o) { return o.yAxis == 4; }, [](const WaveOptions& w) { return w.amplitudeGrid == 4; } },
+            [](const Options& o) { return o.yAxis == 4; }, [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::Decibels; } },
         WindowOptionCase { "noAmplitudeGrid", [](auto& ui) { ui.YAxis->setCurrentIndex(0); },
-            [](const Options& o) { return o.yAxis == 0; }, [](const WaveOptions& w) { return w.amplitudeGrid == 0; } },
+            [](const Options& o) { return o.yAxis == 0; }, [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::None; } },
         WindowOptionCase { "timeInSeconds", [](auto& ui) { ui.XAxis->setCurrentIndex(0); },
             [](const Options& o) { return o.xAxis == 0; },
             [](const WaveOptions& w) { return w.timeFormat == tttSeconds; } },
@@ -225,7 +225,7 @@ TEST_F(OptionPagesTest, WindowOptionsShowTheStoredValuesAndCancelKeepsThem)
     });
     form->action("OptionWindow")->trigger();
     EXPECT_EQ(form->options(), before);
-    EXPECT_EQ(context.waveOptions.amplitudeGrid, 3);
+    EXPECT_EQ(context.waveOptions.amplitudeGrid, AmplitudeGrid::Bits8);
     closeAll(*form);
 }
 

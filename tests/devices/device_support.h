@@ -18,7 +18,7 @@ constexpr double indexScale = 1048576.0;
 
 inline void fillIndexed(VirtualSound& sound, int channels, int64_t length)
 {
-    auto* store = new MemoryStorage(channels, length, false);
+    RegionRef store = makeRegion<MemoryStorage>(channels, length, false);
     std::vector<float> block(static_cast<size_t>(length) * channels);
     for (int64_t i = 0; i < length; ++i)
         for (int c = 0; c < channels; ++c)
@@ -28,8 +28,7 @@ inline void fillIndexed(VirtualSound& sound, int channels, int64_t length)
         store->write(block.data() + done * channels, done, n);
         done += n;
     }
-    sound.insertRegion(store, 0);
-    store->release();
+    sound.insertRegion(store.get(), 0);
 }
 
 inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_t length)

@@ -326,9 +326,9 @@ TEST(DeviceList, DefaultEntryTellsTheRealDefaultDevice)
     fake.setDevices({ { "", "Primary", "m0" }, { "a", "Card A", "ma" }, { "b", "Card B", "mb" } }, {}, "b");
     DeviceListPlayback list(fake);
     ASSERT_EQ(list.devices().size(), 3u);
-    auto* first = static_cast<OSDeviceInfo*>(list.devices()[0]);
+    auto* first = static_cast<SystemDeviceInfo*>(list.devices()[0].get());
     EXPECT_EQ(first->name, "1. Primary");
-    EXPECT_EQ(first->guid, defaultOutputGuid);
+    EXPECT_EQ(first->id, defaultOutputId);
     EXPECT_EQ(first->description, "Card B");
     EXPECT_EQ(list.devices()[2]->name, "3. Card B");
     EXPECT_EQ(list.devices()[1]->module, "ma");
@@ -337,7 +337,7 @@ TEST(DeviceList, DefaultEntryTellsTheRealDefaultDevice)
     DeviceListPlayback single(fake);
     EXPECT_EQ(single.devices()[0]->description, "");
     DeviceListRecord record(fake);
-    EXPECT_EQ(static_cast<OSDeviceInfo*>(record.devices()[0])->guid, defaultCaptureGuid);
+    EXPECT_EQ(static_cast<SystemDeviceInfo*>(record.devices()[0].get())->id, defaultCaptureId);
 }
 
 struct ConversionCase {

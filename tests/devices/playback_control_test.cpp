@@ -111,13 +111,48 @@ TEST_F(PlaybackFixture, NoWindowPlaysNothing)
 
 TEST_F(PlaybackFixture, AnyTrainPlaysWithoutACursor)
 {
-    auto* train = new TrainEffect(*document, 2000, 2500);
+    auto train = std::make_unique<TrainEffect>(*document, 2000, 2500);
     train->setOneShot(true);
-    ASSERT_TRUE(playback.playTrain(train));
+    ASSERT_TRUE(playback.playTrain(std::move(train)));
     EXPECT_EQ(playback.playingWindow(), nullptr);
     EXPECT_EQ(playback.playCursor(), -1);
     run();
     EXPECT_EQ(heard(), range(2000, 2500));
+}
+
+// A train the caller keeps is rewound when the device is done with it, so
+// playing it again starts over; a one-shot one is left where it ended.
+TEST_F(PlaybackFixture, AKeptTrainPlaysAgainUnlessOneShot)
+{
+    struct Row {
+        const char* name;
+        bool oneShot;
+        std::vector<int64_t> heardAgain;
+    };
+    const Row rows[] = {
+        { "played again", false, range(2000, 2500) },
+        { "one-shot", true, {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The card stays open between plays, so what it hears adds up.
+        auto heardSince = [this](size_t from) {
+            std::vector<int64_t> all = heard();
+            return std::vector<int64_t>(
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+        };
+        TrainEffect train(*document, 2000, 2500);
+        train.setOneShot(row.oneShot);
+        size_t before = heard().size();
+        ASSERT_TRUE(playback.playTrain(train));
+        run();
+        EXPECT_EQ(heardSince(before), range(2000, 2500));
+        before = heard().size();
+        playback.playTrain(train);
+        run();
+        EXPECT_EQ(heardSince(before), row.heardAgain);
+        playback.stopPlayback();
+    }
 }
 
 TEST_F(PlaybackFixture, EditingThePlayingDocumentStopsPlaybackFirst)

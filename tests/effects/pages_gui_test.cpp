@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -95,7 +96,7 @@ public:
 };
 
 // Presets go to a settings file of the test's own.
-class EffectPages : public ::testing::Test {
+class EffectPages : public ::testing::Test, WithApplication {
 protected:
     void SetUp() override
     {
@@ -156,6 +157,48 @@ TEST_F(EffectPages, ShowingAFadeKeepsItsExactEnds)
     EXPECT_EQ(fade.settings().from, 0.0) << "a silent start is not turned into -160 dB";
     EXPECT_EQ(fade.settings().to, 1.0);
     page->Release();
+}
+
+// A shown form is a child of the dialog's panel as well as the page's: it
+// goes once, with whichever of page, panel and effect ends first.
+TEST_F(EffectPages, AShownFormGoesWithWhicheverOwnerEndsFirst)
+{
+    enum class First { ReleasedPage, DestroyedPanel, DestroyedEffect };
+    struct Row {
+        const char* name;
+        First first;
+    };
+    const Row rows[] = {
+        { "the page released", First::ReleasedPage },
+        { "the panel destroyed while showing it", First::DestroyedPanel },
+        { "the effect destroyed with its page open", First::DestroyedEffect },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EffectPtr effect = make("Громкость");
+        auto panel = std::make_unique<QWidget>();
+        Obase::Page* page = effect->CreatePage();
+        QPointer<QWidget> form = static_cast<QWidget*>(page->window(panel.get()));
+        ASSERT_EQ(form->parentWidget(), panel.get());
+        switch (row.first) {
+        case First::ReleasedPage:
+            page->Release();
+            EXPECT_EQ(static_cast<EditorEffect&>(*effect).page(), nullptr);
+            break;
+        case First::DestroyedPanel:
+            panel.reset();
+            break;
+        case First::DestroyedEffect:
+            effect.reset();
+            break;
+        }
+        EXPECT_TRUE(form.isNull());
+        // The others end afterwards without touching the form again.
+        if (effect && static_cast<EditorEffect&>(*effect).page())
+            page->Release();
+        effect.reset();
+        panel.reset();
+    }
 }
 
 // The page's level is the quiet end; the other end is unity, 0 dB or 1.0.

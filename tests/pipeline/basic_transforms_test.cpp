@@ -74,7 +74,7 @@ TEST(TransformReader, TakesTheDocumentsChannelSelection)
 TEST(TransformWriter, StoresWhatPassesAndRestartsAtZero)
 {
     std::vector<float> samples = ramp(2 * 300);
-    RegionRef store = RegionRef::adopt(new MemoryStorage(2, 0, true));
+    RegionRef store = makeRegion<MemoryStorage>(2, 0, true);
     ScriptedSource source(samples, 2, 44100, 70);
     TransformWriter writer(store.get());
     ASSERT_TRUE(writer.link(&source));
@@ -91,7 +91,7 @@ TEST(TransformWriter, StoresWhatPassesAndRestartsAtZero)
 
 TEST(TransformWriter, ReportsTheSourcesError)
 {
-    RegionRef store = RegionRef::adopt(new MemoryStorage(1, 0, true));
+    RegionRef store = makeRegion<MemoryStorage>(1, 0, true);
     ScriptedSource source(ramp(100), 1, 44100, 30, 60, Oerr::CannotRead);
     TransformWriter writer(store.get());
     writer.link(&source);

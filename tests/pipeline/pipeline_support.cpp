@@ -22,7 +22,7 @@ std::unique_ptr<VirtualSound> makeDocument(
     int64_t frames = static_cast<int64_t>(samples.size()) / channels;
     for (int64_t start = 0; start < frames; start += pieceFrames) {
         int64_t length = std::min(pieceFrames, frames - start);
-        RegionRef store = RegionRef::adopt(new MemoryStorage(channels, length, false));
+        RegionRef store = makeRegion<MemoryStorage>(channels, length, false);
         for (int64_t done = 0; done < length; done += 8192) {
             auto piece = static_cast<int32_t>(std::min<int64_t>(8192, length - done));
             store->write(samples.data() + (start + done) * channels, done, piece);

@@ -195,7 +195,7 @@ TEST(Train, CancelAtBlockThreeReleasesTheOutputStore)
     int released = 0;
     auto* progress = new ScriptedProgress(3, &released);
     {
-        RegionRef store = RegionRef::adopt(document->createStorage(0, -1, TempFileKind));
+        RegionRef store = document->createStorage(0, -1, TempFileKind);
         ASSERT_TRUE(store);
         EXPECT_EQ(countTemporaryFiles(), 1);
         auto train = std::make_unique<TrainEffect>(*document, 0, document->length(), progress);
@@ -226,7 +226,7 @@ TEST(TrainEffect, ReadsTheSelectionAndPlaysAgainUnlessOneShot)
     document->selectionStart = 100;
     document->selectionEnd = 300;
     document->channelSelection = 1;
-    auto* train = new TrainEffect(*document);
+    auto train = std::make_unique<TrainEffect>(*document);
     EXPECT_TRUE(train->oneShot());
     EXPECT_EQ(train->transform(0)->channelMask(), 1);
     std::vector<float> expected(samples.begin() + 200, samples.begin() + 600);
@@ -237,7 +237,10 @@ TEST(TrainEffect, ReadsTheSelectionAndPlaysAgainUnlessOneShot)
     EXPECT_FALSE(train->stopped());
     EXPECT_EQ(readAll(*train->transform(0)), expected);
     train->setOneShot(true);
-    train->done(); // destroys itself; the sanitizer builds see a leak otherwise
+    train->stop();
+    train->done();
+    EXPECT_TRUE(train->stopped()) << "a one-shot train is not rewound";
+    EXPECT_TRUE(readAll(*train->transform(0)).empty());
 }
 
 TEST(TrainMix, ConvertsTheSourceToTheTarget)

@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         + "' synth 6 sine 110-880 pinknoise vol 0.6 tremolo 1.5 80 fade 0.2 0 0.8");
 
     EditorContext context;
-    context.waveOptions.amplitudeGrid = 1;
+    context.waveOptions.amplitudeGrid = AmplitudeGrid::Unit;
     QMainWindow host;
     host.setWindowTitle(QStringLiteral("Ostrevan"));
     auto* area = new QMdiArea(&host);

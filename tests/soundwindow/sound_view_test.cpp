@@ -14,7 +14,7 @@ struct ShownSound {
         : sound(1, 44100, MemoryKind)
         , view(sound)
     {
-        sound.insertRegion(RegionRef::adopt(new RegionSilence(length, 1)).get(), 0);
+        sound.insertRegion(makeRegion<RegionSilence>(length, 1).get(), 0);
         view.viewStart = start;
         view.viewEnd = end;
     }

@@ -653,7 +653,7 @@ TEST(SoundWindowReadout, SixteenBitSamplesReadOutAsStored)
     std::string path = folder.path() + "/levels.wav";
     writeBytes(path, riff(Bytes().chunk("fmt ", pcmFormat(1, 8000, 16)).chunk("data", samples)));
     EditorContext context;
-    context.waveOptions.amplitudeGrid = 2;
+    context.waveOptions.amplitudeGrid = AmplitudeGrid::Bits16;
     SoundWindow view(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view.resize(600, 300);
     view.show();

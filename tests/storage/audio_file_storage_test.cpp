@@ -67,7 +67,7 @@ TEST_F(SourceStores, RefusesEveryWrite)
 TEST_F(SourceStores, FileErrorsBecomeExceptions)
 {
     RawFloatFile* raw = nullptr;
-    RegionRef store = RegionRef::adopt(new AudioFileStorage(soundPath, openRaw(soundPath, 2, &raw), 2));
+    RegionRef store = makeRegion<AudioFileStorage>(soundPath, openRaw(soundPath, 2, &raw), 2);
     float buffer[20];
     raw->seekError = 1;
     EXPECT_EQ(codeOf([&] { store->read(buffer, 10, 5); }), Oerr::CannotSeek);
@@ -108,8 +108,8 @@ TEST_F(SourceStores, TheFileIsReleasedWithTheLastStoreReference)
     auto* raw = new RawFloatFile(2);
     raw->released = &released;
     raw->Open(soundPath.c_str(), nullptr);
-    RegionRef store = RegionRef::adopt(new AudioFileStorage(soundPath, Referencer<Oap::AudioFile>(raw), 2));
-    RegionRef view = RegionRef::adopt(store->part(10, 10));
+    RegionRef store = makeRegion<AudioFileStorage>(soundPath, Referencer<Oap::AudioFile>(raw), 2);
+    RegionRef view = store->part(10, 10);
     store = {};
     EXPECT_FALSE(released) << "the view still reads the file";
     view = {};

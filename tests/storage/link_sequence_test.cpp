@@ -10,7 +10,7 @@ namespace {
 
 RegionLink linkOf(int64_t frames)
 {
-    return RegionLink(RegionRef::adopt(new RegionSilence(frames, 1)));
+    return RegionLink(makeRegion<RegionSilence>(frames, 1));
 }
 
 std::vector<int64_t> lengthsOf(const LinkSequence& sequence)
@@ -80,7 +80,7 @@ TEST(LinkSequence, IteratorsSurviveEditsOfOtherLinks)
 
 TEST(LinkSequence, CopiesShareRegionsAndMovesTakeThem)
 {
-    RegionRef region = RegionRef::adopt(new RegionSilence(10, 2));
+    RegionRef region = makeRegion<RegionSilence>(10, 2);
     LinkSequence sequence;
     for (int i = 0; i < 3; ++i)
         sequence.insert(sequence.end(), RegionLink(region));

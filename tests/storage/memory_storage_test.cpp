@@ -30,7 +30,7 @@ TEST(MemoryStorage, AllocatesWholeBlocksForTheRequestedLength)
         {70000, false, 2, 70000},
     };
     for (const Case& c : cases) {
-        RegionRef store = RegionRef::adopt(new MemoryStorage(2, c.length, c.growable));
+        RegionRef store = makeRegion<MemoryStorage>(2, c.length, c.growable);
         auto& memory = static_cast<MemoryStorage&>(*store);
         EXPECT_EQ(memory.blockCount(), c.blocks) << c.length;
         EXPECT_EQ(memory.capacity(), c.capacity) << c.length;
@@ -40,12 +40,12 @@ TEST(MemoryStorage, AllocatesWholeBlocksForTheRequestedLength)
 
 TEST(MemoryStorage, WriteBeyondAFixedCapacityIsOutOfRange)
 {
-    RegionRef fixed = RegionRef::adopt(new MemoryStorage(2, 70000, false));
+    RegionRef fixed = makeRegion<MemoryStorage>(2, 70000, false);
     EXPECT_EQ(writeCode(*fixed, 69990, 10), 0);
     EXPECT_EQ(writeCode(*fixed, 69991, 10), Oerr::OutOfRange);
     EXPECT_EQ(fixed->length(), 70000);
 
-    RegionRef growable = RegionRef::adopt(new MemoryStorage(1, 0, true));
+    RegionRef growable = makeRegion<MemoryStorage>(1, 0, true);
     EXPECT_EQ(writeCode(*growable, 200000, 10), 0);
     EXPECT_EQ(static_cast<MemoryStorage&>(*growable).blockCount(), 4);
     EXPECT_EQ(growable->length(), 200010);
@@ -55,7 +55,7 @@ TEST(MemoryStorage, WritesAcrossBlockBoundariesReadBackContiguously)
 {
     std::mt19937 random(7);
     Frames frames = randomFrames(2, 3 * MemoryStorage::blockFrames + 17, random);
-    RegionRef store = RegionRef::adopt(new MemoryStorage(2, 0, true));
+    RegionRef store = makeRegion<MemoryStorage>(2, 0, true);
     // Written in pieces that straddle every block boundary.
     int64_t position = 0;
     for (int32_t piece : {65530, 12, 65536, 70000}) {
@@ -71,7 +71,7 @@ TEST(MemoryStorage, ReadsAtOrPastTheEndLeaveTheBufferAlone)
 {
     std::mt19937 random(3);
     Frames frames = randomFrames(1, 100, random);
-    RegionRef store = RegionRef::adopt(new MemoryStorage(1, 100, false));
+    RegionRef store = makeRegion<MemoryStorage>(1, 100, false);
     fill(*store, frames);
 
     std::vector<float> buffer(50, 9.0f);

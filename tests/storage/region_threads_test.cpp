@@ -17,9 +17,9 @@ TEST(RegionThreads, ReadersAndReferenceChurnShareRegions)
     TemporaryStoreFolder folder;
     std::mt19937 random(17);
     Frames stereo = randomFrames(2, 50000, random);
-    RegionRef memory = RegionRef::adopt(new MemoryStorage(2, stereo.length(), false));
+    RegionRef memory = makeRegion<MemoryStorage>(2, stereo.length(), false);
     fill(*memory, stereo);
-    RegionRef file = RegionRef::adopt(new FileStorage(stereo.length(), 2, 44100, false));
+    RegionRef file = makeRegion<FileStorage>(stereo.length(), 2, 44100, false);
     fill(*file, stereo);
 
     struct Shared {
@@ -27,10 +27,10 @@ TEST(RegionThreads, ReadersAndReferenceChurnShareRegions)
         Frames model;
     };
     const std::vector<Shared> shared = {
-        {RegionRef::adopt(memory->part(1000, 30000)), slice(stereo, 1000, 30000)},
-        {RegionRef::adopt(file->channel(1, 0, 40000)), channelOf(stereo, 1, 0, 40000)},
-        {RegionRef::adopt(memory->stereoToMono(5, 20000)), stereoToMonoOf(stereo, 5, 20000)},
-        {RegionRef::adopt(file->channelAsStereo(0, 100, 9000)), channelAsStereoOf(stereo, 0, 100, 9000)},
+        {memory->part(1000, 30000), slice(stereo, 1000, 30000)},
+        {file->channel(1, 0, 40000), channelOf(stereo, 1, 0, 40000)},
+        {memory->stereoToMono(5, 20000), stereoToMonoOf(stereo, 5, 20000)},
+        {file->channelAsStereo(0, 100, 9000), channelAsStereoOf(stereo, 0, 100, 9000)},
     };
 
     std::atomic<bool> stop{false};
@@ -52,7 +52,7 @@ TEST(RegionThreads, ReadersAndReferenceChurnShareRegions)
             while (!stop) {
                 VirtualStorage list;
                 for (const Shared& item : shared) {
-                    RegionRef view = RegionRef::adopt(item.region->part(1, item.region->length() - 2));
+                    RegionRef view = item.region->part(1, item.region->length() - 2);
                     list.insertRegion(view.get(), 0);
                 }
                 VirtualStorage copy = list;
@@ -71,7 +71,7 @@ TEST(RegionThreads, ReadersAndReferenceChurnShareRegions)
 // A growing memory store (a recording) read while it is written.
 TEST(RegionThreads, GrowingMemoryStoreIsReadWhileWritten)
 {
-    RegionRef store = RegionRef::adopt(new MemoryStorage(1, 0, true));
+    RegionRef store = makeRegion<MemoryStorage>(1, 0, true);
     const int64_t total = 40 * MemoryStorage::blockFrames;
     std::atomic<int> mismatches{0};
 

@@ -15,7 +15,7 @@ namespace {
 
 RegionRef fileStore(const Frames& frames)
 {
-    RegionRef store = RegionRef::adopt(new FileStorage(frames.length(), frames.channels, 44100, false));
+    RegionRef store = makeRegion<FileStorage>(frames.length(), frames.channels, 44100, false);
     fill(*store, frames);
     return store;
 }
@@ -32,15 +32,12 @@ TEST(Region, SplitAtZeroGivesAnEmptyLeftAndTheRegionItself)
 {
     std::mt19937 random(2);
     RegionRef store = memoryStoreOf(randomFrames(2, 100, random));
-    Region* left = nullptr;
-    Region* right = nullptr;
-    Region* returned = store->split(0, left, right);
-    EXPECT_EQ(returned, right);
-    EXPECT_EQ(left->length(), 0);
-    EXPECT_EQ(right, store.get());
-    EXPECT_EQ(store->refCount(), 3) << "ours, the empty left view's and the right piece's";
-    left->release();
-    right->release();
+    {
+        auto [left, right] = store->split(0);
+        EXPECT_EQ(left->length(), 0);
+        EXPECT_EQ(right.get(), store.get());
+        EXPECT_EQ(store->refCount(), 3) << "ours, the empty left view's and the right piece's";
+    }
     EXPECT_EQ(store->refCount(), 1);
 }
 
@@ -51,19 +48,19 @@ TEST(Region, WholePartIsTheSameObjectForEveryKind)
     RegionRef mono = memoryStoreOf(randomFrames(1, 50, random));
     std::vector<RegionRef> regions = {
         stereo,
-        RegionRef::adopt(new RegionSilence(50, 2)),
-        RegionRef::adopt(stereo->part(5, 40)),
-        RegionRef::adopt(stereo->channel(1, 0, 50)),
-        RegionRef::adopt(stereo->channelAsStereo(0, 0, 50)),
-        RegionRef::adopt(mono->monoToStereo(0, 50)),
-        RegionRef::adopt(stereo->stereoToMono(0, 50)),
-        RegionRef::adopt(new RegionDouble(mono.get(), 0, mono.get(), 10, 40)),
+        makeRegion<RegionSilence>(50, 2),
+        stereo->part(5, 40),
+        stereo->channel(1, 0, 50),
+        stereo->channelAsStereo(0, 0, 50),
+        mono->monoToStereo(0, 50),
+        stereo->stereoToMono(0, 50),
+        makeRegion<RegionDouble>(mono.get(), 0, mono.get(), 10, 40),
     };
     for (size_t i = 0; i < regions.size(); ++i) {
         Region* region = regions[i].get();
-        RegionRef whole = RegionRef::adopt(region->part(0, region->length()));
+        RegionRef whole = region->part(0, region->length());
         EXPECT_EQ(whole.get(), region) << "region " << i;
-        RegionRef smaller = RegionRef::adopt(region->part(0, region->length() - 1));
+        RegionRef smaller = region->part(0, region->length() - 1);
         EXPECT_NE(smaller.get(), region) << "region " << i;
     }
 }
@@ -74,7 +71,7 @@ TEST(Region, ChannelViewsCarryTheRightSamples)
     RegionRef store = memoryStoreOf(stereo);
     struct Case {
         const char* name;
-        std::function<Region*()> make;
+        std::function<RegionRef()> make;
         Frames expected;
     } cases[] = {
         {"right channel", [&] { return store->channel(1, 1, 3); }, {1, {20, 30, 40}}},
@@ -83,20 +80,20 @@ TEST(Region, ChannelViewsCarryTheRightSamples)
         {"stereo kept", [&] { return store->monoToStereo(3, 1); }, {2, {4, 40}}},
         {"mono view asked for a stereo channel carries its own channel",
          [&] {
-             RegionRef right = RegionRef::adopt(store->channel(1, 0, 4));
+             RegionRef right = store->channel(1, 0, 4);
              return right->channelAsStereo(0, 1, 2);
          },
          {2, {20, 20, 30, 30}}},
         {"mono-to-stereo of a channel",
          [&] {
-             RegionRef left = RegionRef::adopt(store->channel(0, 0, 4));
+             RegionRef left = store->channel(0, 0, 4);
              return left->monoToStereo(2, 2);
          },
          {2, {3, 3, 4, 4}}},
         {"silence asked for a channel", [] { return RegionSilence(8, 2).channel(1, 2, 3); }, {1, {0, 0, 0}}},
     };
     for (auto& c : cases) {
-        RegionRef view = RegionRef::adopt(c.make());
+        RegionRef view = c.make();
         EXPECT_EQ(read(*view), c.expected) << c.name;
     }
 }
@@ -105,10 +102,10 @@ TEST(Region, MonoToStereoAskedAgainGivesAPartOfItself)
 {
     std::mt19937 random(5);
     RegionRef mono = memoryStoreOf(randomFrames(1, 40, random));
-    RegionRef stereo = RegionRef::adopt(mono->monoToStereo(0, 40));
-    RegionRef again = RegionRef::adopt(stereo->monoToStereo(0, 40));
+    RegionRef stereo = mono->monoToStereo(0, 40);
+    RegionRef again = stereo->monoToStereo(0, 40);
     EXPECT_EQ(again.get(), stereo.get());
-    RegionRef inner = RegionRef::adopt(stereo->monoToStereo(10, 20));
+    RegionRef inner = stereo->monoToStereo(10, 20);
     EXPECT_NE(dynamic_cast<RegionMonoToStereo*>(inner.get()), nullptr);
 }
 
@@ -126,14 +123,13 @@ TEST(RegionDouble, StopsWhenTheRightSourceRunsOut)
 TEST(Region, ViewsHoldTheirSourcesUntilReleased)
 {
     std::mt19937 random(6);
-    Region* store = memoryStoreOf(randomFrames(2, 10, random)).detach();
-    Region* left = store->channel(0, 0, 10);
-    Region* asStereo = left->monoToStereo(0, 5);
+    RegionRef store = memoryStoreOf(randomFrames(2, 10, random));
+    RegionRef left = store->channel(0, 0, 10);
+    RegionRef asStereo = left->monoToStereo(0, 5);
     EXPECT_EQ(store->refCount(), 3);
-    left->release();
-    store->release();
+    left = RegionRef();
+    store = RegionRef();
     EXPECT_EQ(read(*asStereo).length(), 5) << "the store lives while a view needs it";
-    asStereo->release();
 }
 
 // Random chains of view operations over stores of every kind, each checked
@@ -152,7 +148,8 @@ TEST(Region, RandomViewChainsMatchTheArrayModel)
         pool.push_back({memoryStoreOf(frames), frames});
         Frames other = randomFrames(channels, 20000, random);
         pool.push_back({fileStore(other), other});
-        pool.push_back({RegionRef::adopt(new RegionSilence(15000, channels)), Frames{channels, std::vector<float>(15000 * channels)}});
+        pool.push_back(
+            {makeRegion<RegionSilence>(15000, channels), Frames{channels, std::vector<float>(15000 * channels)}});
     }
 
     auto pick = [&](int wantChannels) -> Pair& {
@@ -176,27 +173,25 @@ TEST(Region, RandomViewChainsMatchTheArrayModel)
         Pair made;
         switch (operation) {
         case 0:
-            made = {RegionRef::adopt(source.region->part(start, count)), slice(source.model, start, count)};
+            made = {source.region->part(start, count), slice(source.model, start, count)};
             break;
         case 1:
-            made = {RegionRef::adopt(source.region->channel(ch, start, count)), channelOf(source.model, ch, start, count)};
+            made = {source.region->channel(ch, start, count), channelOf(source.model, ch, start, count)};
             break;
         case 2:
-            made = {RegionRef::adopt(source.region->channelAsStereo(ch, start, count)),
+            made = {source.region->channelAsStereo(ch, start, count),
                     channelAsStereoOf(source.model, ch, start, count)};
             break;
         case 3:
-            made = {RegionRef::adopt(source.region->monoToStereo(start, count)), monoToStereoOf(source.model, start, count)};
+            made = {source.region->monoToStereo(start, count), monoToStereoOf(source.model, start, count)};
             break;
         case 4:
-            made = {RegionRef::adopt(source.region->stereoToMono(start, count)), stereoToMonoOf(source.model, start, count)};
+            made = {source.region->stereoToMono(start, count), stereoToMonoOf(source.model, start, count)};
             break;
         case 5: {
-            Region* left = nullptr;
-            Region* right = nullptr;
-            source.region->split(start, left, right);
-            Pair leftPiece{RegionRef::adopt(left), slice(source.model, 0, start)};
-            made = {RegionRef::adopt(right), slice(source.model, start, source.model.length() - start)};
+            auto [left, right] = source.region->split(start);
+            Pair leftPiece{std::move(left), slice(source.model, 0, start)};
+            made = {std::move(right), slice(source.model, start, source.model.length() - start)};
             pool.push_back(std::move(leftPiece));
             break;
         }
@@ -204,7 +199,7 @@ TEST(Region, RandomViewChainsMatchTheArrayModel)
             Pair& other = pick(1);
             int64_t otherStart = std::uniform_int_distribution<int64_t>(0, other.model.length() - 1)(random);
             count = std::min(count, other.model.length() - otherStart);
-            made = {RegionRef::adopt(new RegionDouble(source.region.get(), start, other.region.get(), otherStart, count)),
+            made = {makeRegion<RegionDouble>(source.region.get(), start, other.region.get(), otherStart, count),
                     joined(source.model, start, other.model, otherStart, count)};
             break;
         }

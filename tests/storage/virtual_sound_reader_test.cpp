@@ -86,7 +86,7 @@ TEST(Reader, ARecordingGrowingUnderTheOverlayIsSeen)
     VirtualSound document(1, 44100);
     RegionRef sound = memoryStoreOf(ramp(0, 1000));
     document.insertRegion(sound.get(), 0);
-    RegionRef recording = RegionRef::adopt(new MemoryStorage(1, 0, true));
+    RegionRef recording = makeRegion<MemoryStorage>(1, 0, true);
     document.setOverlay(recording.get(), 500);
     VirtualSound::Reader reader(document);
 
@@ -114,17 +114,17 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
     Frames mono = randomFrames(1, 30000, random);
     RegionRef stereoStore = memoryStoreOf(stereo);
     RegionRef monoStore = memoryStoreOf(mono);
-    RegionRef fileStore = RegionRef::adopt(createStorage(0, 2, TempFileKind, true, 44100));
+    RegionRef fileStore = createStorage(0, 2, TempFileKind, true, 44100);
     Frames filed = randomFrames(2, 25000, random);
     fill(*fileStore, filed);
     material.push_back({stereoStore, stereo});
     material.push_back({fileStore, filed});
-    material.push_back({RegionRef::adopt(monoStore->monoToStereo(0, 30000)), monoToStereoOf(mono, 0, 30000)});
-    material.push_back({RegionRef::adopt(stereoStore->channelAsStereo(1, 0, 40000)), channelAsStereoOf(stereo, 1, 0, 40000)});
-    material.push_back({RegionRef::adopt(new RegionSilence(20000, 2)), Frames{2, std::vector<float>(40000)}});
+    material.push_back({monoStore->monoToStereo(0, 30000), monoToStereoOf(mono, 0, 30000)});
+    material.push_back({stereoStore->channelAsStereo(1, 0, 40000), channelAsStereoOf(stereo, 1, 0, 40000)});
+    material.push_back({makeRegion<RegionSilence>(20000, 2), Frames{2, std::vector<float>(40000)}});
     {
-        RegionRef left = RegionRef::adopt(stereoStore->channel(0, 0, 40000));
-        material.push_back({RegionRef::adopt(new RegionDouble(monoStore.get(), 100, left.get(), 7, 25000)),
+        RegionRef left = stereoStore->channel(0, 0, 40000);
+        material.push_back({makeRegion<RegionDouble>(monoStore.get(), 100, left.get(), 7, 25000),
                             joined(mono, 100, channelOf(stereo, 0, 0, 40000), 7, 25000)});
     }
 
@@ -143,7 +143,7 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
             const Material& source = material[position(material.size() - 1)];
             int64_t from = position(source.model.length() - 1);
             int64_t count = 1 + position(std::min<int64_t>(source.model.length() - from - 1, 4000));
-            RegionRef piece = RegionRef::adopt(source.region->part(from, count));
+            RegionRef piece = source.region->part(from, count);
             Frames pieceModel = slice(source.model, from, count);
             auto first = model.samples.begin();
             if (operation == 6) {

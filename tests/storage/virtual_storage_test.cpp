@@ -133,7 +133,7 @@ TEST_F(EditList, CopiesShareRegionsAndReleaseThem)
 
 TEST_F(EditList, EmptyRegionsAreNeverLinked)
 {
-    RegionRef empty = RegionRef::adopt(firstStore->part(10, 0));
+    RegionRef empty = firstStore->part(10, 0);
     EXPECT_EQ(list.insertRegion(empty.get(), 50), 0);
     EXPECT_EQ(linkLengths(list), (std::vector<int64_t>{100, 100}));
 }

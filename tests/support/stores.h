@@ -6,7 +6,7 @@
 // A memory store holding exactly the given frames.
 inline RegionRef memoryStoreOf(const Frames& frames)
 {
-    RegionRef store = RegionRef::adopt(new MemoryStorage(frames.channels, frames.length(), false));
+    RegionRef store = makeRegion<MemoryStorage>(frames.channels, frames.length(), false);
     fill(*store, frames);
     return store;
 }

@@ -20,13 +20,13 @@ EffectPage::EffectPage(EditorEffect& effect, EffectPageForm* form, int flags, co
 
 EffectPage::~EffectPage()
 {
-    delete form_;
+    delete form_.data();
 }
 
+// The effect owns the page: this is the page's last statement.
 void EffectPage::Release()
 {
     effect_.pageReleased();
-    delete this;
 }
 
 void* EffectPage::window(void* parent)

@@ -2,6 +2,7 @@
 
 #include "effects/editor_effect.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -30,10 +31,12 @@ protected:
     };
 };
 
-// The page interface over such a form; it owns the form.
+// The page interface over such a form, owned by its effect; it owns the form.
 class EffectPage final : public Obase::Page {
 public:
+    // Takes the form over.
     EffectPage(EditorEffect& effect, EffectPageForm* form, int flags, const char* helpKey);
+    ~EffectPage() override;
 
     void Release() override;
     void* window(void* parent) override;
@@ -49,10 +52,10 @@ public:
     EffectPageForm* form() const { return form_; }
 
 private:
-    ~EffectPage() override;
-
     EditorEffect& effect_;
-    EffectPageForm* form_;
+    // Shown, the form is also a child of the dialog's panel, which may
+    // destroy it first; the guarded pointer then clears.
+    QPointer<EffectPageForm> form_;
     int flags_;
     std::string helpKey_;
 };

@@ -5,18 +5,22 @@
 #include "effects/volume.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
-Obase::Page* makeBuiltinPage(EditorEffect& effect)
+std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
 {
     const char* name = effect.Name();
     if (std::strcmp(name, BuiltinEffect::volume.name) == 0)
-        return new EffectPage(effect, new VolumePage(&static_cast<VolumeEffect&>(effect)), 0, "effect_volume");
+        return std::make_unique<EffectPage>(
+            effect, new VolumePage(&static_cast<VolumeEffect&>(effect)), 0, "effect_volume");
     if (std::strcmp(name, BuiltinEffect::fadeIn.name) == 0)
-        return new EffectPage(effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadein");
+        return std::make_unique<EffectPage>(
+            effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadein");
     if (std::strcmp(name, BuiltinEffect::fadeOut.name) == 0)
-        return new EffectPage(effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadeout");
+        return std::make_unique<EffectPage>(
+            effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadeout");
     return nullptr;
 }
 
