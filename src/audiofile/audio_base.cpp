@@ -59,7 +59,7 @@ int AudioBase::Open(const char* path, Oap::Format* format)
         openFile(path, format);
         if (!decoder_)
             throw Oerr::Exception(Oerr::NoCodec);
-        decoder_->Open();
+        decoder_->open();
     });
     if (code != 0)
         Close();
@@ -71,7 +71,7 @@ int AudioBase::Read(float* buffer, int frames)
     if (!decoder_)
         return -Oerr::InterfaceNotAvailable;
     int got = 0;
-    int code = guarded([&] { got = decoder_->Read(buffer, frames); });
+    int code = guarded([&] { got = decoder_->read(buffer, frames); });
     return code != 0 ? -code : got;
 }
 
@@ -79,13 +79,13 @@ int AudioBase::Seek(int64_t frame)
 {
     if (!decoder_)
         return Oerr::InterfaceNotAvailable;
-    return guarded([&] { decoder_->Seek(frame); });
+    return guarded([&] { decoder_->seek(frame); });
 }
 
 int AudioBase::Close()
 {
     if (decoder_) {
-        guarded([&] { decoder_->Close(); });
+        guarded([&] { decoder_->close(); });
         decoder_.reset();
     }
     closeFile();
@@ -104,7 +104,7 @@ int AudioBase::Create(const char* path, Oap::Format* format)
         opened_ = output_.isOpen();
         if (!encoder_)
             throw Oerr::Exception(Oerr::NoCodec);
-        encoder_->Open();
+        encoder_->open();
     });
     if (code != 0) {
         encoder_.reset();
@@ -120,7 +120,7 @@ int AudioBase::Write(const float* buffer, int frames)
     if (!encoder_)
         return Oerr::InterfaceNotAvailable;
     return guarded([&] {
-        encoder_->Write(buffer, frames);
+        encoder_->write(buffer, frames);
         written_ += frames;
     });
 }
@@ -130,7 +130,7 @@ int AudioBase::Finish()
     if (!encoder_)
         return Oerr::InterfaceNotAvailable;
     int code = guarded([&] {
-        encoder_->Close();
+        encoder_->close();
         finishFile();
     });
     if (!output_.close() && code == 0)

@@ -12,7 +12,7 @@ CodecFileReader::CodecFileReader(std::string path, int64_t start, int64_t length
 {
 }
 
-void CodecFileReader::Open()
+void CodecFileReader::open()
 {
     // POSIX has no share modes; the host never writes a file it reads in
     // place (saving over it moves it aside first).
@@ -29,12 +29,12 @@ void CodecFileReader::Open()
     position_ = start_;
 }
 
-void CodecFileReader::Close()
+void CodecFileReader::close()
 {
     file_.close();
 }
 
-bool CodecFileReader::Seek(int64_t offset)
+bool CodecFileReader::seek(int64_t offset)
 {
     if (offset < 0 || offset > length_)
         return false;
@@ -42,7 +42,7 @@ bool CodecFileReader::Seek(int64_t offset)
     return true;
 }
 
-int64_t CodecFileReader::Read(void* buffer, int64_t bytes)
+int64_t CodecFileReader::read(void* buffer, int64_t bytes)
 {
     if (!file_.isOpen())
         throw Oerr::Exception(Oerr::InterfaceNotAvailable);
@@ -69,7 +69,7 @@ void CodecFileReader::rename(const std::string& oldPath, const std::string& newP
     }
 }
 
-int64_t CodecFileWriter::Write(const void* buffer, int64_t bytes)
+int64_t CodecFileWriter::write(const void* buffer, int64_t bytes)
 {
     return file_.write(buffer, bytes);
 }

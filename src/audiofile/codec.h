@@ -14,12 +14,12 @@
 class CodecReader {
 public:
     virtual ~CodecReader() = default;
-    virtual void Open() = 0;
-    virtual void Close() = 0;
+    virtual void open() = 0;
+    virtual void close() = 0;
     // Byte offset from the start of the sample data; false when refused.
-    virtual bool Seek(int64_t offset) = 0;
+    virtual bool seek(int64_t offset) = 0;
     // Bytes read, fewer only at the end of the data.
-    virtual int64_t Read(void* buffer, int64_t bytes) = 0;
+    virtual int64_t read(void* buffer, int64_t bytes) = 0;
     virtual void rename(const std::string& oldPath, const std::string& newPath) = 0;
 };
 
@@ -30,10 +30,10 @@ class CodecFileReader final : public CodecReader {
 public:
     CodecFileReader(std::string path, int64_t start, int64_t length);
 
-    void Open() override;
-    void Close() override;
-    bool Seek(int64_t offset) override;
-    int64_t Read(void* buffer, int64_t bytes) override;
+    void open() override;
+    void close() override;
+    bool seek(int64_t offset) override;
+    int64_t read(void* buffer, int64_t bytes) override;
     void rename(const std::string& oldPath, const std::string& newPath) override;
 
     int64_t length() const { return length_; }
@@ -49,9 +49,9 @@ private:
 class CodecWriter {
 public:
     virtual ~CodecWriter() = default;
-    virtual void Open() = 0;
-    virtual void Close() = 0;
-    virtual int64_t Write(const void* buffer, int64_t bytes) = 0;
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual int64_t write(const void* buffer, int64_t bytes) = 0;
 };
 
 // Writes through the file type's own output file, which also carries the
@@ -62,9 +62,9 @@ public:
         : file_(file)
     {
     }
-    void Open() override { }
-    void Close() override { }
-    int64_t Write(const void* buffer, int64_t bytes) override;
+    void open() override { }
+    void close() override { }
+    int64_t write(const void* buffer, int64_t bytes) override;
 
 private:
     File& file_;
@@ -86,11 +86,11 @@ protected:
 
 class AudioDecoder : public AudioCodec {
 public:
-    virtual void Open() { reader_->Open(); }
-    virtual void Close() { reader_->Close(); }
+    virtual void open() { reader_->open(); }
+    virtual void close() { reader_->close(); }
     // Frames delivered, 0 at the end.
-    virtual int Read(float* buffer, int frames) = 0;
-    virtual void Seek(int64_t frame) = 0;
+    virtual int read(float* buffer, int frames) = 0;
+    virtual void seek(int64_t frame) = 0;
     virtual void rename(const std::string& oldPath, const std::string& newPath) { reader_->rename(oldPath, newPath); }
 
     int64_t position() const { return position_; }
@@ -109,10 +109,10 @@ protected:
 
 class AudioEncoder : public AudioCodec {
 public:
-    virtual void Open() { writer_->Open(); }
-    virtual void Close() { writer_->Close(); }
+    virtual void open() { writer_->open(); }
+    virtual void close() { writer_->close(); }
     // Frames taken.
-    virtual int Write(const float* buffer, int frames) = 0;
+    virtual int write(const float* buffer, int frames) = 0;
 
 protected:
     AudioEncoder(std::unique_ptr<CodecWriter> writer, int channels, int bufferSize)

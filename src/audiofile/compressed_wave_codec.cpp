@@ -132,9 +132,9 @@ CompressedWaveDecoder::CompressedWaveDecoder(std::unique_ptr<CodecReader> reader
 {
 }
 
-void CompressedWaveDecoder::Open()
+void CompressedWaveDecoder::open()
 {
-    SequentialDecoder::Open();
+    SequentialDecoder::open();
     codec_.open();
 }
 
@@ -149,9 +149,9 @@ CompressedWaveEncoder::CompressedWaveEncoder(std::unique_ptr<CodecWriter> writer
 {
 }
 
-void CompressedWaveEncoder::Open()
+void CompressedWaveEncoder::open()
 {
-    SequentialEncoder::Open();
+    SequentialEncoder::open();
     codec_.open();
 }
 

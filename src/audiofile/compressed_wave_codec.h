@@ -37,7 +37,7 @@ private:
 class CompressedWaveDecoder final : public SequentialDecoder {
 public:
     CompressedWaveDecoder(std::unique_ptr<CodecReader> reader, const WaveRecord& record);
-    void Open() override;
+    void open() override;
 
 protected:
     void convert(const uint8_t* input, float* output, int& inputBytes, int& outputBytes, bool last) override;
@@ -50,7 +50,7 @@ private:
 class CompressedWaveEncoder final : public SequentialEncoder {
 public:
     CompressedWaveEncoder(std::unique_ptr<CodecWriter> writer, const WaveRecord& record);
-    void Open() override;
+    void open() override;
 
 protected:
     void convert(const float* input, uint8_t* output, int& inputBytes, int& outputBytes, bool last) override;

@@ -233,7 +233,7 @@ void Device::stop()
     post(held, RequestOpen);
 }
 
-void Device::Close()
+void Device::requestClose()
 {
     std::lock_guard serial(postLock_);
     std::unique_lock held(lock);

@@ -33,7 +33,8 @@ public:
     bool setLatency(double seconds);
     double getLatency();
     void stop();
-    void Close();
+    // Back to the closed state; the device thread releases the card.
+    void requestClose();
     // Posts Quit and waits for the thread to end; the destructor does it too.
     void terminate();
     void setMode(int32_t mode);

@@ -419,7 +419,7 @@ void OutputDevice::applyMode()
     buffer_->stop();
     train_->setRateFactor(factor);
     train_->setReverse(reverse);
-    train_->Seek(heard);
+    train_->seekTo(heard);
     resetForStart();
     fill();
     if (state_ != Running || !buffer_)

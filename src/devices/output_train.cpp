@@ -88,9 +88,9 @@ void OutputTrain::setGain(float balance, float volume)
     gain_->setGain(std::clamp(balance, -1.0f, 1.0f), volume);
 }
 
-void OutputTrain::Seek(double time)
+void OutputTrain::seekTo(double time)
 {
-    source_->Seek(time);
+    source_->seekTo(time);
     reset();
 }
 

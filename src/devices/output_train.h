@@ -44,7 +44,7 @@ public:
     void setGain(float balance, float volume);
     double mapTime(double time) { return source_->mapTime(time); }
     // Every stage back to its start, the source at stream time `time`.
-    void Seek(double time);
+    void seekTo(double time);
     // Every stage back to its start, the source from its beginning.
     void restart();
 

@@ -258,7 +258,7 @@ double SoundPlayer::mapTime(double time)
     return double(entry.startPos) / sampleRate + d;
 }
 
-void SoundPlayer::Seek(double time)
+void SoundPlayer::seekTo(double time)
 {
     double mapped = mapTime(time);
     std::lock_guard guard(mapLock);

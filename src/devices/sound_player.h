@@ -63,7 +63,7 @@ class DevicePlayTransform : public DeviceTransform {
 public:
     // Continue from the document time that stream time belongs to; takes
     // effect at the next reset, which the train does at once.
-    virtual void Seek(double time) { }
+    virtual void seekTo(double time) { }
     std::atomic<bool> reverse { false };
 };
 
@@ -100,11 +100,11 @@ public:
     void setRange(int64_t start, int64_t end);
 
     int32_t read(float* buffer, int32_t count) override;
-    // Back to the start, or to the place a Seek chose.
+    // Back to the start, or to the place seekTo chose.
     void reset() override;
     double position() override;
     double mapTime(double time) override;
-    void Seek(double time) override;
+    void seekTo(double time) override;
     void attachTrain(OutputTrain* train) override { window_.attachTrain(train); }
     bool isEmpty();
 

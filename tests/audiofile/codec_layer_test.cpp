@@ -57,10 +57,10 @@ TEST_P(BlockDecoderRead, DeliversExactlyTheAskedFrames)
 {
     const BlockReadCase& c = GetParam();
     CountingBlockDecoder decoder(countingBlocks(20), c.bufferSize); // 60 frames
-    decoder.Open();
-    decoder.Seek(c.start);
+    decoder.open();
+    decoder.seek(c.start);
     std::vector<float> out(static_cast<size_t>(c.frames) + 1, -1.0f);
-    ASSERT_EQ(decoder.Read(out.data(), c.frames), c.expected);
+    ASSERT_EQ(decoder.read(out.data(), c.frames), c.expected);
     for (int i = 0; i < c.expected; ++i)
         EXPECT_EQ(out[i], static_cast<float>(c.start + i)) << i;
     EXPECT_EQ(out[c.expected], -1.0f);
@@ -91,10 +91,10 @@ protected:
 TEST(BlockDecoder, CodecWithoutProgressIsNoCodec)
 {
     StuckBlockDecoder decoder;
-    decoder.Open();
+    decoder.open();
     float out[8];
     try {
-        decoder.Read(out, 4);
+        decoder.read(out, 4);
         FAIL();
     } catch (const Oerr::Exception& error) {
         EXPECT_EQ(error.code(), Oerr::NoCodec);
@@ -158,11 +158,11 @@ TEST_P(SequentialDecoderRead, DeliversTheStreamInOrderWithLeftovers)
     const SequentialCase& c = GetParam();
     ByteStreamDecoder decoder(rampBytes(200), c.channels, c.bufferSize, c.perCall, c.readLimit);
     decoder.setTotal(c.total);
-    decoder.Open();
+    decoder.open();
     std::vector<float> all;
     std::vector<float> out(static_cast<size_t>(c.framesPerRead * c.channels));
     for (int guard = 0; guard < 1000; ++guard) {
-        int got = decoder.Read(out.data(), c.framesPerRead);
+        int got = decoder.read(out.data(), c.framesPerRead);
         if (got == 0)
             break;
         all.insert(all.end(), out.begin(), out.begin() + got * c.channels);
@@ -185,11 +185,11 @@ TEST(SequentialDecoder, SeekUsesTheByteRateAndDropsLeftovers)
     ByteStreamDecoder decoder(rampBytes(200), 1, 64, 1000);
     // 16 bits per frame at rate 1 gives 2 bytes per frame.
     decoder.setByteRate(16, 1);
-    decoder.Open();
+    decoder.open();
     float out[4];
-    ASSERT_EQ(decoder.Read(out, 4), 4);
-    decoder.Seek(30);
-    ASSERT_EQ(decoder.Read(out, 2), 2);
+    ASSERT_EQ(decoder.read(out, 4), 4);
+    decoder.seek(30);
+    ASSERT_EQ(decoder.read(out, 2), 2);
     EXPECT_EQ(out[0], 60.0f);
     EXPECT_EQ(decoder.position(), 32);
 }
@@ -228,14 +228,14 @@ TEST(SequentialEncoder, CollectsConvertsAndFlushesOnClose)
 {
     std::vector<uint8_t> out;
     ByteStreamEncoder encoder(out, 2);
-    encoder.Open();
+    encoder.open();
     std::vector<float> ramp(2 * 150);
     std::iota(ramp.begin(), ramp.end(), 0.0f);
     for (int start = 0; start < 150; start += 37) {
         int frames = std::min(37, 150 - start);
-        ASSERT_EQ(encoder.Write(ramp.data() + start * 2, frames), frames);
+        ASSERT_EQ(encoder.write(ramp.data() + start * 2, frames), frames);
     }
-    encoder.Close();
+    encoder.close();
     ASSERT_EQ(out.size(), 301u);
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(out[i], static_cast<uint8_t>(i)) << i;

@@ -14,16 +14,16 @@ public:
         , readLimit_(readLimit)
     {
     }
-    void Open() override { opened = true; }
-    void Close() override { opened = false; }
-    bool Seek(int64_t offset) override
+    void open() override { opened = true; }
+    void close() override { opened = false; }
+    bool seek(int64_t offset) override
     {
         if (offset < 0 || offset > static_cast<int64_t>(data_.size()))
             return false;
         position_ = offset;
         return true;
     }
-    int64_t Read(void* buffer, int64_t bytes) override
+    int64_t read(void* buffer, int64_t bytes) override
     {
         int64_t n = std::min<int64_t>(bytes, static_cast<int64_t>(data_.size()) - position_);
         if (readLimit_ > 0)
@@ -48,9 +48,9 @@ public:
         : out_(out)
     {
     }
-    void Open() override { }
-    void Close() override { ++closed; }
-    int64_t Write(const void* buffer, int64_t bytes) override
+    void open() override { }
+    void close() override { ++closed; }
+    int64_t write(const void* buffer, int64_t bytes) override
     {
         const auto* p = static_cast<const uint8_t*>(buffer);
         out_.insert(out_.end(), p, p + bytes);

@@ -27,10 +27,10 @@ template <typename T, bool swap> std::vector<uint8_t> encodeWith(const std::vect
 {
     std::vector<uint8_t> out;
     BasicEncoderOf<T, swap> encoder(std::make_unique<MemoryWriter>(out), channels);
-    encoder.Open();
-    EXPECT_EQ(encoder.Write(values.data(), static_cast<int>(values.size()) / channels),
+    encoder.open();
+    EXPECT_EQ(encoder.write(values.data(), static_cast<int>(values.size()) / channels),
         static_cast<int>(values.size()) / channels);
-    encoder.Close();
+    encoder.close();
     return out;
 }
 
@@ -40,11 +40,11 @@ std::vector<float> decodeWith(std::vector<uint8_t> bytes, int channels, int fram
     size_t size = SampleEncoding::Traits<T>::size;
     size_t samples = bytes.size() / size;
     BasicDecoderOf<T, swap> decoder(std::make_unique<MemoryReader>(std::move(bytes)), channels);
-    decoder.Open();
+    decoder.open();
     std::vector<float> out(samples + 16);
     size_t done = 0;
     for (;;) {
-        int got = decoder.Read(out.data() + done, framesPerRead);
+        int got = decoder.read(out.data() + done, framesPerRead);
         if (got == 0)
             break;
         done += static_cast<size_t>(got) * channels;
@@ -154,15 +154,15 @@ TEST(PlainEncoding, ShortReadEndingInsideAFrameDeliversWholeFramesOnly)
     // Stereo 16-bit with 3 whole frames and one stray byte.
     std::vector<uint8_t> bytes = { 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7 };
     BasicDecoder<short> decoder(std::make_unique<MemoryReader>(bytes), 2);
-    decoder.Open();
+    decoder.open();
     std::vector<float> out(8);
-    EXPECT_EQ(decoder.Read(out.data(), 4), 3);
+    EXPECT_EQ(decoder.read(out.data(), 4), 3);
     EXPECT_EQ(decoder.position(), 3);
-    EXPECT_EQ(decoder.Read(out.data(), 4), 0);
-    decoder.Seek(1);
-    EXPECT_EQ(decoder.Read(out.data(), 1), 1);
+    EXPECT_EQ(decoder.read(out.data(), 4), 0);
+    decoder.seek(1);
+    EXPECT_EQ(decoder.read(out.data(), 1), 1);
     EXPECT_FLOAT_EQ(out[0], 3.0f / 32767);
-    EXPECT_THROW(decoder.Seek(100), Oerr::Exception);
+    EXPECT_THROW(decoder.seek(100), Oerr::Exception);
 }
 
 struct LawCase {
@@ -186,7 +186,7 @@ TEST_P(LawEncoding, MatchesTheReferenceThroughTheCodecs)
     std::vector<float> values = inputFloats();
     std::vector<uint8_t> out;
     BasicEncoderFn<unsigned char> encoder(std::make_unique<MemoryWriter>(out), 1, c.encode);
-    encoder.Write(values.data(), static_cast<int>(values.size()));
+    encoder.write(values.data(), static_cast<int>(values.size()));
     EXPECT_EQ(out, std::vector<uint8_t>(c.encoded, c.encoded + inputCount));
 
     std::vector<uint8_t> all(256);
@@ -194,7 +194,7 @@ TEST_P(LawEncoding, MatchesTheReferenceThroughTheCodecs)
         all[b] = static_cast<uint8_t>(b);
     BasicDecoderFn<unsigned char> decoder(std::make_unique<MemoryReader>(all), 2, c.decode);
     std::vector<float> decoded(256);
-    ASSERT_EQ(decoder.Read(decoded.data(), 128), 128);
+    ASSERT_EQ(decoder.read(decoded.data(), 128), 128);
     for (int b = 0; b < 256; ++b)
         EXPECT_EQ(std::bit_cast<uint32_t>(decoded[b]), c.decoded[b]) << c.name << " byte " << b;
 }

@@ -25,14 +25,14 @@ BlockDecoder::BlockDecoder(
         throw Oerr::Exception(Oerr::Corrupt);
 }
 
-void BlockDecoder::Seek(int64_t frame)
+void BlockDecoder::seek(int64_t frame)
 {
     if (frame < 0)
         throw Oerr::Exception(Oerr::CannotSeek);
     position_ = frame;
 }
 
-int BlockDecoder::Read(float* buffer, int frames)
+int BlockDecoder::read(float* buffer, int frames)
 {
     if (frames <= 0)
         return 0;
@@ -46,13 +46,13 @@ int BlockDecoder::Read(float* buffer, int frames)
     int64_t blockFloatBytes = F * channels_ * 4;
     int64_t blocksPerPass = std::max<int64_t>(1, bufferSize_ / std::max(B, blockFloatBytes));
 
-    if (!reader_->Seek(firstBlock * B))
+    if (!reader_->seek(firstBlock * B))
         return 0;
     int64_t delivered = 0;
     while (blocksLeft > 0 && delivered < frames) {
         int64_t blocks = std::min(blocksPerPass, blocksLeft);
         int64_t asked = blocks * B;
-        int64_t got = reader_->Read(bytes_.data(), asked);
+        int64_t got = reader_->read(bytes_.data(), asked);
         if (got <= 0)
             break;
         int inputBytes = static_cast<int>(got);

@@ -7,8 +7,8 @@
 // starts inside a block decodes it and drops its head.
 class BlockDecoder : public AudioDecoder {
 public:
-    int Read(float* buffer, int frames) override;
-    void Seek(int64_t frame) override;
+    int read(float* buffer, int frames) override;
+    void seek(int64_t frame) override;
 
 protected:
     BlockDecoder(

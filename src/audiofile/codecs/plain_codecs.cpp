@@ -8,11 +8,11 @@ BasicDecoderFn<unsigned char>::BasicDecoderFn(std::unique_ptr<CodecReader> reade
         table_[byte] = decode(static_cast<uint8_t>(byte));
 }
 
-int BasicDecoderFn<unsigned char>::Read(float* buffer, int frames)
+int BasicDecoderFn<unsigned char>::read(float* buffer, int frames)
 {
     if (frames <= 0)
         return 0;
-    int64_t received = reader_->Read(buffer, static_cast<int64_t>(frames) * channels_);
+    int64_t received = reader_->read(buffer, static_cast<int64_t>(frames) * channels_);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffer);
     for (int64_t i = received - 1; i >= 0; --i)
         buffer[i] = table_[bytes[i]];
@@ -25,29 +25,29 @@ BasicEncoderFn<unsigned char>::BasicEncoderFn(std::unique_ptr<CodecWriter> write
 {
 }
 
-int BasicEncoderFn<unsigned char>::Write(const float* buffer, int frames)
+int BasicEncoderFn<unsigned char>::write(const float* buffer, int frames)
 {
     int64_t samples = static_cast<int64_t>(frames) * channels_;
     for (int64_t done = 0; done < samples;) {
         int64_t n = std::min<int64_t>(bufferSize_, samples - done);
         for (int64_t i = 0; i < n; ++i)
             bytes_[i] = encode_(buffer[done + i]);
-        writer_->Write(bytes_.data(), n);
+        writer_->write(bytes_.data(), n);
         done += n;
     }
     return frames;
 }
 
-int PassthroughDecoder::Read(float* buffer, int frames)
+int PassthroughDecoder::read(float* buffer, int frames)
 {
     if (frames <= 0)
         return 0;
-    int64_t received = reader_->Read(buffer, static_cast<int64_t>(frames) * channels_ * 4) / 4;
+    int64_t received = reader_->read(buffer, static_cast<int64_t>(frames) * channels_ * 4) / 4;
     return PlainCodec::finishRead(*reader_, position_, received, channels_, 4);
 }
 
-int PassthroughEncoder::Write(const float* buffer, int frames)
+int PassthroughEncoder::write(const float* buffer, int frames)
 {
-    writer_->Write(buffer, static_cast<int64_t>(frames) * channels_ * 4);
+    writer_->write(buffer, static_cast<int64_t>(frames) * channels_ * 4);
     return frames;
 }

@@ -20,14 +20,14 @@ inline int finishRead(CodecReader& reader, int64_t& position, int64_t samples, i
 {
     int64_t frames = samples / channels;
     position += frames;
-    if (frames * channels != samples && !reader.Seek(position * channels * sampleSize))
+    if (frames * channels != samples && !reader.seek(position * channels * sampleSize))
         throw Oerr::Exception(Oerr::CannotSeek);
     return static_cast<int>(frames);
 }
 
 inline void seek(CodecReader& reader, int64_t& position, int64_t frame, int channels, int sampleSize)
 {
-    if (frame < 0 || !reader.Seek(frame * channels * sampleSize))
+    if (frame < 0 || !reader.seek(frame * channels * sampleSize))
         throw Oerr::Exception(Oerr::CannotSeek);
     position = frame;
 }
@@ -44,7 +44,7 @@ public:
     {
     }
 
-    int Read(float* buffer, int frames) override
+    int read(float* buffer, int frames) override
     {
         if (frames <= 0)
             return 0;
@@ -55,7 +55,7 @@ public:
             int64_t perChunk = bufferSize_ / size;
             while (received < samples) {
                 int64_t want = std::min(perChunk, samples - received);
-                int64_t got = reader_->Read(bytes_.data(), want * size) / size;
+                int64_t got = reader_->read(bytes_.data(), want * size) / size;
                 SampleEncoding::decodeFrom<T, swap>(
                     bytes_.data(), buffer + received, got, reinterpret_cast<uint8_t*>(samples_.data()));
                 received += got;
@@ -63,13 +63,13 @@ public:
                     break;
             }
         } else {
-            received = reader_->Read(buffer, samples * size) / size;
+            received = reader_->read(buffer, samples * size) / size;
             SampleEncoding::decodeInPlace<T, swap>(buffer, received);
         }
         return PlainCodec::finishRead(*reader_, position_, received, channels_, size);
     }
 
-    void Seek(int64_t frame) override { PlainCodec::seek(*reader_, position_, frame, channels_, size); }
+    void seek(int64_t frame) override { PlainCodec::seek(*reader_, position_, frame, channels_, size); }
 };
 
 template <typename T> using BasicDecoder = BasicDecoderOf<T, false>;
@@ -84,7 +84,7 @@ public:
     {
     }
 
-    int Write(const float* buffer, int frames) override
+    int write(const float* buffer, int frames) override
     {
         int64_t samples = static_cast<int64_t>(frames) * channels_;
         // A chunk is measured in floats, or in output bytes when the stored
@@ -93,7 +93,7 @@ public:
         for (int64_t done = 0; done < samples;) {
             int64_t n = std::min(perChunk, samples - done);
             SampleEncoding::encodeTo<T, swap>(buffer + done, bytes_.data(), n);
-            writer_->Write(bytes_.data(), n * size);
+            writer_->write(bytes_.data(), n * size);
             done += n;
         }
         return frames;
@@ -112,8 +112,8 @@ template <> class BasicDecoderFn<unsigned char> final : public AudioDecoder {
 public:
     using Function = float (*)(uint8_t);
     BasicDecoderFn(std::unique_ptr<CodecReader> reader, int channels, Function decode);
-    int Read(float* buffer, int frames) override;
-    void Seek(int64_t frame) override { PlainCodec::seek(*reader_, position_, frame, channels_, 1); }
+    int read(float* buffer, int frames) override;
+    void seek(int64_t frame) override { PlainCodec::seek(*reader_, position_, frame, channels_, 1); }
 
 private:
     float table_[256];
@@ -123,7 +123,7 @@ template <> class BasicEncoderFn<unsigned char> final : public AudioEncoder {
 public:
     using Function = uint8_t (*)(float);
     BasicEncoderFn(std::unique_ptr<CodecWriter> writer, int channels, Function encode);
-    int Write(const float* buffer, int frames) override;
+    int write(const float* buffer, int frames) override;
 
 private:
     Function encode_;
@@ -136,8 +136,8 @@ public:
         : AudioDecoder(std::move(reader), channels, 0)
     {
     }
-    int Read(float* buffer, int frames) override;
-    void Seek(int64_t frame) override { PlainCodec::seek(*reader_, position_, frame, channels_, 4); }
+    int read(float* buffer, int frames) override;
+    void seek(int64_t frame) override { PlainCodec::seek(*reader_, position_, frame, channels_, 4); }
 };
 
 class PassthroughEncoder final : public AudioEncoder {
@@ -146,5 +146,5 @@ public:
         : AudioEncoder(std::move(writer), channels, 0)
     {
     }
-    int Write(const float* buffer, int frames) override;
+    int write(const float* buffer, int frames) override;
 };

@@ -20,7 +20,7 @@ int SequentialDecoder::deliverLeftover(float* buffer, int frames)
     return static_cast<int>(take);
 }
 
-int SequentialDecoder::Read(float* buffer, int frames)
+int SequentialDecoder::read(float* buffer, int frames)
 {
     if (frames <= 0)
         return 0;
@@ -35,7 +35,7 @@ int SequentialDecoder::Read(float* buffer, int frames)
     const int bufferBytes = static_cast<int>(bytes_.size());
     while (delivered < frames && !ended_) {
         int asked = bufferBytes - inputFilled_;
-        int64_t got = asked > 0 ? reader_->Read(bytes_.data() + inputFilled_, asked) : 0;
+        int64_t got = asked > 0 ? reader_->read(bytes_.data() + inputFilled_, asked) : 0;
         inputFilled_ += static_cast<int>(got);
         bool last = lastPass || got < asked;
         int inputBytes = inputFilled_;
@@ -59,12 +59,12 @@ int SequentialDecoder::Read(float* buffer, int frames)
     return delivered;
 }
 
-void SequentialDecoder::Seek(int64_t frame)
+void SequentialDecoder::seek(int64_t frame)
 {
     if (frame < 0 || rateDenominator_ <= 0)
         throw Oerr::Exception(Oerr::CannotSeek);
     auto offset = static_cast<int64_t>(static_cast<double>(frame) * bitsNumerator_ / rateDenominator_ / 8 + 0.5);
-    if (!reader_->Seek(offset))
+    if (!reader_->seek(offset))
         throw Oerr::Exception(Oerr::CannotSeek);
     position_ = frame;
     leftoverSamples_ = 0;
@@ -86,7 +86,7 @@ bool SequentialEncoder::convertOnce(bool last)
     int outputBytes = static_cast<int>(bytes_.size());
     convert(samples_.data(), bytes_.data(), inputBytes, outputBytes, last);
     if (outputBytes > 0)
-        writer_->Write(bytes_.data(), outputBytes);
+        writer_->write(bytes_.data(), outputBytes);
     int64_t usedSamples = inputBytes / 4;
     std::memmove(samples_.data(), samples_.data() + usedSamples,
         static_cast<size_t>(filledSamples_ - usedSamples) * sizeof(float));
@@ -94,7 +94,7 @@ bool SequentialEncoder::convertOnce(bool last)
     return inputBytes > 0 || outputBytes > 0;
 }
 
-int SequentialEncoder::Write(const float* buffer, int frames)
+int SequentialEncoder::write(const float* buffer, int frames)
 {
     int64_t samples = static_cast<int64_t>(frames) * channels_;
     for (int64_t done = 0; done < samples;) {
@@ -108,8 +108,8 @@ int SequentialEncoder::Write(const float* buffer, int frames)
     return frames;
 }
 
-void SequentialEncoder::Close()
+void SequentialEncoder::close()
 {
     while (convertOnce(true)) { }
-    writer_->Close();
+    writer_->close();
 }

@@ -7,8 +7,8 @@
 // for the next read instead of being decoded again.
 class SequentialDecoder : public AudioDecoder {
 public:
-    int Read(float* buffer, int frames) override;
-    void Seek(int64_t frame) override;
+    int read(float* buffer, int frames) override;
+    void seek(int64_t frame) override;
 
     // Frames in the stream when known (0 = unknown); reads stop there.
     void setTotal(int64_t frames) { total_ = frames; }
@@ -44,9 +44,9 @@ private:
 
 class SequentialEncoder : public AudioEncoder {
 public:
-    int Write(const float* buffer, int frames) override;
+    int write(const float* buffer, int frames) override;
     // Flushes the codec with the last flag set, then closes the writer.
-    void Close() override;
+    void close() override;
 
 protected:
     SequentialEncoder(std::unique_ptr<CodecWriter> writer, int channels, int bufferSize = codecBufferBytes);
