@@ -77,6 +77,49 @@ TEST(SoundView, MarkersNeverCross)
     EXPECT_EQ(view.pendingMarkerEnd, 1000);
 }
 
+// The selection lives in the sound alone: whatever changes it there (an
+// edit, a batch step), the view shows at once, and what the view changes the
+// sound holds, with no copy to bring up to date.
+TEST(SoundView, TheSelectionIsTheSoundsOwn)
+{
+    struct Row {
+        const char* name;
+        bool throughView;
+        int64_t start, end;
+        int64_t expectedStart, expectedEnd;
+    } rows[] = {
+        { "set on the sound", false, 100, 300, 100, 300 },
+        { "set through the view", true, 250, 700, 250, 700 },
+        { "the view clamps to the sound", true, -40, 4000, 0, 1000 },
+    };
+    for (const Row& row : rows) {
+        ShownSound shown(1000, 0, 1000);
+        if (row.throughView) {
+            shown.view.setSelection(row.start, row.end);
+        } else {
+            shown.sound.selectionStart = row.start;
+            shown.sound.selectionEnd = row.end;
+        }
+        EXPECT_EQ(shown.sound.selectionStart, row.expectedStart) << row.name;
+        EXPECT_EQ(shown.sound.selectionEnd, row.expectedEnd) << row.name;
+        EXPECT_EQ(shown.view.selectionStart(), row.expectedStart) << row.name;
+        EXPECT_EQ(shown.view.selectionEnd(), row.expectedEnd) << row.name;
+    }
+}
+
+// An edit that shortens the sound pulls the selection and the view inside it.
+TEST(SoundView, FollowingAShorterSoundKeepsSelectionAndViewInside)
+{
+    ShownSound shown(1000, 600, 900);
+    shown.view.setSelection(700, 950);
+    shown.sound.removeRange(500, 1000);
+    shown.view.followLength();
+    EXPECT_EQ(shown.sound.selectionStart, 500);
+    EXPECT_EQ(shown.sound.selectionEnd, 500);
+    EXPECT_EQ(shown.view.viewStart, 200);
+    EXPECT_EQ(shown.view.viewEnd, 500);
+}
+
 TEST(SoundView, KeyStepsOfMarkersAndView)
 {
     struct Row {
