@@ -130,7 +130,7 @@ int Fader::toScreen(double value) const
     return geometry().toScreen(value);
 }
 
-int Fader::getRegion(int x, int y) const
+int Fader::regionAt(int x, int y) const
 {
     return geometry().region(x, y, position_);
 }
@@ -166,7 +166,7 @@ void Fader::mousePressEvent(QMouseEvent* event)
     if (focusAllowed_)
         setFocus();
     pointer_ = event->position().toPoint();
-    pressedRegion_ = getRegion(along(pointer_), across(pointer_));
+    pressedRegion_ = regionAt(along(pointer_), across(pointer_));
     if (pressedRegion_ == 4) {
         dragging_ = true;
         return;
@@ -204,7 +204,7 @@ void Fader::repeat()
     QPoint now = mapFromGlobal(QCursor::pos());
     if (!rect().contains(now))
         now = pointer_;
-    int region = getRegion(along(now), across(now));
+    int region = regionAt(along(now), across(now));
     if (region == pressedRegion_ || (pressedRegion_ == 3 && region == 3)) {
         pointer_ = now;
         processDown();
@@ -238,7 +238,7 @@ void Fader::cancelPress()
 void Fader::wheelEvent(QWheelEvent* event)
 {
     QPoint at = event->position().toPoint();
-    int region = getRegion(along(at), across(at));
+    int region = regionAt(along(at), across(at));
     if (region == 0) {
         event->ignore();
         return;
@@ -387,5 +387,5 @@ void StepButtons::delta(bool up)
 {
     if (!associate_)
         return;
-    associate_->buddyChange(buddyStep(associate_->getLimitedValue(), associate_->lineChange, up));
+    associate_->buddyChange(buddyStep(associate_->limitedValue(), associate_->lineChange, up));
 }

@@ -33,7 +33,7 @@ public:
 
     double toPosition(int x) const;
     int toScreen(double value) const;
-    int getRegion(int x, int y) const;
+    int regionAt(int x, int y) const;
     bool isVertical() const { return vertical_; }
     QString tipText() const;
 

@@ -330,7 +330,7 @@ ShapePoint ShapeModel::toShapePoint(ShapePixel pixel, const ShapeRect& rect) con
     return point;
 }
 
-int ShapeModel::getClose(ShapePixel pixel, const ShapeRect& rect) const
+int ShapeModel::closestPoint(ShapePixel pixel, const ShapeRect& rect) const
 {
     int found = -1;
     int nearest = 0;
@@ -353,7 +353,7 @@ bool ShapeModel::mouseDown(ShapePixel pixel, const ShapeRect& rect)
     if (pixel.x < rect.left - slack || pixel.x >= rect.right + slack || pixel.y < rect.top - slack
         || pixel.y >= rect.bottom + slack)
         return false;
-    int close = getClose(pixel, rect);
+    int close = closestPoint(pixel, rect);
     bool grabbed = false;
     if (close >= 0) {
         current_ = close;
@@ -381,7 +381,7 @@ bool ShapeModel::rightClick(ShapePixel pixel, const ShapeRect& rect)
 {
     if (dragging_ || !pointEditing_)
         return false;
-    int close = getClose(pixel, rect);
+    int close = closestPoint(pixel, rect);
     if (close <= 0 || close >= count() - 1)
         return false;
     points_.erase(points_.begin() + close);

@@ -104,7 +104,7 @@ public:
     // The current point follows the pointer as far as it may.
     void change(double x, double y);
 
-    int getClose(ShapePixel pixel, const ShapeRect& rect) const;
+    int closestPoint(ShapePixel pixel, const ShapeRect& rect) const;
     ShapePixel toPoint(double x, double y, const ShapeRect& rect) const;
     ShapePoint toShapePoint(ShapePixel pixel, const ShapeRect& rect) const;
 

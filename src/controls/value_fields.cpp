@@ -47,11 +47,11 @@ void ValueField::userEdited()
     if (updating_)
         return;
     if (buddy)
-        buddy->movePosition(getValue());
+        buddy->movePosition(typedValue());
     changed();
 }
 
-double ValueField::getValue()
+double ValueField::typedValue()
 {
     std::string typed = text().toStdString();
     if (timeField_) {
@@ -64,9 +64,9 @@ double ValueField::getValue()
     return value_;
 }
 
-double ValueField::getLimitedValue()
+double ValueField::limitedValue()
 {
-    return std::clamp(getValue(), minimum, std::max(minimum, maximum));
+    return std::clamp(typedValue(), minimum, std::max(minimum, maximum));
 }
 
 void ValueField::error(const QString& message)
@@ -101,7 +101,7 @@ void ValueField::transfer()
 {
     if (!usable())
         return;
-    double value = getLimitedValue();
+    double value = limitedValue();
     if (boundDouble_)
         *boundDouble_ = value;
     if (boundInt_)

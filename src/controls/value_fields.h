@@ -31,8 +31,8 @@ public:
     void showValue();
     void setValue(double value);
     void buddyChange(double value);
-    double getValue();
-    double getLimitedValue();
+    double typedValue();
+    double limitedValue();
     double value() const { return value_; }
     void error(const QString& message);
     bool validate(bool report);

@@ -81,7 +81,7 @@ void NumberFrame::setValueWidth(int width)
 
 double NumberFrame::value()
 {
-    return valueEdit->getLimitedValue();
+    return valueEdit->limitedValue();
 }
 
 void NumberFrame::setValue(double value)
@@ -107,7 +107,7 @@ LevelFrame::LevelFrame(QWidget* parent)
 
 double LevelFrame::volume()
 {
-    double decibels = valueEdit->getLimitedValue();
+    double decibels = valueEdit->limitedValue();
     if (minIsOff && decibels == valueEdit->minimum)
         return 0;
     return decibelsToGain(decibels);

@@ -220,7 +220,7 @@ bool Device::setLatency(double seconds)
     return state_ == Open;
 }
 
-double Device::getLatency()
+double Device::latencySeconds()
 {
     std::lock_guard held(lock);
     return latency / 1000.0;
@@ -261,13 +261,13 @@ void Device::setMode(int32_t newMode)
     post(held, ChangeMode);
 }
 
-double Device::getPosition()
+double Device::positionSeconds()
 {
     std::lock_guard held(lock);
     return state_ == Running ? soundPosition() : 0.0;
 }
 
-int64_t Device::getPositionFrames()
+int64_t Device::positionFrames()
 {
     std::lock_guard held(lock);
     if (state_ != Running)
@@ -275,7 +275,7 @@ int64_t Device::getPositionFrames()
     return static_cast<int64_t>(soundPosition() * rate);
 }
 
-bool Device::getRecentFrames(float* buffer)
+bool Device::copyRecentFrames(float* buffer)
 {
     std::lock_guard held(lock);
     if (!buffer || state_ != Running || !ring)
@@ -284,7 +284,7 @@ bool Device::getRecentFrames(float* buffer)
     return true;
 }
 
-int32_t Device::getChannels()
+int32_t Device::channelCount()
 {
     std::lock_guard held(lock);
     return channels;

@@ -31,7 +31,7 @@ public:
     bool selectDevice(const DeviceInfo& info);
     bool setQuality(int32_t bits);
     bool setLatency(double seconds);
-    double getLatency();
+    double latencySeconds();
     void stop();
     // Back to the closed state; the device thread releases the card.
     void requestClose();
@@ -40,11 +40,11 @@ public:
     void setMode(int32_t mode);
     // Seconds in the document of the frame now heard or captured; 0 unless
     // Running.
-    double getPosition();
-    int64_t getPositionFrames();
+    double positionSeconds();
+    int64_t positionFrames();
     // The 2048 most recent stereo frames into buffer (16384 bytes).
-    bool getRecentFrames(float* buffer);
-    int32_t getChannels();
+    bool copyRecentFrames(float* buffer);
+    int32_t channelCount();
 
     // For tests and the status display.
     int32_t state();

@@ -411,7 +411,7 @@ void OutputDevice::applyMode()
     }
     int32_t factor = computeRateFactor();
     bool reverse = mode_ == Rewind;
-    if (train_->getRateFactor() == factor && train_->getReverse() == reverse) {
+    if (train_->rateFactor() == factor && train_->isReversed() == reverse) {
         buffer_->play(true);
         return;
     }

@@ -38,9 +38,9 @@ public:
     double currentTime();
     // True when the flag changed; the caller then restarts or seeks.
     bool setReverse(bool reverse);
-    bool getReverse() const { return source_->reverse.load(std::memory_order_relaxed); }
+    bool isReversed() const { return source_->reverse.load(std::memory_order_relaxed); }
     void setRateFactor(int32_t perMille);
-    int32_t getRateFactor() const { return rateFactor_; }
+    int32_t rateFactor() const { return rateFactor_; }
     void setGain(float balance, float volume);
     double mapTime(double time) { return source_->mapTime(time); }
     // Every stage back to its start, the source at stream time `time`.

@@ -105,7 +105,7 @@ bool PlaybackControl::playSound(int32_t transportMode, bool useSecondButton, Pla
         delete player;
         return false;
     }
-    return startTrain(std::make_shared<OutputTrain>(player, output_.getLatency()), transportMode, active);
+    return startTrain(std::make_shared<OutputTrain>(player, output_.latencySeconds()), transportMode, active);
 }
 
 bool PlaybackControl::playRange(PlayWindow& window, int64_t start, int64_t end)
@@ -119,7 +119,7 @@ bool PlaybackControl::playRange(PlayWindow& window, int64_t start, int64_t end)
         delete player;
         return false;
     }
-    return startTrain(std::make_shared<OutputTrain>(player, output_.getLatency()), Device::Normal, &window);
+    return startTrain(std::make_shared<OutputTrain>(player, output_.latencySeconds()), Device::Normal, &window);
 }
 
 bool PlaybackControl::playTrain(Train& train)
@@ -130,7 +130,7 @@ bool PlaybackControl::playTrain(Train& train)
     }
     stopPlayback();
     auto* source = new TrainToPlayTransform(train);
-    return startTrain(std::make_shared<OutputTrain>(source, output_.getLatency()), Device::Normal, nullptr);
+    return startTrain(std::make_shared<OutputTrain>(source, output_.latencySeconds()), Device::Normal, nullptr);
 }
 
 bool PlaybackControl::playTrain(std::unique_ptr<Train> train)
@@ -139,7 +139,7 @@ bool PlaybackControl::playTrain(std::unique_ptr<Train> train)
         return false;
     stopPlayback();
     auto* source = new TrainToPlayTransform(std::move(train));
-    return startTrain(std::make_shared<OutputTrain>(source, output_.getLatency()), Device::Normal, nullptr);
+    return startTrain(std::make_shared<OutputTrain>(source, output_.latencySeconds()), Device::Normal, nullptr);
 }
 
 bool PlaybackControl::startTrain(std::shared_ptr<OutputTrain> train, int32_t transportMode, PlayWindow* window)
@@ -167,5 +167,5 @@ int64_t PlaybackControl::playCursor()
 {
     if (!playing_)
         return -1;
-    return output_.getPositionFrames();
+    return output_.positionFrames();
 }

@@ -298,7 +298,7 @@ TEST_F(ControlsGui, NumbersIgnoreARussianDesktopLocale)
     field.show();
     EXPECT_EQ(field.text(), "0.50");
     field.setText(QStringLiteral("0.75"));
-    EXPECT_DOUBLE_EQ(field.getValue(), 0.75);
+    EXPECT_DOUBLE_EQ(field.typedValue(), 0.75);
     field.setText(QStringLiteral("0,75"));
     EXPECT_FALSE(field.validate(true)) << "a decimal comma is not a number here";
     field.setText(QStringLiteral("2"));
@@ -332,7 +332,7 @@ TEST_F(ControlsGui, NumbersIgnoreTheDesktopLocale)
     field.setValue(2.5);
     EXPECT_EQ(field.text(), "2.50");
     field.setText(QStringLiteral("3.25"));
-    EXPECT_DOUBLE_EQ(field.getValue(), 3.25);
+    EXPECT_DOUBLE_EQ(field.typedValue(), 3.25);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(RecordFixture, FramesComeOutInOrder)
         ASSERT_EQ(all[i], static_cast<int64_t>(i)) << i;
     EXPECT_GT(train->signals.load(), 0);
     EXPECT_EQ(device.overrunFrames(), 0);
-    EXPECT_DOUBLE_EQ(device.getPosition(), 14000 / 8000.0);
+    EXPECT_DOUBLE_EQ(device.positionSeconds(), 14000 / 8000.0);
 }
 
 // The ring holds 2 s + 2048 frames less one; a reader 3 s behind gets the
@@ -133,7 +133,7 @@ TEST_F(RecordFixture, RecentFramesEndAtTheNewest)
 {
     step(3000);
     std::vector<float> recent(2 * Device::recentFrames);
-    ASSERT_TRUE(device.getRecentFrames(recent.data()));
+    ASSERT_TRUE(device.copyRecentFrames(recent.data()));
     EXPECT_EQ(std::llround(recent[2 * (Device::recentFrames - 1)] * 65536.0) - 1, 2999);
     EXPECT_EQ(std::llround(recent[0] * 65536.0) - 1, 3000 - Device::recentFrames);
 }

@@ -159,17 +159,17 @@ TEST(Device, StarvedDeviceGoesOnWithoutReplayingAndPositionNeverGoesBack)
     ASSERT_TRUE(device.start(trainOver(window, 0.1)));
     fake.advance(1000);
     device.waitTicks(2);
-    int64_t before = device.getPositionFrames();
+    int64_t before = device.positionFrames();
     // More than the target (2910 frames) passes between two ticks.
     fake.advance(5000);
     device.waitTicks(2);
     EXPECT_EQ(device.underruns(), 1u);
-    int64_t last = device.getPositionFrames();
+    int64_t last = device.positionFrames();
     EXPECT_GE(last, before);
     while (device.state() == Device::Running) {
         fake.advance(500);
         device.waitTicks(2);
-        int64_t now = device.getPositionFrames();
+        int64_t now = device.positionFrames();
         if (now >= 0) {
             EXPECT_GE(now, last);
             last = now;
@@ -308,15 +308,15 @@ TEST(Device, RecentFramesEndAtTheFrameHeard)
     auto sound = indexedSound(2, 44100, 30000);
     SoundPlayWindow window(*sound);
     std::vector<float> recent(2 * Device::recentFrames);
-    EXPECT_FALSE(device.getRecentFrames(recent.data()));
+    EXPECT_FALSE(device.copyRecentFrames(recent.data()));
     ASSERT_TRUE(device.start(trainOver(window, 0.1)));
     for (int i = 0; i < 10; ++i) {
         fake.advance(500);
         device.waitTicks(2);
     }
-    ASSERT_TRUE(device.getRecentFrames(recent.data()));
+    ASSERT_TRUE(device.copyRecentFrames(recent.data()));
     EXPECT_EQ(heardIndices(recent), range(5000 - Device::recentFrames, 5000));
-    EXPECT_FALSE(device.getRecentFrames(nullptr));
+    EXPECT_FALSE(device.copyRecentFrames(nullptr));
     device.stop();
 }
 

@@ -125,7 +125,7 @@ void ShapePage::pointChange()
 {
     if (showing_)
         return;
-    shapeBox->setPoint(static_cast<int>(currentPoint->getLimitedValue()));
+    shapeBox->setPoint(static_cast<int>(currentPoint->limitedValue()));
     showPoint();
 }
 
@@ -133,7 +133,7 @@ void ShapePage::xChange()
 {
     if (showing_)
         return;
-    shapeBox->setX(currentX->getLimitedValue());
+    shapeBox->setX(currentX->limitedValue());
     pushShape();
 }
 
@@ -141,7 +141,7 @@ void ShapePage::yChange()
 {
     if (showing_)
         return;
-    shapeBox->setY(currentY->getLimitedValue());
+    shapeBox->setY(currentY->limitedValue());
     pushShape();
 }
 
