@@ -83,7 +83,7 @@ void applyWaveOptions(const Options& options, WaveOptions& wave)
     // The older mouse behaviour is the marker click mode: left click moves
     // the start marker, right click the finish.
     wave.markerClickMode = options.oldMouse;
-    wave.mouseWheel = options.mouseWheel;
+    wave.mouseWheel = static_cast<WheelMode>(options.mouseWheel);
     wave.disableWaveformThread = (options.startupOptions & DisableWaveformThread) != 0;
     static constexpr TimeTextType timeForms[timeAxisStyles] = { tttSeconds, tttAuto, tttFull };
     wave.timeFormat = options.xAxis >= 0 && options.xAxis < timeAxisStyles ? timeForms[options.xAxis] : tttAuto;

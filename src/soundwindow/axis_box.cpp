@@ -33,7 +33,7 @@ void AxisBox::paintEvent(QPaintEvent*)
     if (!timeAxisStep(first, last, width() - 1, charWidth, step))
         return;
     painter.setPen(palette().windowText().color());
-    auto form = static_cast<TimeTextType>(form_.options().timeFormat);
+    TimeTextType form = form_.options().timeFormat;
     for (const AxisTick& tick : axisTicks(first, last, step, true)) {
         int x = static_cast<int>(std::lround(axisPixel(tick.value, first, last, 0, width() - 1)));
         painter.drawLine(x, 0, x, tick.major ? 4 : 2);

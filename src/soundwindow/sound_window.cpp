@@ -233,12 +233,12 @@ bool SoundWindow::wheelOver(QWidget* box, QWheelEvent* event)
     bool control = event->modifiers() & Qt::ControlModifier;
     bool away = turn > 0; // away from the user
     switch (options().mouseWheel) {
-    case 2:
+    case WheelMode::Scroll:
         arrowKey(control ? (away ? Qt::Key_Up : Qt::Key_Down) : (away ? Qt::Key_Left : Qt::Key_Right), {});
         return true;
-    case 1:
+    case WheelMode::PlaybackSpeed:
         return false; // the playback speed belongs to the main window
-    default:
+    case WheelMode::Zoom:
         break;
     }
     QPointF at = event->position();

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "controls/time_text.h"
+
 #include <QColor>
 
 #include <array>
+
+// What the mouse wheel does over the boxes, in the order of the stored
+// "MouseWheel" choice.
+enum class WheelMode { Zoom, PlaybackSpeed, Scroll };
 
 // The amplitude grid of the wave box, in the order of the stored "YAxis"
 // choice: none, −1..1, 16-bit and 8-bit integers as files store them, decibels.
@@ -35,9 +41,9 @@ struct WaveOptions {
     bool overviewWaveform = true;
     bool snapMarkers = false;
     bool markerClickMode = false;
-    int mouseWheel = 0; // 0 zoom, 1 speed, 2 scroll
+    WheelMode mouseWheel = WheelMode::Zoom;
     int initialZoom = 0;
-    int timeFormat = 0; // TimeTextType of the axes
+    TimeTextType timeFormat = tttAuto; // of the axes
     bool disableWaveformThread = false;
     bool scrollLock = false; // follow the play and record cursors
 };

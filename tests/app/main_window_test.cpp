@@ -1097,13 +1097,13 @@ INSTANTIATE_TEST_SUITE_P(Table, WaveOptionsFromStore,
         WaveOptionCase { "drawOverview", "DrawOverview", 0, [](const WaveOptions& w) { return !w.overviewWaveform; } },
         WaveOptionCase { "zeroSnap", "ZeroSnap", 1, [](const WaveOptions& w) { return w.snapMarkers; } },
         WaveOptionCase { "oldMouse", "OldMouse", 1, [](const WaveOptions& w) { return w.markerClickMode; } },
-        WaveOptionCase { "wheel", "MouseWheel", 2, [](const WaveOptions& w) { return w.mouseWheel == 2; } },
+        WaveOptionCase { "wheel", "MouseWheel", 2, [](const WaveOptions& w) { return w.mouseWheel == WheelMode::Scroll; } },
         WaveOptionCase { "waveformThread", "StartupOptions", DisableWaveformThread | DisableOpenGL,
             [](const WaveOptions& w) { return w.disableWaveformThread; } },
         WaveOptionCase { "defaults", "UndoLevels", 15,
             [](const WaveOptions& w) {
                 return w.initialZoom == 0 && w.overviewWaveform && !w.snapMarkers && !w.markerClickMode
-                    && w.mouseWheel == 0 && !w.disableWaveformThread;
+                    && w.mouseWheel == WheelMode::Zoom && !w.disableWaveformThread;
             } }),
     [](const auto& info) { return info.param.name; });
 
@@ -1121,9 +1121,9 @@ TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
     EXPECT_EQ(sound->viewStart(), 0);
     EXPECT_EQ(sound->viewEnd(), 8000);
     form->action("WheelScroll")->trigger();
-    EXPECT_EQ(context.waveOptions.mouseWheel, 2);
+    EXPECT_EQ(context.waveOptions.mouseWheel, WheelMode::Scroll);
     form->action("WheelZoom")->trigger();
-    EXPECT_EQ(context.waveOptions.mouseWheel, 0);
+    EXPECT_EQ(context.waveOptions.mouseWheel, WheelMode::Zoom);
     closeAll(*form);
     }
 

@@ -527,7 +527,7 @@ TEST_F(SoundWindowTest, ScrollBarsStepByTheViewLength)
 
 TEST_F(SoundWindowTest, TheScrollWheelModeActsAsTheArrowKeys)
 {
-    context.waveOptions.mouseWheel = 2;
+    context.waveOptions.mouseWheel = WheelMode::Scroll;
     view->setView(10000, 20000);
     wheel(view->waveBox, QPoint(10, 10), -120);
     EXPECT_EQ(view->viewStart(), 10500) << "towards the user is Right";
@@ -536,7 +536,7 @@ TEST_F(SoundWindowTest, TheScrollWheelModeActsAsTheArrowKeys)
     view->setAmplitudeRange(-0.5f, 0.5f);
     wheel(view->waveBox, QPoint(10, 10), 120, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(view->amplitudeHigh(), 0.6f) << "with Ctrl, away from the user is Up";
-    context.waveOptions.mouseWheel = 1;
+    context.waveOptions.mouseWheel = WheelMode::PlaybackSpeed;
     wheel(view->waveBox, QPoint(10, 10), 120);
     EXPECT_EQ(view->viewStart(), 10000) << "the speed mode belongs to the main window";
 }
