@@ -22,14 +22,15 @@ int main(int argc, char** argv)
     double latency = argc > 2 ? std::atof(argv[2]) : 0.1;
     SoundDocument::OpenOptions options;
     options.quiet = true;
-    SoundDocument played(argv[1], TempFileKind, nullptr, options);
+    DocumentContext documents;
+    SoundDocument played(documents, argv[1], TempFileKind, nullptr, options);
     SoundPlayWindow window(played);
 
     // The document being edited: a minute of noise in memory.
     const int rate = 44100;
     const int64_t length = 60LL * rate;
-    SoundDocument::setUndoLevels(4);
-    SoundDocument edited(0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
+    documents.undoLevels = 4;
+    SoundDocument edited(documents, 0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
     {
         RegionRef store = makeRegion<MemoryStorage>(2, length, false);
         std::mt19937 random(1);
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
             edited.copyToClipboard();
             break;
         case 1:
-            edited.pasteAt(edited.selectionStart, clipboard(), true);
+            edited.pasteAt(edited.selectionStart, documents.clipboard(), true);
             break;
         case 2:
             edited.mixClipboard(edited.selectionStart, 0.5f, true);

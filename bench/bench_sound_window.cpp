@@ -55,7 +55,7 @@ double secondsOf(const std::function<void()>& work)
 std::unique_ptr<SoundWindow> openAndDraw(EditorContext& context, const std::string& path)
 {
     auto view = std::make_unique<SoundWindow>(context,
-        std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+        std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view->resize(1000, 520);
     view->show();
     QApplication::processEvents();

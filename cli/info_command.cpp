@@ -41,6 +41,7 @@ int infoCommand(int argc, char** argv)
     }
     TerminalAsker asker;
     int status = exitSuccess;
+    DocumentContext documents;
     for (int i = 0; i < argc; ++i) {
         if (i > 0)
             std::printf("\n");
@@ -48,7 +49,7 @@ int infoCommand(int argc, char** argv)
             SoundDocument::OpenOptions options;
             options.asker = &asker;
             options.quiet = true;
-            SoundDocument document(argv[i], TempFileKind, nullptr, options);
+            SoundDocument document(documents, argv[i], TempFileKind, nullptr, options);
             printInfo(document);
         } catch (const Oerr::Exception& error) {
             printError(std::string(argv[i]) + ": " + Oerr::message(error.code()));

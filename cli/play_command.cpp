@@ -106,7 +106,8 @@ int playCommand(int argc, char** argv)
         SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        SoundDocument document(options.file, TempFileKind, nullptr, open);
+        DocumentContext documents;
+        SoundDocument document(documents, options.file, TempFileKind, nullptr, open);
         SoundPlayWindow window(document);
 
         AlsaBackend backend;
@@ -135,7 +136,8 @@ int playCommand(int argc, char** argv)
             std::string location = options.effect;
             if (location.find('<') == std::string::npos)
                 location = effectLocation(location, builtinEffectModuleName);
-            if (auto failure = createFromLocation(location, *train, options.preset ? options.preset : "")) {
+            if (auto failure
+                = createFromLocation(location, *train, documents.clipboard(), options.preset ? options.preset : "")) {
                 printError(location + ": " + *failure);
                 return exitFailure;
             }

@@ -277,12 +277,12 @@ int processCommand(int argc, char** argv)
         return exitUsage;
     TerminalAsker asker;
     TerminalProgress progress;
-    SoundDocument::setProgressFactory(nullptr);
+    DocumentContext documents;
     try {
         SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        SoundDocument document(options.in, TempFileKind, &progress, open);
+        SoundDocument document(documents, options.in, TempFileKind, &progress, open);
         document.progress = &progress;
         for (const TypedStep& typed : options.steps) {
             if (typed.source != TypedStep::Edit) {

@@ -181,14 +181,6 @@ const InfoBox infoBoxes[] = {
     { 10, &Ui::InfoDialog::ISRC },
 };
 
-// The process-wide information clipboard of the dialog's Copy and Paste.
-InfoTable& infoClipboard()
-{
-    static InfoTable list;
-    return list;
-}
-bool infoClipboardFilled = false;
-
 } // namespace
 
 InfoDialog::InfoDialog(SoundDocument& document, QWidget* parent)
@@ -203,16 +195,20 @@ InfoDialog::InfoDialog(SoundDocument& document, QWidget* parent)
         const char* text = document.info.Get(item.index);
         (ui.get()->*item.box)->setText(text ? QString::fromUtf8(text) : QString());
     }
-    ui->PasteInfo->setEnabled(infoClipboardFilled);
-    connect(ui->CopyInfo, &QPushButton::clicked, this, [this] {
+    std::unique_ptr<InfoTable>& copied = document.context().copiedInfo;
+    ui->PasteInfo->setEnabled(copied != nullptr);
+    connect(ui->CopyInfo, &QPushButton::clicked, this, [this, &copied] {
+        if (!copied)
+            copied = std::make_unique<InfoTable>();
         for (const InfoBox& item : infoBoxes)
-            infoClipboard().Set(item.index, (ui.get()->*item.box)->text().toUtf8().constData());
-        infoClipboardFilled = true;
+            copied->Set(item.index, (ui.get()->*item.box)->text().toUtf8().constData());
         ui->PasteInfo->setEnabled(true);
     });
-    connect(ui->PasteInfo, &QPushButton::clicked, this, [this] {
+    connect(ui->PasteInfo, &QPushButton::clicked, this, [this, &copied] {
+        if (!copied)
+            return;
         for (const InfoBox& item : infoBoxes) {
-            const char* text = infoClipboard().Get(item.index);
+            const char* text = copied->Get(item.index);
             (ui.get()->*item.box)->setText(text ? QString::fromUtf8(text) : QString());
         }
     });

@@ -49,25 +49,26 @@ void MainWindow::editCopy()
 }
 void MainWindow::editPaste()
 {
-    edit([](SoundDocument& d) { d.pasteAt(d.selectionStart, clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(d.selectionStart, d.context().clipboard(), true); });
 }
 void MainWindow::editPasteAtBeginning()
 {
-    edit([](SoundDocument& d) { d.pasteAt(0, clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(0, d.context().clipboard(), true); });
 }
 void MainWindow::editPasteAtFinish()
 {
-    edit([](SoundDocument& d) { d.pasteAt(d.selectionEnd, clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(d.selectionEnd, d.context().clipboard(), true); });
 }
 void MainWindow::editPasteAtEnd()
 {
-    edit([](SoundDocument& d) { d.pasteAt(d.length(), clipboard(), true); });
+    edit([](SoundDocument& d) { d.pasteAt(d.length(), d.context().clipboard(), true); });
 }
 void MainWindow::editPasteNew()
 {
-    if (clipboard().length() == 0)
+    SoundDocument& clipboard = context_.documents.clipboard();
+    if (clipboard.length() == 0)
         return;
-    auto document = std::make_unique<SoundDocument>(clipboard());
+    auto document = std::make_unique<SoundDocument>(clipboard);
     document->selectionStart = document->selectionEnd = 0;
     document->modified = true;
     SoundChild* sound = addSound(std::move(document));

@@ -123,7 +123,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
         SettingsKey reg(optionsKey);
         options_ = readOptions(reg);
     }
-    storageKind_ = applyEngineOptions(options_);
+    storageKind_ = applyEngineOptions(options_, context_.documents);
     applyWaveOptions(options_, context_.waveOptions);
     context_.waveOptions.colours = readColours();
     {
@@ -139,7 +139,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     // A fresh start stores what it chose, so the settings show the defaults.
     writeSettings();
 
-    SoundDocument::setProgressFactory([this] { return new WindowProgress(this); });
+    context_.documents.progressFactory = [this] { return new WindowProgress(this); };
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -178,7 +178,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
 
 MainWindow::~MainWindow()
 {
-    SoundDocument::setProgressFactory(nullptr);
+    context_.documents.progressFactory = nullptr;
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
 }
@@ -473,7 +473,7 @@ void MainWindow::refreshState()
         s.rangeStored = sound->rangeStored();
         s.positionExists = context_.transport().playCursor(d) >= 0 || context_.transport().isRecording(d);
     }
-    s.clipboardLength = clipboard().length();
+    s.clipboardLength = context_.documents.clipboard().length();
     s.windowCount = static_cast<int>(mdi_->subWindowList().size());
     state_ = s;
     cachedSound_ = sound;
@@ -561,7 +561,7 @@ bool MainWindow::openFile(const QString& path)
         SoundDocument::OpenOptions open;
         open.asker = &asker_;
         WindowProgress progress(this);
-        auto document = std::make_unique<SoundDocument>(name, storageKind_, &progress, open);
+        auto document = std::make_unique<SoundDocument>(context_.documents, name, storageKind_, &progress, open);
         addSound(std::move(document));
     } catch (const Oerr::Exception& error) {
         showError(error.code());
@@ -605,7 +605,7 @@ void MainWindow::fileOpen()
 void MainWindow::newSound(int channels, int rate, double seconds)
 {
     Referencer<Oap::Format> format = formatFor("Wave", channels, rate, nullptr);
-    auto document = std::make_unique<SoundDocument>(seconds, rate, channels, storageKind_, format);
+    auto document = std::make_unique<SoundDocument>(context_.documents, seconds, rate, channels, storageKind_, format);
     SoundChild* sound = addSound(std::move(document));
     // The running number is never reused while the program runs.
     sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
@@ -749,7 +749,7 @@ void MainWindow::optionStorage()
     if (form.exec() != QDialog::Accepted)
         return;
     form.store(options_);
-    storageKind_ = applyEngineOptions(options_);
+    storageKind_ = applyEngineOptions(options_, context_.documents);
     writeSettings();
 }
 void MainWindow::helpAbout()

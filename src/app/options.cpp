@@ -1,7 +1,7 @@
 #include "app/options.h"
 
 #include "config/settings_key.h"
-#include "document/sound_document.h"
+#include "document/document_context.h"
 #include "pipeline/train_progress.h"
 #include "storage/store_factory.h"
 #include "storage/temporary_files.h"
@@ -81,10 +81,10 @@ void writeOptions(SettingsKey& reg, const Options& o)
     reg.writeBool("Visible", o.controlVisible);
 }
 
-int applyEngineOptions(Options& options)
+int applyEngineOptions(Options& options, DocumentContext& documents)
 {
-    SoundDocument::setUndoLevels(options.undoLevels);
-    SoundDocument::setUseCueFile(options.useCueFile);
+    documents.undoLevels = options.undoLevels;
+    documents.useCueFile = options.useCueFile;
     ProgressBase::clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
     options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
     setTemporaryFolder(options.temporaryFolder);

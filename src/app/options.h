@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+class DocumentContext;
 class SettingsKey;
 
 // Bits of "StartupOptions", in the order of the start-up options dialog's
@@ -74,11 +75,11 @@ inline constexpr const char optionsKey[] = "Options";
 Options readOptions(SettingsKey& reg);
 void writeOptions(SettingsKey& reg, const Options& options);
 
-// Feeds the options the engine follows into it: undo levels, the cue side
-// file, and the temporary folder (chosen afresh when the stored one is gone;
+// Feeds the options the engine follows into it: the documents' undo levels
+// and cue side file, and the temporary folder (chosen afresh when the stored one is gone;
 // the choice is written back into options). Answers the storage kind new
 // documents use.
-int applyEngineOptions(Options& options);
+int applyEngineOptions(Options& options, DocumentContext& documents);
 
 // The user's music folder when no sound folder is set.
 std::string defaultSoundFolder();

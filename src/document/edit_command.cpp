@@ -147,7 +147,7 @@ void SimpleEdit::apply(SoundDocument& document, const Report& report) const
     bool needsClipboard = step == Paste || step == Overwrite || step == Replace;
     if (needsSelection && document.selectionEnd == document.selectionStart)
         report(nothingSelected);
-    if (needsClipboard && clipboard().length() == 0)
+    if (needsClipboard && document.context().clipboard().length() == 0)
         report(clipboardEmpty);
     switch (step) {
     case Copy:
@@ -157,7 +157,7 @@ void SimpleEdit::apply(SoundDocument& document, const Report& report) const
         document.cutToClipboard(false);
         break;
     case Paste:
-        document.pasteAt(document.selectionStart, clipboard(), false);
+        document.pasteAt(document.selectionStart, document.context().clipboard(), false);
         break;
     case Overwrite:
         document.overwriteAt(false);
@@ -194,7 +194,7 @@ std::vector<uint8_t> Silence::record() const
 
 void Mix::apply(SoundDocument& document, const Report& report) const
 {
-    if (clipboard().length() == 0) {
+    if (document.context().clipboard().length() == 0) {
         report(clipboardEmpty);
         return;
     }

@@ -136,7 +136,7 @@ int64_t SoundDocument::trimToSelection(bool recordUndo)
 
 void SoundDocument::copyToClipboard()
 {
-    SoundDocument& board = clipboard();
+    SoundDocument& board = context_.clipboard();
     board.stopUsers();
     board.copyFrom(*this);
     board.emptyUndoList();
@@ -190,13 +190,13 @@ bool SoundDocument::replaceSelection(bool recordUndo)
         this->recordUndo("Replace");
     int64_t selected = selectionEnd - selectionStart;
     deleteSelection(false);
-    if (!pasteAt(selectionStart, clipboard(), false)) {
+    if (!pasteAt(selectionStart, context_.clipboard(), false)) {
         restore(before);
         return false;
     }
     if (singleChannelSelected()) {
         // Both channel-only steps left this many frames of silence at the end.
-        int64_t silent = std::min(selected, framesOf(clipboard()));
+        int64_t silent = std::min(selected, framesOf(context_.clipboard()));
         VirtualStorage::removeRange(length() - silent, length());
     }
     return true;
@@ -207,7 +207,7 @@ bool SoundDocument::overwriteAt(bool recordUndo)
     Snapshot before = snapshot();
     if (recordUndo)
         this->recordUndo("Overwrite");
-    selectionEnd = std::min(selectionStart + framesOf(clipboard()), length());
+    selectionEnd = std::min(selectionStart + framesOf(context_.clipboard()), length());
     if (!replaceSelection(false)) {
         restore(before);
         return false;

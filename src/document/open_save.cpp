@@ -10,15 +10,12 @@
 #include "storage/audio_file_storage.h"
 #include "storage/temporary_files.h"
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<bool> useCueFileOption{false};
 
 std::string absolutePath(const std::string& path)
 {
@@ -56,18 +53,10 @@ int typeFlagsOf(Oap::Format& format)
 
 } // namespace
 
-void SoundDocument::setUseCueFile(bool use)
-{
-    useCueFileOption = use;
-}
-
-bool SoundDocument::useCueFile()
-{
-    return useCueFileOption;
-}
-
-SoundDocument::SoundDocument(const std::string& name, int kind, Ofx::Progress* lentProgress, const OpenOptions& options)
+SoundDocument::SoundDocument(DocumentContext& context, const std::string& name, int kind, Ofx::Progress* lentProgress,
+    const OpenOptions& options)
     : VirtualSound(1, 44100, kind)
+    , context_(context)
 {
     // The progress object serves the opening only: a caller that lends one
     // for the document's life (batch work) sets `progress` itself.
@@ -106,7 +95,7 @@ SoundDocument::SoundDocument(const std::string& name, int kind, Ofx::Progress* l
     selectionStart = 0;
     selectionEnd = length();
     channelSelection = -1;
-    if (useCueFile() && cues.count == 0 && fileExists(cueSheetPath(path)))
+    if (context_.useCueFile && cues.count == 0 && fileExists(cueSheetPath(path)))
         readCueSheet(path, cues, asker);
 }
 
@@ -146,7 +135,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     request.asker = asker;
     request.rate = rate();
     request.length = length();
-    request.cueSideFile = useCueFile();
+    request.cueSideFile = context_.useCueFile;
     request.read = [&train](float* buffer, int frames) { return train.read(buffer, frames); };
     request.progress = train.progress();
     SaveResult result = saveAudioFile(builtinModules(), request);
@@ -171,7 +160,8 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     emptyRedoList();
     modified = false;
 
-    bool cuesToSideFile = result.exportCues || (useCueFile() && cues.count > 0 && !(typeFlagsOf(*saved) & Oap::StoresCues));
+    bool cuesToSideFile
+        = result.exportCues || (context_.useCueFile && cues.count > 0 && !(typeFlagsOf(*saved) & Oap::StoresCues));
     if (cuesToSideFile)
         writeCueSheet(path, saved->TypeName(), cues, asker, !result.exportCues);
     if (adopt) {
@@ -180,7 +170,8 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
             && asker->Ask("Файл преобразован и сохранен. Обновить\nокно Звука в соответствии с новым форматом?",
                           Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes) == Oap::AnswerYes) {
             try {
-                SoundDocument reopened(path, storageKind(), progress, OpenOptions{nullptr, asker, true, {}});
+                SoundDocument reopened(
+                    context_, path, storageKind(), progress, OpenOptions { nullptr, asker, true, {} });
                 VirtualStorage::operator=(reopened);
                 channels_ = reopened.channels();
                 rate_ = reopened.rate();

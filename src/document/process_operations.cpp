@@ -14,8 +14,6 @@
 
 namespace {
 
-std::function<Ofx::Progress*()> progressFactory;
-
 // Hands a lent progress object to a train, which releases what it owns:
 // this forwards everything and leaves the lent object alive.
 class LentProgress final : public Ofx::Progress {
@@ -37,14 +35,11 @@ int otherChannel(int channel)
 
 } // namespace
 
-void SoundDocument::setProgressFactory(std::function<Ofx::Progress*()> factory)
-{
-    progressFactory = std::move(factory);
-}
-
 Ofx::Progress* SoundDocument::makeProgress(const char* title, double start, double end)
 {
-    Ofx::Progress* made = progress ? new LentProgress(*progress) : progressFactory ? progressFactory() : nullptr;
+    Ofx::Progress* made = progress ? new LentProgress(*progress)
+        : context_.progressFactory ? context_.progressFactory()
+                                   : nullptr;
     if (made)
         made->setup(title, start, end);
     return made;
@@ -111,7 +106,7 @@ bool SoundDocument::pasteConverted(int64_t position, SoundDocument& source, bool
 
 bool SoundDocument::mixClipboard(int64_t position, float volume, bool recordUndo)
 {
-    SoundDocument& board = clipboard();
+    SoundDocument& board = context_.clipboard();
     if (board.links().empty())
         return false;
     double seconds = static_cast<double>(board.length()) / board.rate();
@@ -140,7 +135,7 @@ bool SoundDocument::mixClipboard(int64_t position, float volume, bool recordUndo
 
 bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fadeInCurve, bool atEnd)
 {
-    SoundDocument& board = clipboard();
+    SoundDocument& board = context_.clipboard();
     int64_t frames = static_cast<int64_t>(duration * rate() + 0.5);
     RegionRef store = createStorage(frames, channels(), storageKind(), false);
     TrainCrossfade train(*this, board, frames, duration, fadeOutCurve, fadeInCurve, atEnd);

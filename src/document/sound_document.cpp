@@ -4,24 +4,18 @@
 #include "storage/region_silence.h"
 
 #include <algorithm>
-#include <atomic>
 
-namespace {
-
-std::atomic<int> undoLevelsOption{15};
-
-} // namespace
-
-SoundDocument& clipboard()
+SoundDocument::SoundDocument(DocumentContext& context)
+    : VirtualSound(1, 44100, TempFileKind)
+    , context_(context)
 {
-    static SoundDocument sound;
-    return sound;
 }
 
-SoundDocument::SoundDocument() : VirtualSound(1, 44100, TempFileKind) {}
-
-SoundDocument::SoundDocument(double seconds, int rate, int channels, int storageKind, Referencer<Oap::Format> newFormat)
-    : VirtualSound(channels, rate, storageKind), format(std::move(newFormat))
+SoundDocument::SoundDocument(DocumentContext& context, double seconds, int rate, int channels, int storageKind,
+    Referencer<Oap::Format> newFormat)
+    : VirtualSound(channels, rate, storageKind)
+    , format(std::move(newFormat))
+    , context_(context)
 {
     auto frames = static_cast<int64_t>(seconds * rate + 0.5);
     RegionRef silence = makeRegion<RegionSilence>(frames, channels);
@@ -32,7 +26,9 @@ SoundDocument::SoundDocument(double seconds, int rate, int channels, int storage
     }
 }
 
-SoundDocument::SoundDocument(const SoundDocument& other) : VirtualSound(other.channels(), other.rate(), other.storageKind())
+SoundDocument::SoundDocument(const SoundDocument& other)
+    : VirtualSound(other.channels(), other.rate(), other.storageKind())
+    , context_(other.context_)
 {
     copyFrom(other);
 }
@@ -126,16 +122,6 @@ int64_t SoundDocument::framesOf(const SoundDocument& other) const
 
 // Undo and redo
 
-void SoundDocument::setUndoLevels(int levels)
-{
-    undoLevelsOption = levels;
-}
-
-int SoundDocument::undoLevels()
-{
-    return undoLevelsOption;
-}
-
 void SoundDocument::recordUndo(const char* name)
 {
     pushUndo(std::make_unique<UndoEdit>(name, *this), false);
@@ -155,7 +141,7 @@ void SoundDocument::pushUndo(std::unique_ptr<UndoData> record, bool movedFromRed
     if (!movedFromRedo)
         emptyRedoList();
     modified = true;
-    int levels = undoLevels();
+    int levels = context_.undoLevels;
     if (levels < 1)
         return;
     undoList_.push_front(std::move(record));
@@ -198,7 +184,7 @@ void SoundDocument::emptyRedoList()
 
 const char* SoundDocument::undoName(size_t newest) const
 {
-    if (undoLevels() < 1 || newest >= undoList_.size())
+    if (context_.undoLevels < 1 || newest >= undoList_.size())
         return nullptr;
     return undoList_[newest]->undoName.c_str();
 }
@@ -210,7 +196,7 @@ const char* SoundDocument::redoName() const
 
 void SoundDocument::renameNewestUndo(const char* name)
 {
-    if (undoLevels() > 0 && !undoList_.empty())
+    if (context_.undoLevels > 0 && !undoList_.empty())
         undoList_.front()->undoName = name;
 }
 

@@ -4,6 +4,7 @@
 #include "audiofile/cue_list.h"
 #include "audiofile/host_open.h"
 #include "base/referencer.h"
+#include "document/document_context.h"
 #include "ostrevan/audio_file.h"
 #include "ostrevan/progress.h"
 #include "storage/virtual_sound.h"
@@ -39,9 +40,10 @@ public:
     static constexpr int maxThreadHolders = 3;
 
     // Empty: the clipboard and undo snapshots.
-    SoundDocument();
+    explicit SoundDocument(DocumentContext& context);
     // A new sound of silence; no store is allocated.
-    SoundDocument(double seconds, int rate, int channels, int storageKind, Referencer<Oap::Format> format);
+    SoundDocument(DocumentContext& context, double seconds, int rate, int channels, int storageKind,
+        Referencer<Oap::Format> format);
     // Opens a sound file: shares the store of a file already open, else
     // opens it through the file-type modules. Failures are raised.
     struct OpenOptions {
@@ -50,8 +52,10 @@ public:
         bool quiet = false;
         ForcedFormatSource forced;
     };
-    SoundDocument(const std::string& fileName, int storageKind, Ofx::Progress* progress, const OpenOptions& options);
-    // A copy sharing the other's regions: no undo records, progress or overlay.
+    SoundDocument(DocumentContext& context, const std::string& fileName, int storageKind, Ofx::Progress* progress,
+        const OpenOptions& options);
+    // A copy sharing the other's regions and context: no undo records,
+    // progress or overlay.
     SoundDocument(const SoundDocument& other);
     SoundDocument& operator=(const SoundDocument&) = delete;
     ~SoundDocument() override;
@@ -73,10 +77,8 @@ public:
     // messages have been told through the asker.
     int saveAs(const std::string& fileName, Oap::Format& format, bool adopt);
 
-    // Program-wide options the document follows ("UseCueFile": keep cue
-    // points in a ".cue" side file for types that cannot store them).
-    static void setUseCueFile(bool use);
-    static bool useCueFile();
+    // The clipboard and the options this document shares with the others.
+    DocumentContext& context() const { return context_; }
 
     // Reader threads: at most three; a refused thread must not read.
     bool registerUser(ThreadHolder* holder);
@@ -111,14 +113,10 @@ public:
     bool runTrain(Train& train);
     int lastError() const { return lastError_; }
 
-    // Where long operations get their progress window; none by default.
-    static void setProgressFactory(std::function<Ofx::Progress*()> factory);
     // Tells the user something through the asker (an OK box).
     void tell(const std::string& message);
 
     // Undo and redo.
-    static void setUndoLevels(int levels);
-    static int undoLevels();
     void recordUndo(const char* name);
     std::unique_ptr<UndoData> recordCueUndo(const char* name, bool pushNow);
     void pushUndo(std::unique_ptr<UndoData> record, bool movedFromRedo);
@@ -163,6 +161,7 @@ private:
         const std::function<RegionRef(Region& region, int64_t length, int64_t position)>& replacement);
     void setSelection(int64_t start, int64_t end);
 
+    DocumentContext& context_;
     std::deque<std::unique_ptr<UndoData>> undoList_;
     std::deque<std::unique_ptr<UndoData>> redoList_;
     int lastError_ = 0;
@@ -171,7 +170,3 @@ private:
     std::mutex holderLock_;
     std::mutex stopLock_;
 };
-
-// The one process-wide clipboard sound; empty when its length is 0. It is
-// never exchanged with the desktop's clipboard.
-SoundDocument& clipboard();

@@ -1,6 +1,11 @@
 #include "document/undo.h"
 
-UndoEdit::UndoEdit(std::string name, const SoundDocument& before) : UndoData(std::move(name)), before_(before) {}
+UndoEdit::UndoEdit(std::string name, const SoundDocument& before)
+    : UndoData(std::move(name))
+    , before_(before)
+    , after_(before.context())
+{
+}
 
 void UndoEdit::undo(SoundDocument& document)
 {

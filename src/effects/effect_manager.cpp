@@ -38,10 +38,14 @@ void keepUnselectedChannel(SoundDocument& document, Train& train, int flags)
 // Builds a chain's effects into a train.
 class TrainChainBuilder final : public ChainBuilder {
 public:
-    explicit TrainChainBuilder(Train& train) : train_(train) {}
+    TrainChainBuilder(Train& train, SoundDocument& clipboard)
+        : train_(train)
+        , clipboard_(clipboard)
+    {
+    }
     std::optional<std::string> appendEffect(const EffectLocation& location) override
     {
-        auto failure = createFromLocation(effectLocation(location.displayName, location.module), train_);
+        auto failure = createFromLocation(effectLocation(location.displayName, location.module), train_, clipboard_);
         if (!failure)
             ++effects_;
         return failure;
@@ -66,6 +70,7 @@ public:
 
 private:
     Train& train_;
+    SoundDocument& clipboard_;
     int effects_ = 0;
 };
 
@@ -100,8 +105,8 @@ bool effectAvailable(const EffectLocation& location)
     return effect != nullptr;
 }
 
-std::optional<std::string> createFromLocation(const std::string& location, Train& train, const std::string& presetName,
-                                              Ofx::Progress* progress)
+std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
+    const std::string& presetName, Ofx::Progress* progress)
 {
     Ofx::Effect* effect = createEffect(splitEffectLocation(location));
     if (!effect)
@@ -113,9 +118,8 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     int flags = effect->Flags();
     if (flags & (Ofx::UsesClipboard | Ofx::RequiresClipboard)) {
         bool accepted = false;
-        SoundDocument& board = clipboard();
-        if (board.length() > 0) {
-            auto* reader = new TransformReader(board, 0, board.length(), -1);
+        if (clipboard.length() > 0) {
+            auto* reader = new TransformReader(clipboard, 0, clipboard.length(), -1);
             accepted = effect->setAuxiliary(reader, 0);
             if (!accepted)
                 reader->destroy();
@@ -152,7 +156,7 @@ std::optional<std::string> runEffect(SoundDocument& document, const std::string&
                                      const SettingsStep& settings)
 {
     TrainEffect train(document);
-    if (auto failure = createFromLocation(location, train, presetName))
+    if (auto failure = createFromLocation(location, train, document.context().clipboard(), presetName))
         return failure;
     auto& effect = dynamic_cast<Ofx::Effect&>(*train.last());
     if (settings && (effect.Flags() & Ofx::HasSettings)) {
@@ -170,7 +174,7 @@ std::optional<std::string> runEffect(SoundDocument& document, const std::string&
 std::optional<std::string> runChain(SoundDocument& document, const std::string& chainName)
 {
     TrainEffect train(document);
-    TrainChainBuilder builder(train);
+    TrainChainBuilder builder(train, document.context().clipboard());
     if (auto failure = loadChain(chainName, builder))
         return failure;
     if (builder.effects() == 0)

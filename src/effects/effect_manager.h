@@ -28,11 +28,11 @@ Ofx::Effect* createEffect(const EffectLocation& location);
 bool effectAvailable(const EffectLocation& location);
 
 // Creates the effect at location into train, hands it the clipboard sound
-// and its scan when its flags ask for them, and loads its preset (the
+// (of the documents' context) and its scan when its flags ask for them, and loads its preset (the
 // stored "Default" when presetName is empty). On failure the reason, in the
 // words the user sees; the train then no longer holds the effect.
-std::optional<std::string> createFromLocation(const std::string& location, Train& train,
-                                              const std::string& presetName = {}, Ofx::Progress* progress = nullptr);
+std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
+    const std::string& presetName = {}, Ofx::Progress* progress = nullptr);
 
 // Shows an effect's settings with its train for preview; false ends the
 // command without a message.

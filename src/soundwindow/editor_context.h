@@ -1,13 +1,16 @@
 #pragma once
 
+#include "document/document_context.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 
-// What the sound windows of one editor share: the display options they
-// follow and the transport they play through. Whoever makes the windows
-// owns it and hands it to each of them; every test makes its own.
+// What the sound windows of one editor share: the documents' clipboard and
+// options, the display options they follow and the transport they play
+// through. Whoever makes the windows owns it and hands it to each of them;
+// every test makes its own.
 class EditorContext {
 public:
+    DocumentContext documents;
     WaveOptions waveOptions;
 
     Transport& transport() const { return *transport_; }

@@ -240,21 +240,20 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     options.undoLevels = 3;
     options.useCueFile = true;
     options.temporaryFolder = scratch.path();
-    EXPECT_EQ(applyEngineOptions(options), TempFileKind);
-    EXPECT_EQ(SoundDocument::undoLevels(), 3);
-    EXPECT_TRUE(SoundDocument::useCueFile());
+    DocumentContext documents;
+    EXPECT_EQ(applyEngineOptions(options, documents), TempFileKind);
+    EXPECT_EQ(documents.undoLevels, 3);
+    EXPECT_TRUE(documents.useCueFile);
     EXPECT_EQ(temporaryFolder(), scratch.path());
 
     options.useRam = true;
     options.useCueFile = false;
     options.temporaryFolder = scratch.path() + "/gone";
-    EXPECT_EQ(applyEngineOptions(options), MemoryKind);
-    EXPECT_FALSE(SoundDocument::useCueFile());
+    EXPECT_EQ(applyEngineOptions(options, documents), MemoryKind);
+    EXPECT_FALSE(documents.useCueFile);
     // A folder that is gone is replaced by the system's, and the choice kept.
     EXPECT_NE(options.temporaryFolder, scratch.path() + "/gone");
     EXPECT_EQ(temporaryFolder(), options.temporaryFolder);
-    SoundDocument::setUndoLevels(15);
-    SoundDocument::setUseCueFile(false);
 }
 
 // The enabling rules: one row per state, the commands expected enabled
@@ -476,7 +475,8 @@ TEST(SaveTypes, WaveIsWritableAndHasAStereoDefault)
 
 TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
 {
-    SoundDocument document(1.0, 44100, 1, MemoryKind, Referencer<Oap::Format>());
+    DocumentContext documents;
+    SoundDocument document(documents, 1.0, 44100, 1, MemoryKind, Referencer<Oap::Format>());
     Oap::CuePoint cue { 0.5, const_cast<char*>("a"), const_cast<char*>("") };
     document.cues.Add(&cue);
     std::vector<std::string> told;
@@ -495,7 +495,8 @@ TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
 
 TEST(RateCommands, ResampleConvertsTheWholeSoundWhateverIsSelected)
 {
-    SoundDocument document(1.0, 22050, 2, MemoryKind, Referencer<Oap::Format>());
+    DocumentContext documents;
+    SoundDocument document(documents, 1.0, 22050, 2, MemoryKind, Referencer<Oap::Format>());
     document.selectionStart = 100;
     document.selectionEnd = 200;
     ASSERT_TRUE(resampleDocument(document, 44100, [](const std::string&) {}));

@@ -21,9 +21,9 @@
 
 namespace {
 
-std::unique_ptr<SoundDocument> stereoRamp(int64_t frames)
+std::unique_ptr<SoundDocument> stereoRamp(DocumentContext& documents, int64_t frames)
 {
-    return rampDocument(frames, 8000, 0.5f);
+    return rampDocument(documents, frames, 8000, 0.5f);
 }
 
 class EffectCommands : public ::testing::Test {
@@ -33,7 +33,7 @@ protected:
         testApplication();
         form = std::make_unique<MainWindow>(context);
         form->setDialogs(&dialogs);
-        sound = form->addSound(stereoRamp(4000));
+        sound = form->addSound(stereoRamp(context.documents, 4000));
         document().selectionStart = 1000;
         document().selectionEnd = 3000;
         form->idle();

@@ -35,11 +35,13 @@ int main(int argc, char** argv)
     MainWindow window(context);
     window.resize(1000, 640);
     window.show();
-    auto first = std::make_unique<SoundDocument>(2.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
+    auto first = std::make_unique<SoundDocument>(
+        context.documents, 2.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
     first->selectionStart = 22050;
     first->selectionEnd = 44100;
     window.addSound(std::move(first))->setUntitledName("Untitled1");
-    auto second = std::make_unique<SoundDocument>(0.5, 22050, 1, MemoryKind, formatFor("Wave", 1, 22050, nullptr));
+    auto second = std::make_unique<SoundDocument>(
+        context.documents, 0.5, 22050, 1, MemoryKind, formatFor("Wave", 1, 22050, nullptr));
     window.addSound(std::move(second))->setUntitledName("Untitled2");
     window.idle();
     QApplication::processEvents();

@@ -61,13 +61,8 @@ protected:
         testApplication();
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         useConfigStore(nullptr);
-        clipboard().copyFrom(SoundDocument());
     }
-    void TearDown() override
-    {
-        clipboard().copyFrom(SoundDocument());
-        useConfigStore(nullptr);
-    }
+    void TearDown() override { useConfigStore(nullptr); }
     // The form after its first idle pass, as the event loop would leave it.
     std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {}, bool idle = true)
     {
@@ -453,14 +448,12 @@ TEST_F(MainFormTest, StorageDialogChecksFoldersAndFeedsTheEngine)
     dialogs.answers.push_back(Oap::AnswerYes); // create the folder
     form->action("OptionStorage")->trigger();
     EXPECT_TRUE(std::filesystem::is_directory(made));
-    EXPECT_EQ(SoundDocument::undoLevels(), 4);
-    EXPECT_TRUE(SoundDocument::useCueFile());
+    EXPECT_EQ(context.documents.undoLevels, 4);
+    EXPECT_TRUE(context.documents.useCueFile);
     EXPECT_EQ(temporaryFolder(), made);
     SettingsKey reg(optionsKey);
     EXPECT_EQ(reg.readInteger("UndoLevels", 0), 4);
     EXPECT_EQ(reg.readText("TempoararyFolder", ""), made);
-    SoundDocument::setUndoLevels(15);
-    SoundDocument::setUseCueFile(false);
     closeAll(*form);
 }
 
@@ -560,8 +553,8 @@ TEST_P(DialogCommands, ChangeTheSoundAsTheDialogSays)
 {
     const DialogCommandCase& c = GetParam();
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     sound->setSelection(0, 1000);
     form->idle();
     form->action("EditCopy")->trigger();
@@ -624,8 +617,8 @@ TEST_P(ViewCommands, MoveTheViewOfTheActiveSound)
 {
     const ViewCase& c = GetParam();
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     sound->resize(600, 300);
     sound->setSelection(c.selectionStart, c.selectionEnd);
     ASSERT_TRUE(sound->setView(c.viewStart, c.viewEnd) || (c.viewStart == 0 && c.viewEnd == 32000));
@@ -666,8 +659,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewCommands,
 TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
 {
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     form->idle();
     EXPECT_FALSE(form->action("ViewVerticalZoomAll")->isEnabled());
     form->action("ViewVerticalZoomIn")->trigger();
@@ -684,7 +677,8 @@ TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
 TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
 {
     auto form = makeForm();
-    form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     form->idle();
     acceptNextDialog([](QDialog&) {});
     form->action("EffectResample")->trigger();
@@ -698,7 +692,8 @@ TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
 TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
 {
     testApplication();
-    SoundDocument first(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    DocumentContext documents;
+    SoundDocument first(documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
     first.info.Set(6, "Old title");
     {
         InfoDialog form(first);
@@ -713,7 +708,7 @@ TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
     EXPECT_STREQ(first.info.Get(6), "Old title");
     EXPECT_TRUE(first.modified);
 
-    SoundDocument second(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    SoundDocument second(documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
     InfoDialog form(second);
     ASSERT_TRUE(form.ui->PasteInfo->isEnabled());
     form.ui->PasteInfo->click();
@@ -905,8 +900,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowCommands,
 TEST_F(MainFormTest, AStoredRangeIsRecalledAfterTheSelectionChanged)
 {
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     sound->setSelection(100, 200);
     form->idle();
     EXPECT_FALSE(form->action("EditMarkerRecallRange")->isEnabled());
@@ -919,7 +914,8 @@ TEST_F(MainFormTest, AStoredRangeIsRecalledAfterTheSelectionChanged)
     EXPECT_EQ(sound->document().selectionStart, 100);
     EXPECT_EQ(sound->document().selectionEnd, 200);
     // Each window keeps its own range.
-    form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     form->idle();
     EXPECT_FALSE(form->action("EditMarkerRecallRange")->isEnabled());
     closeAll(*form);
@@ -928,8 +924,8 @@ TEST_F(MainFormTest, AStoredRangeIsRecalledAfterTheSelectionChanged)
 TEST_F(MainFormTest, ZoomCommandsAreDisabledAtTheirOwnZoomAndPreviousViewFollowsTheWindow)
 {
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     layOut(*sound, QSize(600, 300));
     form->idle();
     EXPECT_FALSE(form->action("ViewPrevious")->isEnabled()) << "a new window has no previous view";
@@ -959,8 +955,8 @@ TEST_P(CueDrop, AddsOneUndoableCue)
     ListeningTransport player;
     context.setTransport(&player);
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     sound->setSelection(3000, 4000);
     if (GetParam().heard >= 0) {
         player.play(sound->document(), 0, 8000, Transport::PlayCommand::First);
@@ -1029,8 +1025,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ClosingAModifiedSound,
 TEST_F(MainFormTest, YesSavesAndASavedSoundClosedByItsFrameGoesToTheRecentFiles)
 {
     auto form = makeForm();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     sound->document().modified = true;
     std::string path = files.path() + "/kept.wav";
     // Yes on an untitled sound asks for a name; cancelling that keeps the window.
@@ -1052,10 +1048,10 @@ TEST_F(MainFormTest, SavingStopsThePlaybackOfThatSoundOnly)
     ListeningTransport player;
     context.setTransport(&player);
     auto form = makeForm();
-    SoundChild* other
-        = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* other = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     player.play(sound->document(), 0, 800, Transport::PlayCommand::First);
     form->idle();
     dialogs.saveNames.push_back({ QString::fromStdString(files.path() + "/saved.wav"), {} });
@@ -1115,8 +1111,8 @@ TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
     }
     auto form = makeForm();
     form->show();
-    SoundChild* sound
-        = form->addSound(std::make_unique<SoundDocument>(4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 4.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     QApplication::processEvents();
     EXPECT_EQ(sound->viewStart(), 0);
     EXPECT_EQ(sound->viewEnd(), 8000);
@@ -1141,8 +1137,8 @@ TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKep
 {
     {
         auto form = makeForm();
-        SoundChild* sound
-            = form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        SoundChild* sound = form->addSound(
+            std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
         sound->setSelection(100, 200);
         form->idle();
         EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("0:01.000"));
@@ -1166,7 +1162,8 @@ TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKep
         closeAll(*form);
     }
     auto form = makeForm();
-    form->addSound(std::make_unique<SoundDocument>(0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     form->idle();
     EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("4000"));
     closeAll(*form);
@@ -1178,7 +1175,8 @@ TEST_F(MainFormTest, HintsTakeThePlaceOfTheBottomPanelsWhileShown)
 {
     auto form = makeForm();
     form->show();
-    form->addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
     form->sounds()[0]->document().modified = true;
     form->idle();
     auto* modified = form->findChild<QLabel*>(QStringLiteral("PanelModified"));

@@ -99,8 +99,8 @@ protected:
     {
         form.show();
         form.resize(800, 500);
-        SoundChild* sound
-            = form.addSound(std::make_unique<SoundDocument>(1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        SoundChild* sound = form.addSound(
+            std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
         QApplication::processEvents();
         return sound;
     }

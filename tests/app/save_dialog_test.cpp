@@ -67,8 +67,8 @@ protected:
     }
     SoundChild* newSound(MainWindow& form, int channels, int rate)
     {
-        SoundChild* sound
-            = form.addSound(std::make_unique<SoundDocument>(0.1, rate, channels, MemoryKind, Referencer<Oap::Format>()));
+        SoundChild* sound = form.addSound(std::make_unique<SoundDocument>(
+            context.documents, 0.1, rate, channels, MemoryKind, Referencer<Oap::Format>()));
         sound->document().modified = true;
         form.idle();
         return sound;

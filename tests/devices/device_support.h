@@ -38,9 +38,11 @@ inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_
     return sound;
 }
 
-inline std::unique_ptr<SoundDocument> indexedDocument(int channels, int rate, int64_t length)
+inline std::unique_ptr<SoundDocument> indexedDocument(
+    DocumentContext& documents, int channels, int rate, int64_t length)
 {
-    auto document = std::make_unique<SoundDocument>(0.0, rate, channels, MemoryKind, Referencer<Oap::Format>());
+    auto document
+        = std::make_unique<SoundDocument>(documents, 0.0, rate, channels, MemoryKind, Referencer<Oap::Format>());
     fillIndexed(*document, channels, length);
     return document;
 }

@@ -14,7 +14,7 @@ struct PlaybackFixture : ::testing::Test {
     {
         output.setQuality(32);
         output.setLatency(0.1);
-        document = indexedDocument(2, 8000, 16000);
+        document = indexedDocument(documents, 2, 8000, 16000);
         window = std::make_unique<SoundPlayWindow>(*document);
         window->setSelection(4000, 6000);
     }
@@ -27,6 +27,7 @@ struct PlaybackFixture : ::testing::Test {
     void run(int64_t maxFrames = 1 << 22) { runUntilStopped(fake, output, 400, maxFrames); }
     std::vector<int64_t> heard() { return heardIndices(fake.heardFloats()); }
 
+    DocumentContext documents;
     FakeBackend fake;
     OutputDevice output { fake, 2 };
     std::vector<std::string> told;
@@ -75,7 +76,7 @@ TEST_F(PlaybackFixture, OtherModeWhilePlayingOnlySwitches)
 
 TEST_F(PlaybackFixture, AnotherWindowStopsTheFirst)
 {
-    auto other = indexedDocument(1, 8000, 3000);
+    auto other = indexedDocument(documents, 1, 8000, 3000);
     SoundPlayWindow otherWindow(*other);
     ASSERT_TRUE(playback.playSound(Device::Normal, false, window.get()));
     ASSERT_TRUE(playback.playSound(Device::Normal, false, &otherWindow));
@@ -189,7 +190,7 @@ class RecordingGuard : public PlaybackFixture, public ::testing::WithParamInterf
 TEST_P(RecordingGuard, RefusesOnlyIntoTheSoundBeingRecorded)
 {
     const RecordCase& row = GetParam();
-    auto other = indexedDocument(2, 8000, 100);
+    auto other = indexedDocument(documents, 2, 8000, 100);
     bool monitorStopped = false;
     playback.playWhileRecord = row.playWhileRecord;
     playback.recordState = [&] {

@@ -6,9 +6,9 @@
 
 namespace {
 
-std::unique_ptr<SoundDocument> tenSeconds()
+std::unique_ptr<SoundDocument> tenSeconds(DocumentContext& documents)
 {
-    auto document = std::make_unique<SoundDocument>(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
     std::vector<float> samples;
     for (int i = 0; i < 10000; ++i)
         samples.push_back(static_cast<float>(i));
@@ -51,7 +51,8 @@ TEST(Selection, PositionsFromEachOriginAndTheirReports)
          {"Невозможно установить позицию окончания перед позицией начала выбора."}},
     };
     for (const Case& c : cases) {
-        auto document = tenSeconds();
+        DocumentContext documents;
+        auto document = tenSeconds(documents);
         std::vector<std::string> reports;
         Selection(c.start, c.end).apply(*document, [&](const std::string& line) { reports.push_back(line); });
         EXPECT_EQ(document->selectionStart, c.selectionStart) << c.name;
@@ -64,7 +65,8 @@ TEST(Selection, PositionsFromEachOriginAndTheirReports)
 // from 1 s to 9 s of a 10 s sound remains.
 TEST(EditCommand, SelectionThenTrimKeepsTheMiddle)
 {
-    auto document = tenSeconds();
+    DocumentContext documents;
+    auto document = tenSeconds(documents);
     auto noReports = [](const std::string& line) { ADD_FAILURE() << line; };
     Selection(percent(10), seconds(1, PositionSpec::FromEnd)).apply(*document, noReports);
     SimpleEdit(EditCommand::Trim).apply(*document, noReports);
@@ -77,9 +79,9 @@ TEST(EditCommand, SelectionThenTrimKeepsTheMiddle)
 
 TEST(EditCommand, StepsSayWhenTheyHaveNothingToWorkOn)
 {
-    auto document = tenSeconds();
+    DocumentContext documents;
+    auto document = tenSeconds(documents);
     document->selectionEnd = document->selectionStart;
-    clipboard().copyFrom(SoundDocument());
     struct Case {
         std::unique_ptr<EditCommand> step;
         std::string report;

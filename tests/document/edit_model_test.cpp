@@ -152,10 +152,11 @@ void expectSame(SoundDocument& document, const Model& expected, int step, const 
 TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
 {
     TemporaryStoreFolder folder;
-    SoundDocument::setUndoLevels(1000);
+    DocumentContext documents;
+    documents.undoLevels = 1000;
     std::mt19937 random(555);
     Frames start = randomFrames(2, 6000, random);
-    SoundDocument document(0.0, 44100, 2, MemoryKind, {});
+    SoundDocument document(documents, 0.0, 44100, 2, MemoryKind, {});
     {
         RegionRef store = memoryStoreOf(start);
         document.insertRegion(store.get(), 0);
@@ -213,7 +214,7 @@ TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
                 changed = false;
                 break;
             }
-            ASSERT_TRUE(document.pasteAt(s, clipboard(), true));
+            ASSERT_TRUE(document.pasteAt(s, documents.clipboard(), true));
             modelPaste(model, clip, s);
             break;
         case 5:
@@ -276,5 +277,4 @@ TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
         ASSERT_EQ(document.canRedo(), !redoModels.empty()) << "step " << step;
         expectSame(document, model, step, name);
     }
-    SoundDocument::setUndoLevels(15);
 }

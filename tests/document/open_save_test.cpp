@@ -37,14 +37,15 @@ std::vector<long> sixteenBit(const std::vector<float>& samples, double scale)
     return values;
 }
 
-std::unique_ptr<SoundDocument> openDocument(const std::string& path)
+std::unique_ptr<SoundDocument> openDocument(DocumentContext& documents, const std::string& path)
 {
-    return std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions{});
+    return std::make_unique<SoundDocument>(documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
 }
 
 class DocumentFiles : public ::testing::Test {
 protected:
     TemporaryStoreFolder folder;
+    DocumentContext documents;
     std::string sine = folder.path() + "/sine.wav";
     std::string noise = folder.path() + "/noise.wav";
 
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(DocumentFiles, OpensInPlaceWithTheFilesFormat)
 {
-    auto document = openDocument(sine);
+    auto document = openDocument(documents, sine);
     EXPECT_EQ(document->channels(), 2);
     EXPECT_EQ(document->rate(), 44100);
     EXPECT_EQ(document->length(), 66150);
@@ -73,17 +74,17 @@ TEST_F(DocumentFiles, OpensInPlaceWithTheFilesFormat)
 
 TEST_F(DocumentFiles, AMissingOrUnknownFileIsRefused)
 {
-    EXPECT_EQ(codeOf([&] { openDocument(folder.path() + "/missing.wav"); }), Oerr::CannotOpen);
+    EXPECT_EQ(codeOf([&] { openDocument(documents, folder.path() + "/missing.wav"); }), Oerr::CannotOpen);
     std::string text = folder.path() + "/notes.wav";
     writeBytes(text, {'h', 'e', 'l', 'l', 'o'});
     SoundDocument::OpenOptions quiet;
     quiet.quiet = true;
-    EXPECT_EQ(codeOf([&] { SoundDocument(text, TempFileKind, nullptr, quiet); }), Oerr::TypeNotSupported);
+    EXPECT_EQ(codeOf([&] { SoundDocument(documents, text, TempFileKind, nullptr, quiet); }), Oerr::TypeNotSupported);
 }
 
 TEST_F(DocumentFiles, SavingOverItsOwnFileKeepsTheSoundAndEmptiesUndo)
 {
-    auto document = openDocument(sine);
+    auto document = openDocument(documents, sine);
     std::vector<float> original = framesOf(*document);
     document->selectionStart = 0;
     document->selectionEnd = 22050;
@@ -100,9 +101,9 @@ TEST_F(DocumentFiles, SavingOverItsOwnFileKeepsTheSoundAndEmptiesUndo)
 
 TEST_F(DocumentFiles, AnotherDocumentReadingTheReplacedFileKeepsItsAudio)
 {
-    auto reading = openDocument(sine);
+    auto reading = openDocument(documents, sine);
     std::vector<float> original = framesOf(*reading);
-    auto other = openDocument(noise);
+    auto other = openDocument(documents, noise);
     ASSERT_EQ(other->saveAs(sine, *other->format, false), 0);
     EXPECT_EQ(framesOf(*reading), original);
     std::string copy = folder.path() + "/copy.wav";
@@ -118,8 +119,8 @@ TEST_F(DocumentFiles, AnotherDocumentReadingTheReplacedFileKeepsItsAudio)
 // size follow the format.
 TEST_F(DocumentFiles, SavingConvertsToTheFormatsChannelsAndSampleSize)
 {
-    auto document = openDocument(noise);
-    auto stereo = openDocument(sine);
+    auto document = openDocument(documents, noise);
+    auto stereo = openDocument(documents, sine);
     std::string out = folder.path() + "/converted.wav";
     ASSERT_EQ(document->saveAs(out, *stereo->format, false), 0);
     EXPECT_EQ(runText("soxi -r '" + out + "'"), "22050\n");
@@ -131,7 +132,7 @@ TEST_F(DocumentFiles, SavingConvertsToTheFormatsChannelsAndSampleSize)
 // A full disk in the middle of a save: the target stays as it was.
 TEST_F(DocumentFiles, AFailedSaveLeavesTheOriginalUntouched)
 {
-    auto document = openDocument(sine);
+    auto document = openDocument(documents, sine);
     std::vector<uint8_t> before = readBytes(sine);
     document->selectionStart = 0;
     document->selectionEnd = 100;
@@ -156,8 +157,8 @@ TEST_F(DocumentFiles, AFailedSaveLeavesTheOriginalUntouched)
 
 TEST_F(DocumentFiles, SameFileOpenedTwiceSharesItsStore)
 {
-    auto first = openDocument(sine);
-    auto second = openDocument(sine);
+    auto first = openDocument(documents, sine);
+    auto second = openDocument(documents, sine);
     EXPECT_EQ(first->links().begin()->region(), second->links().begin()->region());
     EXPECT_EQ(second->channels(), 2);
     EXPECT_EQ(second->rate(), 44100);
@@ -165,7 +166,7 @@ TEST_F(DocumentFiles, SameFileOpenedTwiceSharesItsStore)
 
 TEST_F(DocumentFiles, SavingWithOneChannelSelectedKeepsBothChannels)
 {
-    auto document = openDocument(sine);
+    auto document = openDocument(documents, sine);
     document->channelSelection = 2;
     std::string copy = folder.path() + "/copy.wav";
     ASSERT_EQ(document->saveAs(copy, *document->format, false), 0);
@@ -184,7 +185,8 @@ TEST_F(DocumentFiles, MoreThanTwoChannelsAreRefused)
     SoundDocument::OpenOptions options;
     options.modules = &modules;
     options.quiet = true;
-    EXPECT_EQ(codeOf([&] { SoundDocument(surround, TempFileKind, nullptr, options); }), Oerr::FormatNotSupported);
+    EXPECT_EQ(
+        codeOf([&] { SoundDocument(documents, surround, TempFileKind, nullptr, options); }), Oerr::FormatNotSupported);
 }
 
 // When the finished file cannot take the target's name, the save fails and
@@ -199,7 +201,7 @@ TEST_F(DocumentFiles, AReplaceThatFailsIsReportedAndKeepsTheEdits)
             return defaultAnswer;
         }
     } asker;
-    auto document = openDocument(sine);
+    auto document = openDocument(documents, sine);
     document->asker = &asker;
     document->selectionEnd = 100;
     document->muteSelection(true);

@@ -8,14 +8,14 @@ namespace {
 
 // A stereo document whose left samples are their frame index and whose right
 // samples are minus that, so any frame shows where it came from.
-std::unique_ptr<SoundDocument> indexedDocument(int64_t frames)
+std::unique_ptr<SoundDocument> indexedDocument(DocumentContext& documents, int64_t frames)
 {
     Frames samples{2, {}};
     for (int64_t i = 0; i < frames; ++i) {
         samples.samples.push_back(static_cast<float>(i));
         samples.samples.push_back(-static_cast<float>(i));
     }
-    auto document = std::make_unique<SoundDocument>(0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(samples);
     document->insertRegion(store.get(), 0);
     document->selectionEnd = frames;
@@ -31,12 +31,6 @@ Frames framesOf(SoundDocument& document)
     return frames;
 }
 
-class UndoLevels {
-public:
-    explicit UndoLevels(int levels) { SoundDocument::setUndoLevels(levels); }
-    ~UndoLevels() { SoundDocument::setUndoLevels(15); }
-};
-
 struct CountingHolder : SoundDocument::ThreadHolder {
     int stops = 0;
     void stop() override { ++stops; }
@@ -46,7 +40,8 @@ struct CountingHolder : SoundDocument::ThreadHolder {
 
 TEST(SoundDocument, DeletingOneChannelPullsItsLaterFramesForward)
 {
-    auto document = indexedDocument(1000);
+    DocumentContext documents;
+    auto document = indexedDocument(documents, 1000);
     document->selectionStart = 100;
     document->selectionEnd = 200;
     document->channelSelection = 2;
@@ -62,11 +57,12 @@ TEST(SoundDocument, DeletingOneChannelPullsItsLaterFramesForward)
 
 TEST(SoundDocument, PastingIntoOneChannelLengthensTheSoundWithSilenceInTheOther)
 {
-    auto source = indexedDocument(1000);
+    DocumentContext documents;
+    auto source = indexedDocument(documents, 1000);
     source->copyToClipboard();
-    auto document = indexedDocument(2000);
+    auto document = indexedDocument(documents, 2000);
     document->channelSelection = 1;
-    ASSERT_TRUE(document->pasteAt(500, clipboard(), true));
+    ASSERT_TRUE(document->pasteAt(500, documents.clipboard(), true));
     EXPECT_EQ(document->length(), 3000);
     EXPECT_EQ(document->selectionStart, 500);
     EXPECT_EQ(document->selectionEnd, 1500);
@@ -86,8 +82,9 @@ TEST(SoundDocument, UndoLevelsBoundTheRecordsKept)
         int undoable;
     } cases[] = {{0, 1, 0}, {2, 3, 2}, {15, 3, 3}};
     for (const Case& c : cases) {
-        UndoLevels levels(c.levels);
-        auto document = indexedDocument(100);
+        DocumentContext documents;
+        documents.undoLevels = c.levels;
+        auto document = indexedDocument(documents, 100);
         for (int i = 0; i < c.edits; ++i) {
             document->selectionStart = 0;
             document->selectionEnd = 1;
@@ -105,7 +102,8 @@ TEST(SoundDocument, UndoLevelsBoundTheRecordsKept)
 
 TEST(SoundDocument, UndoRestoresModifiedAndNewEditsEmptyTheRedoList)
 {
-    auto document = indexedDocument(100);
+    DocumentContext documents;
+    auto document = indexedDocument(documents, 100);
     document->selectionStart = 10;
     document->selectionEnd = 20;
     document->muteSelection(true);
@@ -123,7 +121,8 @@ TEST(SoundDocument, UndoRestoresModifiedAndNewEditsEmptyTheRedoList)
 
 TEST(SoundDocument, InsertingNoSilenceChangesNothing)
 {
-    auto document = indexedDocument(100);
+    DocumentContext documents;
+    auto document = indexedDocument(documents, 100);
     document->insertSilence(0, true);
     EXPECT_FALSE(document->canUndo());
     EXPECT_FALSE(document->modified);
@@ -132,21 +131,48 @@ TEST(SoundDocument, InsertingNoSilenceChangesNothing)
 
 TEST(SoundDocument, TheClipboardOutlivesItsSource)
 {
+    DocumentContext documents;
     {
-        auto source = indexedDocument(300);
+        auto source = indexedDocument(documents, 300);
         source->selectionStart = 100;
         source->selectionEnd = 200;
         source->copyToClipboard();
     }
-    Frames frames = framesOf(clipboard());
+    Frames frames = framesOf(documents.clipboard());
     ASSERT_EQ(frames.length(), 100);
     EXPECT_EQ(frames.samples[0], 100.0f);
     EXPECT_EQ(frames.samples[199], -199.0f);
 }
 
+// Two editors in one process (or two tests) must not see each other's
+// clipboard or undo depth; a copy of a document, as undo keeps, stays with
+// its context.
+TEST(SoundDocument, EachContextHasItsOwnClipboardAndUndoDepth)
+{
+    DocumentContext first;
+    DocumentContext second;
+    second.undoLevels = 0;
+    auto copied = indexedDocument(first, 300);
+    copied->copyToClipboard();
+    EXPECT_EQ(first.clipboard().length(), 300);
+    EXPECT_EQ(second.clipboard().length(), 0);
+
+    auto other = indexedDocument(second, 300);
+    EXPECT_FALSE(other->pasteAt(0, second.clipboard(), true)) << "nothing to paste from its own clipboard";
+    other->deleteSelection(true);
+    EXPECT_FALSE(other->canUndo()) << "no undo steps kept with a depth of 0";
+    copied->deleteSelection(true);
+    EXPECT_TRUE(copied->canUndo());
+
+    SoundDocument copy(*copied);
+    EXPECT_EQ(&copy.context(), &first);
+    EXPECT_EQ(&first.clipboard().context(), &first);
+}
+
 TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
 {
-    auto document = indexedDocument(100);
+    DocumentContext documents;
+    auto document = indexedDocument(documents, 100);
     CountingHolder holders[4];
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(document->registerUser(&holders[i]));
@@ -161,7 +187,8 @@ TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
 
 TEST(SoundDocument, TrimmingOneChannelSilencesItOutsideTheSelection)
 {
-    auto document = indexedDocument(50);
+    DocumentContext documents;
+    auto document = indexedDocument(documents, 50);
     document->selectionStart = 10;
     document->selectionEnd = 20;
     document->channelSelection = 1;
@@ -176,9 +203,9 @@ TEST(SoundDocument, TrimmingOneChannelSilencesItOutsideTheSelection)
 
 namespace {
 
-std::unique_ptr<SoundDocument> monoDocument(int rate, const std::vector<float>& samples)
+std::unique_ptr<SoundDocument> monoDocument(DocumentContext& documents, int rate, const std::vector<float>& samples)
 {
-    auto document = std::make_unique<SoundDocument>(0.0, rate, 1, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, rate, 1, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(Frames{1, samples});
     document->insertRegion(store.get(), 0);
     document->selectionEnd = document->length();
@@ -199,10 +226,11 @@ std::vector<float> ramp(int64_t count, float scale)
 // not a fault of the paste.
 TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
 {
-    monoDocument(22050, ramp(22050, 1e-5f))->copyToClipboard();
-    auto document = indexedDocument(1000);
+    DocumentContext documents;
+    monoDocument(documents, 22050, ramp(22050, 1e-5f))->copyToClipboard();
+    auto document = indexedDocument(documents, 1000);
     document->selectionStart = document->selectionEnd = 300;
-    ASSERT_TRUE(document->pasteAt(300, clipboard(), true));
+    ASSERT_TRUE(document->pasteAt(300, documents.clipboard(), true));
     EXPECT_EQ(document->length(), 1000 + 44099);
     EXPECT_EQ(document->selectionEnd - document->selectionStart, 44099);
     EXPECT_STREQ(document->undoName(), "Paste");
@@ -210,8 +238,9 @@ TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
 
 TEST(SoundDocument, MixingPastTheEndLengthensTheSound)
 {
-    monoDocument(44100, ramp(1000, 1e-3f))->copyToClipboard();
-    auto document = monoDocument(44100, ramp(1500, 1e-4f));
+    DocumentContext documents;
+    monoDocument(documents, 44100, ramp(1000, 1e-3f))->copyToClipboard();
+    auto document = monoDocument(documents, 44100, ramp(1500, 1e-4f));
     ASSERT_TRUE(document->mixClipboard(1000, 0.5f, true));
     EXPECT_EQ(document->length(), 2000);
     Frames frames = framesOf(*document);
@@ -226,10 +255,11 @@ TEST(SoundDocument, MixingPastTheEndLengthensTheSound)
 // whatever the sound's selection (curves "none" weigh both inputs 1).
 TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheFirstFrames)
 {
+    DocumentContext documents;
     std::vector<float> clip = ramp(4410, 1.0f);
     std::vector<float> sound = ramp(44100, -1.0f);
-    monoDocument(44100, clip)->copyToClipboard();
-    auto document = monoDocument(44100, sound);
+    monoDocument(documents, 44100, clip)->copyToClipboard();
+    auto document = monoDocument(documents, 44100, sound);
     document->selectionStart = 10000;
     document->selectionEnd = 20000;
     ASSERT_TRUE(document->crossfadeClipboard(0.05, 0, 0, false));
@@ -249,9 +279,9 @@ TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheFirstFrames)
 // give, the delete is taken back even with no undo levels to do it with.
 TEST(SoundDocument, AFailedReplaceLeavesTheSoundAsItWas)
 {
-    UndoLevels none(0);
-    clipboard().copyFrom(SoundDocument());
-    auto document = indexedDocument(500);
+    DocumentContext documents;
+    documents.undoLevels = 0;
+    auto document = indexedDocument(documents, 500);
     document->selectionStart = 100;
     document->selectionEnd = 200;
     Frames before = framesOf(*document);

@@ -27,6 +27,7 @@ namespace {
 class Effects : public ::testing::Test {
 protected:
     TemporaryFolder home;
+    DocumentContext documents;
     void SetUp() override
     {
         ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
@@ -35,14 +36,14 @@ protected:
     void TearDown() override { useConfigStore(nullptr); }
 };
 
-std::unique_ptr<SoundDocument> stereoRamp(int64_t frames)
+std::unique_ptr<SoundDocument> stereoRamp(DocumentContext& documents, int64_t frames)
 {
     Frames samples{2, {}};
     for (int64_t i = 0; i < frames; ++i) {
         samples.samples.push_back(static_cast<float>(i + 1));
         samples.samples.push_back(-static_cast<float>(i + 1));
     }
-    auto document = std::make_unique<SoundDocument>(0.0, 1000, 2, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, 1000, 2, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(samples);
     document->insertRegion(store.get(), 0);
     document->selectionEnd = frames;
@@ -88,17 +89,17 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
 
 TEST_F(Effects, LocationsThatNameNoModuleOrNoEffectCannotBeCreated)
 {
-    auto document = stereoRamp(100);
+    auto document = stereoRamp(documents, 100);
     for (const std::string& where : {std::string("Громкость"), location("Эхо"), std::string("Громкость <Other>")}) {
         TrainEffect train(*document);
-        EXPECT_EQ(createFromLocation(where, train), "Невозможно создать эффект.") << where;
+        EXPECT_EQ(createFromLocation(where, train, documents.clipboard()), "Невозможно создать эффект.") << where;
         EXPECT_EQ(train.count(), 1) << "only the reader is left";
     }
 }
 
 TEST_F(Effects, ReverseTwiceRestoresTheSelection)
 {
-    auto document = stereoRamp(5000);
+    auto document = stereoRamp(documents, 5000);
     document->selectionStart = 1000;
     document->selectionEnd = 3500;
     Frames before = framesOf(*document);
@@ -115,7 +116,7 @@ TEST_F(Effects, ReverseTwiceRestoresTheSelection)
 // from the document and stays where it was.
 TEST_F(Effects, ReversingOneChannelLeavesTheOther)
 {
-    auto document = stereoRamp(3000);
+    auto document = stereoRamp(documents, 3000);
     document->selectionStart = 100;
     document->selectionEnd = 2100;
     document->channelSelection = 1;
@@ -131,7 +132,7 @@ TEST_F(Effects, ReversingOneChannelLeavesTheOther)
 
 TEST_F(Effects, LinearFadeInGivesFrameKTheGainKOverL)
 {
-    auto document = stereoRamp(400);
+    auto document = stereoRamp(documents, 400);
     document->selectionStart = 0;
     document->selectionEnd = 400;
     ASSERT_EQ(runEffect(*document, location("Нарастание")), std::nullopt);
@@ -164,7 +165,7 @@ TEST_F(Effects, FadesFollowTheirCurveAcrossBlocksAndChannels)
         fade.moduleName = builtinEffectModuleName;
         fade.setSettings(row.settings);
         ASSERT_TRUE(savePreset(effectPresetGroup, fade, "Case")) << row.name;
-        auto document = stereoRamp(3000);
+        auto document = stereoRamp(documents, 3000);
         document->selectionStart = start;
         document->selectionEnd = end;
         document->channelSelection = row.channelSelection;
@@ -190,7 +191,7 @@ TEST_F(Effects, FadesFollowTheirCurveAcrossBlocksAndChannels)
 TEST_F(Effects, InvertNegatesOnlyTheSelectedChannels)
 {
     for (int channelSelection : {-1, 1, 2}) {
-        auto document = stereoRamp(3000);
+        auto document = stereoRamp(documents, 3000);
         document->selectionStart = 10;
         document->selectionEnd = 2990;
         document->channelSelection = channelSelection;
@@ -214,7 +215,7 @@ TEST_F(Effects, MonoSoundsAreFadedAndInvertedWhole)
     Frames samples{1, {}};
     for (int i = 0; i < 2500; ++i)
         samples.samples.push_back(static_cast<float>(i + 1));
-    SoundDocument document(0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
+    SoundDocument document(documents, 0.0, 1000, 1, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(samples);
     document.insertRegion(store.get(), 0);
     document.selectionEnd = 2500;
@@ -236,7 +237,7 @@ TEST_F(Effects, APresetCarriesTheSettings)
     half.moduleName = builtinEffectModuleName;
     half.setVolume(0.5);
     ASSERT_TRUE(savePreset(effectPresetGroup, half, "Half"));
-    auto document = stereoRamp(10);
+    auto document = stereoRamp(documents, 10);
     ASSERT_EQ(runEffect(*document, location("Громкость"), "Half"), std::nullopt);
     EXPECT_EQ(framesOf(*document).samples[2 * 3], 2.0f);
     EXPECT_EQ(runEffect(*document, location("Громкость"), "Missing"),
@@ -377,7 +378,7 @@ TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
         {location("Инверсия"), [](Obase::ConfigWrite&) { return true; }},
     };
     ASSERT_TRUE(saveChain("Louder and inverted", links));
-    auto document = stereoRamp(10);
+    auto document = stereoRamp(documents, 10);
     ASSERT_EQ(runChain(*document, "Louder and inverted"), std::nullopt);
     EXPECT_EQ(framesOf(*document).samples[2 * 4], -10.0f);
     EXPECT_STREQ(document->undoName(), "Effect Chain");
@@ -387,10 +388,11 @@ TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
 // the settings on the interface thread; the thread checker watches this.
 TEST(EffectSettings, ChangeWhileAnotherThreadReads)
 {
+    DocumentContext documents;
     for (const char* name : { "Громкость", "Нарастание" }) {
-        auto document = stereoRamp(200000);
+        auto document = stereoRamp(documents, 200000);
         TrainEffect train(*document);
-        ASSERT_FALSE(createFromLocation(location(name), train)) << name;
+        ASSERT_FALSE(createFromLocation(location(name), train, documents.clipboard())) << name;
         auto* volume = dynamic_cast<VolumeEffect*>(train.last());
         auto* fade = dynamic_cast<FadeEffect*>(train.last());
         std::atomic<bool> finished { false };

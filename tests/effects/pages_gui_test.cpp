@@ -60,9 +60,9 @@ EffectPtr make(const char* name)
 }
 
 // The whole ramp selected.
-std::unique_ptr<SoundDocument> stereoRamp(int64_t frames)
+std::unique_ptr<SoundDocument> stereoRamp(DocumentContext& documents, int64_t frames)
 {
-    auto document = rampDocument(frames, 1000);
+    auto document = rampDocument(documents, frames, 1000);
     document->selectionEnd = frames;
     return document;
 }
@@ -108,6 +108,7 @@ protected:
     OwnSettings settings;
     ScriptedBoxes boxes;
     QWidget owner; // the dialogs' parent, whose boxes answer them
+    DocumentContext documents;
 };
 
 } // namespace
@@ -271,10 +272,10 @@ TEST_F(EffectPages, OkKeepsTheSettingsAsDefaultOnlyWhenAsked)
 TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
 {
     ScriptedPreview preview;
-    auto document = stereoRamp(2000);
+    auto document = stereoRamp(documents, 2000);
     TrainEffect train(*document);
     train.setOneShot(false);
-    ASSERT_FALSE(createFromLocation(location("Громкость"), train));
+    ASSERT_FALSE(createFromLocation(location("Громкость"), train, documents.clipboard()));
     std::vector<float> block(200);
     train.read(block.data(), 100);
     ASSERT_GT(train.position(), 0);
@@ -355,7 +356,7 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
         "Компенсация", "Тон", "Реверберация", "Продолжительность", "Фильтр частот", "Эквалайзер", "Высокие/Низкие",
         "ПМ Эквалайзер", "Фильтр Щелчков", "Сокращение тишины", "Сглаживание", "Микшер Каналов", "Удаление Голоса",
         "Громкость" };
-    auto document = stereoRamp(100);
+    auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     QTreeWidget& tree = *chain.effectSelectFrame;
     ASSERT_EQ(tree.topLevelItemCount(), 1);
@@ -377,7 +378,7 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
 
 TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByOne)
 {
-    auto chained = stereoRamp(3000);
+    auto chained = stereoRamp(documents, 3000);
     {
         ChainEditor chain(*chained, {}, &owner);
         chain.show();
@@ -402,7 +403,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
     EXPECT_STREQ(chained->undoName(), "Effect Chain");
     EXPECT_EQ(chained->undoName(1), nullptr) << "the whole chain is one step";
 
-    auto single = stereoRamp(3000);
+    auto single = stereoRamp(documents, 3000);
     VolumeEffect half;
     half.moduleName = builtinEffectModuleName;
     half.setVolume(0.5);
@@ -414,7 +415,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 
 TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 {
-    auto document = stereoRamp(100);
+    auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
@@ -434,7 +435,7 @@ TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 
 TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
-    auto document = stereoRamp(100);
+    auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Эхо"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
@@ -448,7 +449,7 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 
 TEST_F(EffectPages, CancellingAnUnsavedChainAsksFirst)
 {
-    auto document = stereoRamp(100);
+    auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     chain.show();
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
@@ -563,7 +564,7 @@ TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
 {
     auto always = [](Obase::ConfigWrite&) { return true; };
     ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Эхо"), always } }));
-    auto document = stereoRamp(100);
+    auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     chain.show();
     chain.presetBox->setCurrentIndex(chain.presetBox->findText(QStringLiteral("Broken")));

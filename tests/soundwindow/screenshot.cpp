@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     auto* area = new QMdiArea(&host);
     host.setCentralWidget(area);
     host.resize(1000, 520);
-    auto* view = new SoundWindow(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    auto* view = new SoundWindow(context,
+        std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     QMdiSubWindow* window = area->addSubWindow(view);
     window->setWindowTitle(QStringLiteral("demo.wav"));
     QObject::connect(view, &WaveDisplay::statusChanged, host.statusBar(),

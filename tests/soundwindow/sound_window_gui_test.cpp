@@ -64,7 +64,8 @@ protected:
         runText("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 2 sine 220 sine 330 vol 0.8");
         host.setCentralWidget(area);
         host.resize(900, 500);
-        auto document = std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
+        auto document = std::make_unique<SoundDocument>(
+            context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
         view = new SoundWindow(context, std::move(document));
         window = area->addSubWindow(view);
         window->resize(760, 360);
@@ -575,7 +576,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     testApplication();
     ScriptedBoxes boxes;
     EditorContext context;
-    SoundWindow empty(context, std::make_unique<SoundDocument>());
+    SoundWindow empty(context, std::make_unique<SoundDocument>(context.documents));
     boxes.answerFor(empty);
     empty.resize(400, 200);
     empty.show();
@@ -596,7 +597,8 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/short.wav";
     runText("sox -n -r 8000 -c 2 -b 16 '" + path + "' synth 0.5 sine 100");
-    SoundWindow narrow(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    SoundWindow narrow(context,
+        std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     narrow.resize(37, 200); // a wave box of one pixel
     narrow.show();
     QApplication::processEvents();
@@ -619,14 +621,16 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");
     EditorContext context;
     context.waveOptions.initialZoom = 3;
-    SoundWindow view(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    SoundWindow view(context,
+        std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view.resize(600, 300);
     view.show();
     QApplication::processEvents();
     EXPECT_EQ(view.viewStart(), 0);
     EXPECT_EQ(view.viewEnd(), 40000);
     context.waveOptions.initialZoom = 2;
-    SoundWindow second(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    SoundWindow second(context,
+        std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     second.resize(600, 300);
     second.show();
     QApplication::processEvents();
@@ -654,7 +658,8 @@ TEST(SoundWindowReadout, SixteenBitSamplesReadOutAsStored)
     writeBytes(path, riff(Bytes().chunk("fmt ", pcmFormat(1, 8000, 16)).chunk("data", samples)));
     EditorContext context;
     context.waveOptions.amplitudeGrid = AmplitudeGrid::Bits16;
-    SoundWindow view(context, std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
+    SoundWindow view(context,
+        std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
     view.resize(600, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.waveBox->scanComplete(); }, 20000));

@@ -48,14 +48,15 @@ std::string ourColumns(PeakScanner& scanner, int channels, bool sixteenBit)
     return out.str();
 }
 
-std::unique_ptr<SoundDocument> openDocument(const std::string& path)
+std::unique_ptr<SoundDocument> openDocument(DocumentContext& documents, const std::string& path)
 {
-    return std::make_unique<SoundDocument>(path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
+    return std::make_unique<SoundDocument>(documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
 }
 
 class WaveformFiles : public ::testing::Test {
 protected:
     TemporaryStoreFolder folder;
+    DocumentContext documents;
     std::string stereo = folder.path() + "/stereo.wav";
     std::string mono = folder.path() + "/mono.wav";
     std::string floats = folder.path() + "/floats.wav";
@@ -91,7 +92,7 @@ TEST_F(WaveformFiles, ColumnsEqualAnIndependentScript)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto document = openDocument(*row.file);
+        auto document = openDocument(documents, *row.file);
         int64_t start = row.start < 0 ? document->length() + row.start : row.start;
         PeakScanner scanner(*document);
         ASSERT_TRUE(scanner.request({ start, row.span, row.columns, 0, -1 }));
@@ -106,7 +107,7 @@ TEST_F(WaveformFiles, ColumnsEqualAnIndependentScript)
 
 TEST_F(WaveformFiles, APartialRescanKeepsTheOtherColumns)
 {
-    auto document = openDocument(stereo);
+    auto document = openDocument(documents, stereo);
     PeakScanner scanner(*document);
     const int64_t length = document->length();
     ASSERT_TRUE(scanner.request({ 0, length, 400, 0, -1 }));
@@ -190,7 +191,7 @@ public:
 
 TEST_F(WaveformFiles, ADocumentWithThreeReadersRefusesTheScan)
 {
-    auto document = openDocument(mono);
+    auto document = openDocument(documents, mono);
     NullHolder holders[3];
     for (auto& holder : holders)
         ASSERT_TRUE(document->registerUser(&holder));
@@ -220,7 +221,7 @@ protected:
 
 TEST_F(WaveformFiles, ReportsFinishedColumnsInOrder)
 {
-    auto document = openDocument(stereo);
+    auto document = openDocument(documents, stereo);
     ReportingScanner scanner(*document);
     ASSERT_TRUE(scanner.request({ 0, document->length(), 1000, 0, -1 }));
     scanner.waitIdle();
@@ -251,7 +252,7 @@ protected:
 
 TEST_F(WaveformFiles, ScansSurviveAThousandEdits)
 {
-    auto document = openDocument(stereo);
+    auto document = openDocument(documents, stereo);
     StartedScanner scanner(*document);
     ReportingScanner second(*document);
     int interrupted = 0;

@@ -9,7 +9,8 @@
 
 // A stereo sound in memory whose left channel rises in equal steps to 1 and
 // whose right channel falls to -rightEnd, so that every frame differs.
-inline std::unique_ptr<SoundDocument> rampDocument(int64_t frames, int rate, float rightEnd = 1.0f)
+inline std::unique_ptr<SoundDocument> rampDocument(
+    DocumentContext& documents, int64_t frames, int rate, float rightEnd = 1.0f)
 {
     Frames samples { 2, {} };
     for (int64_t i = 0; i < frames; ++i) {
@@ -17,7 +18,7 @@ inline std::unique_ptr<SoundDocument> rampDocument(int64_t frames, int rate, flo
         samples.samples.push_back(step);
         samples.samples.push_back(-rightEnd * step);
     }
-    auto document = std::make_unique<SoundDocument>(0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, rate, 2, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(samples);
     document->insertRegion(store.get(), 0);
     return document;

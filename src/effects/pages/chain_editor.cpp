@@ -55,7 +55,8 @@ public:
     }
     std::optional<std::string> appendEffect(const EffectLocation& location) override
     {
-        auto failure = createFromLocation(effectLocation(location.displayName, location.module), *form_.train_);
+        auto failure = createFromLocation(
+            effectLocation(location.displayName, location.module), *form_.train_, form_.clipboard_);
         if (!failure)
             form_.placeLink(dynamic_cast<Ofx::Effect&>(*form_.train_->last()));
         return failure;
@@ -80,6 +81,7 @@ private:
 ChainEditor::ChainEditor(SoundDocument& document, const EffectDialogContext& context, QWidget* parent)
     : PresetPanel(parent)
     , context_(context)
+    , clipboard_(document.context().clipboard())
     , train_(std::make_unique<TrainEffect>(document))
 {
     setObjectName(QStringLiteral("ChainForm"));
@@ -190,7 +192,7 @@ void ChainEditor::placeLink(Ofx::Effect& effect)
 bool ChainEditor::addEffect(const QString& location)
 {
     previewStopClick();
-    if (auto failure = createFromLocation(location.toStdString(), *train_)) {
+    if (auto failure = createFromLocation(location.toStdString(), *train_, clipboard_)) {
         QString name = text(splitEffectLocation(location.toStdString()).displayName);
         messageBoxesFor(this).warning(this, name + QStringLiteral(": ") + text(*failure));
         return false;

@@ -78,6 +78,7 @@ protected:
 private:
     friend class LinkBuilder;
     EffectDialogContext context_;
+    SoundDocument& clipboard_;
     void placeLink(Ofx::Effect& effect);
     void dropLastEffect();
     void updateButtons();

@@ -1,0 +1,11 @@
+#include "document/document_context.h"
+
+#include "audiofile/cue_list.h"
+#include "document/sound_document.h"
+
+DocumentContext::DocumentContext()
+    : clipboard_(std::make_unique<SoundDocument>(*this))
+{
+}
+
+DocumentContext::~DocumentContext() = default;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ostrevan/progress.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class InfoTable;
+class SoundDocument;
+
+// What the open documents share: the clipboards, how many undo steps
+// each keeps, whether cue points go to a ".cue" side file, and where long
+// operations get their progress window. The editor holds one and hands it
+// to every document; the command-line tool and each test make their own.
+class DocumentContext {
+public:
+    DocumentContext();
+    ~DocumentContext();
+    DocumentContext(const DocumentContext&) = delete;
+    DocumentContext& operator=(const DocumentContext&) = delete;
+
+    // Empty when its length is 0; never exchanged with the desktop's clipboard.
+    SoundDocument& clipboard() { return *clipboard_; }
+    // What the information dialog's Copy took, for its Paste into another
+    // sound; none until something was copied.
+    std::unique_ptr<InfoTable> copiedInfo;
+
+    // Read by reader threads while the options dialog sets them.
+    std::atomic<int> undoLevels { 15 };
+    // "UseCueFile": keep cue points in a ".cue" side file for file types
+    // that cannot store them.
+    std::atomic<bool> useCueFile { false };
+    // None by default: long operations then run without a window.
+    std::function<Ofx::Progress*()> progressFactory;
+
+private:
+    std::unique_ptr<SoundDocument> clipboard_;
+};
