@@ -80,6 +80,8 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "ViewZoom1to1", &MainWindow::viewZoom1to1 },
         { "ViewStart", &MainWindow::viewStart },
         { "ViewFinish", &MainWindow::viewFinish },
+        { "PlayActionGreen", &MainWindow::playActive },
+        { "StopAction", &MainWindow::stopActive },
     };
     for (const auto& entry : handlers)
         if (std::strcmp(entry.name, command) == 0)

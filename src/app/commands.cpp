@@ -34,7 +34,7 @@ const std::vector<Command> table = {
     startsGroup({ "FileExit", "File", "Выход", "Alt+F4", "", Rule::Always, Here }),
 
     startsGroup({ "EditUndo", "Edit", "Отменить", "Ctrl+Z", "Undo", Rule::CanUndo, Here }),
-    { "EditRedo", "Edit", "Повторить", "Ctrl+Y", "Redo", Rule::CanRedo, Here },
+    { "EditRedo", "Edit", "Вернуть", "Ctrl+Y", "Redo", Rule::CanRedo, Here },
     startsGroup({ "EditCut", "Edit", "Вырезать", "Ctrl+X", "Cut", Rule::SelectionNotEmpty, Here }),
     { "EditCopy", "Edit", "Копировать", "Ctrl+C", "Copy", Rule::SelectionNotEmpty, Here },
     { "EditCopyTo", "Edit", "Копировать в файл...", "", "To", Rule::SelectionNotEmpty, Here },
@@ -88,6 +88,10 @@ const std::vector<Command> table = {
     { "ViewFinish", "View", "К концу выделения", "End", "Finish", Rule::SoundActive, Window },
     { "ViewBeginning", "View", "К началу звука", "Ctrl+Home", "", Rule::SoundActive, Here },
     { "ViewEnd", "View", "К концу звука", "Ctrl+End", "", Rule::SoundActive, Here },
+    // The play and stop keys of the play/record control window; until that
+    // window exists the View menu and the tool bar offer them.
+    startsGroup({ "PlayActionGreen", "View", "Воспроизвести", "F4", "Play", Rule::SoundNotEmpty, Here }),
+    { "StopAction", "View", "Остановить", "F8", "Stop", Rule::PositionExists, Here },
 
     EFFECT("EffectDoppler", "Скорость", Rule::Effect),
     EFFECT("EffectDynamic", "Динамика", Rule::Effect),
@@ -142,7 +146,8 @@ const std::vector<Command> table = {
     { "WindowTileVertical", "Window", "Вертикально", "", "", Rule::WindowsExist, Here },
     { "WindowMinimizeAll", "Window", "Свернуть все", "", "", Rule::WindowsExist, Here },
     { "WindowArrangeAll", "Window", "Упорядочить значки", "", "", Rule::WindowsExist, Here },
-    startsGroup({ "WindowHorizontalControls", "Window", "Панель управления горизонтально", "", "", Rule::Always, Control }),
+    startsGroup(
+        { "WindowHorizontalControls", "Window", "Панель управления горизонтально", "", "", Rule::Always, Control }),
     { "WindowVerticalControls", "Window", "Панель управления вертикально", "", "", Rule::Always, Control },
     { "WindowSquareControls", "Window", "Панель управления квадратом", "", "", Rule::Always, Control },
     { "WindowToggle", "Window", "Переключить окно", "Alt+F6", "", Rule::Always, Control },
@@ -249,4 +254,9 @@ std::vector<bool> enabledCommands(const CommandState& state, const std::vector<b
 std::string undoCaption(const char* stepName)
 {
     return std::string("Отменить ") + (stepName ? stepName : "");
+}
+
+std::string redoCaption(const char* stepName)
+{
+    return std::string("Вернуть ") + (stepName ? stepName : "");
 }

@@ -102,3 +102,5 @@ std::vector<bool> enabledCommands(const CommandState& state, const std::vector<b
 
 // EditUndo's caption while it is enabled: "Отменить " and the step's name.
 std::string undoCaption(const char* stepName);
+// EditRedo's likewise: "Вернуть " and the name of the step to be redone.
+std::string redoCaption(const char* stepName);

@@ -1,7 +1,9 @@
+#include "app/command_icons.h"
 #include "app/command_line.h"
 #include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "app/single_instance.h"
 #include "config/settings_key.h"
 
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <clocale>
 
@@ -22,7 +25,10 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Ostrevan"));
     QApplication::setDesktopFileName(QStringLiteral("ostrevan"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ostrevan")));
+    QApplication::setWindowIcon(programIcon());
+    useIconThemeFallback();
+    QTranslator qtTexts;
+    installQtTranslation(qtTexts);
 
     if (line.switches & SwitchSame) {
         QStringList files;

@@ -1,13 +1,14 @@
 #include "app/main_window.h"
 #include "effects/pages/effect_page.h"
 
+#include "app/command_icons.h"
 #include "app/dialogs.h"
 #include "app/option_pages.h"
-#include "app/tool_bar_layout.h"
 #include "app/progress_dialog.h"
 #include "app/save_types.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
+#include "app/tool_bar_layout.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_save.h"
 #include "base/errors.h"
@@ -207,6 +208,9 @@ void MainWindow::buildActions()
             // The tool bar shows the short caption; StatusBottom names the command in full.
             item->setStatusTip(QString::fromUtf8(command.caption).remove(QStringLiteral("...")));
         item->setEnabled(false);
+        // A command that opens a dialog takes the mouse away before the
+        // menu or button can take its hint back: the hint goes first.
+        connect(item, &QAction::triggered, statusBar(), &QStatusBar::clearMessage);
         actions_[i] = item;
     }
     carried_.assign(table.size(), false);
@@ -280,7 +284,10 @@ void MainWindow::buildToolBars()
 {
     toolBar_ = addToolBar(QStringLiteral("Команды"));
     toolBar_->setObjectName(QStringLiteral("ToolBarMain"));
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Pictures with the captions as tips; a command without one shows its caption.
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (size_t i = 0; i < actions_.size(); ++i)
+        actions_[i]->setIcon(commandIcon(commandTable()[i].name, *style()));
     setToolBarLayout(readToolBarLayout());
 }
 
@@ -438,13 +445,16 @@ void MainWindow::idle()
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);
-    QAction* undo = action("EditUndo");
+    // Undo and redo name the step they would take.
     SoundChild* sound = activeSound();
-    QString undoText = enabled[commandIndex("EditUndo")] && sound
-        ? QString::fromUtf8(undoCaption(sound->document().undoName()))
-        : QString::fromUtf8(commandTable()[commandIndex("EditUndo")].caption);
-    if (undo->text() != undoText)
-        undo->setText(undoText);
+    auto nameStep = [&](const char* command, const std::string& named) {
+        int index = commandIndex(command);
+        QString text = QString::fromUtf8(enabled[index] && sound ? named.c_str() : commandTable()[index].caption);
+        if (actions_[index]->text() != text)
+            actions_[index]->setText(text);
+    };
+    nameStep("EditUndo", sound ? undoCaption(sound->document().undoName()) : std::string());
+    nameStep("EditRedo", sound ? redoCaption(sound->document().redoName()) : std::string());
     refreshStatus();
 }
 

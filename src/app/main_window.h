@@ -163,6 +163,8 @@ public:
     void viewZoom10to1();
     void viewZoom1to1();
     void viewStart();
+    void playActive();
+    void stopActive();
     void viewFinish();
 
 protected:

@@ -11,7 +11,8 @@ std::vector<std::string> defaultToolBarLayout()
 {
     return { "FileNew", "FileOpen", "FileSave", "FileSaveAs", "FileInformation", toolBarSeparator, "EditUndo",
         "EditRedo", "EditCut", "EditCopy", "EditPaste", "EditPasteNew", "EditMix", "EditDelete", "EditTrim",
-        toolBarSeparator, "ViewAll", "ViewSelection", "ViewZoomIn", "ViewZoomOut" };
+        toolBarSeparator, "ViewAll", "ViewSelection", "ViewZoomIn", "ViewZoomOut", toolBarSeparator, "PlayActionGreen",
+        "StopAction" };
 }
 
 std::vector<std::string> cleanToolBarLayout(const std::vector<std::string>& layout)

@@ -178,3 +178,19 @@ void MainWindow::viewFinish()
 {
     view([](SoundChild& sound) { sound.scrollTo(sound.selectionEnd()); });
 }
+
+void MainWindow::playActive()
+{
+    if (SoundChild* sound = activeSound()) {
+        SoundDocument& document = sound->document();
+        context_.transport().play(
+            document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
+    }
+    idle();
+}
+void MainWindow::stopActive()
+{
+    if (SoundChild* sound = activeSound())
+        context_.transport().stop(sound->document());
+    idle();
+}

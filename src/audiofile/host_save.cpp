@@ -42,8 +42,31 @@ std::vector<std::string> splitExtensions(const char* extensions)
     return list;
 }
 
+// Shows the progress for as long as the samples are written, whichever
+// way the writing ends.
+class ShownProgress {
+public:
+    explicit ShownProgress(Ofx::Progress* progress)
+        : progress_(progress)
+    {
+        if (progress_)
+            progress_->begin();
+    }
+    ~ShownProgress()
+    {
+        if (progress_)
+            progress_->end();
+    }
+    ShownProgress(const ShownProgress&) = delete;
+    ShownProgress& operator=(const ShownProgress&) = delete;
+
+private:
+    Ofx::Progress* progress_;
+};
+
 int writeAll(Oap::AudioFile& file, const SaveRequest& request)
 {
+    ShownProgress shown(request.progress);
     // Stereo room whatever the format: a stream narrowing stereo to mono
     // fills the caller's block with stereo frames before it narrows them.
     std::vector<float> buffer(static_cast<size_t>(savePieceFrames) * 2);

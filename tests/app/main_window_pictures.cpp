@@ -1,7 +1,9 @@
 // Draws the main window with two sound windows, each menu open, an effect's
-// settings dialog and the chain editor into PNG files:
+// settings dialog, the chain editor and Qt's file dialog (in Russian) into PNG files:
 // main_window_pictures <folder>. Runs on the offscreen platform.
+#include "app/command_icons.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
@@ -12,9 +14,11 @@
 #include "effects/pages/effect_settings_dialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTranslator>
 
 #include <clocale>
 #include <cstdlib>
@@ -25,6 +29,10 @@ int main(int argc, char** argv)
         return 2;
     QApplication application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    QApplication::setWindowIcon(programIcon());
+    useIconThemeFallback();
+    QTranslator qtTexts;
+    installQtTranslation(qtTexts);
     QString folder = QString::fromLocal8Bit(argv[1]);
     // Pictures never touch the user's settings.
     QByteArray home = (folder + "/settings").toLocal8Bit();
@@ -75,6 +83,14 @@ int main(int argc, char** argv)
         chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::invert.name, builtinEffectModuleName)));
         QApplication::processEvents();
         chain.grab().save(folder + "/chain-editor.png");
+    }
+    {
+        QFileDialog files(&window, QStringLiteral("Открыть"), folder);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.resize(640, 420);
+        files.show();
+        QApplication::processEvents();
+        files.grab().save(folder + "/file-dialog.png");
     }
     window.close();
     return 0;

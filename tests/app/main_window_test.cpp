@@ -1,10 +1,11 @@
+#include "app/command_icons.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_box.h"
 #include "soundwindow/wave_options.h"
 
-#include <QElapsedTimer>
 #include "app/progress_dialog.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
@@ -13,6 +14,8 @@
 #include "document/sound_document.h"
 #include "storage/temporary_files.h"
 #include "support/temporary_folder.h"
+#include <QElapsedTimer>
+#include <QFileInfo>
 
 #include "ui_information.h"
 #include "ui_insert_silence.h"
@@ -38,6 +41,9 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTranslator>
 #include <QUrl>
 
 #include "window_test_support.h"
@@ -972,6 +978,8 @@ TEST_P(CueDrop, AddsOneUndoableCue)
     ASSERT_TRUE(form->action("EditUndo")->isEnabled());
     EXPECT_EQ(form->action("EditUndo")->text(), QStringLiteral("Отменить Add Cue"));
     form->action("EditUndo")->trigger();
+    form->idle();
+    EXPECT_EQ(form->action("EditRedo")->text(), QStringLiteral("Вернуть Add Cue"));
     EXPECT_EQ(document.cues.count, 0);
     EXPECT_EQ(document.length(), 8000);
     player.stop(document);
@@ -1215,4 +1223,85 @@ TEST_F(MainFormTest, HelpCommandsTellWhenThereIsNoHelp)
         EXPECT_TRUE(dialogs.helpPages.empty());
     }
     closeAll(*form);
+}
+
+// Until the play/record control window exists, play and stop are commands
+// of the View menu and the tool bar, with the control window's keys.
+TEST_F(MainFormTest, PlayAndStopAreCommandsWithTheirKeys)
+{
+    ListeningTransport player;
+    context.setTransport(&player);
+    auto form = makeForm();
+    EXPECT_FALSE(form->action("PlayActionGreen")->isEnabled()) << "no sound";
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    EXPECT_EQ(form->action("PlayActionGreen")->shortcut(), QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(form->action("StopAction")->shortcut(), QKeySequence(Qt::Key_F8));
+    ASSERT_TRUE(form->action("PlayActionGreen")->isEnabled());
+    EXPECT_FALSE(form->action("StopAction")->isEnabled()) << "nothing plays";
+    form->action("PlayActionGreen")->trigger();
+    EXPECT_EQ(player.playing, &sound->document());
+    player.heard = 0;
+    form->idle();
+    ASSERT_TRUE(form->action("StopAction")->isEnabled());
+    form->action("StopAction")->trigger();
+    EXPECT_EQ(player.playing, nullptr);
+    ASSERT_EQ(player.stopped.size(), 1u);
+
+    bool onToolBar = false;
+    for (QAction* item : form->findChild<QToolBar*>(QStringLiteral("ToolBarMain"))->actions())
+        onToolBar |= item == form->action("PlayActionGreen");
+    EXPECT_TRUE(onToolBar);
+    closeAll(*form);
+}
+
+// Tool buttons show pictures with the command's caption as their tip; a
+// command's hint leaves the status bar once the command runs, even when it
+// opens a dialog that takes the mouse before the menu can take it back.
+TEST_F(MainFormTest, ToolButtonsHavePicturesAndHintsDoNotOutstayTheirCommand)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/icons/Adwaita/index.theme"))) {
+        if (std::getenv("CI"))
+            FAIL() << "adwaita-icon-theme is not installed";
+        GTEST_SKIP() << "adwaita-icon-theme is not installed";
+    }
+    useIconThemeFallback();
+    auto form = makeForm();
+    form->show();
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("ToolBarMain"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    for (QAction* item : bar->actions()) {
+        if (item->isSeparator())
+            continue;
+        EXPECT_FALSE(item->icon().isNull()) << item->objectName().toStdString();
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(item));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip(), QString(item->text()).remove(QStringLiteral("...")))
+            << item->objectName().toStdString();
+    }
+    EXPECT_FALSE(programIcon().isNull());
+
+    form->action("HelpAbout")->showStatusText(form->menuBar());
+    ASSERT_FALSE(form->statusBar()->currentMessage().isEmpty());
+    dialogs.shown.clear();
+    form->action("HelpAbout")->trigger();
+    EXPECT_TRUE(form->statusBar()->currentMessage().isEmpty());
+    closeAll(*form);
+}
+
+// Qt's own texts (file dialogs, standard buttons) speak the menus' language.
+TEST(QtTexts, AreRussianOnceTheTranslationIsInstalled)
+{
+    testApplication();
+    QTranslator translator;
+    if (!installQtTranslation(translator)) {
+        if (std::getenv("CI"))
+            FAIL() << "qt6-translations-l10n is not installed";
+        GTEST_SKIP() << "qt6-translations-l10n is not installed";
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Открыть"));
+    QCoreApplication::removeTranslator(&translator);
 }

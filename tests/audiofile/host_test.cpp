@@ -314,6 +314,46 @@ TEST(HostSave, WritesThroughTheTypeOfTheFormat)
     EXPECT_STREQ(cues.Get(0)->name, "early") << "cues are sorted before saving";
 }
 
+// Saving a long sound shows its progress window like an effect does: begun
+// before the first samples, ended however the writing ends.
+TEST(HostSave, ShowsItsProgressAndStopsWhenCancelled)
+{
+    struct SeenProgress final : Ofx::Progress {
+        int begun = 0, ended = 0, updates = 0, cancelAfter = -1;
+        double last = 0;
+        void setup(const char*, double, double) override { }
+        void begin() override { ++begun; }
+        bool update(double position) override
+        {
+            EXPECT_EQ(begun, 1) << "updated before it was shown";
+            last = position;
+            return ++updates != cancelAfter;
+        }
+        void end() override { ++ended; }
+    };
+    struct Case {
+        const char* name;
+        int cancelAfter;
+        int code;
+    } cases[] = { { "whole", -1, 0 }, { "cancelled", 2, Oerr::Cancelled } };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Referencer<Oap::Format> format(new WaveFormat(WaveRecord::make(1, 1, 0, 2, 16, 0), Oap::AnyRate));
+        format->moduleName = "Ostrevan*";
+        SeenProgress progress;
+        progress.cancelAfter = c.cancelAfter;
+        SaveRequest request = saveRequest(dir.file("saved.wav"), format.get(), 5 * savePieceFrames);
+        request.progress = &progress;
+        EXPECT_EQ(saveAudioFile(builtinModules(), request).code, c.code) << c.name;
+        EXPECT_EQ(progress.begun, 1) << c.name;
+        EXPECT_EQ(progress.ended, 1) << c.name;
+        if (c.code == 0)
+            EXPECT_DOUBLE_EQ(progress.last, 5.0 * savePieceFrames / 8000) << c.name;
+        else
+            EXPECT_EQ(progress.updates, 2) << c.name;
+    }
+}
+
 TEST(HostSave, WarnsForWhatTheTypeCannotStore)
 {
     TempDir dir;
