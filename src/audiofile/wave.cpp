@@ -556,8 +556,7 @@ void Wave::createFile(const std::string& path, Oap::Format* format)
         throw Oerr::Exception(Oerr::FormatNotSupported);
     writeRecord_ = wave->record();
     writeFlags_ = wave->Flags();
-    if (!output_.create(path))
-        throw Oerr::Exception(Oerr::CannotCreate);
+    openOutput(path);
     output_.raiseErrors(true);
 
     int recordSize = writeRecord_.storedSize();
