@@ -29,10 +29,11 @@ public:
     Oap::Asker* GetAsker() final { return asker_; }
     void Attach(Oap::CueList* cues, Oap::InfoList* info, Oap::Asker* asker) final;
 
-    // Create, writing into a file the host already made and opened for
+    // As Create, but into a file the host has already made and opened for
     // writing (empty, at its start): nothing is created or opened by name,
-    // so the file keeps the permissions the host gave it. The descriptor is
-    // this object's from the call on, closed by Finish or on failure.
+    // so the file stays the one the host made, with the permissions it gave
+    // it. The descriptor is this object's from the call on: Finish or a
+    // failure closes it.
     int createOn(int descriptor, Oap::Format* format);
 
 protected:

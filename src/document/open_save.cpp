@@ -125,7 +125,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
         return Oerr::CannotCreate;
     File handed;
     handed.adopt(written.descriptor);
-    if (replacing)
+    if (replacing && S_ISREG(target.st_mode))
         takeModeOf(handed.descriptor(), target);
     else
         takeNewFileMode(handed.descriptor());
