@@ -6,6 +6,7 @@ program and the ratio ours / sox (below 1: we are faster).
 
     bench/bench_cli_vs_sox.py [build/cli/ostrevan-cli]
 """
+import itertools
 import os
 import shutil
 import subprocess
@@ -26,9 +27,32 @@ def best(command):
     return min(times)
 
 
-def compare(name, ours, sox):
-    our_time, sox_time = best(ours), best(sox)
+_fresh = itertools.count()
+
+
+def best_to_new_names(command, folder):
+    """Like best, but every run writes to a name that does not exist yet:
+    command(out) gives the command line for the output name out."""
+    times = []
+    for _ in range(RUNS):
+        out = os.path.join(folder, f"new-{next(_fresh)}.wav")
+        start = time.perf_counter()
+        subprocess.run(command(out), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append(time.perf_counter() - start)
+        os.remove(out)
+    return min(times)
+
+
+def report(name, our_time, sox_time):
     print(f"{name:<44} ours {our_time:8.3f} s   sox {sox_time:8.3f} s   ratio {our_time / sox_time:5.2f}")
+
+
+def compare(name, ours, sox):
+    report(name, best(ours), best(sox))
+
+
+def compare_to_new_names(name, ours, sox, folder):
+    report(name, best_to_new_names(ours, folder), best_to_new_names(sox, folder))
 
 
 def main():
@@ -49,6 +73,14 @@ def main():
                 ["sox", ten_minutes, "-b", "24", out])
         compare("delete one second, then save", [CLI, "process", ten_minutes, out, "--select", "100", "101", "--delete"],
                 ["sox", ten_minutes, out, "trim", "0", "=100", "=101"])
+        # Over an existing file (above) the file system may write the new
+        # one out at the rename; a new name is the plain cost of writing.
+        compare("save a copy over an existing file", [CLI, "process", ten_minutes, out], ["sox", ten_minutes, out])
+        compare_to_new_names("save a copy to a new name", lambda new: [CLI, "process", ten_minutes, new],
+                             lambda new: ["sox", ten_minutes, new], folder)
+        compare_to_new_names("delete one second, save to a new name",
+                             lambda new: [CLI, "process", ten_minutes, new, "--select", "100", "101", "--delete"],
+                             lambda new: ["sox", ten_minutes, new, "trim", "0", "=100", "=101"], folder)
     finally:
         shutil.rmtree(folder)
 

@@ -314,6 +314,10 @@ int processCommand(int argc, char** argv)
             printError("no such format of " + std::string(type->name));
             return exitUsage;
         }
+        // An entry chosen by number has its own channel count, which saving
+        // converts the sound to; only --channels changes it.
+        if (options.format && !options.channels)
+            channels = format->Channels();
         if (format->Channels() != channels && format->SetChannels(channels) != 0)
             return failWith(Oerr::FormatNotSupported, asker);
         int code = document.saveAs(options.out, *format, false);

@@ -99,6 +99,34 @@ int AudioBase::Create(const char* path, Oap::Format* format)
         return Oerr::InterfaceNotAvailable;
     if (!path || !format)
         return Oerr::FormatNotSupported;
+    return create(path, format);
+}
+
+int AudioBase::createOn(int descriptor, Oap::Format* format)
+{
+    File handed;
+    handed.adopt(descriptor);
+    if (encoder_ || opened_)
+        return Oerr::InterfaceNotAvailable;
+    if (descriptor < 0 || !format)
+        return Oerr::FormatNotSupported;
+    handed_ = std::move(handed);
+    int code = create({}, format);
+    // A type that failed before opening its output never took it.
+    handed_.close();
+    return code;
+}
+
+void AudioBase::openOutput(const std::string& path)
+{
+    if (handed_.isOpen())
+        output_ = std::move(handed_);
+    else if (!output_.create(path))
+        throw Oerr::Exception(Oerr::CannotCreate);
+}
+
+int AudioBase::create(const std::string& path, Oap::Format* format)
+{
     int code = guarded([&] {
         createFile(path, format);
         opened_ = output_.isOpen();

@@ -29,14 +29,21 @@ public:
     Oap::Asker* GetAsker() final { return asker_; }
     void Attach(Oap::CueList* cues, Oap::InfoList* info, Oap::Asker* asker) final;
 
+    // As Create, but into a file the host has already made and opened for
+    // writing (empty, at its start): nothing is created or opened by name,
+    // so the file stays the one the host made, with the permissions it gave
+    // it. The descriptor is this object's from the call on: Finish or a
+    // failure closes it.
+    int createOn(int descriptor, Oap::Format* format);
+
 protected:
     AudioBase() = default;
 
     // Reads the header and leaves decoder_ and length_ set (the decoder not
     // yet opened: the base opens it).
     virtual void openFile(const std::string& path, Oap::Format* format) = 0;
-    // Creates output_, writes the header and leaves encoder_ set (the base
-    // opens it).
+    // Opens output_ with openOutput, writes the header and leaves encoder_
+    // set (the base opens it).
     virtual void createFile(const std::string& path, Oap::Format* format) = 0;
     // After the encoder closed: patches the header and writes trailing
     // chunks. The base closes the file afterwards whatever happens.
@@ -44,6 +51,9 @@ protected:
     // Drops the type's reading state after Close or a failed Open.
     virtual void closeFile() { }
 
+    // Opens output_ on the descriptor handed to createOn, else creates (or
+    // empties) the file at path; failure is Oerr::CannotCreate.
+    void openOutput(const std::string& path);
     // A Yes/No question with the default Yes; No cancels (Oerr::Cancelled).
     void askOrCancel(const char* message);
     // Derived destructors call this while their overrides still exist.
@@ -57,5 +67,9 @@ protected:
     int64_t written_ = 0;
     std::unique_ptr<AudioEncoder> encoder_;
     File output_;
+    File handed_; // from createOn until openOutput takes it
     bool opened_ = false;
+
+private:
+    int create(const std::string& path, Oap::Format* format);
 };

@@ -1,5 +1,6 @@
 #include "audiofile/host_save.h"
 
+#include "audiofile/audio_base.h"
 #include "audiofile/host_open.h"
 #include "base/errors.h"
 
@@ -91,6 +92,8 @@ int writeAll(Oap::AudioFile& file, const SaveRequest& request)
 
 SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequest& request)
 {
+    File handed;
+    handed.adopt(request.descriptor);
     SaveResult result;
     if (!request.format || !request.read) {
         result.code = Oerr::InvalidParameter;
@@ -135,7 +138,12 @@ SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequ
     if (request.cues)
         request.cues->sort();
     file->Attach(request.cues, request.info, request.asker);
-    int code = file->Create(request.path.c_str(), request.format);
+    // A plug-in's type knows only names: it opens the file that is there.
+    auto* own = dynamic_cast<AudioBase*>(file.get());
+    if (!own)
+        handed.close();
+    int code = own && handed.isOpen() ? own->createOn(handed.release(), request.format)
+                                      : file->Create(request.path.c_str(), request.format);
     if (code == 0) {
         code = writeAll(*file, request);
         int finished = file->Finish();

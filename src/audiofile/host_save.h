@@ -14,6 +14,10 @@
 // save leaves no partial file.
 struct SaveRequest {
     std::string path; // absolute
+    // When set, the file at path already made and open for writing (empty):
+    // the program's own types write through it rather than open the name
+    // again. saveAudioFile closes it in every case.
+    int descriptor = -1;
     Oap::Format* format = nullptr; // stays the caller's
     CueTable* cues = nullptr;
     InfoTable* info = nullptr;

@@ -265,6 +265,20 @@ WaveRecord plainRecord(int tag, int channels, int bits)
     return WaveRecord::make(tag, channels, 0, align, bits, 0);
 }
 
+// 24-bit samples in 4-byte containers, the low three bytes significant, as
+// some capture tools write them: PCM (plain or extensible with 24 valid
+// bits) whose block holds four bytes per channel. Only this one layout of
+// wider containers is read.
+bool holds24In32(const WaveRecord& record)
+{
+    if (record.effectiveTag() != WaveRecord::Pcm || record.bits() != 24 || record.blockAlign() != 4 * record.channels())
+        return false;
+    if (record.tag() == WaveRecord::Pcm)
+        return true;
+    // Extensible: its extra bytes are there, and begin with the valid bits.
+    return (record.extra()[0] | record.extra()[1] << 8) == 24;
+}
+
 std::unique_ptr<AudioDecoder> plainDecoder(int tag, int bits, std::unique_ptr<CodecReader> reader, int channels)
 {
     switch (tag) {
@@ -485,7 +499,7 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     int64_t length = 0;
     switch (tag) {
     case WaveRecord::Pcm:
-        if (bits > 32 || align != channels * ((bits + 7) / 8))
+        if (bits > 32 || (align != channels * ((bits + 7) / 8) && !holds24In32(record)))
             throw Oerr::Exception(Oerr::Corrupt);
         length = dataSize / align;
         break;
@@ -506,7 +520,10 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     if (WaveRecord::isBasic(tag)) {
         // The data size fixes the length of plain formats; a "fact" count
         // cannot add frames the file does not hold.
-        decoder_ = plainDecoder(tag, bits, std::move(reader), channels);
+        if (holds24In32(record))
+            decoder_ = std::make_unique<BasicDecoder<pcm24in32>>(std::move(reader), channels);
+        else
+            decoder_ = plainDecoder(tag, bits, std::move(reader), channels);
         openFlags_ = Oap::AnyRate;
     } else {
         if (CompressedWaveCodec::predictPcmBytes(record, record.averageBytes()) == 0)
@@ -535,6 +552,11 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     }
     length_ = length;
     record_ = record;
+    // Saved again, such a sound is ordinary packed 24-bit PCM.
+    if (holds24In32(record)) {
+        record_->setBlockAlign(3 * channels);
+        record_->setAverageBytes(static_cast<uint32_t>(3 * channels) * record.rate());
+    }
 
     if (walk.cueRead && cues_) {
         // Entries that never got a position (a label without a cue point)
@@ -556,8 +578,7 @@ void Wave::createFile(const std::string& path, Oap::Format* format)
         throw Oerr::Exception(Oerr::FormatNotSupported);
     writeRecord_ = wave->record();
     writeFlags_ = wave->Flags();
-    if (!output_.create(path))
-        throw Oerr::Exception(Oerr::CannotCreate);
+    openOutput(path);
     output_.raiseErrors(true);
 
     int recordSize = writeRecord_.storedSize();

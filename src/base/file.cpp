@@ -58,6 +58,11 @@ void File::adopt(int descriptor)
     descriptor_ = descriptor;
 }
 
+int File::release()
+{
+    return std::exchange(descriptor_, -1);
+}
+
 bool File::close()
 {
     if (descriptor_ < 0)

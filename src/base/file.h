@@ -24,6 +24,8 @@ public:
     bool create(const std::string& path);
     // Takes ownership of an already open descriptor (for instance from mkstemps).
     void adopt(int descriptor);
+    // Gives up the descriptor without closing it; the caller owns it.
+    int release();
     bool close();
 
     bool isOpen() const { return descriptor_ >= 0; }

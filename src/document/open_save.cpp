@@ -2,9 +2,11 @@
 #include "document/sound_document.h"
 
 #include "audiofile/cue_sheet.h"
-#include "document/undo.h"
 #include "audiofile/host_save.h"
 #include "base/errors.h"
+#include "base/file.h"
+#include "base/file_modes.h"
+#include "document/undo.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/audio_file_storage.h"
@@ -102,7 +104,8 @@ SoundDocument::SoundDocument(DocumentContext& context, const std::string& name, 
 int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bool adopt)
 {
     std::string path = absolutePath(name);
-    bool replacing = fileExists(path);
+    struct stat target;
+    bool replacing = ::stat(path.c_str(), &target) == 0;
     if (replacing && ::access(path.c_str(), W_OK) != 0)
         return Oerr::DestinationLocked;
 
@@ -113,11 +116,19 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     if (saved->Flags() & Oap::AnyRate)
         saved->SetRate(rate());
     // Written beside the target under a name of its own, then renamed over
-    // it in one step: the target is never left half written.
+    // it in one step: the target is never left half written. The writer
+    // gets the descriptor that made the name, so nothing can be slipped in
+    // under the name before it writes; the file takes the target's
+    // permissions, or a new file's, before it has any content.
     TemporaryFile written = createTemporaryFileIn(folderOf(path));
     if (written.descriptor < 0)
         return Oerr::CannotCreate;
-    ::close(written.descriptor);
+    File handed;
+    handed.adopt(written.descriptor);
+    if (replacing && S_ISREG(target.st_mode))
+        takeModeOf(handed.descriptor(), target);
+    else
+        takeNewFileMode(handed.descriptor());
 
     stopUsers();
     Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),
@@ -129,6 +140,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     cues.sort();
     SaveRequest request;
     request.path = written.path;
+    request.descriptor = handed.release();
     request.format = saved.get();
     request.cues = &cues;
     request.info = &info;

@@ -30,6 +30,25 @@ bool ShapeRecord::write(Obase::ConfigWrite& stream, bool normaliseY) const
     return true;
 }
 
+namespace {
+
+// Reads past `count` stored points; false when the stream ends first.
+bool skipPoints(Obase::ConfigRead& stream, int64_t count)
+{
+    constexpr int64_t pointBytes = 16;
+    constexpr int64_t chunkPoints = 256;
+    unsigned char scratch[chunkPoints * pointBytes];
+    while (count > 0) {
+        int64_t points = std::min(count, chunkPoints);
+        if (!stream.readData(scratch, static_cast<int>(points * pointBytes)))
+            return false;
+        count -= points;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ShapeRecord::read(Obase::ConfigRead& stream, bool normaliseY)
 {
     int32_t stored = 0;
@@ -47,6 +66,10 @@ bool ShapeRecord::read(Obase::ConfigRead& stream, bool normaliseY)
         y = normaliseY ? std::clamp(y, 0.0, 1.0) : std::clamp(y, yMin, yMax);
         loaded.points[i] = {xMin + x * (xMax - xMin), normaliseY ? yMin + y * (yMax - yMin) : y};
     }
+    // The points beyond the cut are still in the stream: the fields after
+    // the shape follow them. A count the block cannot hold fails here.
+    if (!skipPoints(stream, stored - loaded.count))
+        return false;
     *this = loaded;
     return true;
 }

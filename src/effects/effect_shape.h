@@ -21,7 +21,8 @@ struct ShapeRecord {
 
     // The stored form: the count, then per point x normalised over the x range
     // and y, raw or normalised over the y range. Reading clamps each point into
-    // the ranges and keeps x from going back; a short block changes nothing.
+    // the ranges and keeps x from going back; points past maxPoints are read
+    // and dropped. A short block (or a count it cannot hold) changes nothing.
     bool write(Obase::ConfigWrite& stream, bool normaliseY) const;
     bool read(Obase::ConfigRead& stream, bool normaliseY);
 };

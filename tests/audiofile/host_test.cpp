@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -451,6 +453,49 @@ TEST(HostSave, FourGigabyteLimitAndFailuresLeaveNoFile)
     request = saveRequest(path, float48.get(), 100);
     EXPECT_EQ(saveAudioFile(builtinModules(), request).code, Oerr::NoCodec);
     EXPECT_NE(::stat(path.c_str(), &status), 0);
+}
+
+// The host hands the writer the file it made: when someone has put a link
+// under that name meanwhile, the link's target is never opened or emptied,
+// and the samples land in the file the host made. Every failure closes the
+// handed file.
+TEST(HostSave, WritesThroughTheHandedFileNotItsName)
+{
+    TempDir dir;
+    std::string victim = dir.file("victim.txt");
+    writeBytes(victim, { 'k', 'e', 'e', 'p' });
+    Referencer<Oap::Format> format(new WaveFormat(WaveRecord::make(1, 1, 0, 2, 16, 0), Oap::AnyRate));
+    format->moduleName = "Ostrevan*";
+
+    std::string name = dir.file("ovtXXXXXX.tmp");
+    int descriptor = ::mkstemps(name.data(), 4);
+    ASSERT_GE(descriptor, 0);
+    int kept = ::dup(descriptor);
+    ASSERT_EQ(::unlink(name.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), name.c_str()), 0);
+    SaveRequest request = saveRequest(name, format.get(), 100);
+    request.descriptor = descriptor;
+    EXPECT_EQ(saveAudioFile(builtinModules(), request).code, 0);
+    EXPECT_EQ(readBytes(victim), std::vector<uint8_t>({ 'k', 'e', 'e', 'p' }));
+    struct stat status;
+    ASSERT_EQ(::fstat(kept, &status), 0);
+    EXPECT_EQ(status.st_size, 44 + 200) << "the header and 100 frames in the handed file";
+    ::close(kept);
+
+    // Handed and refused (a format with no encoder, a cancelled question):
+    // the descriptor is closed either way.
+    for (bool cancel : { false, true }) {
+        std::string other = dir.file("ovtXXXXXX.tmp");
+        int handed = ::mkstemps(other.data(), 4);
+        ASSERT_GE(handed, 0);
+        Referencer<Oap::Format> float48(new WaveFormat(WaveRecord::make(3, 1, 8000, 6, 48, 48000), 0));
+        float48->moduleName = "Ostrevan*";
+        SaveRequest refused
+            = saveRequest(other, cancel ? format.get() : float48.get(), cancel ? 1073725441 * 4LL : 100);
+        refused.descriptor = handed;
+        EXPECT_NE(saveAudioFile(builtinModules(), refused).code, 0);
+        EXPECT_EQ(::fcntl(handed, F_GETFD), -1) << "closed, cancel " << cancel;
+    }
 }
 
 TEST(SaveFormats, TypeTablesAndTheOpenFilter)

@@ -260,6 +260,33 @@ std::vector<HeaderCase> headerCases()
         .chunk("data", Bytes().raw(std::vector<uint8_t>(30, 1)));
     cases.push_back({ "Extensible24", riff(extensible24), {}, 0, 10, 0 });
 
+    // 24-bit samples in 4-byte containers open only in that exact layout.
+    Bytes in32;
+    in32.chunk("fmt ", Bytes().u16(1).u16(2).u32(8000).u32(64000).u16(8).u16(24))
+        .chunk("data", Bytes().raw(std::vector<uint8_t>(80, 1)));
+    cases.push_back({ "Pcm24In32", riff(in32), {}, 0, 10, 0 });
+    const std::vector<uint8_t> pcmGuid
+        = { 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+    auto extensibleIn32 = [&](int validBits) {
+        Bytes chunks;
+        chunks
+            .chunk("fmt ",
+                Bytes().u16(0xFFFE).u16(1).u32(8000).u32(32000).u16(4).u16(24).u16(22).u16(validBits).u32(4).raw(
+                    pcmGuid))
+            .chunk("data", Bytes().raw(std::vector<uint8_t>(40, 1)));
+        return riff(chunks);
+    };
+    cases.push_back({ "Extensible24In32", extensibleIn32(24), {}, 0, 10, 0 });
+    cases.push_back({ "Extensible20ValidIn32", extensibleIn32(20), {}, Oerr::Corrupt, 0, 0 });
+    Bytes sixteenIn32;
+    sixteenIn32.chunk("fmt ", Bytes().u16(1).u16(2).u32(8000).u32(64000).u16(8).u16(16))
+        .chunk("data", Bytes().raw(std::vector<uint8_t>(80, 1)));
+    cases.push_back({ "Pcm16In32", riff(sixteenIn32), {}, Oerr::Corrupt, 0, 0 });
+    Bytes in24x2;
+    in24x2.chunk("fmt ", Bytes().u16(1).u16(2).u32(8000).u32(96000).u16(12).u16(24))
+        .chunk("data", Bytes().raw(std::vector<uint8_t>(120, 1)));
+    cases.push_back({ "Pcm24In48", riff(in24x2), {}, Oerr::Corrupt, 0, 0 });
+
     // A cue count whose 4 + 24 x count wraps in 32 bits: 8, not a read far
     // past the chunk. Before "fmt " so that no question is asked.
     Bytes wrappingCue;
@@ -349,6 +376,47 @@ TEST(WaveHeader, TruncatedRecordingReadsTheFramesThatExist)
     std::vector<float> all = readAll(*file, 2);
     ASSERT_EQ(all.size(), 20u);
     EXPECT_FLOAT_EQ(all[19], static_cast<float>(39 << 8 | 38) / 32767);
+}
+
+// 24-bit samples in 4-byte containers, the low three bytes significant and
+// the top byte anything, as capture tools write them: every sample decodes
+// exactly, and saving the sound in its own format gives packed 24-bit PCM.
+TEST(WaveHeader, TwentyFourBitsInFourByteContainersOpenAndSavePacked)
+{
+    TempDir dir;
+    std::string path = dir.file("capture.wav");
+    std::string script = R"(
+import struct, sys
+words = [0x007FFFFF, 0xFF800000, 0xAB000001, 0x12FFFFFE]
+data = struct.pack('<4I', *words)
+fmt = struct.pack('<HHIIHH', 1, 2, 48000, 48000 * 8, 8, 24)
+body = b'WAVE' + b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data
+open(sys.argv[1], 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+)";
+    writeBytes(dir.file("make.py"), std::vector<uint8_t>(script.begin(), script.end()));
+    runCommand(std::string(python) + " '" + dir.file("make.py") + "' '" + path + "'");
+
+    Referencer<Oap::AudioFile> file(Wave::create());
+    ASSERT_EQ(file->Open(path.c_str(), nullptr), 0);
+    EXPECT_EQ(file->Length(), 2);
+    std::vector<float> samples = readAll(*file, 2);
+    const std::vector<int32_t> values = { 8388607, -8388608, 1, -2 };
+    ASSERT_EQ(samples.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(samples[i], static_cast<float>(values[i]) / 8388608.0f) << i;
+
+    Referencer<Oap::Format> format(file->CurrentFormat());
+    EXPECT_STREQ(format->Description(), "PCM signed 24 bit, 48000 Hz, 2304 kbps, stereo");
+    std::string saved = dir.file("saved.wav");
+    Referencer<Oap::AudioFile> writer(Wave::create());
+    ASSERT_EQ(writer->Create(saved.c_str(), format.get()), 0);
+    ASSERT_EQ(writer->Write(samples.data(), 2), 0);
+    ASSERT_EQ(writer->Finish(), 0);
+    EXPECT_EQ(
+        runText(std::string(python) + " -c \"import wave, struct; w = wave.open('" + saved
+            + "'); b = w.readframes(9); print(w.getnchannels(), w.getsampwidth(), w.getframerate(), "
+              "w.getnframes(), [int.from_bytes(b[i:i + 3], 'little', signed=True) for i in range(0, len(b), 3)])\""),
+        "2 3 48000 2 [8388607, -8388608, 1, -2]\n");
 }
 
 TEST(WaveFile, EntryPointsOutOfOrder)

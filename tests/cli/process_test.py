@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
 
@@ -166,6 +167,104 @@ class EditSteps(unittest.TestCase):
         lines = result.stdout.splitlines()
         self.assertEqual(lines[1:], ["type: Wave", "format: PCM signed 16 bit, 8000 Hz, 256 kbps, stereo",
                                      "rate: 8000", "channels: 2", "frames: 24000", "seconds: 3"])
+
+
+def need(case, *tools):
+    """Skips the case naming a missing tool; under CI a missing tool fails."""
+    for tool in tools:
+        if not shutil.which(tool):
+            if os.environ.get("CI") == "true":
+                case.fail(f"{tool} is needed under CI")
+            case.skipTest(f"{tool} is not installed")
+
+
+def as_float32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def our_mix(path):
+    """The mono mix of a 16-bit stereo file as our channel conversion makes
+    it: each sample s / 32767, then (left + right) * 0.5, in float arithmetic."""
+    with wave.open(path, "rb") as source:
+        assert source.getnchannels() == 2 and source.getsampwidth() == 2
+        values = array.array("h")
+        values.frombytes(source.readframes(source.getnframes()))
+    scale = as_float32(1.0 / 32767.0)
+    floats = [as_float32(v * scale) for v in values]
+    return [as_float32(as_float32(floats[i] + floats[i + 1]) * 0.5) for i in range(0, len(floats), 2)]
+
+
+def correlation(a, b):
+    n = min(len(a), len(b))
+    a, b = a[:n], b[:n]
+    ma, mb = sum(a) / n, sum(b) / n
+    cov = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    va = sum((x - ma) ** 2 for x in a)
+    vb = sum((y - mb) ** 2 for y in b)
+    return cov / (va * vb) ** 0.5
+
+
+class FormatChannels(unittest.TestCase):
+    """A format entry chosen by number brings its channel count: a stereo
+    sound saved in a mono entry is the mix of its two channels."""
+
+    def setUp(self):
+        need(self, "sox", "ffprobe")
+        self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
+        self.source = os.path.join(self.folder, "stereo.wav")
+        run("sox", "-n", "-r", "8000", "-c", "2", "-b", "16", self.source,
+            "synth", "1", "sine", "440", "sine", "550", "vol", "0.5")
+        self.mix = our_mix(self.source)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def process(self, name, *options):
+        out = os.path.join(self.folder, name)
+        result = subprocess.run([CLI, "process", self.source, out, *options],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return out, result
+
+    def stream(self, path):
+        return subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,channels,sample_rate",
+                               "-of", "csv=p=0", path], check=True, stdout=subprocess.PIPE, text=True).stdout.strip()
+
+    def test_a_mono_pcm_entry_saves_the_exact_mix(self):
+        out, result = self.process("u8.wav", "--format", "1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.stream(out), "pcm_u8,8000,1")
+        with wave.open(out, "rb") as saved:
+            self.assertEqual((saved.getnchannels(), saved.getsampwidth()), (1, 1))
+            stored = list(saved.readframes(saved.getnframes()))
+        expected = [max(-128, min(127, round(as_float32(m * 128.0)))) + 128 for m in self.mix]
+        self.assertEqual(stored, expected)
+
+    def test_mono_codec_entries_save_the_mix(self):
+        # Entries of `ostrevan-cli formats Wave` and what ffprobe names them.
+        listing = subprocess.run([CLI, "formats", "Wave"], check=True, stdout=subprocess.PIPE, text=True).stdout
+        entries = {line.split(": ", 1)[1]: line.split(": ", 1)[0] for line in listing.splitlines()}
+        cases = [
+            ("IMA ADPCM 8000 Hz, 4 bit, mono", "adpcm_ima_wav"),
+            ("Microsoft ADPCM 8000 Hz, 4 bit, mono", "adpcm_ms"),
+            ("GSM 6.10 8000 Hz, 0 bit, mono", "gsm_ms"),
+        ]
+        for description, codec in cases:
+            with self.subTest(description):
+                self.assertIn(description, entries)
+                out, result = self.process(codec + ".wav", "--format", entries[description])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.stream(out), codec + ",8000,1")
+                decoded = samples(out)
+                # Lossy, but the mix: a single channel would correlate near 0.7.
+                self.assertGreater(correlation(decoded, self.mix), 0.95)
+
+    def test_channels_given_override_the_entry(self):
+        out, result = self.process("u8stereo.wav", "--format", "1", "--channels", "2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.stream(out), "pcm_u8,8000,2")
+        _, refused = self.process("gsm.wav", "--format", "32", "--channels", "2")
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("This file format is not supported.", refused.stderr)
 
 
 if __name__ == "__main__":

@@ -54,6 +54,46 @@ TEST(ShapeRecord, ReadingCutsTheCountAndKeepsXFromGoingBack)
     EXPECT_EQ(shape.points[1].y, 2.0);
 }
 
+// The fields stored after a shape must be read where they are, whatever the
+// shape's count; a count that the block cannot hold is refused.
+TEST(ShapeRecord, ReadingEndsAfterTheStoredPoints)
+{
+    const double marker = 12345.5;
+    struct Case {
+        int32_t count; // stored count
+        int32_t points; // points actually in the block
+        bool reads;
+        int32_t kept;
+    } cases[] = {
+        { 2, 2, true, 2 },
+        { 500, 500, true, 500 },
+        { 501, 501, true, 500 },
+        { 600, 600, true, 500 },
+        { 600, 599, false, 2 },
+        { 1000, 600, false, 2 },
+        { 2147483647, 600, false, 2 },
+        { 2147483647, 0, false, 2 },
+    };
+    for (const Case& c : cases) {
+        Block block;
+        block.put<int32_t>(c.count);
+        for (int i = 0; i < c.points; ++i) {
+            block.put(i / double(c.points));
+            block.put(0.5);
+        }
+        block.put(marker);
+        ShapeRecord shape = ShapeRecord::flat(0, 1, 1.0, 0.0, 2.0);
+        EXPECT_EQ(shape.read(block, false), c.reads) << c.count;
+        EXPECT_EQ(shape.count, c.kept) << c.count;
+        if (!c.reads)
+            continue;
+        EXPECT_EQ(block.at, 4 + 16 * size_t(c.points)) << c.count;
+        double next = 0;
+        ASSERT_TRUE(block.readData(&next, 8)) << c.count;
+        EXPECT_EQ(next, marker) << "the field after the shape, count " << c.count;
+    }
+}
+
 TEST(ShapeRecord, RoundTripsThroughTheStoredFormAndAShortBlockChangesNothing)
 {
     ShapeRecord shape = ShapeRecord::flat(1.0, 3.0, 0.5, 0.0, 1.5);

@@ -33,6 +33,8 @@ seeds = {
                     chunk(b'fact', struct.pack('<I', 1010))),
     'extensible.wav': wave(struct.pack('<HHIIHHHHI', 0xFFFE, 1, 8000, 24000, 3, 24, 22, 24, 4)
                            + bytes([1, 0, 0, 0, 0, 0, 16, 0, 128, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71]), bytes(90)),
+    'pcm24in32.wav': wave(struct.pack('<HHIIHH', 1, 2, 8000, 64000, 8, 24),
+                          struct.pack('<8I', 0x7FFFFF, 0xFF800000, 1, 0xFFFFFFFE, 0xAB123456, 0, 2, 3)),
 }
 for name, data in seeds.items():
     open(os.path.join(waves, name), 'wb').write(data)

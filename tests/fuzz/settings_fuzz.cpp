@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default: {
         ShapeModel model;
         model.setProfile(std::string_view(reinterpret_cast<const char*>(block), static_cast<size_t>(count)));
-        model.Add();
+        model.addPoint();
         break;
     }
     }

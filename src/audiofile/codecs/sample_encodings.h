@@ -19,6 +19,7 @@
 struct pcm12 { }; // 12-bit signed, right-aligned in 16 bits
 struct pcmu12 { }; // 12-bit unsigned, right-aligned in 16 bits
 struct pcm24 { }; // 24-bit signed, three bytes low first
+struct pcm24in32 { }; // 24-bit signed in the low three bytes of four, low first
 
 namespace SampleEncoding {
 
@@ -112,6 +113,16 @@ template <> struct Traits<pcm24> {
         p[1] = static_cast<uint8_t>(v >> 8);
         p[2] = static_cast<uint8_t>(v >> 16);
     }
+};
+
+// The top byte of the container is not part of the sample.
+template <> struct Traits<pcm24in32> {
+    static constexpr int size = 4;
+    static float decode(const uint8_t* p)
+    {
+        return SampleScale::fromSigned24(static_cast<int32_t>(load<uint32_t>(p) << 8) >> 8);
+    }
+    static void encode(float x, uint8_t* p) { store<int32_t>(p, SampleScale::toSigned24(x)); }
 };
 
 template <> struct Traits<int> {
