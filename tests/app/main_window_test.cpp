@@ -4,7 +4,6 @@
 #include "soundwindow/wave_box.h"
 #include "soundwindow/wave_options.h"
 
-#include <QElapsedTimer>
 #include "app/progress_dialog.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
@@ -12,8 +11,11 @@
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "storage/temporary_files.h"
+#include "support/stores.h"
 #include "support/temporary_folder.h"
+#include <QElapsedTimer>
 
+#include "ui_crossfade.h"
 #include "ui_information.h"
 #include "ui_insert_silence.h"
 #include "ui_mix.h"
@@ -655,6 +657,94 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewCommands,
             },
             8000, 16000 }),
     [](const auto& info) { return info.param.name; });
+
+// A mono sound at 8000 Hz holding one level throughout.
+std::unique_ptr<SoundDocument> levelSound(DocumentContext& documents, int64_t frames, float level)
+{
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(Frames { 1, std::vector<float>(static_cast<size_t>(frames), level) });
+    document->insertRegion(store.get(), 0);
+    return document;
+}
+
+// The curves as named in the dialog reach the crossfade as their own rules:
+// halfway through the fade, 0.25 fading out and 0.5 fading in weigh half
+// each when linear, 0.1402 and 0.1402 (by (10^0.5 - 1) / 9) when
+// logarithmic, and add up when there is no curve.
+TEST_F(MainFormTest, CrossfadeCurvesAreTheOnesNamedInTheDialog)
+{
+    struct Case {
+        const char* fadeOut;
+        const char* fadeIn;
+        float middle;
+    };
+    const double logHalf = (std::sqrt(10.0) - 1.0) / 9.0;
+    const Case table[] = {
+        { "Линейное", "Линейное", 0.375f },
+        { "Логарифмическое", "Логарифмическое", static_cast<float>(0.75 * logHalf) },
+        { "Нет", "Нет", 0.75f },
+        { "Нет", "Линейное", 0.5f },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.fadeOut) + " / " + c.fadeIn);
+        auto form = makeForm();
+        SoundChild* clip = form->addSound(levelSound(context.documents, 4000, 0.25f));
+        clip->setSelection(0, 4000);
+        form->idle();
+        form->action("EditCopy")->trigger();
+        SoundChild* sound = form->addSound(levelSound(context.documents, 16000, 0.5f));
+        sound->setSelection(4000, 12000);
+        form->idle();
+        acceptNextDialog([&](QDialog& d) {
+            auto& dialog = static_cast<CrossfadeDialog&>(d);
+            dialog.ui->Duration->setValue(0.25);
+            dialog.ui->FadeOutCurve->setCurrentText(QString::fromUtf8(c.fadeOut));
+            dialog.ui->FadeInCurve->setCurrentText(QString::fromUtf8(c.fadeIn));
+            dialog.ui->AtEnd->setChecked(false);
+        });
+        form->action("EditCrossfade")->trigger();
+        SoundDocument& document = sound->document();
+        ASSERT_EQ(document.length(), 16000 + 4000 - 2000);
+        float middle = 0;
+        SoundDocument::Reader(document).read(&middle, 4000 + 2000 + 1000, 1);
+        EXPECT_NEAR(middle, c.middle, 1e-6);
+        EXPECT_EQ(document.selectionStart, 4000);
+        EXPECT_EQ(document.selectionEnd, 8000);
+        closeAll(*form);
+    }
+}
+
+// OK refuses a crossfade longer than the clipboard's sound or the selection,
+// saying which, and the dialog stays open.
+TEST_F(MainFormTest, CrossfadeDialogRefusesALengthItCannotFade)
+{
+    auto form = makeForm();
+    SoundChild* clip = form->addSound(levelSound(context.documents, 4000, 0.25f));
+    clip->setSelection(0, 4000);
+    form->idle();
+    form->action("EditCopy")->trigger();
+    SoundChild* sound = form->addSound(levelSound(context.documents, 16000, 0.5f));
+    sound->setSelection(4000, 6000);
+    form->idle();
+    bool stayedOpen = true;
+    acceptNextDialog([&](QDialog& d) {
+        auto& dialog = static_cast<CrossfadeDialog&>(d);
+        dialog.ui->Duration->setValue(0.6);
+        dialog.accept();
+        stayedOpen = stayedOpen && dialog.isVisible();
+        dialog.ui->Duration->setValue(0.3);
+        dialog.accept();
+        stayedOpen = stayedOpen && dialog.isVisible();
+        dialog.ui->Duration->setValue(0.25);
+    });
+    form->action("EditCrossfade")->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs.shown,
+        (std::vector<QString> { QStringLiteral("The clipboard sound is too short for this length of crossfade."),
+            QStringLiteral("The file's selection is too short for this length of crossfade.") }));
+    EXPECT_EQ(sound->document().length(), 16000 + 4000 - 2000);
+    closeAll(*form);
+}
 
 TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
 {
