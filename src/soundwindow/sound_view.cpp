@@ -14,6 +14,13 @@ void SoundView::followLength()
         viewStart = viewEnd = 0;
         return;
     }
+    // A view of nothing has no span to keep: the sound that grew from
+    // nothing is shown whole.
+    if (viewLength() <= 0) {
+        viewStart = 0;
+        viewEnd = length;
+        return;
+    }
     int64_t span = std::max<int64_t>(1, std::min(viewLength(), length));
     int64_t start = std::clamp(viewStart, int64_t { 0 }, length - span);
     viewStart = start;

@@ -746,6 +746,75 @@ TEST_F(MainFormTest, CrossfadeDialogRefusesALengthItCannotFade)
     closeAll(*form);
 }
 
+// However an empty sound grows (a new sound of no length pasted into, an
+// empty file given silence, a sound cut whole and pasted back), its window
+// then shows the whole sound, and the ruler spans it.
+TEST_F(MainFormTest, AnEmptySoundThatGrowsIsShownWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<SoundChild*(MainWindow&)> make; // the empty sound's window
+        std::function<void(MainWindow&)> grow;
+        int64_t length;
+    };
+    auto paste = [](MainWindow& form) { form.action("EditPaste")->trigger(); };
+    const Case table[] = {
+        { "a new sound of no length, then paste",
+            [&](MainWindow& form) {
+                return form.addSound(std::make_unique<SoundDocument>(
+                    context.documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+            },
+            paste, 8000 },
+        { "an empty file, then one second of silence",
+            [&](MainWindow& form) {
+                std::string path = files.path() + "/empty.wav";
+                run("sox -n -r 8000 -c 1 -b 16 '" + path + "' trim 0 0");
+                EXPECT_TRUE(form.openFile(QString::fromStdString(path)));
+                return form.activeSound();
+            },
+            [](MainWindow& form) {
+                acceptNextDialog([](QDialog& d) { static_cast<InsertSilenceDialog&>(d).ui->Length->setValue(1.0); });
+                form.action("EditInsertSilence")->trigger();
+            },
+            8000 },
+        { "select all, cut, paste",
+            [&](MainWindow& form) {
+                SoundChild* sound = form.addSound(std::make_unique<SoundDocument>(
+                    context.documents, 2.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+                sound->resize(600, 300);
+                form.idle();
+                form.action("EditSelectAll")->trigger();
+                form.idle();
+                form.action("EditCut")->trigger();
+                return sound;
+            },
+            paste, 16000 },
+    };
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        // What is pasted: one second.
+        SoundChild* clip = form->addSound(
+            std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        clip->setSelection(0, 8000);
+        form->idle();
+        form->action("EditCopy")->trigger();
+        SoundChild* sound = c.make(*form);
+        ASSERT_NE(sound, nullptr);
+        sound->resize(600, 300);
+        form->idle();
+        ASSERT_EQ(sound->document().length(), 0);
+        c.grow(*form);
+        form->idle();
+        ASSERT_EQ(sound->document().length(), c.length);
+        EXPECT_EQ(sound->viewStart(), 0);
+        EXPECT_EQ(sound->viewEnd(), c.length);
+        closeAll(*form);
+    }
+}
+
 TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
 {
     auto form = makeForm();
