@@ -148,11 +148,20 @@ bool SoundView::overviewZoom(bool zoomIn, int64_t frame)
     return showRange(frame - newSpan / 2, frame - newSpan / 2 + newSpan);
 }
 
+int SoundView::thumbPage() const
+{
+    if (length() <= 0)
+        return scrollRange;
+    auto page = std::llround(static_cast<double>(viewLength()) / static_cast<double>(length()) * scrollRange);
+    return static_cast<int>(std::clamp<long long>(page, 1, scrollRange));
+}
+
 int SoundView::thumbPosition() const
 {
     if (length() <= 0)
         return 0;
-    return static_cast<int>(static_cast<double>(viewStart) / static_cast<double>(length()) * scrollRange);
+    auto position = static_cast<int>(static_cast<double>(viewStart) / static_cast<double>(length()) * scrollRange);
+    return std::min(position, scrollRange - thumbPage());
 }
 
 int64_t SoundView::frameAtThumb(int position) const

@@ -154,6 +154,29 @@ TEST(SoundView, AnEmptySoundThatGrowsIsShownWhole)
     }
 }
 
+// The scroll bar's page is the visible part of 16384 steps, and the handle
+// never runs past the bar's end.
+TEST(SoundView, ThumbPageAndPosition)
+{
+    struct Row {
+        int64_t length, start, end;
+        int page, position;
+    } rows[] = {
+        { 88200, 0, 44100, 8192, 0 },
+        { 88200, 0, 67914, 12616, 0 },
+        { 88200, 44100, 88200, 8192, 8192 },
+        { 88200, 0, 88200, 16384, 0 },
+        { 1000000000, 999999999, 1000000000, 1, 16383 },
+        { 0, 0, 0, 16384, 0 },
+    };
+    for (const Row& row : rows) {
+        ShownSound shown(row.length, row.start, row.end);
+        EXPECT_EQ(shown.view.thumbPage(), row.page) << row.start << "-" << row.end;
+        EXPECT_EQ(shown.view.thumbPosition(), row.position) << row.start << "-" << row.end;
+        EXPECT_LE(shown.view.thumbPosition() + shown.view.thumbPage(), SoundView::scrollRange);
+    }
+}
+
 TEST(SoundView, KeyStepsOfMarkersAndView)
 {
     struct Row {

@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -524,6 +526,36 @@ TEST_F(SoundWindowTest, ScrollBarsStepByTheViewLength)
     view->vBar->triggerAction(QAbstractSlider::SliderPageStepSub);
     EXPECT_FLOAT_EQ(view->amplitudeHigh(), 1.0f) << "stops at the top";
     EXPECT_FLOAT_EQ(view->amplitudeLow(), 0.0f);
+}
+
+// The horizontal bar's handle is as long, against its groove, as the view
+// against the sound, and its ends stand where the view's do.
+TEST_F(SoundWindowTest, TheScrollBarHandleShowsTheVisiblePart)
+{
+    struct Row {
+        int64_t start, end;
+    } rows[] = { { 0, 44100 }, { 0, 67914 }, { 44100, 66150 }, { 66150, 88200 }, { 20000, 87000 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + "-" + std::to_string(row.end));
+        ASSERT_TRUE(view->setView(row.start, row.end));
+        QApplication::processEvents();
+        QScrollBar* bar = view->hBar;
+        ASSERT_TRUE(bar->isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        double shown = static_cast<double>(row.end - row.start) / 88200;
+        EXPECT_NEAR(handle.width(), shown * groove.width(), 2.0);
+        EXPECT_NEAR(handle.left() - groove.left(), static_cast<double>(row.start) / 88200 * groove.width(), 2.0);
+    }
 }
 
 TEST_F(SoundWindowTest, TheScrollWheelModeActsAsTheArrowKeys)
