@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/window_tiling.h"
 #include "effects/pages/effect_page.h"
 
 #include "app/dialogs.h"
@@ -217,8 +218,8 @@ void MainWindow::buildActions()
             carry(table[i].name, this, [this, location] { runEffectCommand(QString::fromUtf8(location)); });
     }
     carry("WindowCascade", mdi_, &QMdiArea::cascadeSubWindows);
-    carry("WindowTileHorizontal", mdi_, &QMdiArea::tileSubWindows);
-    carry("WindowTileVertical", mdi_, &QMdiArea::tileSubWindows);
+    carry("WindowTileHorizontal", this, [this] { tileInStrips(*mdi_, Qt::Horizontal); });
+    carry("WindowTileVertical", this, [this] { tileInStrips(*mdi_, Qt::Vertical); });
     carry("WindowArrangeAll", mdi_, &QMdiArea::tileSubWindows);
     carry("WindowMinimizeAll", this, [this] {
         for (QMdiSubWindow* window : mdi_->subWindowList())

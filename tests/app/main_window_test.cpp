@@ -39,6 +39,7 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -811,6 +812,50 @@ TEST_F(MainFormTest, AnEmptySoundThatGrowsIsShownWhole)
         ASSERT_EQ(sound->document().length(), c.length);
         EXPECT_EQ(sound->viewStart(), 0);
         EXPECT_EQ(sound->viewEnd(), c.length);
+        closeAll(*form);
+    }
+}
+
+// "Горизонтально" stacks the sound windows as full-width strips one above
+// another; "Вертикально" sets them side by side as full-height columns.
+TEST_F(MainFormTest, TilingHorizontallyAndVerticallyMakeStripsEachWay)
+{
+    struct Case {
+        const char* action;
+        bool stacked;
+    };
+    for (const Case& c : { Case { "WindowTileHorizontal", true }, Case { "WindowTileVertical", false } }) {
+        SCOPED_TRACE(c.action);
+        auto form = makeForm();
+        form->resize(900, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        for (int i = 0; i < 3; ++i)
+            form->addSound(std::make_unique<SoundDocument>(
+                context.documents, 0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        form->idle();
+        form->action(c.action)->trigger();
+        QRect area = form->area()->viewport()->rect();
+        QList<QMdiSubWindow*> windows = form->area()->subWindowList(QMdiArea::CreationOrder);
+        ASSERT_EQ(windows.size(), 3);
+        int edge = 0;
+        for (QMdiSubWindow* window : windows) {
+            QRect frame = window->geometry();
+            if (c.stacked) {
+                EXPECT_EQ(frame.x(), 0);
+                EXPECT_EQ(frame.width(), area.width());
+                EXPECT_EQ(frame.y(), edge);
+                EXPECT_NEAR(frame.height(), area.height() / 3, 1);
+                edge = frame.bottom() + 1;
+            } else {
+                EXPECT_EQ(frame.y(), 0);
+                EXPECT_EQ(frame.height(), area.height());
+                EXPECT_EQ(frame.x(), edge);
+                EXPECT_NEAR(frame.width(), area.width() / 3, 1);
+                edge = frame.right() + 1;
+            }
+        }
+        EXPECT_EQ(edge, c.stacked ? area.height() : area.width()) << "the strips fill the area";
         closeAll(*form);
     }
 }
