@@ -188,7 +188,7 @@ class CrossfadeStep(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
         self.source = os.path.join(self.folder, "source.wav")
         run("sox", "-n", "-r", "8000", "-c", "2", "-b", "32", "-e", "floating-point", self.source,
-            "synth", "3", "sine", "200", "sine", "1000", "vol", "0.5")
+            "synth", "3", "sine", "200", "sine", "1000", "vol", "0.4")  # sums of two stay below full scale
 
     def tearDown(self):
         shutil.rmtree(self.folder)

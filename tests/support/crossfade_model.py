@@ -72,7 +72,8 @@ def check(folder):
                 failures.append(f"{name}: frame {worst} is {got[worst]}, expected {want[worst]}")
             if (int(got_start), int(got_end)) != selection:
                 failures.append(f"{name}: selection {got_start}-{got_end}, expected {selection[0]}-{selection[1]}")
-    print("\n".join(failures))
+    for failure in failures:
+        print(failure)
     return not failures
 
 
