@@ -337,4 +337,27 @@ TEST(Axis, TicksLandOnMultiplesAndLabelTheMajorOnes)
     EXPECT_TRUE(sawMinute) << "a 150 s axis labels a whole minute";
 }
 
+// Labels are centred on their ticks, moved inside at the ends, and left
+// out when they would come within the gap of one already placed; the two
+// ends are placed first.
+TEST(Axis, LabelsArePlacedWithoutTouching)
+{
+    struct Row {
+        const char* name;
+        std::vector<AxisLabel> labels;
+        int length;
+        std::vector<int> lefts;
+    };
+    const Row rows[] = {
+        { "room for all", { { 0, 20 }, { 100, 20 }, { 199, 20 } }, 200, { 0, 90, 180 } },
+        { "the ends pushed onto their neighbours", { { 0, 30 }, { 20, 30 }, { 180, 30 }, { 199, 30 } }, 200,
+            { 0, -1, -1, 170 } },
+        { "a middle label too close to both", { { 0, 20 }, { 30, 20 }, { 60, 20 } }, 60, { 0, -1, 40 } },
+        { "wider than the axis", { { 50, 120 } }, 100, { -1 } },
+        { "none", {}, 100, {} },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(placeAxisLabels(row.labels, row.length, 4), row.lefts) << row.name;
+}
+
 } // namespace
