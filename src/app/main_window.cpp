@@ -4,15 +4,16 @@
 
 #include "app/dialogs.h"
 #include "app/option_pages.h"
-#include "app/tool_bar_layout.h"
 #include "app/progress_dialog.h"
 #include "app/save_types.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
+#include "app/tool_bar_layout.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
+#include "controls/time_text.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 #include "storage/store_factory.h"
@@ -65,16 +66,6 @@ const MenuEntry menus[] = {
 bool isCdTrack(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QStringLiteral("cda"), Qt::CaseInsensitive) == 0;
-}
-
-QString framesText(int64_t frames, int rate)
-{
-    double seconds = rate > 0 ? static_cast<double>(frames) / rate : 0.0;
-    int64_t whole = static_cast<int64_t>(seconds);
-    return QStringLiteral("%1:%2.%3")
-        .arg(whole / 60)
-        .arg(whole % 60, 2, 10, QLatin1Char('0'))
-        .arg(static_cast<int>((seconds - whole) * 1000), 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -343,7 +334,8 @@ QString MainWindow::positionText(int64_t frames, int rate) const
 {
     if (statusUnits_ == StatusFrames)
         return QString::number(frames);
-    return framesText(frames, rate);
+    // The form of the sound windows' rulers.
+    return QString::fromStdString(framesTimeText(frames, rate, context_.waveOptions.timeFormat));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -1345,7 +1345,7 @@ TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKep
             std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
         sound->setSelection(100, 200);
         form->idle();
-        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("0:01.000"));
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("1.0000"));
         auto* top = form->findChild<QStatusBar*>(QStringLiteral("StatusTop"));
         auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuStatusTop"));
         ASSERT_NE(top, nullptr);
@@ -1371,6 +1371,38 @@ TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKep
     form->idle();
     EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("4000"));
     closeAll(*form);
+}
+
+// In time units the length and the selection read in the rulers' form, and
+// a sound of a few frames does not read as none.
+TEST_F(MainFormTest, StatusLengthsReadAsTheRulersReadAndTellShortFromNone)
+{
+    struct Case {
+        const char* name;
+        int64_t frames;
+        int rate;
+        const char* length;
+        const char* selection;
+    };
+    const Case table[] = {
+        { "ten frames", 10, 44100, "0.00023", "0.00000 – 0.00023" },
+        { "none", 0, 44100, "0.00000", "0.00000 – 0.00000" },
+        { "an hour", 3600LL * 8000, 8000, "01:00:00.0000", "0.0000 – 01:00:00.0000" },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        auto document
+            = std::make_unique<SoundDocument>(context.documents, 0.0, c.rate, 1, MemoryKind, Referencer<Oap::Format>());
+        if (c.frames > 0)
+            document->insertSilence(c.frames, false);
+        SoundChild* sound = form->addSound(std::move(document));
+        sound->setSelection(0, c.frames);
+        form->idle();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QString::fromUtf8(c.length));
+        EXPECT_EQ(panelText(*form, "PanelSelection"), QString::fromUtf8(c.selection));
+        closeAll(*form);
+    }
 }
 
 // A hint (a menu item or tool button under the pointer) shows in
