@@ -1,3 +1,4 @@
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "soundwindow/transport.h"
@@ -11,6 +12,7 @@
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "storage/temporary_files.h"
+#include "support/fake_backend.h"
 #include "support/stores.h"
 #include "support/temporary_folder.h"
 #include <QElapsedTimer>
@@ -48,12 +50,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -858,6 +860,76 @@ TEST_F(MainFormTest, TilingHorizontallyAndVerticallyMakeStripsEachWay)
         EXPECT_EQ(edge, c.stacked ? area.height() : area.width()) << "the strips fill the area";
         closeAll(*form);
     }
+}
+
+// A 16-bit WAVE file of 10 frames whose data chunk claims 400 and whose
+// RIFF size claims 5000 bytes more than there are.
+std::string damagedWave(const std::string& path, uint16_t channels)
+{
+    std::string bytes;
+    auto u16 = [&](uint32_t v) { bytes += static_cast<char>(v & 0xff), bytes += static_cast<char>(v >> 8 & 0xff); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
+    bytes += "RIFF";
+    u32(4 + 24 + 8 + 40 + 5000);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1), u16(channels), u32(8000), u32(32000), u16(4), u16(16);
+    bytes += "data";
+    u32(1600);
+    bytes += std::string(40, '\x01');
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Opening a damaged WAVE file asks at most one question, and none about a
+// file that cannot open at all: that one only says why.
+TEST_F(MainFormTest, ADamagedWaveAsksOnceOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        uint16_t channels;
+        std::vector<QString> shown;
+        bool opens;
+    };
+    const Case table[] = {
+        { "no channels", 0, { QStringLiteral("Файл испорчен или формат не поддерживается.") }, false },
+        { "stereo, cut short", 2,
+            { QStringLiteral("Файл содержит противоречивые данные, испорчен или усечен.\n\nВсе равно открыть?") },
+            true },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        dialogs.shown.clear();
+        std::string path = damagedWave(files.path() + "/damaged.wav", c.channels);
+        EXPECT_EQ(form->openFile(QString::fromStdString(path)), c.opens);
+        EXPECT_EQ(dialogs.shown, c.shown);
+        EXPECT_EQ(form->sounds().size(), c.opens ? 1u : 0u);
+        closeAll(*form);
+    }
+}
+
+// With no output device to be had, play names the device and the
+// platform's reason instead of blaming the sound's quality or a plug-in.
+TEST_F(MainFormTest, PlayWithoutAnOutputDeviceNamesIt)
+{
+    FakeBackend card;
+    card.setRefuseOpen(true);
+    std::vector<std::string> told;
+    DeviceTransport devices(card, [&](const std::string& message) { told.push_back(message); });
+    context.setTransport(&devices);
+    auto form = makeForm();
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    auto* playFromHere = sound->findChild<QAction*>(QStringLiteral("Playfromhere"));
+    ASSERT_NE(playFromHere, nullptr);
+    playFromHere->trigger();
+    EXPECT_EQ(told,
+        std::vector<std::string> {
+            "Cannot start playback.  No output device could be opened: \"fake card\" (refused by the test)." });
+    closeAll(*form);
+    context.setTransport(nullptr);
 }
 
 TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
