@@ -11,11 +11,16 @@
 #include <QMessageBox>
 
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine line = parseCommandLine(arguments);
+    if (line.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
 
     QApplication application(argc, argv);
     // Numbers in settings and files never follow the desktop's locale.

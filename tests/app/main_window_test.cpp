@@ -1,6 +1,7 @@
 #include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "effects/pages/help_window.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_box.h"
 #include "soundwindow/wave_options.h"
@@ -42,6 +43,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -1522,5 +1524,53 @@ TEST_F(MainFormTest, HelpCommandsTellWhenThereIsNoHelp)
         EXPECT_EQ(dialogs.shown[0], QStringLiteral("The help pages could not be found."));
         EXPECT_TRUE(dialogs.helpPages.empty());
     }
+    closeAll(*form);
+}
+
+namespace {
+
+// The scripted dialogs, but help goes where the editor's own goes.
+struct OwnHelpDialogs : ScriptedDialogs {
+    bool openHelp(const QUrl& page) override { return UserDialogs::openHelp(page); }
+};
+
+HelpWindow* shownHelpWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* help = qobject_cast<HelpWindow*>(window); help && help->isVisible())
+            return help;
+    return nullptr;
+}
+
+} // namespace
+
+// The help pages show in the program's own window, which needs no program
+// on the desktop to open them; both commands share it.
+TEST_F(MainFormTest, HelpPagesShowInAWindowOfTheirOwn)
+{
+    OwnHelpDialogs ownHelp;
+    auto form = makeForm();
+    form->setDialogs(&ownHelp);
+    form->setHelpFolder(QStringLiteral(OSTREVAN_HELP_PAGES));
+    struct Case {
+        const char* action;
+        const char* page;
+    };
+    for (const Case& c : { Case { "HelpContents", "index.html" }, Case { "HelpManual", "manual.html" } }) {
+        SCOPED_TRACE(c.action);
+        form->action(c.action)->trigger();
+        EXPECT_TRUE(ownHelp.shown.empty()) << ownHelp.shown.front().toStdString();
+        HelpWindow* help = shownHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->browser()->source().fileName(), QString::fromLatin1(c.page));
+        EXPECT_FALSE(help->browser()->toPlainText().isEmpty());
+    }
+    int windows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows += qobject_cast<HelpWindow*>(window) != nullptr;
+    EXPECT_EQ(windows, 1) << "one help window for both pages";
+    EXPECT_EQ(shownHelpWindow()->windowTitle(), shownHelpWindow()->browser()->documentTitle());
+    shownHelpWindow()->close();
+    form->setDialogs(&dialogs);
     closeAll(*form);
 }
