@@ -1,5 +1,6 @@
 #include "effects/pages/help_window.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QTextBrowser>
@@ -9,8 +10,16 @@ namespace {
 
 constexpr char windowName[] = "HelpWindow";
 
-// The window that no owner keeps.
-QWidget* ownerlessHelp = nullptr;
+// The help window that owner keeps; with no owner, the one no window keeps.
+HelpWindow* helpWindowOf(QWidget* owner)
+{
+    if (owner)
+        return owner->findChild<HelpWindow*>(QString::fromLatin1(windowName), Qt::FindDirectChildrenOnly);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* help = qobject_cast<HelpWindow*>(window); help && !help->parentWidget())
+            return help;
+    return nullptr;
+}
 
 } // namespace
 
@@ -36,16 +45,9 @@ bool HelpWindow::showPage(const QUrl& page, QWidget* owner)
 {
     if (!page.isLocalFile() || !QFileInfo(page.toLocalFile()).isFile())
         return false;
-    HelpWindow* window = owner
-        ? owner->findChild<HelpWindow*>(QString::fromLatin1(windowName), Qt::FindDirectChildrenOnly)
-        : static_cast<HelpWindow*>(ownerlessHelp);
-    if (!window) {
+    HelpWindow* window = helpWindowOf(owner);
+    if (!window)
         window = new HelpWindow(owner);
-        if (!owner) {
-            ownerlessHelp = window;
-            connect(window, &QObject::destroyed, [] { ownerlessHelp = nullptr; });
-        }
-    }
     window->browser_->setSource(page);
     window->show();
     window->raise();
