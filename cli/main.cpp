@@ -24,6 +24,8 @@ const Command commands[] = {
      "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
      "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
      "               --effect LOCATION [--preset NAME]  --chain NAME\n"
+     "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (the clipboard into the\n"
+     "               selection's start or end; curves 0 none, 1 linear, 2 logarithmic)\n"
      "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
      "                 a negative position counts back from the end"},
     {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},

@@ -65,9 +65,10 @@ std::optional<TypedPosition> parsePosition(std::string text)
 }
 
 // A step as typed; made into an edit step once the sound's rate is known.
-// Effects and chains run through the effect framework instead.
+// Effects and chains run through the effect framework instead, and the
+// crossfade straight on the document.
 struct TypedStep {
-    enum Source { Edit, Effect, Chain };
+    enum Source { Edit, Effect, Chain, Crossfade };
     explicit TypedStep(EditCommand::Kind kind, TypedPosition start = {}, TypedPosition end = {})
         : kind(kind), start(start), end(end)
     {
@@ -80,6 +81,10 @@ struct TypedStep {
     double value = 0;
     std::string name;   // effect location or chain name
     std::string preset; // for an effect; empty means the stored "Default"
+    // For a crossfade (value is its length in seconds): the curves, 0 none,
+    // 1 linear, 2 logarithmic.
+    bool atEnd = false;
+    int fadeOutCurve = 1, fadeInCurve = 1;
 
     std::unique_ptr<EditCommand> make(int rate) const
     {
@@ -110,6 +115,20 @@ const struct {
     {"--overwrite", EditCommand::Overwrite}, {"--replace", EditCommand::Replace}, {"--delete", EditCommand::Delete},
     {"--trim", EditCommand::Trim},         {"--mute", EditCommand::Mute},
 };
+
+// "OUT,IN", each 0, 1 or 2.
+bool parseCurves(const std::string& text, int& fadeOut, int& fadeIn)
+{
+    if (text.size() != 3 || text[1] != ',')
+        return false;
+    auto curve = [](char c, int& into) {
+        if (c < '0' || c > '2')
+            return false;
+        into = c - '0';
+        return true;
+    };
+    return curve(text[0], fadeOut) && curve(text[2], fadeIn);
+}
 
 // Fills options; false (after saying why) on bad usage.
 bool parseArguments(int argc, char** argv, Options& options)
@@ -168,6 +187,23 @@ bool parseArguments(int argc, char** argv, Options& options)
             TypedStep step(argument == "--mix" ? EditCommand::Mix : EditCommand::InsertSilence);
             step.value = number;
             options.steps.push_back(step);
+        } else if (argument == "--crossfade") {
+            const char* text = value("a length in seconds");
+            TypedStep step(TypedStep::Crossfade, "crossfade");
+            if (!text || !parseNumber(text, step.value) || !(step.value > 0))
+                return printError("--crossfade needs a length in seconds"), false;
+            options.steps.push_back(step);
+        } else if (argument == "--at-end" || argument == "--curves") {
+            if (options.steps.empty() || options.steps.back().source != TypedStep::Crossfade)
+                return printError(argument + " follows --crossfade"), false;
+            TypedStep& step = options.steps.back();
+            if (argument == "--at-end") {
+                step.atEnd = true;
+                continue;
+            }
+            const char* text = value("two curves");
+            if (!text || !parseCurves(text, step.fadeOutCurve, step.fadeInCurve))
+                return printError("--curves takes OUT,IN: 0 none, 1 linear, 2 logarithmic"), false;
         } else if (argument == "--effect" || argument == "--chain") {
             const char* text = value(argument == "--effect" ? "an effect location" : "a chain name");
             if (!text)
@@ -196,6 +232,22 @@ bool parseArguments(int argc, char** argv, Options& options)
     options.in = files[0];
     options.out = files[1];
     return true;
+}
+
+// The clipboard's sound crossfaded into the document at the selection's
+// start or end; nullopt when done, else why not.
+std::optional<std::string> crossfade(SoundDocument& document, const TypedStep& step)
+{
+    const SoundDocument& clipboard = document.context().clipboard();
+    if (clipboard.length() == 0)
+        return "Clipboard is empty.";
+    if (step.value > static_cast<double>(clipboard.length()) / clipboard.rate())
+        return "The clipboard sound is too short for this length of crossfade.";
+    if (step.value > static_cast<double>(document.selectionEnd - document.selectionStart) / document.rate())
+        return "The file's selection is too short for this length of crossfade.";
+    if (!document.crossfadeClipboard(step.value, step.fadeOutCurve, step.fadeInCurve, step.atEnd))
+        return "the crossfade failed";
+    return std::nullopt;
 }
 
 std::string extensionOf(const std::string& path)
@@ -287,7 +339,8 @@ int processCommand(int argc, char** argv)
         for (const TypedStep& typed : options.steps) {
             if (typed.source != TypedStep::Edit) {
                 auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset)
-                                                                 : runChain(document, typed.name);
+                    : typed.source == TypedStep::Chain           ? runChain(document, typed.name)
+                                                                 : crossfade(document, typed);
                 if (failure) {
                     printError(typed.name + ": " + *failure);
                     return exitFailure;

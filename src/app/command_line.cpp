@@ -46,6 +46,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
     CommandLine line;
     for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            line.help = true;
+            continue;
+        }
         int bit = switchOf(argument);
         if (bit)
             line.switches |= bit;
@@ -53,6 +57,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
             line.arguments.push_back(argument);
     }
     return line;
+}
+
+std::string usageText()
+{
+    return "Usage: ostrevan [switches] [files...]\n"
+           "Opens each file in a sound window. Switches start with - or / and ignore case:\n"
+           "  -nosplash  no splash window while starting\n"
+           "  -install   store the factory presets and settings first\n"
+           "  -config    show the start-up options before anything is loaded\n"
+           "  -same      hand the files to an editor already running\n"
+           "  -play      play the sound opened once started\n"
+           "  -record    start recording once started\n"
+           "  -new       open a new sound once started\n"
+           "  -close     with -play or -record: close when playing and recording end\n"
+           "  --help     print this and exit\n";
 }
 
 int pendingRequests(int switches)

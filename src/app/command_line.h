@@ -19,8 +19,12 @@ enum Switch : int {
 struct CommandLine {
     int switches = 0;
     std::vector<std::string> arguments; // everything that is not a switch, in order
+    bool help = false; // "--help" or "-h": print usageText() and start nothing
     bool operator==(const CommandLine&) const = default;
 };
+
+// What "--help" prints: how to start the program, and every switch.
+std::string usageText();
 
 // An argument is a switch only when it is "-" or "/" followed by exactly one
 // of the eight names in any case: every absolute path starts with "/", so

@@ -3,7 +3,13 @@
 #include "document/sound_document.h"
 
 DeviceTransport::DeviceTransport(std::function<void(const std::string&)> tell)
-    : output_(backend_), playback_(output_, std::move(tell))
+    : DeviceTransport(alsa_, std::move(tell))
+{
+}
+
+DeviceTransport::DeviceTransport(AudioBackend& backend, std::function<void(const std::string&)> tell)
+    : output_(backend)
+    , playback_(output_, std::move(tell))
 {
 }
 

@@ -16,6 +16,8 @@
 class DeviceTransport final : public Transport, public EffectPreview {
 public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);
+    // Over another platform (tests' fake card).
+    DeviceTransport(AudioBackend& backend, std::function<void(const std::string&)> tell);
     ~DeviceTransport() override;
 
     void play(SoundDocument& document, int64_t from, int64_t to, PlayCommand command) override;
@@ -34,7 +36,7 @@ public:
     bool playing() const override;
 
 private:
-    AlsaBackend backend_;
+    AlsaBackend alsa_;
     mutable OutputDevice output_;
     PlaybackControl playback_;
     std::unique_ptr<SoundPlayWindow> window_;

@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include "app/user_dialogs.h"
+#include "controls/messages.h"
 #include "document/sound_document.h"
 
 #include "ui_crossfade.h"
@@ -15,6 +16,7 @@
 #include "ui_storage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QIntValidator>
@@ -249,13 +251,54 @@ float MixDialog::gain() const
     return decibels <= -200.0 ? 0.0f : static_cast<float>(std::pow(10.0, decibels * 0.05));
 }
 
-CrossfadeDialog::CrossfadeDialog(QWidget* parent)
+CrossfadeDialog::CrossfadeDialog(double clipboardSeconds, double selectionSeconds, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::CrossfadeDialog>())
+    , clipboardSeconds_(clipboardSeconds)
+    , selectionSeconds_(selectionSeconds)
 {
     ui->setupUi(this);
+    // Each item carries its curve number: the list's order is the reader's.
+    for (QComboBox* box : { ui->FadeOutCurve, ui->FadeInCurve }) {
+        box->addItem(QStringLiteral("Линейное"), 1);
+        box->addItem(QStringLiteral("Логарифмическое"), 2);
+        box->addItem(QStringLiteral("Нет"), 0);
+        box->setCurrentIndex(0);
+    }
 }
 CrossfadeDialog::~CrossfadeDialog() = default;
+
+double CrossfadeDialog::duration() const
+{
+    return ui->Duration->value();
+}
+int CrossfadeDialog::fadeOutCurve() const
+{
+    return ui->FadeOutCurve->currentData().toInt();
+}
+int CrossfadeDialog::fadeInCurve() const
+{
+    return ui->FadeInCurve->currentData().toInt();
+}
+bool CrossfadeDialog::atEnd() const
+{
+    return ui->AtEnd->isChecked();
+}
+
+void CrossfadeDialog::done(int result)
+{
+    if (result == Accepted) {
+        const char* refusal = duration() > clipboardSeconds_
+            ? "The clipboard sound is too short for this length of crossfade."
+            : duration() > selectionSeconds_ ? "The file's selection is too short for this length of crossfade."
+                                             : nullptr;
+        if (refusal) {
+            messageBoxesFor(this).warning(this, QString::fromUtf8(refusal));
+            return;
+        }
+    }
+    QDialog::done(result);
+}
 
 SetMarkerDialog::SetMarkerDialog(double start, double finish, double length, QWidget* parent)
     : QDialog(parent)

@@ -93,12 +93,26 @@ public:
     std::unique_ptr<Ui::MixDialog> ui;
 };
 
+// The crossfade's length and curves; OK refuses a length longer than the
+// clipboard's sound or the selection.
 class CrossfadeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CrossfadeDialog(QWidget* parent = nullptr);
+    CrossfadeDialog(double clipboardSeconds, double selectionSeconds, QWidget* parent = nullptr);
     ~CrossfadeDialog() override;
     std::unique_ptr<Ui::CrossfadeDialog> ui;
+
+    double duration() const;
+    // The curve numbers of the crossfade: 0 none, 1 linear, 2 logarithmic.
+    int fadeOutCurve() const;
+    int fadeInCurve() const;
+    bool atEnd() const;
+
+    void done(int result) override;
+
+private:
+    double clipboardSeconds_;
+    double selectionSeconds_;
 };
 
 class SetMarkerDialog : public QDialog {

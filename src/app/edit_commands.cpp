@@ -106,13 +106,20 @@ void MainWindow::editMute()
 }
 void MainWindow::editCrossfade()
 {
-    CrossfadeDialog form(this);
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    SoundDocument& document = sound->document();
+    const SoundDocument& clipboard = document.context().clipboard();
+    double clipboardSeconds = clipboard.rate() > 0 ? static_cast<double>(clipboard.length()) / clipboard.rate() : 0;
+    double selectionSeconds = static_cast<double>(document.selectionEnd - document.selectionStart) / document.rate();
+    CrossfadeDialog form(clipboardSeconds, selectionSeconds, this);
     if (form.exec() != QDialog::Accepted)
         return;
-    double duration = form.ui->Duration->value();
-    int out = form.ui->FadeOutCurve->currentIndex();
-    int in = form.ui->FadeInCurve->currentIndex();
-    bool atEnd = form.ui->AtEnd->isChecked();
+    double duration = form.duration();
+    int out = form.fadeOutCurve();
+    int in = form.fadeInCurve();
+    bool atEnd = form.atEnd();
     edit([=](SoundDocument& d) { d.crossfadeClipboard(duration, out, in, atEnd); });
 }
 void MainWindow::editInsertSilence()

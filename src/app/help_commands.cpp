@@ -12,7 +12,7 @@ constexpr const char* helpMissing = "The help pages could not be found.";
 
 void MainWindow::openHelpPage(const char* page)
 {
-    QString folder = helpFolder(QCoreApplication::applicationDirPath());
+    QString folder = helpFolder_ ? *helpFolder_ : helpFolder(QCoreApplication::applicationDirPath());
     if (folder.isEmpty()) {
         dialogs_->error(QString::fromLatin1(helpMissing));
         return;

@@ -14,11 +14,16 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CommandLine line = parseCommandLine(arguments);
+    if (line.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
 
     QApplication application(argc, argv);
     // Numbers in settings and files never follow the desktop's locale.

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/window_tiling.h"
 #include "effects/pages/effect_page.h"
 
 #include "app/command_icons.h"
@@ -13,6 +14,7 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
+#include "controls/time_text.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 #include "storage/store_factory.h"
@@ -65,16 +67,6 @@ const MenuEntry menus[] = {
 bool isCdTrack(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QStringLiteral("cda"), Qt::CaseInsensitive) == 0;
-}
-
-QString framesText(int64_t frames, int rate)
-{
-    double seconds = rate > 0 ? static_cast<double>(frames) / rate : 0.0;
-    int64_t whole = static_cast<int64_t>(seconds);
-    return QStringLiteral("%1:%2.%3")
-        .arg(whole / 60)
-        .arg(whole % 60, 2, 10, QLatin1Char('0'))
-        .arg(static_cast<int>((seconds - whole) * 1000), 3, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -221,8 +213,8 @@ void MainWindow::buildActions()
             carry(table[i].name, this, [this, location] { runEffectCommand(QString::fromUtf8(location)); });
     }
     carry("WindowCascade", mdi_, &QMdiArea::cascadeSubWindows);
-    carry("WindowTileHorizontal", mdi_, &QMdiArea::tileSubWindows);
-    carry("WindowTileVertical", mdi_, &QMdiArea::tileSubWindows);
+    carry("WindowTileHorizontal", this, [this] { tileInStrips(*mdi_, Qt::Horizontal); });
+    carry("WindowTileVertical", this, [this] { tileInStrips(*mdi_, Qt::Vertical); });
     carry("WindowArrangeAll", mdi_, &QMdiArea::tileSubWindows);
     carry("WindowMinimizeAll", this, [this] {
         for (QMdiSubWindow* window : mdi_->subWindowList())
@@ -349,7 +341,8 @@ QString MainWindow::positionText(int64_t frames, int rate) const
 {
     if (statusUnits_ == StatusFrames)
         return QString::number(frames);
-    return framesText(frames, rate);
+    // The form of the sound windows' rulers.
+    return QString::fromStdString(framesTimeText(frames, rate, context_.waveOptions.timeFormat));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

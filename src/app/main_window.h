@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     void runEffectCommand(const QString& location);
     // Shows a page of the program's help, or says that there is none.
     void openHelpPage(const char* page);
+    // Where the help pages are: beside the program or with its data unless
+    // set (tests point it at pages of their own).
+    void setHelpFolder(const QString& folder) { helpFolder_ = folder; }
     // The player the effect dialogs preview through (not owned).
     void setEffectPreview(EffectPreview* preview) { effectPreview_ = preview; }
     EffectDialogContext effectDialogContext() const { return { effectPreview_, options_.updateDefaultPreset }; }
@@ -233,6 +237,7 @@ private:
     RecentFiles recent_;
     int statusChannelWidth_ = 0;
     int statusLengthWidth_ = 0;
+    std::optional<QString> helpFolder_;
     int statusUnits_ = StatusTime;
     QMenu* statusMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;

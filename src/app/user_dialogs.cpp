@@ -1,6 +1,7 @@
 #include "app/user_dialogs.h"
 
-#include <QDesktopServices>
+#include "effects/pages/help_window.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -118,5 +119,10 @@ MessageBoxes::Answer DialogBoxes::question(QWidget*, const QString& text)
 
 bool UserDialogs::openHelp(const QUrl& page)
 {
-    return QDesktopServices::openUrl(page);
+    return HelpWindow::open(page, nullptr);
+}
+
+bool QtUserDialogs::openHelp(const QUrl& page)
+{
+    return HelpWindow::open(page, parent_);
 }

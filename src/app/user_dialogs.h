@@ -42,7 +42,8 @@ public:
     // cancelled. Without a dialog of its own this asks saveFileName for the
     // name and type and takes the type's proposed attributes.
     virtual QString saveFileAs(const QString& proposed, SaveAsChoice& choice);
-    // Shows a page of help in the desktop's browser; false when it cannot.
+    // Shows a page of help: the program's own pages in its help window, web
+    // pages in the desktop's browser; false when it cannot.
     virtual bool openHelp(const QUrl& page);
 
     void error(const QString& text) { message(Error, text, Oap::AnswerOk, Oap::AnswerOk); }
@@ -62,6 +63,7 @@ public:
     QString saveFileName(const QString& proposed, const QString& filter, QString& selectedFilter) override;
     QString folderName(const QString& folder) override;
     QString saveFileAs(const QString& proposed, SaveAsChoice& choice) override;
+    bool openHelp(const QUrl& page) override;
 
 private:
     QWidget* parent_;

@@ -21,6 +21,29 @@ std::string extensionWithoutDot(const std::string& path)
     return extension.empty() ? extension : extension.substr(1);
 }
 
+// Hands the first question of an open to the user and answers any later one
+// (a forced retry of the same file, a follow-up) with its default: one
+// open asks at most once.
+class AskOnce : public Oap::Asker {
+public:
+    explicit AskOnce(Oap::Asker* asker)
+        : asker_(asker)
+    {
+    }
+    int Ask(const char* message, int buttons, int defaultAnswer) override
+    {
+        if (!asker_ || asked_)
+            return defaultAnswer;
+        asked_ = true;
+        return asker_->Ask(message, buttons, defaultAnswer);
+    }
+    void Release() override { }
+
+private:
+    Oap::Asker* asker_;
+    bool asked_ = false;
+};
+
 } // namespace
 
 const std::vector<AudioModule>& builtinModules()
@@ -53,7 +76,9 @@ Oap::AudioFile* createForFormat(const std::vector<AudioModule>& modules, Oap::Fo
 Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules, const OpenRequest& request)
 {
     Referencer<Oap::AudioFile> file;
-    Oap::Asker* asker = request.quiet ? nullptr : request.asker;
+    Oap::Asker* given = request.quiet ? nullptr : request.asker;
+    AskOnce once(given);
+    Oap::Asker* asker = given ? &once : nullptr;
     try {
         for (const AudioModule& module : modules) {
             if (!module.enabled || !module.table || !module.table->create)
@@ -103,5 +128,7 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
     }
     if (code != 0)
         throw Oerr::Exception(code);
+    // Later questions (none while reading) go to the caller's asker itself.
+    file->Attach(request.cues, request.info, given);
     return file;
 }

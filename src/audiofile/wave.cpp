@@ -463,8 +463,11 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     if (got < 4 || !isId(header, "RIFF"))
         throw Oerr::Exception(Oerr::TypeNotSupported);
     int64_t riffSize = got >= 8 ? get32(header + 4) : 0;
+    // Damage is only asked about once the file is known to open, and in one
+    // question: the one about inconsistent data says the size is wrong too.
+    const char* question = nullptr;
     if (fileSize - 8 < riffSize) {
-        askOrCancel(askRiffSize);
+        question = askRiffSize;
         riffSize = std::max<int64_t>(0, fileSize - 8);
     }
     if (got < 12 || !isId(header + 8, "WAVE"))
@@ -473,7 +476,7 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     Walk walk;
     walkChunks(file, fileSize, riffSize, cues_, info_, walk);
     if (walk.error != 0 && walk.format && walk.haveData) {
-        askOrCancel(askInconsistent);
+        question = askInconsistent;
         walk.error = 0;
     }
     if (walk.error != 0)
@@ -517,7 +520,17 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     default:
         break;
     }
-    if (WaveRecord::isBasic(tag)) {
+    const bool basic = WaveRecord::isBasic(tag);
+    if (!basic && CompressedWaveCodec::predictPcmBytes(record, record.averageBytes()) == 0)
+        throw Oerr::Exception(Oerr::NoCodec);
+    // From here on the file opens: the one question, if any, may be asked.
+    // A compressed file without a sample count is asked about only when no
+    // damage was; its length then is estimated either way.
+    if (!question && !basic && !walk.haveFact && dataSize > 0)
+        question = askNoFact;
+    if (question)
+        askOrCancel(question);
+    if (basic) {
         // The data size fixes the length of plain formats; a "fact" count
         // cannot add frames the file does not hold.
         if (holds24In32(record))
@@ -526,21 +539,20 @@ void Wave::openFile(const std::string& path, Oap::Format*)
             decoder_ = plainDecoder(tag, bits, std::move(reader), channels);
         openFlags_ = Oap::AnyRate;
     } else {
-        if (CompressedWaveCodec::predictPcmBytes(record, record.averageBytes()) == 0)
-            throw Oerr::Exception(Oerr::NoCodec);
         openFlags_ = Oap::DecodeWhole | Oap::InexactLength;
         if (walk.haveFact)
             length = walk.factFrames;
-        else if (dataSize > 0) {
-            askOrCancel(askNoFact);
+        else if (dataSize > 0)
             length = CompressedWaveCodec::predictPcmBytes(record, dataSize) / (2 * channels);
-        }
         if (align >= 2 && record.averageBytes() >= 11) {
             double byLength = static_cast<double>(length) / static_cast<double>(rate);
             double bySize = static_cast<double>(dataSize) / record.averageBytes();
             if ((byLength > 1 || bySize > 1) && (byLength > 1.5 * bySize || bySize > 1.5 * byLength)) {
-                int answer
-                    = asker_ ? asker_->Ask(askLength, Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes) : Oap::AnswerYes;
+                // Asked only when nothing was: after a question about damage
+                // the length follows the file's size, the default answer.
+                int answer = asker_ && !question
+                    ? asker_->Ask(askLength, Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes)
+                    : Oap::AnswerYes;
                 if (answer == Oap::AnswerYes)
                     length = std::max<int64_t>(0, static_cast<int64_t>(static_cast<double>(rate) * (bySize - 0.1)));
             }

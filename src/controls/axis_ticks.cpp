@@ -128,3 +128,30 @@ double axisPixel(double value, double minimum, double maximum, int offset, int l
         return offset;
     return offset + (value - minimum) * length / (maximum - minimum);
 }
+
+std::vector<int> placeAxisLabels(const std::vector<AxisLabel>& labels, int length, int gap)
+{
+    std::vector<int> placed(labels.size(), -1);
+    if (labels.empty())
+        return placed;
+    std::vector<size_t> order;
+    order.push_back(0);
+    if (labels.size() > 1)
+        order.push_back(labels.size() - 1);
+    for (size_t i = 1; i + 1 < labels.size(); ++i)
+        order.push_back(i);
+    for (size_t i : order) {
+        const AxisLabel& label = labels[i];
+        if (label.width > length)
+            continue;
+        int left = std::clamp(label.centre - label.width / 2, 0, length - label.width);
+        int right = left + label.width; // one past the last pixel
+        bool clear = true;
+        for (size_t j = 0; j < labels.size() && clear; ++j)
+            if (placed[j] >= 0)
+                clear = right + gap <= placed[j] || placed[j] + labels[j].width + gap <= left;
+        if (clear)
+            placed[i] = left;
+    }
+    return placed;
+}

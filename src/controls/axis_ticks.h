@@ -31,3 +31,14 @@ std::vector<AxisTick> axisTicks(double minimum, double maximum, const AxisStep& 
 
 // Pixel of value along an axis of length pixels starting at offset.
 double axisPixel(double value, double minimum, double maximum, int offset, int length);
+
+// Where the labels of an axis go along its length pixels: each is centred
+// on its tick (centre) but kept inside the axis, and one that would come
+// closer than gap pixels to a label already placed is left out. The labels
+// at the two ends are placed first, so that the axis shows where it starts
+// and ends. The answer is each label's first pixel, or -1 when left out.
+struct AxisLabel {
+    int centre;
+    int width;
+};
+std::vector<int> placeAxisLabels(const std::vector<AxisLabel>& labels, int length, int gap);

@@ -63,6 +63,17 @@ std::string timeText(double seconds, int decimals, TimeTextType form)
     return text;
 }
 
+std::string framesTimeText(int64_t frames, int rate, TimeTextType form)
+{
+    if (rate <= 0)
+        return timeText(0, -3, form);
+    // Digits until a unit of the last one is no longer than a frame.
+    int digits = 3;
+    for (long long units = 1000; units < rate && digits < 5; units *= 10)
+        ++digits;
+    return timeText(static_cast<double>(frames) / rate, -digits, form == tttAutoTrim ? tttAuto : form);
+}
+
 TimeParse parseTime(std::string_view text, bool firstWordOnly)
 {
     if (firstWordOnly) {

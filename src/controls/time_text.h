@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,11 @@ enum TimeTextType { tttAuto = 0, tttFull = 1, tttMinutes = 2, tttSeconds = 3, tt
 // second; decimals > 0 writes the fraction as a count of 1/decimals parts
 // ("2.38/75" for compact-disc frames); 0 writes no fraction.
 std::string timeText(double seconds, int decimals, TimeTextType form = tttAuto);
+
+// The time of a count of frames at rate, in the same forms, with as many
+// digits of the second (3 to 5) as tell one frame apart: a sound of a few
+// frames never reads as none.
+std::string framesTimeText(int64_t frames, int rate, TimeTextType form = tttAuto);
 
 // A parsed time: seconds, or the message that explains why the text is not
 // a time (the message follows the field's name in the error box).

@@ -6,11 +6,41 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 
 namespace {
+
+// What went wrong in the last open on this thread. ALSA tells its reasons
+// (an unknown PCM, a sound server that is not running) only through its
+// error handler, which would print them to the standard error.
+thread_local AudioBackend::OpenFailure lastFailure;
+
+void keepAlsaMessage(const char*, int, const char*, int, const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    lastFailure.reason = text;
+}
+
+// Opens a PCM, keeping ALSA's own words when it cannot.
+int openPcmHandle(snd_pcm_t** pcm, const std::string& name, snd_pcm_stream_t stream, int mode)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { snd_lib_error_set_handler(keepAlsaMessage); });
+    lastFailure = { name, {} };
+    int code = snd_pcm_open(pcm, name.c_str(), stream, mode);
+    if (code < 0 && lastFailure.reason.empty())
+        lastFailure.reason = snd_strerror(code);
+    return code;
+}
 
 // Stream threads run ahead of everything else where the system allows it.
 void raisePriority(std::thread& thread)
@@ -34,7 +64,7 @@ snd_pcm_format_t pcmFormat(int32_t bits)
 snd_pcm_t* openPcm(const std::string& id, snd_pcm_stream_t stream, const DeviceFormat& format, double bufferSeconds)
 {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, pcmName(id).c_str(), stream, 0) < 0)
+    if (openPcmHandle(&pcm, pcmName(id), stream, 0) < 0)
         return nullptr;
     auto latency = static_cast<unsigned>(bufferSeconds * 1e6);
     if (snd_pcm_set_params(pcm, pcmFormat(format.bits), SND_PCM_ACCESS_RW_INTERLEAVED, 2,
@@ -422,7 +452,7 @@ OutputCaps AlsaBackend::outputCaps(const std::string& id)
 {
     OutputCaps caps;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, pcmName(id).c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (openPcmHandle(&pcm, pcmName(id), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return caps;
     snd_pcm_hw_params_t* params;
     snd_pcm_hw_params_alloca(&params);
@@ -438,7 +468,7 @@ CaptureCaps AlsaBackend::captureCaps(const std::string& id)
 {
     CaptureCaps caps;
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, pcmName(id).c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+    if (openPcmHandle(&pcm, pcmName(id), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
         return caps;
     caps.opened = true;
     snd_pcm_hw_params_t* params;
@@ -460,12 +490,16 @@ CaptureCaps AlsaBackend::captureCaps(const std::string& id)
 bool AlsaBackend::probe(const std::string& id, bool capture)
 {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(
-            &pcm, pcmName(id).c_str(), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK)
+    if (openPcmHandle(&pcm, pcmName(id), capture ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK)
         < 0)
         return false;
     snd_pcm_close(pcm);
     return true;
+}
+
+AudioBackend::OpenFailure AlsaBackend::lastOpenFailure()
+{
+    return lastFailure;
 }
 
 std::unique_ptr<OutputBuffer> AlsaBackend::openOutput(

@@ -15,6 +15,7 @@ public:
     OutputCaps outputCaps(const std::string& id) override;
     CaptureCaps captureCaps(const std::string& id) override;
     bool probe(const std::string& id, bool capture) override;
+    OpenFailure lastOpenFailure() override;
     std::unique_ptr<OutputBuffer> openOutput(
         const std::string& id, const DeviceFormat& format, uint32_t bufferBytes, double aheadSeconds) override;
     std::unique_ptr<CaptureBuffer> openCapture(

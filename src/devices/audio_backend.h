@@ -94,6 +94,13 @@ public:
     virtual CaptureCaps captureCaps(const std::string& id) = 0;
     // True when the device can be opened at all.
     virtual bool probe(const std::string& id, bool capture) = 0;
+    // After a probe or open on this thread failed: the device's name as the
+    // platform knows it, and the platform's reason, for the user.
+    struct OpenFailure {
+        std::string device;
+        std::string reason;
+    };
+    virtual OpenFailure lastOpenFailure() { return {}; }
     // A looping buffer of bufferBytes in format; aheadSeconds is how much the
     // engine keeps queued, so that the platform queues less than that of it.
     // None when the device refuses.

@@ -112,6 +112,7 @@ void OutputDevice::openDevice()
     if (state_ != Closed)
         closeDevice();
     opened_ = backend.probe(backendId(deviceId), false);
+    openFailure_ = opened_ ? AudioBackend::OpenFailure {} : backend.lastOpenFailure();
     if (opened_)
         state_ = Open;
     else
@@ -141,6 +142,12 @@ void OutputDevice::releaseBuffer()
     buffer_.reset();
 }
 
+AudioBackend::OpenFailure OutputDevice::openFailure()
+{
+    std::lock_guard held(lock);
+    return openFailure_;
+}
+
 uint64_t OutputDevice::platformUnderruns()
 {
     std::lock_guard held(lock);
@@ -167,8 +174,12 @@ bool OutputDevice::createBuffers()
     targetMilliseconds = std::max(targetMilliseconds, minimum);
     targetBytes = static_cast<uint32_t>(blockAlign * (targetMilliseconds * perSecond / (blockAlign * 1000)));
     buffer_ = backend.openOutput(backendId(deviceId), format, bufferBytes, targetMilliseconds / 1000.0);
-    if (!buffer_)
+    if (!buffer_) {
+        // Only a device that did not open has a reason; a refused format
+        // has none.
+        openFailure_ = backend.lastOpenFailure();
         return false;
+    }
     growRing(static_cast<uint32_t>(bufferBytes * 8 / blockAlign + recentBytes));
     return true;
 }

@@ -36,6 +36,9 @@ public:
     // ran past everything queued) and those the platform reported.
     uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     uint64_t platformUnderruns();
+    // Why the platform refused the device at the last start, when it did:
+    // empty when the device opened.
+    AudioBackend::OpenFailure openFailure();
 
 protected:
     double playPosition() override;
@@ -60,6 +63,7 @@ private:
     void giveSettings();
 
     bool opened_ = false; // the platform device is reachable
+    AudioBackend::OpenFailure openFailure_;
     std::unique_ptr<OutputBuffer> buffer_;
     uint32_t writeCursor = 0;
     int32_t speed = 1000;

@@ -146,7 +146,12 @@ bool PlaybackControl::startTrain(std::shared_ptr<OutputTrain> train, int32_t tra
 {
     output_.setMode(transportMode);
     if (!output_.start(std::move(train))) {
-        tell_(cannotStartMessage);
+        AudioBackend::OpenFailure failure = output_.openFailure();
+        if (failure.reason.empty())
+            tell_(cannotStartMessage);
+        else
+            tell_(noDeviceMessage + ("\"" + failure.device + "\"")
+                + (failure.reason.empty() ? "" : " (" + failure.reason + ")") + ".");
         return false;
     }
     playing_ = window;

@@ -26,6 +26,9 @@ public:
     static constexpr const char* cannotStartMessage
         = "Cannot start playback.  Either the sound driver does not support\nthe current quality setting or "
           "sampling rate of the file or an error\noccurred in a plug-in.";
+    // When the device itself cannot be opened: its name and the platform's
+    // reason follow.
+    static constexpr const char* noDeviceMessage = "Cannot start playback.  No output device could be opened: ";
     static constexpr const char* playWhileRecordingMessage = "Воспроизведение при записи невозможно.";
 
     // What the recording engine tells: idle, monitoring only, or recording

@@ -137,6 +137,11 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
 {
     SoundDocument& board = context_.clipboard();
     int64_t frames = static_cast<int64_t>(duration * rate() + 0.5);
+    int64_t skipped = static_cast<int64_t>(duration * board.rate() + 0.5);
+    // The fade replaces frames of the selection and of the clipboard alike:
+    // longer than either, it would drop or repeat audio.
+    if (frames <= 0 || frames > selectionEnd - selectionStart || skipped > board.length())
+        return false;
     RegionRef store = createStorage(frames, channels(), storageKind(), false);
     TrainCrossfade train(*this, board, frames, duration, fadeOutCurve, fadeInCurve, atEnd);
     train.setProgress(makeProgress("Crossfade", 0, duration));
@@ -149,26 +154,26 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
     stopUsers();
     SoundDocument rest(board);
     rest.cues.clear();
-    int64_t skipped = static_cast<int64_t>(duration * board.rate() + 0.5);
+    // Where the clipboard's sound begins once it is in.
+    const int64_t placed = atEnd ? selectionEnd - frames : selectionStart;
     bool pasted;
     if (atEnd) {
-        VirtualStorage::replaceRange(store.get(), selectionEnd - frames, selectionEnd);
+        VirtualStorage::replaceRange(store.get(), placed, placed + frames);
         rest.setSelection(std::min(skipped, rest.length()), rest.length());
         rest.trimToSelection(false);
-        pasted = pasteAt(selectionEnd, rest, false);
-        selectionStart -= frames;
+        pasted = pasteAt(placed + frames, rest, false);
     } else {
-        VirtualStorage::replaceRange(store.get(), 0, frames);
+        VirtualStorage::replaceRange(store.get(), placed, placed + frames);
         rest.setSelection(0, std::max<int64_t>(rest.length() - skipped, 0));
         rest.trimToSelection(false);
-        pasted = pasteAt(0, rest, false);
-        selectionStart = 0;
+        pasted = pasteAt(placed, rest, false);
     }
     if (!pasted && rest.length() > 0) {
         restore(before);
         return false;
     }
-    selectionEnd = selectionStart + framesOf(board);
+    selectionStart = placed;
+    selectionEnd = placed + framesOf(board);
     if (!singleChannelSelected())
         for (int i = 0; i < board.cues.count; ++i) {
             Oap::CuePoint cue = *board.cues.Get(i);

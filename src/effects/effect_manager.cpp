@@ -147,7 +147,8 @@ std::optional<std::string> applyTrain(SoundDocument& document, Train& train, con
 {
     train.reset();
     double rate = document.rate();
-    if (!document.applyEffect(undoName.c_str(), train, document.selectionStart / rate, document.selectionEnd / rate))
+    if (!document.applyEffect(undoName.c_str(), train, document.selectionStart / rate, document.selectionEnd / rate)
+        && document.lastError() != Oerr::Cancelled) // the user's own cancel needs no message
         return std::string(Oerr::message(document.lastError()));
     return std::nullopt;
 }

@@ -186,8 +186,8 @@ TrainCrossfade::TrainCrossfade(VirtualSound& target, VirtualSound& source, int64
     // The target's frames that the crossfade replaces: the last ones of its
     // selection at the end, its first ones at the start.
     auto targetFrames = static_cast<int64_t>(target.rate() * duration + 0.5);
-    int64_t start = atEnd ? std::max<int64_t>(0, target.selectionEnd - targetFrames) : 0;
-    int64_t end = atEnd ? target.selectionEnd : std::min(targetFrames, target.length());
+    int64_t start = atEnd ? std::max<int64_t>(0, target.selectionEnd - targetFrames) : target.selectionStart;
+    int64_t end = atEnd ? target.selectionEnd : std::min(target.selectionStart + targetFrames, target.length());
     appendOwn(withSecondInput<TransformCrossfade>(
         new TransformReader(target, start, end), atEnd, fadeOutCurve, fadeInCurve));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class WaveDisplay;
 
@@ -9,6 +13,13 @@ class AxisBox : public QWidget {
     Q_OBJECT
 public:
     AxisBox(WaveDisplay& form, bool wholeSound, int pixelSize, QWidget* parent);
+
+    struct Label {
+        QRect rect;
+        QString text;
+    };
+    // The labels drawn, in the box's pixels: none touches another.
+    std::vector<Label> labels() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -14,6 +14,13 @@ void SoundView::followLength()
         viewStart = viewEnd = 0;
         return;
     }
+    // A view of nothing has no span to keep: the sound that grew from
+    // nothing is shown whole.
+    if (viewLength() <= 0) {
+        viewStart = 0;
+        viewEnd = length;
+        return;
+    }
     int64_t span = std::max<int64_t>(1, std::min(viewLength(), length));
     int64_t start = std::clamp(viewStart, int64_t { 0 }, length - span);
     viewStart = start;
@@ -141,11 +148,20 @@ bool SoundView::overviewZoom(bool zoomIn, int64_t frame)
     return showRange(frame - newSpan / 2, frame - newSpan / 2 + newSpan);
 }
 
+int SoundView::thumbPage() const
+{
+    if (length() <= 0)
+        return scrollRange;
+    auto page = std::llround(static_cast<double>(viewLength()) / static_cast<double>(length()) * scrollRange);
+    return static_cast<int>(std::clamp<long long>(page, 1, scrollRange));
+}
+
 int SoundView::thumbPosition() const
 {
     if (length() <= 0)
         return 0;
-    return static_cast<int>(static_cast<double>(viewStart) / static_cast<double>(length()) * scrollRange);
+    auto position = static_cast<int>(static_cast<double>(viewStart) / static_cast<double>(length()) * scrollRange);
+    return std::min(position, scrollRange - thumbPage());
 }
 
 int64_t SoundView::frameAtThumb(int position) const

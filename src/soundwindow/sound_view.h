@@ -56,8 +56,11 @@ public:
     // Over the overview: the same new length, centred on frame.
     bool overviewZoom(bool zoomIn, int64_t frame);
 
-    // The horizontal scroll bar, 0 to 16384.
+    // The horizontal scroll bar: the whole sound is 16384 steps, of which
+    // the handle (the page) covers the visible part; the handle's positions
+    // are 0 to 16384 less the page.
     static constexpr int scrollRange = 16384;
+    int thumbPage() const;
     int thumbPosition() const;
     int64_t frameAtThumb(int position) const;
 

@@ -418,6 +418,11 @@ void SoundWindow::scrollBarsChanged()
     if (settingBars_)
         return;
     settingBars_ = true;
+    // The handle's length shows how much of the sound is in view.
+    int page = view_.thumbPage();
+    hBar->setRange(0, SoundView::scrollRange - page);
+    hBar->setPageStep(page);
+    hBar->setSingleStep(std::max(1, page / 10));
     hBar->setValue(view_.thumbPosition());
     vBar->setValue(amplitude_.thumbPosition());
     settingBars_ = false;

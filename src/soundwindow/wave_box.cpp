@@ -145,6 +145,10 @@ void WaveBox::columnsReady(int32_t first, int32_t last)
     }
     drawColumns(first, last);
     update(QRect(first - 1, 0, last - first + 3, height()));
+    // Labels met by these columns were drawn whole, past them too.
+    for (const GridLine& line : amplitudeGrid())
+        if (!line.label.isNull() && line.label.left() <= last && line.label.right() >= first)
+            update(line.label);
 }
 
 void WaveBox::columnStrip(int x, int widthPixels)
@@ -178,6 +182,7 @@ void WaveBox::drawColumns(int x0, int x1)
     }
     drawBackground(painter, x0, x1);
     drawWave(painter, x0, x1);
+    drawGridLabels(painter, x0, x1);
 }
 
 void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
@@ -217,13 +222,23 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
                     painter.drawLine(x, channelRect_[channel].top(), x, channelRect_[channel].bottom());
         }
 
-    AmplitudeGrid grid = drawsAmplitudeGrid() ? form_.options().amplitudeGrid : AmplitudeGrid::None;
-    if (grid == AmplitudeGrid::None)
-        return;
+    for (const GridLine& line : amplitudeGrid()) {
+        painter.setPen(colour(ColourGrid));
+        painter.drawLine(x0, line.row, x1, line.row);
+    }
+}
+
+std::vector<WaveBox::GridLine> WaveBox::amplitudeGrid() const
+{
+    std::vector<GridLine> grid;
+    AmplitudeGrid kind = drawsAmplitudeGrid() ? form_.options().amplitudeGrid : AmplitudeGrid::None;
+    if (kind == AmplitudeGrid::None)
+        return grid;
+    const QFontMetrics metrics = fontMetrics();
     for (int channel = 0; channel < channelAreas_; ++channel) {
         AmplitudeMapping rowMap = rows(channel);
         std::vector<std::pair<float, QString>> lines;
-        if (grid == AmplitudeGrid::Decibels) {
+        if (kind == AmplitudeGrid::Decibels) {
             for (int decibels : { -3, -6, -12, -18, -24, -36, -48 }) {
                 float gain = static_cast<float>(std::pow(10.0, decibels / 20.0));
                 QString label = QString::number(decibels);
@@ -232,40 +247,60 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
             }
         } else {
             // The grid's unit: −1..1, 16-bit or 8-bit integers, as files store them.
-            auto toUnit = [grid](double a) {
-                return grid == AmplitudeGrid::Bits16 ? a * SampleScale::signed16
-                    : grid == AmplitudeGrid::Bits8   ? (a + 1) * SampleScale::unsigned8
+            auto toUnit = [kind](double a) {
+                return kind == AmplitudeGrid::Bits16 ? a * SampleScale::signed16
+                    : kind == AmplitudeGrid::Bits8   ? (a + 1) * SampleScale::unsigned8
                                                      : a;
             };
-            auto fromUnit = [grid](double v) {
-                return grid == AmplitudeGrid::Bits16 ? v / SampleScale::signed16
-                    : grid == AmplitudeGrid::Bits8   ? v / SampleScale::unsigned8 - 1
+            auto fromUnit = [kind](double v) {
+                return kind == AmplitudeGrid::Bits16 ? v / SampleScale::signed16
+                    : kind == AmplitudeGrid::Bits8   ? v / SampleScale::unsigned8 - 1
                                                      : v;
             };
             double low = toUnit(rowMap.low), high = toUnit(rowMap.high);
             AxisStep amplitudeStep;
             // Labels are stacked: a label needs about a line of text, which
             // half the line height per character gives.
-            double lineWidth = fontMetrics().height() / 2.0;
+            double lineWidth = metrics.height() / 2.0;
             if (numericAxisStep(low, high, std::max(1, rowMap.height), lineWidth, false, amplitudeStep))
                 for (const AxisTick& tick : axisTicks(low, high, amplitudeStep, false))
                     if (tick.major)
                         lines.emplace_back(
                             static_cast<float>(fromUnit(tick.value)), QString::fromStdString(tick.label));
         }
+        const QRect& area = channelRect_[channel];
+        std::vector<QRect> taken;
         for (const auto& [amplitude, label] : lines) {
             if (amplitude < rowMap.low || amplitude > rowMap.high)
                 continue;
-            int y = rowMap.amplitudeToRow(amplitude);
-            painter.setPen(colour(ColourGrid));
-            painter.drawLine(x0, y, x1, y);
-            if (x0 <= 30) {
-                painter.setPen(colour(ColourGridValues));
-                // Below the line where the label would leave its area.
-                int baseline = y - 1 - fontMetrics().ascent() < rowMap.top ? y + fontMetrics().ascent() : y - 1;
-                painter.drawText(QPoint(2, baseline), label);
+            GridLine line { rowMap.amplitudeToRow(amplitude), {}, label };
+            // Above its line, or below where it would leave the channel's area.
+            int top = line.row - metrics.height();
+            if (top < area.top())
+                top = line.row + 1;
+            QRect box(labelLeft, top, metrics.horizontalAdvance(label) + 2, metrics.height());
+            bool clear = area.contains(box);
+            for (const QRect& other : taken)
+                clear = clear && !box.adjusted(0, -1, 0, 1).intersects(other);
+            if (clear) {
+                line.label = box;
+                taken.push_back(box);
             }
+            grid.push_back(line);
         }
+    }
+    return grid;
+}
+
+void WaveBox::drawGridLabels(QPainter& painter, int x0, int x1)
+{
+    for (const GridLine& line : amplitudeGrid()) {
+        if (line.label.isNull() || line.label.right() < x0 || line.label.left() > x1)
+            continue;
+        // Over the wave, on the background: the wave never hides a label.
+        painter.fillRect(line.label, colour(ColourBackground));
+        painter.setPen(colour(ColourGridValues));
+        painter.drawText(line.label.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, line.text);
     }
 }
 

@@ -4,8 +4,12 @@
 #include "soundwindow/peak_scanner.h"
 
 #include <QImage>
+#include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 class WaveDisplay;
 class WaveBox;
@@ -63,10 +67,23 @@ public:
 
     void columnsReady(int32_t first, int32_t last);
 
+    // A line of the amplitude grid at its row, with its label's place and
+    // text; a label that would touch another or leave its channel's area
+    // has no place (a null rectangle).
+    struct GridLine {
+        int row;
+        QRect label;
+        QString text;
+    };
+    std::vector<GridLine> amplitudeGrid() const;
+    static constexpr int labelLeft = 2;
+
 protected:
     virtual void drawBackground(QPainter& painter, int x0, int x1);
     virtual void drawWave(QPainter& painter, int x0, int x1);
     virtual void drawExtras(QPainter& painter);
+    // The grid's labels whose place meets columns x0 to x1, drawn whole.
+    void drawGridLabels(QPainter& painter, int x0, int x1);
     // The overview is too low for an amplitude grid.
     virtual bool drawsAmplitudeGrid() const { return true; }
 

@@ -58,6 +58,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Switches,
         SwitchCase { "doubleDashIsNotASwitch", { "--play" }, 0, { "--play" } }),
     [](const auto& info) { return info.param.name; });
 
+TEST(Switches, HelpIsAskedByItsTwoSpellingsOnly)
+{
+    struct Row {
+        Args arguments;
+        bool help;
+    } rows[] = { { { "--help" }, true }, { { "a.wav", "-h" }, true }, { { "-help" }, false }, { { "--HELP" }, false },
+        { { "-play" }, false } };
+    for (const Row& row : rows)
+        EXPECT_EQ(parseCommandLine(row.arguments).help, row.help) << row.arguments.front();
+}
+
 TEST(PendingRequests, FollowTheSwitches)
 {
     EXPECT_EQ(pendingRequests(SwitchPlay | SwitchClose), PendingPlay | PendingClose);

@@ -116,4 +116,27 @@ TEST_F(EditorProgram, SameWithoutARunningEditorStartsOneOfItsOwn)
     EXPECT_EQ(recent.readText("0", ""), a);
 }
 
+// --help prints the switches and ends at once: even with no display to
+// start the editor on, it succeeds, and it opens nothing it is given.
+TEST_F(EditorProgram, HelpPrintsTheSwitchesAndStartsNothing)
+{
+    for (const char* flag : { "--help", "-h" }) {
+        SCOPED_TRACE(flag);
+        QProcessEnvironment bare = environment;
+        for (const char* name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" })
+            bare.remove(QString::fromLatin1(name));
+        QProcess editor;
+        editor.setProcessEnvironment(bare);
+        editor.start(OSTREVAN_EDITOR, { QString::fromLatin1(flag), QStringLiteral("/nonexistent/x.wav") });
+        ASSERT_TRUE(editor.waitForStarted(-1));
+        ASSERT_EQ(finish(editor), 0) << editor.readAllStandardError().toStdString();
+        QString usage = QString::fromUtf8(editor.readAllStandardOutput());
+        EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: ostrevan"))) << usage.toStdString();
+        for (const char* name : { "nosplash", "install", "config", "same", "play", "record", "new", "close" })
+            EXPECT_TRUE(usage.contains(QStringLiteral("-") + QString::fromLatin1(name) + QLatin1Char(' '))) << name;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.path()) + QStringLiteral("/Ostrevan")))
+            << "no settings were written";
+    }
+}
+
 } // namespace

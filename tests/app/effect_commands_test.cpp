@@ -1,13 +1,14 @@
 #include "app/main_window.h"
+#include "app/progress_dialog.h"
 #include "app/sound_child.h"
 #include "config/config_store.h"
+#include "controls/value_frames.h"
 #include "document/sound_document.h"
+#include "effects/pages/effect_page.h"
 #include "effects/pages/effect_settings_dialog.h"
 #include "effects/pages/level_pages.h"
-#include "effects/pages/effect_page.h"
-#include "controls/value_frames.h"
-#include "support/ramp_document.h"
 #include "support/own_settings.h"
+#include "support/ramp_document.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -120,3 +121,32 @@ TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
     EXPECT_FALSE(form->action("ToolEffectChainEditor")->isEnabled());
 }
 
+namespace {
+
+// The progress window with the user pressing Cancel as soon as it shows.
+class CancelledAtOnce : public WindowProgress {
+public:
+    using WindowProgress::WindowProgress;
+    void begin() override
+    {
+        WindowProgress::begin();
+        if (form())
+            form()->buttonCancelClick();
+    }
+};
+
+} // namespace
+
+// A cancel the user asked for is no error: no box, the sound as it was, and
+// no undo step.
+TEST_F(EffectCommands, CancellingTheProgressWindowSaysNothing)
+{
+    context.documents.progressFactory = [this] { return new CancelledAtOnce(form.get()); };
+    for (const char* action : { "EffectReverse", "EffectInvert" }) {
+        std::vector<float> before = samplesOf(document());
+        form->action(action)->trigger();
+        EXPECT_EQ(samplesOf(document()), before) << action;
+        EXPECT_EQ(document().undoName(), nullptr) << action;
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().toStdString();
+}

@@ -1,7 +1,9 @@
+#include "app/device_transport.h"
 #include "app/command_icons.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
+#include "effects/pages/help_window.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_box.h"
 #include "soundwindow/wave_options.h"
@@ -13,10 +15,13 @@
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "storage/temporary_files.h"
+#include "support/fake_backend.h"
+#include "support/stores.h"
 #include "support/temporary_folder.h"
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "ui_crossfade.h"
 #include "ui_information.h"
 #include "ui_insert_silence.h"
 #include "ui_mix.h"
@@ -40,6 +45,8 @@
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -51,12 +58,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -662,6 +669,277 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewCommands,
             8000, 16000 }),
     [](const auto& info) { return info.param.name; });
 
+// A mono sound at 8000 Hz holding one level throughout.
+std::unique_ptr<SoundDocument> levelSound(DocumentContext& documents, int64_t frames, float level)
+{
+    auto document = std::make_unique<SoundDocument>(documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(Frames { 1, std::vector<float>(static_cast<size_t>(frames), level) });
+    document->insertRegion(store.get(), 0);
+    return document;
+}
+
+// The curves as named in the dialog reach the crossfade as their own rules:
+// halfway through the fade, 0.25 fading out and 0.5 fading in weigh half
+// each when linear, 0.1402 and 0.1402 (by (10^0.5 - 1) / 9) when
+// logarithmic, and add up when there is no curve.
+TEST_F(MainFormTest, CrossfadeCurvesAreTheOnesNamedInTheDialog)
+{
+    struct Case {
+        const char* fadeOut;
+        const char* fadeIn;
+        float middle;
+    };
+    const double logHalf = (std::sqrt(10.0) - 1.0) / 9.0;
+    const Case table[] = {
+        { "Линейное", "Линейное", 0.375f },
+        { "Логарифмическое", "Логарифмическое", static_cast<float>(0.75 * logHalf) },
+        { "Нет", "Нет", 0.75f },
+        { "Нет", "Линейное", 0.5f },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::string(c.fadeOut) + " / " + c.fadeIn);
+        auto form = makeForm();
+        SoundChild* clip = form->addSound(levelSound(context.documents, 4000, 0.25f));
+        clip->setSelection(0, 4000);
+        form->idle();
+        form->action("EditCopy")->trigger();
+        SoundChild* sound = form->addSound(levelSound(context.documents, 16000, 0.5f));
+        sound->setSelection(4000, 12000);
+        form->idle();
+        acceptNextDialog([&](QDialog& d) {
+            auto& dialog = static_cast<CrossfadeDialog&>(d);
+            dialog.ui->Duration->setValue(0.25);
+            dialog.ui->FadeOutCurve->setCurrentText(QString::fromUtf8(c.fadeOut));
+            dialog.ui->FadeInCurve->setCurrentText(QString::fromUtf8(c.fadeIn));
+            dialog.ui->AtEnd->setChecked(false);
+        });
+        form->action("EditCrossfade")->trigger();
+        SoundDocument& document = sound->document();
+        ASSERT_EQ(document.length(), 16000 + 4000 - 2000);
+        float middle = 0;
+        SoundDocument::Reader(document).read(&middle, 4000 + 2000 + 1000, 1);
+        EXPECT_NEAR(middle, c.middle, 1e-6);
+        EXPECT_EQ(document.selectionStart, 4000);
+        EXPECT_EQ(document.selectionEnd, 8000);
+        closeAll(*form);
+    }
+}
+
+// OK refuses a crossfade longer than the clipboard's sound or the selection,
+// saying which, and the dialog stays open.
+TEST_F(MainFormTest, CrossfadeDialogRefusesALengthItCannotFade)
+{
+    auto form = makeForm();
+    SoundChild* clip = form->addSound(levelSound(context.documents, 4000, 0.25f));
+    clip->setSelection(0, 4000);
+    form->idle();
+    form->action("EditCopy")->trigger();
+    SoundChild* sound = form->addSound(levelSound(context.documents, 16000, 0.5f));
+    sound->setSelection(4000, 6000);
+    form->idle();
+    bool stayedOpen = true;
+    acceptNextDialog([&](QDialog& d) {
+        auto& dialog = static_cast<CrossfadeDialog&>(d);
+        dialog.ui->Duration->setValue(0.6);
+        dialog.accept();
+        stayedOpen = stayedOpen && dialog.isVisible();
+        dialog.ui->Duration->setValue(0.3);
+        dialog.accept();
+        stayedOpen = stayedOpen && dialog.isVisible();
+        dialog.ui->Duration->setValue(0.25);
+    });
+    form->action("EditCrossfade")->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs.shown,
+        (std::vector<QString> { QStringLiteral("The clipboard sound is too short for this length of crossfade."),
+            QStringLiteral("The file's selection is too short for this length of crossfade.") }));
+    EXPECT_EQ(sound->document().length(), 16000 + 4000 - 2000);
+    closeAll(*form);
+}
+
+// However an empty sound grows (a new sound of no length pasted into, an
+// empty file given silence, a sound cut whole and pasted back), its window
+// then shows the whole sound, and the ruler spans it.
+TEST_F(MainFormTest, AnEmptySoundThatGrowsIsShownWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<SoundChild*(MainWindow&)> make; // the empty sound's window
+        std::function<void(MainWindow&)> grow;
+        int64_t length;
+    };
+    auto paste = [](MainWindow& form) { form.action("EditPaste")->trigger(); };
+    const Case table[] = {
+        { "a new sound of no length, then paste",
+            [&](MainWindow& form) {
+                return form.addSound(std::make_unique<SoundDocument>(
+                    context.documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+            },
+            paste, 8000 },
+        { "an empty file, then one second of silence",
+            [&](MainWindow& form) {
+                std::string path = files.path() + "/empty.wav";
+                run("sox -n -r 8000 -c 1 -b 16 '" + path + "' trim 0 0");
+                EXPECT_TRUE(form.openFile(QString::fromStdString(path)));
+                return form.activeSound();
+            },
+            [](MainWindow& form) {
+                acceptNextDialog([](QDialog& d) { static_cast<InsertSilenceDialog&>(d).ui->Length->setValue(1.0); });
+                form.action("EditInsertSilence")->trigger();
+            },
+            8000 },
+        { "select all, cut, paste",
+            [&](MainWindow& form) {
+                SoundChild* sound = form.addSound(std::make_unique<SoundDocument>(
+                    context.documents, 2.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+                sound->resize(600, 300);
+                form.idle();
+                form.action("EditSelectAll")->trigger();
+                form.idle();
+                form.action("EditCut")->trigger();
+                return sound;
+            },
+            paste, 16000 },
+    };
+    if (!haveSox())
+        GTEST_SKIP() << "sox is not installed";
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        // What is pasted: one second.
+        SoundChild* clip = form->addSound(
+            std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        clip->setSelection(0, 8000);
+        form->idle();
+        form->action("EditCopy")->trigger();
+        SoundChild* sound = c.make(*form);
+        ASSERT_NE(sound, nullptr);
+        sound->resize(600, 300);
+        form->idle();
+        ASSERT_EQ(sound->document().length(), 0);
+        c.grow(*form);
+        form->idle();
+        ASSERT_EQ(sound->document().length(), c.length);
+        EXPECT_EQ(sound->viewStart(), 0);
+        EXPECT_EQ(sound->viewEnd(), c.length);
+        closeAll(*form);
+    }
+}
+
+// "Горизонтально" stacks the sound windows as full-width strips one above
+// another; "Вертикально" sets them side by side as full-height columns.
+TEST_F(MainFormTest, TilingHorizontallyAndVerticallyMakeStripsEachWay)
+{
+    struct Case {
+        const char* action;
+        bool stacked;
+    };
+    for (const Case& c : { Case { "WindowTileHorizontal", true }, Case { "WindowTileVertical", false } }) {
+        SCOPED_TRACE(c.action);
+        auto form = makeForm();
+        form->resize(900, 700);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        for (int i = 0; i < 3; ++i)
+            form->addSound(std::make_unique<SoundDocument>(
+                context.documents, 0.5, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        form->idle();
+        form->action(c.action)->trigger();
+        QRect area = form->area()->viewport()->rect();
+        QList<QMdiSubWindow*> windows = form->area()->subWindowList(QMdiArea::CreationOrder);
+        ASSERT_EQ(windows.size(), 3);
+        int edge = 0;
+        for (QMdiSubWindow* window : windows) {
+            QRect frame = window->geometry();
+            if (c.stacked) {
+                EXPECT_EQ(frame.x(), 0);
+                EXPECT_EQ(frame.width(), area.width());
+                EXPECT_EQ(frame.y(), edge);
+                EXPECT_NEAR(frame.height(), area.height() / 3, 1);
+                edge = frame.bottom() + 1;
+            } else {
+                EXPECT_EQ(frame.y(), 0);
+                EXPECT_EQ(frame.height(), area.height());
+                EXPECT_EQ(frame.x(), edge);
+                EXPECT_NEAR(frame.width(), area.width() / 3, 1);
+                edge = frame.right() + 1;
+            }
+        }
+        EXPECT_EQ(edge, c.stacked ? area.height() : area.width()) << "the strips fill the area";
+        closeAll(*form);
+    }
+}
+
+// A 16-bit WAVE file of 10 frames whose data chunk claims 400 and whose
+// RIFF size claims 5000 bytes more than there are.
+std::string damagedWave(const std::string& path, uint16_t channels)
+{
+    std::string bytes;
+    auto u16 = [&](uint32_t v) { bytes += static_cast<char>(v & 0xff), bytes += static_cast<char>(v >> 8 & 0xff); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
+    bytes += "RIFF";
+    u32(4 + 24 + 8 + 40 + 5000);
+    bytes += "WAVEfmt ";
+    u32(16);
+    u16(1), u16(channels), u32(8000), u32(32000), u16(4), u16(16);
+    bytes += "data";
+    u32(1600);
+    bytes += std::string(40, '\x01');
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Opening a damaged WAVE file asks at most one question, and none about a
+// file that cannot open at all: that one only says why.
+TEST_F(MainFormTest, ADamagedWaveAsksOnceOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        uint16_t channels;
+        std::vector<QString> shown;
+        bool opens;
+    };
+    const Case table[] = {
+        { "no channels", 0, { QStringLiteral("Файл испорчен или формат не поддерживается.") }, false },
+        { "stereo, cut short", 2,
+            { QStringLiteral("Файл содержит противоречивые данные, испорчен или усечен.\n\nВсе равно открыть?") },
+            true },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        dialogs.shown.clear();
+        std::string path = damagedWave(files.path() + "/damaged.wav", c.channels);
+        EXPECT_EQ(form->openFile(QString::fromStdString(path)), c.opens);
+        EXPECT_EQ(dialogs.shown, c.shown);
+        EXPECT_EQ(form->sounds().size(), c.opens ? 1u : 0u);
+        closeAll(*form);
+    }
+}
+
+// With no output device to be had, play names the device and the
+// platform's reason instead of blaming the sound's quality or a plug-in.
+TEST_F(MainFormTest, PlayWithoutAnOutputDeviceNamesIt)
+{
+    FakeBackend card;
+    card.setRefuseOpen(true);
+    std::vector<std::string> told;
+    DeviceTransport devices(card, [&](const std::string& message) { told.push_back(message); });
+    context.setTransport(&devices);
+    auto form = makeForm();
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    form->idle();
+    auto* playFromHere = sound->findChild<QAction*>(QStringLiteral("Playfromhere"));
+    ASSERT_NE(playFromHere, nullptr);
+    playFromHere->trigger();
+    EXPECT_EQ(told,
+        std::vector<std::string> {
+            "Cannot start playback.  No output device could be opened: \"fake card\" (refused by the test)." });
+    closeAll(*form);
+    context.setTransport(nullptr);
+}
+
 TEST_F(MainFormTest, AmplitudeZoomHalvesAndRestores)
 {
     auto form = makeForm();
@@ -1149,7 +1427,7 @@ TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKep
             std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
         sound->setSelection(100, 200);
         form->idle();
-        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("0:01.000"));
+        EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("1.0000"));
         auto* top = form->findChild<QStatusBar*>(QStringLiteral("StatusTop"));
         auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuStatusTop"));
         ASSERT_NE(top, nullptr);
@@ -1175,6 +1453,38 @@ TEST_F(MainFormTest, ClickingStatusTopOffersTheUnitsOfItsPanelsAndTheChoiceIsKep
     form->idle();
     EXPECT_EQ(panelText(*form, "PanelLength"), QStringLiteral("4000"));
     closeAll(*form);
+}
+
+// In time units the length and the selection read in the rulers' form, and
+// a sound of a few frames does not read as none.
+TEST_F(MainFormTest, StatusLengthsReadAsTheRulersReadAndTellShortFromNone)
+{
+    struct Case {
+        const char* name;
+        int64_t frames;
+        int rate;
+        const char* length;
+        const char* selection;
+    };
+    const Case table[] = {
+        { "ten frames", 10, 44100, "0.00023", "0.00000 – 0.00023" },
+        { "none", 0, 44100, "0.00000", "0.00000 – 0.00000" },
+        { "an hour", 3600LL * 8000, 8000, "01:00:00.0000", "0.0000 – 01:00:00.0000" },
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        auto form = makeForm();
+        auto document
+            = std::make_unique<SoundDocument>(context.documents, 0.0, c.rate, 1, MemoryKind, Referencer<Oap::Format>());
+        if (c.frames > 0)
+            document->insertSilence(c.frames, false);
+        SoundChild* sound = form->addSound(std::move(document));
+        sound->setSelection(0, c.frames);
+        form->idle();
+        EXPECT_EQ(panelText(*form, "PanelLength"), QString::fromUtf8(c.length));
+        EXPECT_EQ(panelText(*form, "PanelSelection"), QString::fromUtf8(c.selection));
+        closeAll(*form);
+    }
 }
 
 // A hint (a menu item or tool button under the pointer) shows in
@@ -1222,6 +1532,54 @@ TEST_F(MainFormTest, HelpCommandsTellWhenThereIsNoHelp)
         EXPECT_EQ(dialogs.shown[0], QStringLiteral("The help pages could not be found."));
         EXPECT_TRUE(dialogs.helpPages.empty());
     }
+    closeAll(*form);
+}
+
+namespace {
+
+// The scripted dialogs, but help goes where the editor's own goes.
+struct OwnHelpDialogs : ScriptedDialogs {
+    bool openHelp(const QUrl& page) override { return UserDialogs::openHelp(page); }
+};
+
+HelpWindow* shownHelpWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* help = qobject_cast<HelpWindow*>(window); help && help->isVisible())
+            return help;
+    return nullptr;
+}
+
+} // namespace
+
+// The help pages show in the program's own window, which needs no program
+// on the desktop to open them; both commands share it.
+TEST_F(MainFormTest, HelpPagesShowInAWindowOfTheirOwn)
+{
+    OwnHelpDialogs ownHelp;
+    auto form = makeForm();
+    form->setDialogs(&ownHelp);
+    form->setHelpFolder(QStringLiteral(OSTREVAN_HELP_PAGES));
+    struct Case {
+        const char* action;
+        const char* page;
+    };
+    for (const Case& c : { Case { "HelpContents", "index.html" }, Case { "HelpManual", "manual.html" } }) {
+        SCOPED_TRACE(c.action);
+        form->action(c.action)->trigger();
+        EXPECT_TRUE(ownHelp.shown.empty()) << ownHelp.shown.front().toStdString();
+        HelpWindow* help = shownHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->browser()->source().fileName(), QString::fromLatin1(c.page));
+        EXPECT_FALSE(help->browser()->toPlainText().isEmpty());
+    }
+    int windows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        windows += qobject_cast<HelpWindow*>(window) != nullptr;
+    EXPECT_EQ(windows, 1) << "one help window for both pages";
+    EXPECT_EQ(shownHelpWindow()->windowTitle(), shownHelpWindow()->browser()->documentTitle());
+    shownHelpWindow()->close();
+    form->setDialogs(&dialogs);
     closeAll(*form);
 }
 

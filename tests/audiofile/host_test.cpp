@@ -22,6 +22,7 @@ struct FakeState {
     int64_t framesWritten = 0;
     bool rateRefused = false;
     std::vector<std::string> presetsLoaded;
+    bool askOnOpen = false; // every Open asks its asker first
 };
 FakeState fake;
 
@@ -72,8 +73,11 @@ public:
     int Flags() override { return Oap::CanRead | Oap::CanWrite | Oap::HasOptions; }
     int Open(const char*, Oap::Format* format) override
     {
+        if (fake.askOnOpen && asker_
+            && asker_->Ask("Fake: open anyway?", Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes) != Oap::AnswerYes)
+            return Oerr::Cancelled;
         if (!format)
-            return Oerr::TypeNotSupported;
+            return fake.askOnOpen ? Oerr::Corrupt : Oerr::TypeNotSupported;
         fake.lastOpenedFormat = format->Description();
         return 0;
     }
@@ -102,15 +106,18 @@ public:
     Oap::CueList* GetCues() override { return nullptr; }
     Oap::InfoList* GetInfo() override { return nullptr; }
     Oap::Asker* GetAsker() override { return nullptr; }
-    void Attach(Oap::CueList*, Oap::InfoList*, Oap::Asker*) override { }
+    void Attach(Oap::CueList*, Oap::InfoList*, Oap::Asker* asker) override { asker_ = asker; }
 
 private:
     File writing_;
+    Oap::Asker* asker_ = nullptr;
 };
 
 Oap::AudioFile* createFake(const char* text)
 {
-    return std::string(text) == "Fake" ? new FakeFile : nullptr;
+    std::string name = text;
+    bool claimed = name.size() > 5 && name.compare(name.size() - 5, 5, ".fake") == 0;
+    return name == "Fake" || (fake.askOnOpen && claimed) ? new FakeFile : nullptr;
 }
 
 const Oap::TypeEntry fakeTypes[] = { { "Fake", Oap::CanRead | Oap::CanWrite | Oap::HasOptions, "fk, fake" } };
@@ -276,6 +283,30 @@ TEST(HostOpen, UnrecognisedAndCorruptFilesTakeTheForcedFormatPath)
     EXPECT_EQ(openCode(modules, request), Oerr::Cancelled);
     request.quiet = true;
     EXPECT_EQ(openCode(modules, request), Oerr::Corrupt);
+}
+
+// However many attempts an open makes (the file's own type, then a forced
+// format), the user is asked at most once; later questions take their
+// default answer.
+TEST(HostOpen, AnOpenAsksAtMostOnce)
+{
+    TempDir dir;
+    std::string path = dir.file("damaged.fake");
+    writeBytes(path, std::vector<uint8_t>(10, 1));
+    std::vector<AudioModule> modules = modulesWithFake();
+    fake.askOnOpen = true;
+    ScriptedAsker asker({ Oap::AnswerYes, Oap::AnswerNo });
+    OpenRequest request;
+    request.path = path;
+    request.asker = &asker;
+    request.forced.association = [](const std::string&) -> Oap::Format* {
+        auto* format = new FakeFormat;
+        format->moduleName = "Fake module";
+        return format;
+    };
+    EXPECT_EQ(openCode(modules, request), 0);
+    fake.askOnOpen = false;
+    EXPECT_EQ(asker.questions, std::vector<std::string> { "Fake: open anyway?" });
 }
 
 SaveRequest saveRequest(const std::string& path, Oap::Format* format, int64_t frames)

@@ -325,6 +325,20 @@ std::vector<HeaderCase> headerCases()
     cases.push_back({ "TruncatedRecordingYes", truncatedFile, { Oap::AnswerYes }, 0, 10, 1 });
     cases.push_back({ "TruncatedRecordingNo", truncatedFile, { Oap::AnswerNo }, Oerr::Cancelled, 0, 1 });
 
+    // Damage is asked about only in a file that opens, and once: a wrong
+    // RIFF size with truncated data is one question; with no channels, or an
+    // impossible layout, none, however damaged the rest.
+    cases.push_back({ "TruncatedWithWrongRiffSizeAsksOnce", riff(truncated, 5000), { Oap::AnswerYes }, 0, 10, 1 });
+    cases.push_back(
+        { "TruncatedWithWrongRiffSizeNo", riff(truncated, 5000), { Oap::AnswerNo }, Oerr::Cancelled, 0, 1 });
+    Bytes noChannels;
+    noChannels.chunk("fmt ", Bytes().u16(1).u16(0).u32(8000).u32(32000).u16(4).u16(16))
+        .id("data")
+        .u32(1600)
+        .raw(frames16(10));
+    cases.push_back({ "NoChannelsTruncatedAsksNothing", riff(noChannels, 5000), {}, Oerr::Corrupt, 0, 0 });
+    cases.push_back({ "BadAlignWithWrongRiffSizeAsksNothing", riff(badAlign, 100), {}, Oerr::Corrupt, 0, 0 });
+
     // A chunk size that runs past the RIFF limit, before the data is found.
     Bytes pastLimit;
     pastLimit.chunk("fmt ", fmtPcm16Stereo()).id("junk").u32(0x7FFFFFF0).raw(frames16(4));

@@ -17,6 +17,14 @@ import unittest
 import wave
 
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
+UNDER_CI = os.environ.get("CI") == "true"
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+try:
+    import numpy
+    import crossfade_model
+except ImportError:
+    numpy = None
 
 
 def run(*command):
@@ -167,6 +175,74 @@ class EditSteps(unittest.TestCase):
         lines = result.stdout.splitlines()
         self.assertEqual(lines[1:], ["type: Wave", "format: PCM signed 16 bit, 8000 Hz, 256 kbps, stereo",
                                      "rate: 8000", "channels: 2", "frames: 24000", "seconds: 3"])
+
+
+@unittest.skipUnless(shutil.which("sox"), "sox is not installed")
+class CrossfadeStep(unittest.TestCase):
+    """The clipboard crossfaded into the selection, against numpy's model."""
+
+    def setUp(self):
+        if numpy is None:
+            if UNDER_CI:
+                self.fail("numpy is needed under CI")
+            self.skipTest("numpy is not installed")
+        self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
+        self.source = os.path.join(self.folder, "source.wav")
+        run("sox", "-n", "-r", "8000", "-c", "2", "-b", "32", "-e", "floating-point", self.source,
+            "synth", "3", "sine", "200", "sine", "1000", "vol", "0.4")  # sums of two stay below full scale
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def process(self, *steps):
+        out = os.path.join(self.folder, "out.wav")
+        return subprocess.run([CLI, "process", self.source, out, "--format", "8", *steps],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True), out
+
+    def test_every_curve_pair_at_both_ends_matches_the_model(self):
+        sound = numpy.array(samples(self.source), dtype=numpy.float64).reshape(-1, 2)
+        clip = sound[:8000]
+        for at_end in (False, True):
+            for fade_out in (0, 1, 2):
+                for fade_in in (0, 1, 2):
+                    with self.subTest(at_end=at_end, fade_out=fade_out, fade_in=fade_in):
+                        steps = ["--select", "0", "1", "--copy", "--select", "1", "2", "--crossfade", "0.25",
+                                 "--curves", f"{fade_out},{fade_in}"]
+                        if at_end:
+                            steps.append("--at-end")
+                        result, out = self.process(*steps)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        want, _ = crossfade_model.crossfade(sound, clip, 8000, (8000, 16000), 0.25,
+                                                            fade_out, fade_in, at_end)
+                        got = numpy.array(samples(out), dtype=numpy.float64).reshape(-1, 2)
+                        self.assertEqual(got.shape, want.shape)
+                        self.assertLessEqual(float(numpy.abs(got - want).max()), 1e-6)
+
+    def test_the_curves_are_linear_unless_told(self):
+        plain, out = self.process("--select", "0", "1", "--copy", "--select", "1", "2", "--crossfade", "0.25")
+        self.assertEqual(plain.returncode, 0, plain.stderr)
+        sound = numpy.array(samples(self.source), dtype=numpy.float64).reshape(-1, 2)
+        want, _ = crossfade_model.crossfade(sound, sound[:8000], 8000, (8000, 16000), 0.25, 1, 1, False)
+        got = numpy.array(samples(out), dtype=numpy.float64).reshape(-1, 2)
+        self.assertLessEqual(float(numpy.abs(got - want).max()), 1e-6)
+
+    def test_refusals(self):
+        cases = [
+            ("too long for the clipboard", ["--select", "0", "0.2", "--copy", "--select", "1", "2",
+                                            "--crossfade", "0.25"], 1,
+             "The clipboard sound is too short for this length of crossfade."),
+            ("too long for the selection", ["--select", "0", "1", "--copy", "--select", "1", "1.2",
+                                            "--crossfade", "0.25"], 1,
+             "The file's selection is too short for this length of crossfade."),
+            ("nothing copied", ["--select", "1", "2", "--crossfade", "0.25"], 1, "Clipboard is empty."),
+            ("a curve that does not exist", ["--crossfade", "0.25", "--curves", "3,1"], 2, "--curves"),
+            ("at the end of nothing", ["--at-end"], 2, "--at-end follows --crossfade"),
+        ]
+        for name, steps, code, message in cases:
+            with self.subTest(name):
+                result, _ = self.process(*steps)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(message, result.stderr)
 
 
 def need(case, *tools):

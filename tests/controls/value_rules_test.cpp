@@ -38,6 +38,35 @@ TEST(TimeText, FormsTable)
         EXPECT_EQ(timeText(row.seconds, row.decimals, row.form), row.text) << row.name;
 }
 
+// Lengths in frames: enough digits to tell one frame from none, in the
+// rulers' forms (an hour reads as hours there and here).
+TEST(TimeText, FramesTable)
+{
+    struct Row {
+        const char* name;
+        int64_t frames;
+        int rate;
+        TimeTextType form;
+        const char* text;
+    };
+    const Row rows[] = {
+        { "ten frames at 44.1 kHz", 10, 44100, tttAuto, "0.00023" },
+        { "one frame at 44.1 kHz", 1, 44100, tttAuto, "0.00002" },
+        { "one frame at 192 kHz", 1, 192000, tttAuto, "0.00001" },
+        { "one frame at 8 kHz", 1, 8000, tttAuto, "0.0001" },
+        { "one frame at 1 kHz", 1, 1000, tttAuto, "0.001" },
+        { "none", 0, 44100, tttAuto, "0.00000" },
+        { "a second and a half", 12000, 8000, tttAuto, "1.5000" },
+        { "an hour reads as the ruler reads it", 3600LL * 44100, 44100, tttAuto, "01:00:00.00000" },
+        { "minutes", 65LL * 8000, 8000, tttAuto, "1:05.0000" },
+        { "forced minutes", 3600LL * 8000, 8000, tttMinutes, "60:00.0000" },
+        { "trimmed forms keep the digits", 8000, 8000, tttAutoTrim, "1.0000" },
+        { "no rate", 10, 0, tttAuto, "0.000" },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(framesTimeText(row.frames, row.rate, row.form), row.text) << row.name;
+}
+
 struct ParseCase {
     const char* text;
     bool ok;
@@ -335,6 +364,29 @@ TEST(Axis, TicksLandOnMultiplesAndLabelTheMajorOnes)
     for (const auto& tick : times)
         sawMinute |= tick.label == "1:00";
     EXPECT_TRUE(sawMinute) << "a 150 s axis labels a whole minute";
+}
+
+// Labels are centred on their ticks, moved inside at the ends, and left
+// out when they would come within the gap of one already placed; the two
+// ends are placed first.
+TEST(Axis, LabelsArePlacedWithoutTouching)
+{
+    struct Row {
+        const char* name;
+        std::vector<AxisLabel> labels;
+        int length;
+        std::vector<int> lefts;
+    };
+    const Row rows[] = {
+        { "room for all", { { 0, 20 }, { 100, 20 }, { 199, 20 } }, 200, { 0, 90, 180 } },
+        { "the ends pushed onto their neighbours", { { 0, 30 }, { 20, 30 }, { 180, 30 }, { 199, 30 } }, 200,
+            { 0, -1, -1, 170 } },
+        { "a middle label too close to both", { { 0, 20 }, { 30, 20 }, { 60, 20 } }, 60, { 0, -1, 40 } },
+        { "wider than the axis", { { 50, 120 } }, 100, { -1 } },
+        { "none", {}, 100, {} },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(placeAxisLabels(row.labels, row.length, 4), row.lefts) << row.name;
 }
 
 } // namespace

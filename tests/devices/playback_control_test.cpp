@@ -212,12 +212,20 @@ INSTANTIATE_TEST_SUITE_P(PlaybackControl, RecordingGuard,
         RecordCase { "recording_another_sound", false, false, false, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlaybackFixture, DeviceThatCannotStartIsReported)
+// A device that cannot be opened is named, with the platform's reason, not
+// blamed on the sound's quality or a plug-in.
+TEST_F(PlaybackFixture, DeviceThatCannotOpenIsNamedWithItsReason)
 {
     fake.setRefuseOpen(true);
     EXPECT_FALSE(playback.playSound(Device::Normal, false, window.get()));
-    EXPECT_EQ(told, std::vector<std::string> { PlaybackControl::cannotStartMessage });
+    EXPECT_EQ(told,
+        std::vector<std::string> {
+            "Cannot start playback.  No output device could be opened: \"fake card\" (refused by the test)." });
     EXPECT_EQ(document->deviceTrain, nullptr);
+    // Once the device opens again, playback starts and nothing more is said.
+    fake.setRefuseOpen(false);
+    EXPECT_TRUE(playback.playSound(Device::Normal, false, window.get()));
+    EXPECT_EQ(told.size(), 1u);
 }
 
 TEST_F(PlaybackFixture, PlayCursorFollowsALoopedSelectionBackToItsStart)

@@ -251,9 +251,9 @@ TEST(SoundDocument, MixingPastTheEndLengthensTheSound)
     EXPECT_EQ(document->selectionEnd, 2000);
 }
 
-// At the start, the clipboard's end fades into the sound's first frames,
-// whatever the sound's selection (curves "none" weigh both inputs 1).
-TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheFirstFrames)
+// At the start, the clipboard's end fades into the selection's first frames
+// and its head goes before them (curves "none" weigh both inputs 1).
+TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheSelectionStart)
 {
     DocumentContext documents;
     std::vector<float> clip = ramp(4410, 1.0f);
@@ -263,15 +263,19 @@ TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheFirstFrames)
     document->selectionStart = 10000;
     document->selectionEnd = 20000;
     ASSERT_TRUE(document->crossfadeClipboard(0.05, 0, 0, false));
-    const int64_t fade = 2205;
+    const int64_t fade = 2205, head = 4410 - fade;
     Frames frames = framesOf(*document);
-    ASSERT_EQ(frames.length(), 4410 - fade + 44100);
-    for (int64_t i = 0; i < 4410 - fade; ++i)
-        ASSERT_EQ(frames.samples[i], clip[i]) << i;
+    ASSERT_EQ(frames.length(), head + 44100);
+    for (int64_t i = 0; i < 10000; ++i)
+        ASSERT_EQ(frames.samples[i], sound[i]) << i;
+    for (int64_t i = 0; i < head; ++i)
+        ASSERT_EQ(frames.samples[10000 + i], clip[i]) << i;
     for (int64_t i = 0; i < fade; ++i)
-        ASSERT_EQ(frames.samples[4410 - fade + i], clip[4410 - fade + i] + sound[i]) << i;
-    for (int64_t i = fade; i < 44100; ++i)
-        ASSERT_EQ(frames.samples[4410 - fade + i], sound[i]) << i;
+        ASSERT_EQ(frames.samples[10000 + head + i], clip[head + i] + sound[10000 + i]) << i;
+    for (int64_t i = 10000 + fade; i < 44100; ++i)
+        ASSERT_EQ(frames.samples[head + i], sound[i]) << i;
+    EXPECT_EQ(document->selectionStart, 10000);
+    EXPECT_EQ(document->selectionEnd, 10000 + 4410);
     EXPECT_STREQ(document->undoName(), "Crossfade");
 }
 

@@ -302,9 +302,9 @@ TEST(TrainCrossfade, TakesTheRangesOfBothSelections)
         EXPECT_DOUBLE_EQ(head->startTime(), atEnd ? 0.5 : 2.25);
         EXPECT_DOUBLE_EQ(head->endTime(), 2.5);
         // Exactly the frames the crossfade replaces: the selection's last
-        // quarter second at the end, the sound's first at the start.
-        EXPECT_DOUBLE_EQ(second->startTime(), atEnd ? 3.75 : 0.0);
-        EXPECT_DOUBLE_EQ(second->endTime(), atEnd ? 4.0 : 0.25);
+        // quarter second at the end, its first at the start.
+        EXPECT_DOUBLE_EQ(second->startTime(), atEnd ? 3.75 : 1.0);
+        EXPECT_DOUBLE_EQ(second->endTime(), atEnd ? 4.0 : 1.25);
         EXPECT_EQ(fade->fadeLength(), 250);
     }
 }

@@ -14,7 +14,8 @@ struct ShownSound {
         : sound(1, 44100, MemoryKind)
         , view(sound)
     {
-        sound.insertRegion(makeRegion<RegionSilence>(length, 1).get(), 0);
+        if (length > 0)
+            sound.insertRegion(makeRegion<RegionSilence>(length, 1).get(), 0);
         view.viewStart = start;
         view.viewEnd = end;
     }
@@ -118,6 +119,62 @@ TEST(SoundView, FollowingAShorterSoundKeepsSelectionAndViewInside)
     EXPECT_EQ(shown.sound.selectionEnd, 500);
     EXPECT_EQ(shown.view.viewStart, 200);
     EXPECT_EQ(shown.view.viewEnd, 500);
+}
+
+// An empty sound that grows is shown whole; a later growth keeps the view
+// as any edit of a sound does.
+TEST(SoundView, AnEmptySoundThatGrowsIsShownWhole)
+{
+    struct Row {
+        const char* name;
+        int64_t before; // frames before emptying
+        std::vector<int64_t> growths; // frames inserted at the end, one edit each
+        int64_t expectedEnd;
+    };
+    const Row rows[] = {
+        { "a new sound, one paste", 0, { 44100 }, 44100 },
+        { "a new sound, two pastes", 0, { 44100, 22050 }, 44100 },
+        { "all cut, then pasted back", 1000, { 1000 }, 1000 },
+        { "one frame", 0, { 1 }, 1 },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ShownSound shown(row.before, 0, row.before);
+        if (row.before > 0) {
+            shown.sound.removeRange(0, row.before);
+            shown.view.followLength();
+        }
+        EXPECT_EQ(shown.view.viewLength(), 0);
+        for (int64_t frames : row.growths) {
+            shown.sound.insertRegion(makeRegion<RegionSilence>(frames, 1).get(), shown.sound.length());
+            shown.view.followLength();
+        }
+        EXPECT_EQ(shown.view.viewStart, 0);
+        EXPECT_EQ(shown.view.viewEnd, row.expectedEnd);
+    }
+}
+
+// The scroll bar's page is the visible part of 16384 steps, and the handle
+// never runs past the bar's end.
+TEST(SoundView, ThumbPageAndPosition)
+{
+    struct Row {
+        int64_t length, start, end;
+        int page, position;
+    } rows[] = {
+        { 88200, 0, 44100, 8192, 0 },
+        { 88200, 0, 67914, 12616, 0 },
+        { 88200, 44100, 88200, 8192, 8192 },
+        { 88200, 0, 88200, 16384, 0 },
+        { 1000000000, 999999999, 1000000000, 1, 16383 },
+        { 0, 0, 0, 16384, 0 },
+    };
+    for (const Row& row : rows) {
+        ShownSound shown(row.length, row.start, row.end);
+        EXPECT_EQ(shown.view.thumbPage(), row.page) << row.start << "-" << row.end;
+        EXPECT_EQ(shown.view.thumbPosition(), row.position) << row.start << "-" << row.end;
+        EXPECT_LE(shown.view.thumbPosition() + shown.view.thumbPage(), SoundView::scrollRange);
+    }
 }
 
 TEST(SoundView, KeyStepsOfMarkersAndView)

@@ -1,7 +1,8 @@
 #include "audiofile/test_support.h"
 #include "document/undo.h"
-#include "soundwindow/transport.h"
+#include "soundwindow/axis_box.h"
 #include "soundwindow/sound_window.h"
+#include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 #include "support/qt_application.h"
 #include "support/temporary_store_folder.h"
@@ -11,10 +12,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -526,6 +531,36 @@ TEST_F(SoundWindowTest, ScrollBarsStepByTheViewLength)
     EXPECT_FLOAT_EQ(view->amplitudeLow(), 0.0f);
 }
 
+// The horizontal bar's handle is as long, against its groove, as the view
+// against the sound, and its ends stand where the view's do.
+TEST_F(SoundWindowTest, TheScrollBarHandleShowsTheVisiblePart)
+{
+    struct Row {
+        int64_t start, end;
+    } rows[] = { { 0, 44100 }, { 0, 67914 }, { 44100, 66150 }, { 66150, 88200 }, { 20000, 87000 } };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.start) + "-" + std::to_string(row.end));
+        ASSERT_TRUE(view->setView(row.start, row.end));
+        QApplication::processEvents();
+        QScrollBar* bar = view->hBar;
+        ASSERT_TRUE(bar->isVisible());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Horizontal;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        double shown = static_cast<double>(row.end - row.start) / 88200;
+        EXPECT_NEAR(handle.width(), shown * groove.width(), 2.0);
+        EXPECT_NEAR(handle.left() - groove.left(), static_cast<double>(row.start) / 88200 * groove.width(), 2.0);
+    }
+}
+
 TEST_F(SoundWindowTest, TheScrollWheelModeActsAsTheArrowKeys)
 {
     context.waveOptions.mouseWheel = WheelMode::Scroll;
@@ -635,6 +670,79 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     second.show();
     QApplication::processEvents();
     EXPECT_EQ(second.viewEnd(), 8000) << "one second";
+}
+
+// The time rulers' labels, over views of any length and at any width, lie
+// inside the ruler and never touch one another (the ends included).
+TEST_F(SoundWindowTest, TimeRulerLabelsNeverOverlap)
+{
+    struct Row {
+        int width;
+        int64_t start, end;
+    };
+    std::vector<Row> rows;
+    // Every width from narrow to wide, where the end labels crowd their
+    // neighbours at some widths and not at others.
+    for (int width = 150; width <= 1000; width += 10)
+        for (auto [start, end] :
+            { std::pair<int64_t, int64_t> { 0, 88200 }, { 0, 44100 }, { 0, 2205 }, { 41000, 44100 }, { 12345, 12445 } })
+            rows.push_back({ width, start, end });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + ": " + std::to_string(row.start) + "-" + std::to_string(row.end));
+        window->resize(row.width, 360);
+        view->setView(row.start, row.end);
+        QApplication::processEvents();
+        for (AxisBox* ruler : { view->axisBox, view->bottomAxisBox }) {
+            std::vector<AxisBox::Label> labels = ruler->labels();
+            ASSERT_FALSE(labels.empty());
+            for (size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_GE(labels[i].rect.left(), 0);
+                EXPECT_LE(labels[i].rect.right(), ruler->width() - 1);
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(labels[i].rect.adjusted(-1, 0, 1, 0).intersects(labels[j].rect))
+                        << labels[i].text.toStdString() << " touches " << labels[j].text.toStdString();
+            }
+        }
+    }
+}
+
+// The amplitude grid's labels: inside their channel, clear of each other,
+// and never drawn over by the wave, however the box was drawn (whole, or
+// column by column as the peaks come in).
+TEST_F(SoundWindowTest, AmplitudeLabelsStayClearOfEachOtherAndOfTheWave)
+{
+    for (AmplitudeGrid grid :
+        { AmplitudeGrid::Unit, AmplitudeGrid::Bits16, AmplitudeGrid::Bits8, AmplitudeGrid::Decibels })
+        for (int height : { 360, 200, 900 }) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(grid)) + " at " + std::to_string(height));
+            context.waveOptions.amplitudeGrid = grid;
+            window->resize(760, height);
+            view->setView(0, 4000); // a few cycles: the wave crosses every row
+            waitForPeaks();
+            view->waveBox->invalidatePicture();
+            waitForPeaks();
+            std::vector<WaveBox::GridLine> lines = view->waveBox->amplitudeGrid();
+            std::vector<QRect> labels;
+            for (const WaveBox::GridLine& line : lines)
+                if (!line.label.isNull())
+                    labels.push_back(line.label);
+            ASSERT_FALSE(labels.empty());
+            for (size_t i = 0; i < labels.size(); ++i)
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(labels[i].intersects(labels[j]));
+            QImage picture = view->waveBox->grab().toImage();
+            const auto& colours = context.waveOptions.colours;
+            std::vector<QRgb> wave;
+            for (int role : { ColourLeft, ColourRight, ColourLeftSelected, ColourRightSelected })
+                wave.push_back(colours[role].rgb());
+            int waveInside = 0;
+            for (const QRect& label : labels)
+                for (int y = label.top(); y <= label.bottom(); ++y)
+                    for (int x = label.left(); x <= label.right(); ++x)
+                        if (std::find(wave.begin(), wave.end(), picture.pixel(x, y)) != wave.end())
+                            ++waveInside;
+            EXPECT_EQ(waveInside, 0) << "wave pixels inside the labels";
+        }
 }
 
 // With a 16-bit grid the readout under the pointer is the stored integer:

@@ -215,6 +215,14 @@ bool FakeBackend::probe(const std::string& id, bool)
     return !state_->refuseOpen;
 }
 
+AudioBackend::OpenFailure FakeBackend::lastOpenFailure()
+{
+    std::lock_guard guard(state_->lock);
+    if (!state_->refuseOpen)
+        return {};
+    return { "fake card", "refused by the test" };
+}
+
 std::unique_ptr<OutputBuffer> FakeBackend::openOutput(
     const std::string& id, const DeviceFormat& format, uint32_t bufferBytes, double)
 {

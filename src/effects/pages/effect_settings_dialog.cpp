@@ -4,11 +4,11 @@
 #include "effects/pages/effect_page.h"
 #include "effects/pages/effect_preview.h"
 #include "effects/pages/help_target.h"
+#include "effects/pages/help_window.h"
 #include "pipeline/train.h"
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -234,8 +234,8 @@ void EffectSettingsDialog::buttonHelpClick()
         return;
     QString program = QCoreApplication::applicationDirPath();
     QString manual = helpFolder(program) + QStringLiteral("/manual.html");
-    QDesktopServices::openUrl(
-        helpTarget(QString::fromUtf8(page_->helpKey()), program, QStringLiteral("Effect\\"), manual));
+    HelpWindow::open(
+        helpTarget(QString::fromUtf8(page_->helpKey()), program, QStringLiteral("Effect\\"), manual), this);
 }
 
 void EffectSettingsDialog::done(int result)
