@@ -5,10 +5,11 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
-#include "document/sound_document.h"
 #include "document/edit_command.h"
+#include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "effects/settings_fields.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -85,6 +87,7 @@ struct TypedStep {
     // 1 linear, 2 logarithmic.
     bool atEnd = false;
     int fadeOutCurve = 1, fadeInCurve = 1;
+    std::vector<FieldAssignment> settings; // fields set over the preset
 
     std::unique_ptr<EditCommand> make(int rate) const
     {
@@ -218,6 +221,20 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Effect)
                 return printError("--preset follows --effect"), false;
             options.steps.back().preset = text;
+        } else if (argument == "--set") {
+            const char* text = value("NAME=VALUE");
+            if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Effect)
+                return printError("--set follows --effect"), false;
+            TypedStep& step = options.steps.back();
+            EffectLocation where = splitEffectLocation(step.name);
+            const SettingsFields* record
+                = where.module == builtinEffectModuleName ? builtinSettingsFields(where.displayName) : nullptr;
+            if (!record)
+                return printError(step.name + " has no named settings"), false;
+            auto assignment = parseAssignment(*record, text);
+            if (auto* failure = std::get_if<std::string>(&assignment))
+                return printError(*failure), false;
+            step.settings.push_back(std::get<FieldAssignment>(assignment));
         } else if (argument.size() > 1 && argument[0] == '-') {
             printError("unknown option: " + argument);
             return false;
@@ -338,9 +355,24 @@ int processCommand(int argc, char** argv)
         document.progress = &progress;
         for (const TypedStep& typed : options.steps) {
             if (typed.source != TypedStep::Edit) {
-                auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset)
+                // Fields set on the command line go over the preset before
+                // the effect runs; a value out of range is bad usage.
+                std::optional<std::string> badSettings;
+                SettingsStep setFields;
+                if (!typed.settings.empty())
+                    setFields = [&](Ofx::Effect& effect, Train&) {
+                        EffectLocation where = splitEffectLocation(typed.name);
+                        badSettings
+                            = changeEffectSettings(effect, *builtinSettingsFields(where.displayName), typed.settings);
+                        return !badSettings;
+                    };
+                auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset, setFields)
                     : typed.source == TypedStep::Chain           ? runChain(document, typed.name)
                                                                  : crossfade(document, typed);
+                if (badSettings) {
+                    printError(typed.name + ": " + *badSettings);
+                    return exitUsage;
+                }
                 if (failure) {
                     printError(typed.name + ": " + *failure);
                     return exitFailure;

@@ -343,5 +343,108 @@ class FormatChannels(unittest.TestCase):
         self.assertIn("This file format is not supported.", refused.stderr)
 
 
+def need_numpy(case):
+    """numpy, or a skip naming it (a failure under CI)."""
+    try:
+        import numpy
+        return numpy
+    except ImportError:
+        if os.environ.get("CI") == "true":
+            case.fail("numpy is needed under CI")
+        case.skipTest("numpy is not installed")
+
+
+class NamedSettings(unittest.TestCase):
+    """Effect settings by field name: listed by `effects --settings`, set by
+    `process --effect ... --set NAME=VALUE` over the preset or the defaults."""
+
+    def setUp(self):
+        need(self, "sox")
+        self.np = need_numpy(self)
+        self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
+        self.source = os.path.join(self.folder, "source.wav")
+        run("sox", "-n", "-r", "8000", "-c", "2", "-e", "floating-point", "-b", "32", self.source,
+            "synth", "2", "sine", "440", "sine", "550", "vol", "0.5")
+        self.input = self.frames(self.source)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def frames(self, path):
+        return self.np.array(samples(path), dtype=self.np.float32).reshape(-1, 2)
+
+    def process(self, *steps):
+        out = os.path.join(self.folder, "out.wav")
+        result = subprocess.run([CLI, "process", self.source, out, *steps],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        return out, result
+
+    def fade_gains(self, start, end, logarithmic):
+        np = self.np
+        n = len(self.input)
+        levels = start + np.arange(n, dtype=np.float64) * (end - start) / n
+        gains = 10.0 ** (levels * 0.05) if logarithmic else levels
+        return gains.astype(np.float32)[:, None]
+
+    def test_settings_lists_each_field_with_its_default(self):
+        cases = [
+            ("Громкость", "volume double 1\n"),
+            ("Нарастание <Ostrevan*>", "from double 0\nto double 1\nlogarithmic byte 0\n"),
+            ("Затухание", "from double 1\nto double 0\nlogarithmic byte 0\n"),
+            ("Инверсия", ""),
+        ]
+        for location, listing in cases:
+            with self.subTest(location):
+                result = subprocess.run([CLI, "effects", "--settings", location], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual((result.returncode, result.stdout), (0, listing), result.stderr)
+        unknown = subprocess.run([CLI, "effects", "--settings", "Эхо <Other>"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+        self.assertEqual(unknown.returncode, 2)
+
+    def test_fields_set_change_what_the_effect_does(self):
+        np = self.np
+        x = self.input
+        probe = os.environ.get("EFFECT_SETTINGS_PROBE")
+        cases = [
+            ("volume", ["--effect", "Громкость", "--set", "volume=0.25"], x * np.float32(0.25)),
+            ("fade from half", ["--effect", "Нарастание", "--set", "from=0.5"], x * self.fade_gains(0.5, 1, False)),
+            ("logarithmic fade", ["--effect", "Затухание", "--set", "logarithmic=1", "--set", "from=-6",
+                                  "--set", "to=-40"], x * self.fade_gains(-6, -40, True)),
+        ]
+        if probe:
+            # A logarithmic preset: a field set changes that field only.
+            subprocess.run([probe, "read", "Нарастание <Ostrevan*>", "--save", "Deep"],
+                           input=struct.pack("<ddB", -60, -3, 1).hex(), text=True, check=True,
+                           stdout=subprocess.DEVNULL)
+            cases.append(("over a preset", ["--effect", "Нарастание", "--preset", "Deep", "--set", "to=0"],
+                          x * self.fade_gains(-60, 0, True)))
+        for name, steps, expected in cases:
+            with self.subTest(name):
+                out, result = self.process(*steps)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                got = self.frames(out)
+                self.assertEqual(got.shape, expected.shape)
+                self.assertLessEqual(float(np.max(np.abs(got - expected))), 1e-6)
+
+    def test_bad_fields_are_usage_errors_naming_the_field_and_range(self):
+        cases = [
+            (["--effect", "Громкость", "--set", "gain=2"], "no field gain"),
+            (["--effect", "Громкость", "--set", "volume=11"], "volume takes 1e-08 to 10, not 11"),
+            (["--effect", "Громкость", "--set", "volume=loud"], "volume takes a number"),
+            (["--effect", "Нарастание", "--set", "from=-20"], "from takes 0 to 1, not -20"),
+            (["--effect", "Нарастание", "--set", "logarithmic=1", "--set", "from=-200"], "from takes -160 to 0"),
+            (["--effect", "Инверсия", "--set", "volume=1"], "no field volume"),
+            (["--set", "volume=1"], "--set follows --effect"),
+        ]
+        for steps, message in cases:
+            with self.subTest(" ".join(steps)):
+                out, result = self.process(*steps)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 if __name__ == "__main__":
     unittest.main()

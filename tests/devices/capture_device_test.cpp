@@ -113,8 +113,10 @@ TEST_F(RecordFixture, OverrunDropsTheOldestAndCountsThem)
 TEST_F(RecordFixture, PauseDropsWhatWasCapturedMeanwhile)
 {
     step(1000);
+    // The device thread takes a mode at its next tick: wait for it, or the
+    // frames of that tick fall on either side of the pause.
     device.setMode(Device::Paused);
-    step(1000); // taken: the pause is seen at the tick
+    device.waitTicks(2);
     step(3000); // skipped
     device.setMode(Device::Normal);
     device.waitTicks(2);
@@ -122,9 +124,9 @@ TEST_F(RecordFixture, PauseDropsWhatWasCapturedMeanwhile)
     std::vector<int64_t> got = drain(device);
     ASSERT_FALSE(got.empty());
     std::vector<int64_t> expected;
-    for (int64_t i = 0; i < 2000; ++i)
+    for (int64_t i = 0; i < 1000; ++i)
         expected.push_back(i);
-    for (int64_t i = 5000; i < 6000; ++i)
+    for (int64_t i = 4000; i < 5000; ++i)
         expected.push_back(i);
     EXPECT_EQ(got, expected);
 }

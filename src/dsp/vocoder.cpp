@@ -1,0 +1,167 @@
+#include "dsp/vocoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double twoPi = 2 * std::numbers::pi;
+
+double wrapped(double angle)
+{
+    return angle - twoPi * std::floor(angle / twoPi + 0.5);
+}
+
+} // namespace
+
+void Vocoder::setup(int log2Size, int overlap, double stretch, int rate)
+{
+    setSize(log2Size);
+    const int m = size();
+    const int n = points();
+    rate_ = rate;
+    hopIn_ = std::max(1, m / std::max(1, overlap));
+    hopOut_ = std::clamp(static_cast<int>(std::lround(hopIn_ * stretch)), 1, m);
+    inputRing_.assign(m, 0);
+    outputRing_.assign(m, 0);
+    lastPhase_.assign(n + 1, 0);
+    synthesisPhase_.assign(n + 1, 0);
+    bankReady_ = false;
+    reset();
+    // The analysis window is the transform's, normalised and made symmetric;
+    // the synthesis window divides it by the overlap-add sum of its squares,
+    // so an unchanged spectrum comes back at unit gain.
+    analysisWindow_.assign(m, 0);
+    synthesisWindow_.assign(m, 0);
+    for (int i = 0; i < n; ++i)
+        analysisWindow_[i] = analysisWindow_[m - 1 - i] = windowGain() * window()[i];
+    double sum = 0;
+    for (int k = 0; k < m; k += hopOut_)
+        sum += static_cast<double>(analysisWindow_[k]) * analysisWindow_[k];
+    for (int i = 0; i < m; ++i)
+        synthesisWindow_[i] = static_cast<float>(analysisWindow_[i] / sum);
+}
+
+void Vocoder::reset()
+{
+    std::fill(inputRing_.begin(), inputRing_.end(), 0.0f);
+    std::fill(outputRing_.begin(), outputRing_.end(), 0.0f);
+    inputPos_ = outputPos_ = 0;
+    primed_ = false;
+}
+
+void Vocoder::setPitch(float pitch)
+{
+    pitch_ = pitch > 0 ? pitch : 0;
+}
+
+void Vocoder::analyseHop(const float* input)
+{
+    const int m = size();
+    const int n = points();
+    for (int i = 0; i < hopIn_; ++i)
+        inputRing_[(inputPos_ + i) & (m - 1)] = input[i];
+    inputPos_ = (inputPos_ + hopIn_) & (m - 1);
+    float* d = data();
+    for (int k = 0; k < m; ++k)
+        d[k] = inputRing_[(inputPos_ + k) & (m - 1)] * analysisWindow_[k];
+    forward();
+    // The phase advance beyond the one a bin's centre frequency makes over a
+    // hop gives the true frequency.
+    const double binWidth = static_cast<double>(rate_) / m;
+    const double perRadian = rate_ / (hopIn_ * twoPi);
+    for (int i = 0; i <= n; ++i) {
+        const double re = d[2 * i], im = d[2 * i + 1];
+        const double magnitude = std::sqrt(re * re + im * im);
+        double delta = 0;
+        if (magnitude != 0) {
+            const double phase = -std::atan2(im, re);
+            delta = wrapped(phase - lastPhase_[i] - twoPi * i * hopIn_ / m);
+            lastPhase_[i] = phase;
+        }
+        d[2 * i] = static_cast<float>(magnitude);
+        d[2 * i + 1] = static_cast<float>(delta * perRadian + binWidth * i);
+    }
+}
+
+bool Vocoder::synthesiseHop(float* output)
+{
+    return pitch_ > 0 ? oscillators(output) : overlapAdd(output);
+}
+
+bool Vocoder::overlapAdd(float* output)
+{
+    const int m = size();
+    const int n = points();
+    float* d = data();
+    const double radiansPerUnit = twoPi * hopOut_ / rate_;
+    for (int i = 0; i <= n; ++i) {
+        const double phase = wrapped(synthesisPhase_[i] + radiansPerUnit * d[2 * i + 1]);
+        synthesisPhase_[i] = phase;
+        const float magnitude = d[2 * i];
+        d[2 * i] = static_cast<float>(magnitude * std::cos(phase));
+        d[2 * i + 1] = static_cast<float>(-magnitude * std::sin(phase));
+    }
+    inverse();
+    for (int k = 0; k < m; ++k)
+        outputRing_[(outputPos_ + k) & (m - 1)] += d[k] * synthesisWindow_[k];
+    // The hop on which the ring first wraps is the first complete one.
+    const bool valid = primed_ || outputPos_ + hopOut_ >= m;
+    for (int k = 0; k < hopOut_; ++k) {
+        float& sample = outputRing_[(outputPos_ + k) & (m - 1)];
+        if (valid)
+            output[k] = sample;
+        sample = 0;
+    }
+    outputPos_ += hopOut_;
+    if (outputPos_ >= m) {
+        outputPos_ &= m - 1;
+        primed_ = true;
+    }
+    return valid;
+}
+
+bool Vocoder::oscillators(float* output)
+{
+    const int n = points();
+    if (!bankReady_) {
+        bank_.setup(n);
+        bankReady_ = true;
+    }
+    const int bins = pitch_ > 1 ? static_cast<int>(n / pitch_) : n;
+    amplitudes_.resize(n);
+    increments_.resize(n);
+    oscOut_.resize(OscillatorBank::paddedLength(hopOut_));
+    const float* d = data();
+    const float perUnit = static_cast<float>(pitch_ * OscillatorBank::turn / rate_);
+    for (int j = 0; j < bins; ++j) {
+        amplitudes_[j] = d[2 * j];
+        increments_[j] = perUnit * d[2 * j + 1];
+    }
+    bank_.run(amplitudes_.data(), increments_.data(), bins, hopOut_, static_cast<float>(n), oscOut_.data());
+    std::copy_n(oscOut_.data(), hopOut_, output);
+    return true;
+}
+
+bool Vocoder::modifyAndSynthesise(float* output, const float* values, int mode)
+{
+    float* d = data();
+    const int n = points();
+    for (int k = 0; k < n; ++k) {
+        float& magnitude = d[2 * k];
+        switch (mode) {
+        case 1:
+            if (magnitude < values[k])
+                magnitude = 0;
+            break;
+        case 2:
+            magnitude *= values[k];
+            break;
+        case 3:
+            magnitude = magnitude > values[k] ? magnitude - values[k] : 0;
+            break;
+        }
+    }
+    return synthesiseHop(output);
+}

@@ -1,0 +1,338 @@
+#include "effects/settings_fields.h"
+
+#include "config/settings_stream.h"
+#include "effects/builtin_effects.h"
+#include "effects/effect_shape.h"
+#include "effects/volume.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+using Field = SettingsField;
+
+// The fades' levels are gains 0 to 1, or -160 to 0 dB when logarithmic.
+constexpr Field fadeInFields[] = {
+    { "from", Field::Double, 0, 1, "0", 2, -160, 0 },
+    { "to", Field::Double, 0, 1, "1", 2, -160, 0 },
+    { "logarithmic", Field::Byte, 0, 1, "0" },
+};
+constexpr Field fadeOutFields[] = {
+    { "from", Field::Double, 0, 1, "1", 2, -160, 0 },
+    { "to", Field::Double, 0, 1, "0", 2, -160, 0 },
+    { "logarithmic", Field::Byte, 0, 1, "0" },
+};
+constexpr Field volumeFields[] = {
+    { "volume", Field::Double, quietestGain, loudestGain, "1" },
+};
+
+const SettingsFields builtinRecords[] = {
+    { BuiltinEffect::volume.name, volumeFields },
+    { BuiltinEffect::fadeIn.name, fadeInFields },
+    { BuiltinEffect::fadeOut.name, fadeOutFields },
+    { BuiltinEffect::invert.name, {} },
+    { BuiltinEffect::reverse.name, {} },
+};
+
+std::string numberText(double value)
+{
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+bool parseDouble(std::string_view text, double& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+std::string rangeText(double minimum, double maximum)
+{
+    return numberText(minimum) + " to " + numberText(maximum);
+}
+
+std::string outside(const Field& field, double minimum, double maximum, const std::string& value)
+{
+    return std::string(field.name) + " takes " + rangeText(minimum, maximum) + ", not " + value;
+}
+
+// The range in force, with the switch field's value.
+std::pair<double, double> rangeOf(
+    const SettingsFields& record, const Field& field, const std::vector<FieldValue>* values)
+{
+    if (field.switchField >= 0 && values && (*values)[field.switchField].number != 0)
+        return { field.switchedMinimum, field.switchedMaximum };
+    return { field.minimum, field.maximum };
+}
+
+std::optional<std::string> checkNumber(const Field& field, double value, double minimum, double maximum)
+{
+    if (field.type != Field::Double && value != std::floor(value))
+        return std::string(field.name) + " takes a whole number from " + rangeText(minimum, maximum);
+    if (value < minimum || value > maximum)
+        return outside(field, minimum, maximum, numberText(value));
+    return std::nullopt;
+}
+
+std::optional<std::string> checkShape(const Field& field, const FieldValue& value)
+{
+    const std::string pointsText
+        = "points x:y, x from 0 to 1 not going back, y from " + rangeText(field.minimum, field.maximum);
+    if (value.points.size() < 2 || value.points.size() > static_cast<size_t>(ShapeRecord::maxPoints))
+        return std::string(field.name) + " takes 2 to " + std::to_string(ShapeRecord::maxPoints) + " " + pointsText;
+    double previous = 0;
+    for (auto [x, y] : value.points) {
+        if (x < previous || x > 1 || y < field.minimum || y > field.maximum)
+            return std::string(field.name) + " takes " + pointsText + ", not " + numberText(x) + ":" + numberText(y);
+        previous = x;
+    }
+    return std::nullopt;
+}
+
+bool parseShape(std::string_view text, FieldValue& value)
+{
+    while (!text.empty()) {
+        size_t comma = text.find(',');
+        std::string_view point = text.substr(0, comma);
+        size_t colon = point.find(':');
+        double x = 0, y = 0;
+        if (colon == std::string_view::npos || !parseDouble(point.substr(0, colon), x)
+            || !parseDouble(point.substr(colon + 1), y))
+            return false;
+        value.points.emplace_back(x, y);
+        if (comma == std::string_view::npos)
+            return true;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return false;
+}
+
+// A byte cursor over a stored block.
+struct Cursor {
+    std::span<const unsigned char> block;
+    size_t at = 0;
+    template <typename T> bool take(T& value)
+    {
+        if (block.size() - at < sizeof value)
+            return false;
+        std::memcpy(&value, block.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    }
+};
+
+template <typename T> void put(std::vector<unsigned char>& block, T value)
+{
+    unsigned char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    block.insert(block.end(), bytes, bytes + sizeof value);
+}
+
+} // namespace
+
+int SettingsFields::indexOf(std::string_view name) const
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (name == fields[i].name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const SettingsFields* builtinSettingsFields(std::string_view displayName)
+{
+    for (const SettingsFields& record : builtinRecords)
+        if (displayName == record.effectName)
+            return &record;
+    return nullptr;
+}
+
+const char* typeName(SettingsField::Type type)
+{
+    switch (type) {
+    case Field::Double:
+        return "double";
+    case Field::Byte:
+        return "byte";
+    case Field::Int32:
+        return "int32";
+    case Field::Shape:
+        return "shape";
+    }
+    return "";
+}
+
+std::string valueText(const SettingsField& field, const FieldValue& value)
+{
+    if (field.type != Field::Shape)
+        return numberText(value.number);
+    std::string text;
+    for (auto [x, y] : value.points)
+        text += (text.empty() ? "" : ",") + numberText(x) + ":" + numberText(y);
+    return text;
+}
+
+std::variant<FieldAssignment, std::string> parseAssignment(const SettingsFields& record, std::string_view text)
+{
+    size_t equals = text.find('=');
+    std::string_view name = text.substr(0, equals);
+    FieldAssignment assignment;
+    assignment.field = record.indexOf(name);
+    if (assignment.field < 0) {
+        std::string known;
+        for (const Field& field : record.fields)
+            known += (known.empty() ? "" : ", ") + std::string(field.name);
+        return "no field " + std::string(name) + " in the settings of " + record.effectName
+            + (known.empty() ? " (it has none)" : " (fields: " + known + ")");
+    }
+    const Field& field = record.fields[assignment.field];
+    if (equals == std::string_view::npos)
+        return std::string(field.name) + " needs a value: " + field.name + "=VALUE";
+    std::string_view valueText = text.substr(equals + 1);
+    if (field.type == Field::Shape) {
+        if (!parseShape(valueText, assignment.value))
+            return std::string(field.name) + " takes points x:y,x:y,..., not " + std::string(valueText);
+        if (auto failure = checkShape(field, assignment.value))
+            return *failure;
+        return assignment;
+    }
+    if (!parseDouble(valueText, assignment.value.number))
+        return std::string(field.name) + " takes a number from " + rangeText(field.minimum, field.maximum) + ", not "
+            + std::string(valueText);
+    // A switched range is only known once every field is set.
+    if (field.switchField < 0)
+        if (auto failure = checkNumber(field, assignment.value.number, field.minimum, field.maximum))
+            return *failure;
+    return assignment;
+}
+
+std::optional<std::vector<FieldValue>> decodeSettings(
+    const SettingsFields& record, std::span<const unsigned char> block)
+{
+    Cursor cursor { block };
+    std::vector<FieldValue> values(record.fields.size());
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        FieldValue& value = values[i];
+        switch (record.fields[i].type) {
+        case Field::Double:
+            if (!cursor.take(value.number))
+                return std::nullopt;
+            break;
+        case Field::Byte: {
+            uint8_t byte = 0;
+            if (!cursor.take(byte))
+                return std::nullopt;
+            value.number = byte;
+            break;
+        }
+        case Field::Int32: {
+            int32_t number = 0;
+            if (!cursor.take(number))
+                return std::nullopt;
+            value.number = number;
+            break;
+        }
+        case Field::Shape: {
+            int32_t count = 0;
+            if (!cursor.take(count) || count < 0)
+                return std::nullopt;
+            for (int32_t point = 0; point < count; ++point) {
+                double x = 0, y = 0;
+                if (!cursor.take(x) || !cursor.take(y))
+                    return std::nullopt;
+                value.points.emplace_back(x, y);
+            }
+            break;
+        }
+        }
+    }
+    return values;
+}
+
+std::vector<unsigned char> encodeSettings(const SettingsFields& record, const std::vector<FieldValue>& values)
+{
+    std::vector<unsigned char> block;
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        const FieldValue& value = values[i];
+        switch (record.fields[i].type) {
+        case Field::Double:
+            put(block, value.number);
+            break;
+        case Field::Byte:
+            put(block, static_cast<uint8_t>(value.number));
+            break;
+        case Field::Int32:
+            put(block, static_cast<int32_t>(value.number));
+            break;
+        case Field::Shape:
+            put(block, static_cast<int32_t>(value.points.size()));
+            for (auto [x, y] : value.points) {
+                put(block, x);
+                put(block, y);
+            }
+            break;
+        }
+    }
+    return block;
+}
+
+std::optional<std::string> applyAssignments(
+    const SettingsFields& record, std::vector<FieldValue>& values, const std::vector<FieldAssignment>& assignments)
+{
+    std::vector<bool> touched(record.fields.size());
+    for (const FieldAssignment& assignment : assignments) {
+        values.at(assignment.field) = assignment.value;
+        touched[assignment.field] = true;
+    }
+    for (size_t i = 0; i < record.fields.size(); ++i) {
+        const Field& field = record.fields[i];
+        bool switched = field.switchField >= 0 && touched[field.switchField];
+        if (!touched[i] && !switched)
+            continue;
+        if (field.type == Field::Shape) {
+            if (auto failure = checkShape(field, values[i]))
+                return failure;
+            continue;
+        }
+        auto [minimum, maximum] = rangeOf(record, field, &values);
+        if (auto failure = checkNumber(field, values[i].number, minimum, maximum)) {
+            if (field.switchField >= 0)
+                *failure += " while " + std::string(record.fields[field.switchField].name) + " is "
+                    + numberText(values[field.switchField].number);
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> changeEffectSettings(
+    Ofx::Effect& effect, const SettingsFields& record, const std::vector<FieldAssignment>& assignments)
+{
+    SettingsWriter written;
+    try {
+        if (!effect.WriteConfig(written))
+            return "the effect does not write its settings";
+    } catch (const Obase::ConfigException&) {
+        return "the effect does not write its settings";
+    }
+    auto values = decodeSettings(record, { written.data(), static_cast<size_t>(written.size()) });
+    if (!values)
+        return "the effect's settings are shorter than their fields";
+    if (auto failure = applyAssignments(record, *values, assignments))
+        return failure;
+    std::vector<unsigned char> block = encodeSettings(record, *values);
+    SettingsReader reader(block.data(), static_cast<int>(block.size()));
+    try {
+        if (effect.ReadConfig(reader))
+            return std::nullopt;
+    } catch (const Obase::ConfigException&) {
+    }
+    return "the effect refused the settings";
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The transform and the vocoder checked against numpy.
+
+The transform's convention is numpy's rfft conjugated and scaled 1/M; its
+windows are numpy's Hann and a Kaiser of beta 7 one point longer, cut.
+"""
+import os
+import subprocess
+import unittest
+
+PROBE = os.environ.get("DSP_PROBE", "dsp_probe")
+
+try:
+    import numpy as np
+except ImportError:
+    np = None
+
+
+def probe(*arguments, samples=None):
+    data = b"" if samples is None else np.asarray(samples, dtype="<f4").tobytes()
+    out = subprocess.run([PROBE, *map(str, arguments)], input=data, stdout=subprocess.PIPE, check=True).stdout
+    return np.frombuffer(out, dtype="<f4")
+
+
+def peak_hz(signal, rate):
+    spectrum = np.abs(np.fft.rfft(signal * np.hanning(len(signal))))
+    k = int(np.argmax(spectrum))
+    # The parabola through the peak and its neighbours.
+    a, b, c = np.log(spectrum[k - 1:k + 2] + 1e-30)
+    return (k + 0.5 * (a - c) / (a - 2 * b + c)) * rate / len(signal)
+
+
+class FourierAgainstNumpy(unittest.TestCase):
+    def setUp(self):
+        if np is None:
+            if os.environ.get("CI") == "true":
+                self.fail("numpy is needed under CI")
+            self.skipTest("numpy is not installed")
+        self.random = np.random.default_rng(7)
+
+    def test_forward_is_the_conjugated_scaled_rfft(self):
+        for n in range(1, 15):
+            with self.subTest(size=2 ** n):
+                m = 2 ** n
+                x = self.random.uniform(-1, 1, m).astype(np.float32)
+                got = probe("forward", n, samples=x)
+                ours = got[0::2] + 1j * got[1::2]
+                expected = np.conj(np.fft.rfft(x.astype(np.float64))) / m
+                scale = np.max(np.abs(expected))
+                self.assertLessEqual(np.max(np.abs(ours - expected)) / scale, 1e-6)
+
+    def test_inverse_returns_the_frame(self):
+        for n in (1, 2, 5, 10, 14):
+            with self.subTest(size=2 ** n):
+                x = self.random.uniform(-1, 1, 2 ** n).astype(np.float32)
+                self.assertLessEqual(np.max(np.abs(probe("roundtrip", n, samples=x) - x)), 1e-5)
+
+    def test_windows_are_numpys(self):
+        for n in (1, 4, 10, 14):
+            m = 2 ** n
+            cases = [
+                (0, np.ones(m)),
+                (1, np.hanning(m)),
+                (2, (m - np.abs(np.arange(m) - m / 2)) / m),
+                (3, np.kaiser(m + 1, 7)[:m]),
+            ]
+            for window_type, expected in cases:
+                with self.subTest(size=m, window=window_type):
+                    got = probe("window", n, window_type)
+                    self.assertLessEqual(np.max(np.abs(got[:m] - expected)), 1e-6)
+                    if np.sum(expected) > 0:  # Hann of two points is all zero
+                        self.assertAlmostEqual(got[m] * np.sum(expected), 1.0, delta=1e-5)
+
+    def test_unknown_windows_are_refused(self):
+        for window_type in (-1, 4):
+            result = subprocess.run([PROBE, "window", "4", str(window_type)], stdout=subprocess.PIPE)
+            self.assertEqual(result.returncode, 2)
+
+
+class VocoderAgainstNumpy(unittest.TestCase):
+    rate = 44100
+
+    def setUp(self):
+        if np is None:
+            if os.environ.get("CI") == "true":
+                self.fail("numpy is needed under CI")
+            self.skipTest("numpy is not installed")
+
+    def test_stretch_one_returns_the_input(self):
+        t = np.arange(self.rate) / self.rate
+        x = (0.5 * np.sin(2 * np.pi * 440 * t) + 0.3 * np.sin(2 * np.pi * 1234.5 * t)
+             + 0.1 * np.random.default_rng(3).uniform(-1, 1, len(t))).astype(np.float32)
+        cases = [(12, 4, 1), (12, 8, 1), (10, 4, 1), (12, 8, 3), (11, 16, 3)]
+        for n, overlap, window_type in cases:
+            with self.subTest(size=2 ** n, overlap=overlap, window=window_type):
+                y = probe("vocoder", n, overlap, 1, window_type, 0, self.rate, samples=x)
+                self.assertGreater(len(y), len(x) // 2)
+                self.assertLessEqual(np.max(np.abs(y - x[:len(y)])), 1e-3)
+
+    def test_oscillators_at_pitch_two_double_the_frequency(self):
+        t = np.arange(2 * self.rate) / self.rate
+        x = (0.5 * np.sin(2 * np.pi * 1000 * t)).astype(np.float32)
+        y = probe("vocoder", 12, 4, 1, 1, 2, self.rate, samples=x)
+        settled = y[len(y) // 4:]
+        self.assertAlmostEqual(peak_hz(settled, self.rate), 2000, delta=5)
+
+
+if __name__ == "__main__":
+    unittest.main()
