@@ -11,7 +11,9 @@
 #include "config/config_store.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
+#include "storage/store_factory.h"
 #include "storage/temporary_files.h"
+#include "support/required_tools.h"
 #include "support/temporary_folder.h"
 
 #include "ui_information.h"
@@ -274,8 +276,7 @@ TEST_F(MainFormTest, StoredLocationPlacesTheWindowAndSurvivesAStartWithoutShowin
 
 TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string in = files.path() + "/in.wav";
     std::string out = files.path() + "/out.wav";
     std::string expected = files.path() + "/expected.wav";
@@ -328,8 +329,7 @@ TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
 
 TEST_F(MainFormTest, DroppedFilesOpenAndACdTrackIsRefusedOncePerDrop)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
     auto form = makeForm();
     QMimeData data;
@@ -359,8 +359,7 @@ TEST_F(MainFormTest, AFileThatDoesNotOpenLeavesNoWindowAndShowsItsMessage)
 
 TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("t.wav", 0.1);
     {
         SettingsKey reg(recentFilesKey);
@@ -471,8 +470,7 @@ TEST_F(MainFormTest, StorageDialogRefusesAnEmptyFolder)
 
 TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
     auto form = makeForm();
     InstanceServer server;
@@ -843,8 +841,7 @@ class WindowCommands : public MainFormTest, public ::testing::WithParamInterface
 
 TEST_P(WindowCommands, WorkOnTheActiveSoundWindow)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     const WindowCommandCase& c = GetParam();
     std::string sine = files.path() + "/sine.wav";
     run("sox -R -n -r 8000 -c 1 -b 16 '" + sine + "' synth 4 sine 100 vol 0.8");

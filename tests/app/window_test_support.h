@@ -141,11 +141,6 @@ inline std::string run(const std::string& command)
     return output;
 }
 
-inline bool haveSox()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0;
-}
-
 // Closes the main window and every sound window without questions.
 inline void closeAll(MainWindow& form)
 {

@@ -15,6 +15,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
+
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
 
 
@@ -30,7 +33,7 @@ def samples(path):
     return values
 
 
-@unittest.skipUnless(shutil.which("sox"), "sox is not installed")
+@require(programs=("sox", "soxi"))
 class EditSteps(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
