@@ -41,13 +41,16 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QtCore/qtestsupport_core.h>
 
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <deque>
 #include <filesystem>
@@ -491,6 +494,55 @@ TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
     ASSERT_EQ(form->sounds().size(), 2u);
     EXPECT_EQ(form->sounds()[0]->document().fileName, b);
     EXPECT_EQ(form->sounds()[1]->document().fileName, a);
+    closeAll(*form);
+}
+
+// A second start of the editor with -same hands its files to the running
+// one, which opens them in their order, and ends by itself.
+TEST_F(MainFormTest, ASecondEditorStartedWithSameHandsOverItsFilesAndEnds)
+{
+    SKIP_WITHOUT(requireTool("sox"));
+    std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
+    auto form = makeForm();
+    TemporaryFolder runtime;
+    chmod(runtime.path().c_str(), 0700);
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(QString::fromStdString(runtime.path()) + "/ostrevan.socket"));
+    form->acceptHandOver(server);
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR="))
+            environment.emplace_back(*entry);
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string same = "-same";
+    std::vector<char*> argv { const_cast<char*>(OSTREVAN_EDITOR), same.data(), a.data(), b.data(), nullptr };
+    // posix_spawn rather than QProcess, as above.
+    pid_t sender = 0;
+    ASSERT_EQ(posix_spawn(&sender, OSTREVAN_EDITOR, nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    bool ended = false;
+    // Generous: the windows open and the sender ends long before this.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ended = ended || waitpid(sender, &status, WNOHANG) == sender;
+            return ended && form->sounds().size() == 2;
+        },
+        120000))
+        << "sender ended: " << ended << ", windows: " << form->sounds().size();
+    if (!ended) {
+        kill(sender, SIGKILL);
+        waitpid(sender, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(form->sounds().size(), 2u);
+    EXPECT_EQ(form->sounds()[0]->document().fileName, a);
+    EXPECT_EQ(form->sounds()[1]->document().fileName, b);
     closeAll(*form);
 }
 
