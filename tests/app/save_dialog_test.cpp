@@ -226,6 +226,44 @@ TEST_F(SaveDialogTest, CancellingTheNameSavesNothing)
     closeAll(*form);
 }
 
+// A compression service of one format, so that what is offered does not
+// depend on the codecs FFmpeg was built with.
+class OneCodec final : public CompressionService {
+public:
+    std::unique_ptr<CompressionStream> open(const WaveRecord&, const WaveRecord&) override { return nullptr; }
+    std::vector<WaveRecord> formats() override { return { WaveRecord::make(0x11, 1, 8000, 256, 4, 4055) }; }
+    std::string tagName(int) override { return "Fake"; }
+    std::string details(const WaveRecord&) override { return "codec"; }
+};
+
+// The start-up option that keeps the compression service out leaves its
+// formats out of the save dialog; the editor applies it as it starts.
+TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThemOut)
+{
+    OneCodec codec;
+    setCompressionService(&codec);
+    struct Row {
+        int startupOptions;
+        bool offered;
+    };
+    for (Row row : { Row { DisableOpenGL, true }, Row { DisableOpenGL | DisableACM, false }, Row { 0, true } }) {
+        SCOPED_TRACE(row.startupOptions);
+        SettingsKey(optionsKey).writeInteger("StartupOptions", row.startupOptions);
+        auto form = makeForm();
+        newSound(*form, 1, 8000);
+        dialogs.offers.clear();
+        form->action("FileSaveAs")->trigger();
+        ASSERT_EQ(dialogs.offers.size(), 1u);
+        const SaveOffer& offer = dialogs.offers[0];
+        EXPECT_TRUE(offer.type.startsWith("Wave")) << offer.type.toStdString();
+        EXPECT_EQ(offer.attributes.contains(QStringLiteral("Fake codec")), row.offered);
+        EXPECT_EQ(offer.attributes.size(), row.offered ? 17 : 16);
+        closeAll(*form);
+    }
+    setCompressionService(nullptr);
+    offerCompressedFormats(true);
+}
+
 struct FolderCase {
     const char* name;
     bool useLastFolder;
@@ -308,7 +346,7 @@ class FileFormatsLoad : public SaveDialogTest, public ::testing::WithParamInterf
 TEST_P(FileFormatsLoad, ShowsTheStoredChoiceOrTheDefault)
 {
     const FormatsLoadCase& row = GetParam();
-    SaveFormatList& list = saveFormatList();
+    SaveFormatList list(builtinModules(), filePresets());
     FileFormatsDialog form(list);
     Options options;
     options.defaultSaveType = row.type;
