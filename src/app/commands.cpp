@@ -34,7 +34,7 @@ const std::vector<Command> table = {
     startsGroup({ "FileExit", "File", "Выход", "Alt+F4", "", Rule::Always, Here }),
 
     startsGroup({ "EditUndo", "Edit", "Отменить", "Ctrl+Z", "Undo", Rule::CanUndo, Here }),
-    { "EditRedo", "Edit", "Повторить", "Ctrl+Y", "Redo", Rule::CanRedo, Here },
+    { "EditRedo", "Edit", "Вернуть", "Ctrl+Y", "Redo", Rule::CanRedo, Here },
     startsGroup({ "EditCut", "Edit", "Вырезать", "Ctrl+X", "Cut", Rule::SelectionNotEmpty, Here }),
     { "EditCopy", "Edit", "Копировать", "Ctrl+C", "Copy", Rule::SelectionNotEmpty, Here },
     { "EditCopyTo", "Edit", "Копировать в файл...", "", "To", Rule::SelectionNotEmpty, Here },
@@ -249,4 +249,9 @@ std::vector<bool> enabledCommands(const CommandState& state, const std::vector<b
 std::string undoCaption(const char* stepName)
 {
     return std::string("Отменить ") + (stepName ? stepName : "");
+}
+
+std::string redoCaption(const char* stepName)
+{
+    return std::string("Вернуть ") + (stepName ? stepName : "");
 }

@@ -438,13 +438,17 @@ void MainWindow::idle()
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);
-    QAction* undo = action("EditUndo");
+    // Undo and redo name the step they would take while they can.
     SoundChild* sound = activeSound();
-    QString undoText = enabled[commandIndex("EditUndo")] && sound
-        ? QString::fromUtf8(undoCaption(sound->document().undoName()))
-        : QString::fromUtf8(commandTable()[commandIndex("EditUndo")].caption);
-    if (undo->text() != undoText)
-        undo->setText(undoText);
+    auto name = [&](const char* command, auto caption, const char* step) {
+        int index = commandIndex(command);
+        QString text = enabled[index] && sound ? QString::fromUtf8(caption(step))
+                                               : QString::fromUtf8(commandTable()[index].caption);
+        if (actions_[index]->text() != text)
+            actions_[index]->setText(text);
+    };
+    name("EditUndo", undoCaption, sound ? sound->document().undoName() : nullptr);
+    name("EditRedo", redoCaption, sound ? sound->document().redoName() : nullptr);
     refreshStatus();
 }
 

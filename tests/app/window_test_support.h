@@ -106,6 +106,12 @@ public:
 
 // Runs `fill` on the next modal dialog once it is shown, then accepts it,
 // or rejects it when fill answers false.
+// Texts in failure messages as text rather than as arrays of code units.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 inline void answerNextDialog(std::function<bool(QDialog&)> fill)
 {
     QTimer::singleShot(0, [fill] {
