@@ -4,16 +4,20 @@
 Every case runs our edit steps on a file made by sox and builds the expected
 result with sox alone (trim, pad, concatenation, -m); the two must decode to
 the same samples. Edits that only move samples must be exact; mixing writes
-32-bit float files on both sides and must agree to 1e-6.
+32-bit float files on both sides and must agree to 1e-6. Reverse on 16-bit
+PCM (every value, written with Python's wave module) must give sox's file
+byte for byte.
 """
 import array
 import os
+import random
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from required_tools import require  # noqa: E402
@@ -142,6 +146,41 @@ class EditSteps(unittest.TestCase):
                 got, want = samples(self.ours(*steps)), samples(expected)
                 self.assertEqual(len(got), len(want))
                 self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), 1e-6)
+
+    def test_reverse_of_16_bit_pcm_is_sox_reverse_byte_for_byte(self):
+        # Every 16-bit value, full scale included, at lengths on both sides of
+        # the 8192-frame blocks the effect reads backwards in.
+        os.environ["XDG_CONFIG_HOME"] = self.path("config")
+        cases = [
+            (44100, 2, 32768),  # each of the 65536 values once
+            (8000, 1, 8191),
+            (22050, 2, 8192),
+            (11025, 1, 8193),
+            (48000, 2, 3 * 8192 + 1),
+            (96000, 1, 100003),
+            (7, 2, 1),
+        ]
+        generator = random.Random(5)
+        for rate, channels, frames in cases:
+            with self.subTest(rate=rate, channels=channels, frames=frames):
+                values = list(range(-32768, 32768))
+                values = (values * (frames * channels // len(values) + 1))[:frames * channels]
+                generator.shuffle(values)
+                source = self.path("reverse_in.wav")
+                with wave.open(source, "wb") as out:
+                    out.setnchannels(channels)
+                    out.setsampwidth(2)
+                    out.setframerate(rate)
+                    out.writeframes(struct.pack("<%dh" % len(values), *values))
+                expected = self.path("reverse_sox.wav")
+                run("sox", source, expected, "reverse")
+                self.source = source
+                ours = self.ours("--effect", "Реверс")
+                with open(ours, "rb") as a, open(expected, "rb") as b:
+                    got, want = a.read(), b.read()
+                if got != want:
+                    first = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
+                    self.fail("byte %d differs; %d bytes, sox's %d" % (first, len(got), len(want)))
 
     def test_an_effect_that_is_not_built_is_refused(self):
         os.environ["XDG_CONFIG_HOME"] = self.path("config")
