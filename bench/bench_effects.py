@@ -6,6 +6,11 @@ best of a few wall-clock runs of each program, the ratio ours / sox (below 1:
 we are faster), and the largest difference between the two outputs in 16-bit
 steps, read with Python's wave module, so that both did the same work.
 
+The file is long enough that starting the programs is a small part of the
+time: start-up (--version of each program) is timed on a line of its own,
+and each effect's line shows what share of our time it is (a share of 5 %
+or more is flagged: the file is too short to time the work).
+
     bench/bench_effects.py [build/cli/ostrevan-cli]
 
 The volume preset is stored through build/tests/effects/effect_settings_probe.
@@ -32,7 +37,8 @@ PROBE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(CLI))), "te
                      "effect_settings_probe")
 SECONDS = 600
 MODULE = " <Ostrevan*>"
-
+# Start-up above this share of a run means the run times little else.
+START_UP_SHARE = 0.05
 
 
 def frames(path):
@@ -91,15 +97,20 @@ def main():
             ("Fade in", ["Нарастание" + MODULE], ["fade", "t", str(SECONDS)]),
             ("Fade out", ["Затухание" + MODULE], ["fade", "t", "0", str(SECONDS), str(SECONDS)]),
         ]
+        our_start, sox_start = best([CLI, "--version"]), best(["sox", "--version"])
+        print(f"start-up (--version): ours {our_start:.4f} s, sox {sox_start:.4f} s, "
+              f"ratio {our_start / sox_start:.2f}")
         print(f"{SECONDS}-second 44.1 kHz stereo 16-bit WAV, best of {RUNS}; sox without dither (-D)")
-        print(f"{'effect':<18}{'ours s':>9}{'sox s':>9}{'ratio':>8}   largest difference")
+        print(f"{'effect':<18}{'ours s':>9}{'sox s':>9}{'ratio':>8}{'start-up':>10}   largest difference")
         for name, effect, sox_effect in cases:
             ours = [CLI, "process", source, ours_out, "--effect", *effect]
             sox = ["sox", "-D", source, sox_out, *sox_effect]
             our_time, sox_time = best(ours), best(sox)
             difference = largest_difference(ours_out, sox_out)
             shown = "outputs differ in layout or length" if difference is None else f"{difference} LSB"
-            print(f"{name:<18}{our_time:9.3f}{sox_time:9.3f}{our_time / sox_time:8.2f}   {shown}")
+            share = our_start / our_time
+            flag = " (too short)" if share >= START_UP_SHARE else ""
+            print(f"{name:<18}{our_time:9.3f}{sox_time:9.3f}{our_time / sox_time:8.2f}{share:9.1%}{flag}   {shown}")
     finally:
         shutil.rmtree(folder)
 

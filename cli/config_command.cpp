@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "config/dump.h"
+#include "config/settings_key.h"
 #include "config/sqlite_store.h"
 
 #include <cstdio>
@@ -24,7 +25,9 @@ int dump(const char* key)
         SqliteStore store(path, SqliteStore::Mode::ReadOnly);
         std::string text;
         if (!dumpConfig(store, key ? key : "", text)) {
-            std::fprintf(stderr, "ostrevan-cli: no such key: %s\n", key);
+            // Without an argument the key asked for is the product key.
+            std::string asked = key ? key : std::string(SettingsKey::productKey);
+            std::fprintf(stderr, "ostrevan-cli: no such key: %s\n", asked.c_str());
             return 1;
         }
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -1,5 +1,6 @@
 // ostrevan-cli formats [TYPE]: the file types, or one type's formats.
 #include "commands.h"
+#include "stored_options.h"
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
@@ -32,6 +33,7 @@ int formatsCommand(int argc, char** argv)
         printError(std::string("no such file type: ") + argv[0]);
         return exitUsage;
     }
+    followStoredStartupOptions();
     Referencer<Oap::FormatList> formats(file->Formats());
     for (int i = 0; formats && i < formats->count; ++i)
         std::printf("%d: %s\n", i, formats->Get(i)->Description());

@@ -1,5 +1,6 @@
 // ostrevan-cli process IN OUT [options] [steps]: open, edit, save.
 #include "commands.h"
+#include "stored_options.h"
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
@@ -344,6 +345,7 @@ int processCommand(int argc, char** argv)
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
+    followStoredStartupOptions();
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents;

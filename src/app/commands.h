@@ -100,7 +100,7 @@ using EffectAvailable = std::function<bool(const char* location)>;
 std::vector<bool> enabledCommands(const CommandState& state, const std::vector<bool>& carried,
                                   const EffectAvailable& effectAvailable = {});
 
-// EditUndo's caption while it is enabled: "Отменить " and the step's name.
+// EditUndo's and EditRedo's captions while they are enabled: "Отменить " or
+// "Вернуть " and the name of the step they would undo or redo.
 std::string undoCaption(const char* stepName);
-// EditRedo's likewise: "Вернуть " and the name of the step to be redone.
 std::string redoCaption(const char* stepName);

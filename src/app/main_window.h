@@ -29,6 +29,7 @@ class QMimeData;
 class QStatusBar;
 class SoundChild;
 class InstanceServer;
+class SaveFormatList;
 class SoundDocument;
 
 // The editor's main window: the sound windows, the command set, the options
@@ -226,6 +227,10 @@ private:
     // FileSave of a sound without a file: with "UseDefaultSave" only the name
     // is asked, else the whole save dialog.
     void saveNewSound(SoundChild& sound);
+    // The types and formats of the save dialogs, built on first use (asking
+    // every type for its formats enumerates the codecs, which is slow), after
+    // the start-up options have said which formats are offered.
+    SaveFormatList& saveFormats();
 
     CommandLine commandLine_;
     bool commandLineDone_ = false;
@@ -245,6 +250,7 @@ private:
     bool presetsMissing_ = false;
     int untitledCount_ = 0;
     std::string lastFolder_;
+    std::unique_ptr<SaveFormatList> saveFormats_;
 
     std::unique_ptr<QtUserDialogs> realDialogs_;
     UserDialogs* dialogs_;

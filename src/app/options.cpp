@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include "audiofile/compression.h"
 #include "config/settings_key.h"
 #include "document/document_context.h"
 #include "pipeline/train_progress.h"
@@ -86,6 +87,7 @@ int applyEngineOptions(Options& options, DocumentContext& documents)
     documents.undoLevels = options.undoLevels;
     documents.useCueFile = options.useCueFile;
     ProgressBase::clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
+    offerCompressedFormats((options.startupOptions & DisableACM) == 0);
     options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
     setTemporaryFolder(options.temporaryFolder);
     return options.useRam ? MemoryKind : TempFileKind;

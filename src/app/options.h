@@ -76,8 +76,9 @@ Options readOptions(SettingsKey& reg);
 void writeOptions(SettingsKey& reg, const Options& options);
 
 // Feeds the options the engine follows into it: the documents' undo levels
-// and cue side file, and the temporary folder (chosen afresh when the stored one is gone;
-// the choice is written back into options). Answers the storage kind new
+// and cue side file, whether the compressed WAVE formats are offered, and
+// the temporary folder (chosen afresh when the stored one is gone; the
+// choice is written back into options). Answers the storage kind new
 // documents use.
 int applyEngineOptions(Options& options, DocumentContext& documents);
 

@@ -2,6 +2,7 @@
 #include "app/save_dialogs.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
+#include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
@@ -33,10 +34,17 @@ QString savePath(const QString& chosen, const TypeTable& table)
 
 } // namespace
 
+SaveFormatList& MainWindow::saveFormats()
+{
+    if (!saveFormats_)
+        saveFormats_ = std::make_unique<SaveFormatList>(builtinModules(), filePresets());
+    return *saveFormats_;
+}
+
 bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
 {
     SoundDocument& document = sound.document();
-    SaveFormatList& list = saveFormatList();
+    SaveFormatList& list = saveFormats();
     if (list.types().empty()) {
         showError(Oerr::TypeNotSupported);
         return false;
@@ -74,7 +82,7 @@ bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path,
 
 void MainWindow::saveNewSound(SoundChild& sound)
 {
-    SaveFormatList& list = saveFormatList();
+    SaveFormatList& list = saveFormats();
     int type = typeNamed(list, options_.defaultSaveType);
     Referencer<Oap::Format> format;
     if (options_.useDefaultSave && type >= 0)
@@ -125,7 +133,7 @@ void MainWindow::editCopyTo()
 
 void MainWindow::optionFileFormats()
 {
-    FileFormatsDialog form(saveFormatList(), this);
+    FileFormatsDialog form(saveFormats(), this);
     form.load(options_);
     if (form.exec() != QDialog::Accepted)
         return;

@@ -1,6 +1,5 @@
 #include "app/save_types.h"
 
-#include "audiofile/audio_module.h"
 #include "audiofile/audio_register.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
@@ -128,8 +127,3 @@ PresetSource filePresets()
     return presets;
 }
 
-SaveFormatList& saveFormatList()
-{
-    static SaveFormatList list(builtinModules(), filePresets());
-    return list;
-}

@@ -31,7 +31,3 @@ std::string dialogFilter(const std::string& barFilter);
 // module and type name), as the save format list reads them.
 PresetSource filePresets();
 
-// The types and formats of the save dialogs, built from the program's file
-// types on first use and kept until exit: asking every type for its formats
-// enumerates the system codecs, which is slow.
-SaveFormatList& saveFormatList();

@@ -5,6 +5,7 @@
 namespace {
 
 CompressionService* replacement = nullptr;
+bool offered = true;
 
 } // namespace
 
@@ -16,4 +17,14 @@ CompressionService& compressionService()
 void setCompressionService(CompressionService* service)
 {
     replacement = service;
+}
+
+bool compressedFormatsOffered()
+{
+    return offered;
+}
+
+void offerCompressedFormats(bool offer)
+{
+    offered = offer;
 }

@@ -42,3 +42,9 @@ public:
 CompressionService& compressionService();
 // Replaces the service (null restores the FFmpeg bridge).
 void setCompressionService(CompressionService* service);
+
+// Whether the WAVE type offers the service's formats in its format list;
+// the start-up option that keeps the service out turns it off. Files that
+// are already compressed still open.
+bool compressedFormatsOffered();
+void offerCompressedFormats(bool offered);

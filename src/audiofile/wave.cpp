@@ -438,8 +438,9 @@ Oap::FormatList* Wave::Formats()
     for (int tag : { WaveRecord::MuLaw, WaveRecord::ALaw })
         for (int channels : { 2, 1 })
             list->add(new WaveFormat(plainRecord(tag, channels, 8), Oap::AnyRate));
-    for (const WaveRecord& record : compressionService().formats())
-        list->add(new WaveFormat(record, Oap::DecodeWhole | Oap::InexactLength));
+    if (compressedFormatsOffered())
+        for (const WaveRecord& record : compressionService().formats())
+            list->add(new WaveFormat(record, Oap::DecodeWhole | Oap::InexactLength));
     return list;
 }
 

@@ -89,10 +89,21 @@ void SoundDocument::stopUsers()
     stopping_ = true;
     std::unique_lock lock(holderLock_);
     stop.unlock();
+    // The mark is cleared under the stop lock it is read under, taken again
+    // in lock order once the list is let go. A holder that unregisters in
+    // between still sees the mark and leaves the list alone; the list is
+    // empty by then, and holders register only on the thread that edits.
     struct ClearStopping {
+        std::unique_lock<std::mutex>& holders;
+        std::unique_lock<std::mutex>& stop;
         bool& stopping;
-        ~ClearStopping() { stopping = false; }
-    } clear{stopping_};
+        ~ClearStopping()
+        {
+            holders.unlock();
+            stop.lock();
+            stopping = false;
+        }
+    } clear { lock, stop, stopping_ };
     if (deviceTrain)
         deviceTrain->stop();
     while (!threadHolders_.empty()) {

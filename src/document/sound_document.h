@@ -166,7 +166,7 @@ private:
     std::deque<std::unique_ptr<UndoData>> redoList_;
     int lastError_ = 0;
     std::vector<ThreadHolder*> threadHolders_;
-    bool stopping_ = false;
+    bool stopping_ = false; // under stopLock_: stopUsers removes the holders itself
     std::mutex holderLock_;
-    std::mutex stopLock_;
+    std::mutex stopLock_; // taken before holderLock_
 };

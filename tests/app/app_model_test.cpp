@@ -441,6 +441,7 @@ TEST(Commands, NamesAreUnique)
     for (size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(commandIndex(table[i].name), static_cast<int>(i)) << table[i].name;
     EXPECT_EQ(undoCaption("Cut"), "Отменить Cut");
+    EXPECT_EQ(redoCaption("Cut"), "Вернуть Cut");
 }
 
 struct NameCase {

@@ -2,6 +2,7 @@
 #include "config/config_store.h"
 #include "config/settings_key.h"
 #include "support/temporary_folder.h"
+#include "support/required_tools.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -69,8 +70,7 @@ protected:
 
 TEST_F(EditorProgram, OpensAnAbsolutePathAndStoresTheDefaultsOnAFreshStart)
 {
-    if (std::system("sox --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string sound = makeSound("t.wav");
     QProcess editor;
     start(editor, { "-nosplash", QString::fromStdString(sound), "-close" });
@@ -87,8 +87,7 @@ TEST_F(EditorProgram, OpensAnAbsolutePathAndStoresTheDefaultsOnAFreshStart)
 
 TEST_F(EditorProgram, SameHandsTheFilesToTheRunningEditorAndEndsAtOnce)
 {
-    if (std::system("sox --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = makeSound("a.wav"), b = makeSound("b.wav");
     QProcess first;
     start(first, { "-nosplash" });
@@ -106,8 +105,7 @@ TEST_F(EditorProgram, SameHandsTheFilesToTheRunningEditorAndEndsAtOnce)
 
 TEST_F(EditorProgram, SameWithoutARunningEditorStartsOneOfItsOwn)
 {
-    if (std::system("sox --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = makeSound("a.wav");
     QProcess editor;
     start(editor, { "-same", QString::fromStdString(a), "-close" });

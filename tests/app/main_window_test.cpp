@@ -14,9 +14,11 @@
 #include "config/config_store.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
+#include "storage/store_factory.h"
 #include "storage/temporary_files.h"
 #include "support/fake_backend.h"
 #include "support/stores.h"
+#include "support/required_tools.h"
 #include "support/temporary_folder.h"
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -52,12 +54,15 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QUrl>
+#include <QtCore/qtestsupport_core.h>
 
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -99,104 +104,109 @@ protected:
     ScriptedDialogs dialogs;
 };
 
-// The command set as written down for the main window: name, shortcut and
-// tool-bar caption.
+// The command set as written down for the main window: name, shortcut,
+// tool-bar caption and menu caption (undo and redo as they read while there
+// is nothing to undo or redo).
 struct ActionRow {
     const char* name;
     const char* shortcut;
     const char* tool;
+    const char* menu;
 };
 
 const ActionRow actionRows[] = {
-    { "FileNew", "Ctrl+N", "New" },
-    { "FileOpen", "Ctrl+O", "Open" },
-    { "FileInformation", "", "Info" },
-    { "FileClose", "Ctrl+F4", "" },
-    { "FileSave", "Ctrl+S", "Save" },
-    { "FileSaveAs", "", "As" },
-    { "FileSaveSelection", "", "Sel As" },
-    { "FileBatchProcessing", "", "Batch" },
-    { "FileExit", "Alt+F4", "" },
-    { "EditUndo", "Ctrl+Z", "Undo" },
-    { "EditRedo", "Ctrl+Y", "Redo" },
-    { "EditCut", "Ctrl+X", "Cut" },
-    { "EditCopy", "Ctrl+C", "Copy" },
-    { "EditCopyTo", "", "To" },
-    { "EditPaste", "Ctrl+V", "Paste" },
-    { "EditPasteAtBeginning", "Ctrl+B", "P.Beg" },
-    { "EditPasteAtFinish", "Ctrl+F", "P.Fin" },
-    { "EditPasteAtEnd", "Ctrl+E", "P.End" },
-    { "EditPasteNew", "Ctrl+P", "P.New" },
-    { "EditMix", "Ctrl+M", "Mix" },
-    { "EditOverwrite", "", "Over" },
-    { "EditReplace", "Ctrl+R", "Repl" },
-    { "EditDelete", "Del", "Del" },
-    { "EditTrim", "Ctrl+T", "Trim" },
-    { "EditMute", "", "Mute" },
-    { "EditCrossfade", "", "Xfade" },
-    { "EditInsertSilence", "", "Silen" },
-    { "EditSelectView", "Ctrl+W", "Sel Vw" },
-    { "EditSelectAll", "Ctrl+A", "Sel All" },
-    { "EditChannel", "", "Chan" },
-    { "EditChannelLeft", "Ctrl+Shift+L", "" },
-    { "EditChannelRight", "Ctrl+Shift+R", "" },
-    { "EditChannelBoth", "Ctrl+Shift+B", "" },
-    { "EditMarkerSet", "Shift+E", "Set" },
-    { "EditMarkerDropStart", "[", "Start" },
-    { "EditMarkerDropFinish", "]", "Finish" },
-    { "EditMarkerSaveRange", "", "Store" },
-    { "EditMarkerRecallRange", "", "Recall" },
-    { "EditMarkerSnap", "", "" },
-    { "EditCueDrop", "Ctrl+Q", "Cue" },
-    { "EditCueJumpNext", "Ctrl+J", "NextQ" },
-    { "EditCueJumpPrevious", "Ctrl+Shift+J", "PrevQ" },
-    { "EditCueSplitFile", "", "" },
-    { "ViewAll", "Shift+A", "All" },
-    { "ViewSelection", "Shift+S", "Sel" },
-    { "ViewSpecify", "", "Spec" },
-    { "ViewPrevious", "Shift+P", "Prev" },
-    { "ViewPreset", "Shift+U", "Preset" },
-    { "ViewZoomIn", "Shift+Up", "In" },
-    { "ViewZoomOut", "Shift+Down", "Out" },
-    { "ViewZoom10to1", "Shift+0", "10:1" },
-    { "ViewZoom1to1", "Shift+1", "1:1" },
-    { "View1Second", "", "1s" },
-    { "View10Seconds", "", "10s" },
-    { "View1Minute", "", "1m" },
-    { "View1Hour", "", "1h" },
-    { "ViewVerticalZoomAll", "Shift+V", "V All" },
-    { "ViewVerticalZoomIn", "Ctrl+Up", "V In" },
-    { "ViewVerticalZoomOut", "Ctrl+Down", "V Out" },
-    { "ViewStart", "Home", "Start" },
-    { "ViewFinish", "End", "Finish" },
-    { "ViewBeginning", "Ctrl+Home", "" },
-    { "ViewEnd", "Ctrl+End", "" },
-    { "EffectPlaybackRate", "", "" },
-    { "EffectResample", "", "" },
-    { "ToolCuePoints", "", "Cues" },
-    { "ToolExpressionEvaluator", "", "Eval" },
-    { "ToolControl", "", "" },
-    { "ToolCDReader", "", "CDX" },
-    { "ToolEffectChainEditor", "", "Chain" },
-    { "ToolMerger", "", "Join" },
-    { "OptionColour", "", "ColOp" },
-    { "OptionStorage", "", "StgOp" },
-    { "OptionFileFormats", "", "FmtOp" },
-    { "OptionToolBar", "", "BarOp" },
-    { "OptionWindow", "", "WinOp" },
-    { "OptionControlProperties", "F11", "" },
-    { "WindowCascade", "", "" },
-    { "WindowTileHorizontal", "", "" },
-    { "WindowTileVertical", "", "" },
-    { "WindowMinimizeAll", "", "" },
-    { "WindowArrangeAll", "", "" },
-    { "WindowHorizontalControls", "", "" },
-    { "WindowVerticalControls", "", "" },
-    { "WindowSquareControls", "", "" },
-    { "WindowToggle", "Alt+F6", "" },
-    { "HelpContents", "F1", "Help" },
-    { "HelpManual", "", "Man" },
-    { "HelpAbout", "", "" },
+    { "FileNew", "Ctrl+N", "New", "Новый..." },
+    { "FileOpen", "Ctrl+O", "Open", "Открыть..." },
+    { "FileInformation", "", "Info", "Информация..." },
+    { "FileClose", "Ctrl+F4", "", "Закрыть" },
+    { "FileSave", "Ctrl+S", "Save", "Сохранить" },
+    { "FileSaveAs", "", "As", "Сохранить как..." },
+    { "FileSaveSelection", "", "Sel As", "Сохранить выделение..." },
+    { "FileBatchProcessing", "", "Batch", "Пакетная обработка..." },
+    { "FileExit", "Alt+F4", "", "Выход" },
+    { "EditUndo", "Ctrl+Z", "Undo", "Отменить" },
+    { "EditRedo", "Ctrl+Y", "Redo", "Вернуть" },
+    { "EditCut", "Ctrl+X", "Cut", "Вырезать" },
+    { "EditCopy", "Ctrl+C", "Copy", "Копировать" },
+    { "EditCopyTo", "", "To", "Копировать в файл..." },
+    { "EditPaste", "Ctrl+V", "Paste", "Вставить" },
+    { "EditPasteAtBeginning", "Ctrl+B", "P.Beg", "Вставить в начало" },
+    { "EditPasteAtFinish", "Ctrl+F", "P.Fin", "Вставить после выделения" },
+    { "EditPasteAtEnd", "Ctrl+E", "P.End", "Вставить в конец" },
+    { "EditPasteNew", "Ctrl+P", "P.New", "Вставить как новый" },
+    { "EditMix", "Ctrl+M", "Mix", "Смешать..." },
+    { "EditOverwrite", "", "Over", "Записать поверх" },
+    { "EditReplace", "Ctrl+R", "Repl", "Заменить выделение" },
+    { "EditDelete", "Del", "Del", "Удалить" },
+    { "EditTrim", "Ctrl+T", "Trim", "Обрезать" },
+    { "EditMute", "", "Mute", "Заглушить" },
+    { "EditCrossfade", "", "Xfade", "Плавный переход..." },
+    { "EditInsertSilence", "", "Silen", "Вставить тишину..." },
+    { "EditSelectView", "Ctrl+W", "Sel Vw", "Выделить видимое" },
+    { "EditSelectAll", "Ctrl+A", "Sel All", "Выделить всё" },
+    { "EditChannel", "", "Chan", "Канал" },
+    { "EditChannelLeft", "Ctrl+Shift+L", "", "Левый канал" },
+    { "EditChannelRight", "Ctrl+Shift+R", "", "Правый канал" },
+    { "EditChannelBoth", "Ctrl+Shift+B", "", "Оба канала" },
+    { "EditMarkerSet", "Shift+E", "Set", "Установить маркеры..." },
+    { "EditMarkerDropStart", "[", "Start", "Начало в позиции" },
+    { "EditMarkerDropFinish", "]", "Finish", "Конец в позиции" },
+    { "EditMarkerSaveRange", "", "Store", "Запомнить диапазон" },
+    { "EditMarkerRecallRange", "", "Recall", "Восстановить диапазон" },
+    { "EditMarkerSnap", "", "", "Привязать к нулю" },
+    { "EditCueDrop", "Ctrl+Q", "Cue", "Поставить метку" },
+    { "EditCueJumpNext", "Ctrl+J", "NextQ", "К следующей метке" },
+    { "EditCueJumpPrevious", "Ctrl+Shift+J", "PrevQ", "К предыдущей метке" },
+    { "EditCueSplitFile", "", "", "Разделить файл по меткам..." },
+    { "ViewAll", "Shift+A", "All", "Весь звук" },
+    { "ViewSelection", "Shift+S", "Sel", "Выделение" },
+    { "ViewSpecify", "", "Spec", "Задать..." },
+    { "ViewPrevious", "Shift+P", "Prev", "Предыдущий вид" },
+    { "ViewPreset", "Shift+U", "Preset", "Заданный масштаб" },
+    { "ViewZoomIn", "Shift+Up", "In", "Увеличить" },
+    { "ViewZoomOut", "Shift+Down", "Out", "Уменьшить" },
+    { "ViewZoom10to1", "Shift+0", "10:1", "10:1" },
+    { "ViewZoom1to1", "Shift+1", "1:1", "1:1" },
+    { "View1Second", "", "1s", "1 секунда" },
+    { "View10Seconds", "", "10s", "10 секунд" },
+    { "View1Minute", "", "1m", "1 минута" },
+    { "View1Hour", "", "1h", "1 час" },
+    { "ViewVerticalZoomAll", "Shift+V", "V All", "Вся амплитуда" },
+    { "ViewVerticalZoomIn", "Ctrl+Up", "V In", "Увеличить амплитуду" },
+    { "ViewVerticalZoomOut", "Ctrl+Down", "V Out", "Уменьшить амплитуду" },
+    { "ViewStart", "Home", "Start", "К началу выделения" },
+    { "ViewFinish", "End", "Finish", "К концу выделения" },
+    { "ViewBeginning", "Ctrl+Home", "", "К началу звука" },
+    { "ViewEnd", "Ctrl+End", "", "К концу звука" },
+    { "EffectPlaybackRate", "", "", "Общая частота..." },
+    { "EffectResample", "", "", "Частота дискретизации..." },
+    { "ToolCuePoints", "", "Cues", "Метки..." },
+    { "ToolExpressionEvaluator", "", "Eval", "Вычислитель выражений..." },
+    { "ToolControl", "", "", "Панель управления" },
+    { "ToolCDReader", "", "CDX", "Чтение CD..." },
+    { "ToolEffectChainEditor", "", "Chain", "Цепочка эффектов..." },
+    { "ToolMerger", "", "Join", "Объединение файлов..." },
+    { "OptionColour", "", "ColOp", "Цвета..." },
+    { "OptionStorage", "", "StgOp", "Хранение данных..." },
+    { "OptionFileFormats", "", "FmtOp", "Форматы файлов..." },
+    { "OptionToolBar", "", "BarOp", "Панель инструментов..." },
+    { "OptionWindow", "", "WinOp", "Окна..." },
+    { "OptionControlProperties", "F11", "", "Свойства управления..." },
+    { "WindowCascade", "", "", "Каскадом" },
+    { "WindowTileHorizontal", "", "", "Горизонтально" },
+    { "WindowTileVertical", "", "", "Вертикально" },
+    { "WindowMinimizeAll", "", "", "Свернуть все" },
+    { "WindowArrangeAll", "", "", "Упорядочить значки" },
+    { "WindowHorizontalControls", "", "", "Панель управления горизонтально" },
+    { "WindowVerticalControls", "", "", "Панель управления вертикально" },
+    { "WindowSquareControls", "", "", "Панель управления квадратом" },
+    { "WindowToggle", "Alt+F6", "", "Переключить окно" },
+    { "HelpContents", "F1", "Help", "Содержание" },
+    { "HelpManual", "", "Man", "Руководство" },
+    { "HelpAbout", "", "", "О программе..." },
+    { "WheelZoom", "", "", "Колесо: масштаб" },
+    { "WheelSpeed", "", "", "Колесо: скорость" },
+    { "WheelScroll", "", "", "Колесо: прокрутка" },
 };
 
 struct EffectRow {
@@ -237,14 +247,14 @@ const EffectRow effectRows[] = {
     { "EffectTimeWarp", "Продолжительность" },
 };
 
-TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndToolCaption)
+TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndCaptions)
 {
     auto form = makeForm();
     for (const ActionRow& row : actionRows) {
         auto* item = form->findChild<QAction*>(QString::fromLatin1(row.name));
         ASSERT_NE(item, nullptr) << row.name;
         EXPECT_EQ(item->shortcut(), QKeySequence(QString::fromLatin1(row.shortcut))) << row.name;
-        EXPECT_FALSE(item->text().isEmpty()) << row.name;
+        EXPECT_EQ(item->text(), QString::fromUtf8(row.menu)) << row.name;
         if (*row.tool) {
             EXPECT_EQ(item->iconText(), QString::fromUtf8(row.tool)) << row.name;
         }
@@ -256,6 +266,36 @@ TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndToolCaption)
         EXPECT_EQ(item->property("EffectLocation").toString(), QString::fromUtf8(row.display) + " <Ostrevan*>");
         // The effect pages are not part of this program yet.
         EXPECT_FALSE(item->isEnabled()) << row.name;
+    }
+    closeAll(*form);
+}
+
+// While they can, undo and redo name the step they would take.
+TEST_F(MainFormTest, UndoAndRedoCaptionsNameTheirStep)
+{
+    auto form = makeForm();
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    sound->document().selectionStart = 100;
+    sound->document().selectionEnd = 200;
+    form->idle();
+    struct Step {
+        const char* command; // triggered first, none for the start
+        const char* undo;
+        const char* redo;
+    };
+    const Step steps[] = {
+        { nullptr, "Отменить", "Вернуть" },
+        { "EditDelete", "Отменить Delete", "Вернуть" },
+        { "EditUndo", "Отменить", "Вернуть Delete" },
+        { "EditRedo", "Отменить Delete", "Вернуть" },
+    };
+    for (const Step& step : steps) {
+        if (step.command)
+            form->action(step.command)->trigger();
+        form->idle();
+        EXPECT_EQ(form->action("EditUndo")->text(), QString::fromUtf8(step.undo)) << (step.command ? step.command : "");
+        EXPECT_EQ(form->action("EditRedo")->text(), QString::fromUtf8(step.redo)) << (step.command ? step.command : "");
     }
     closeAll(*form);
 }
@@ -287,8 +327,7 @@ TEST_F(MainFormTest, StoredLocationPlacesTheWindowAndSurvivesAStartWithoutShowin
 
 TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string in = files.path() + "/in.wav";
     std::string out = files.path() + "/out.wav";
     std::string expected = files.path() + "/expected.wav";
@@ -341,8 +380,7 @@ TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
 
 TEST_F(MainFormTest, DroppedFilesOpenAndACdTrackIsRefusedOncePerDrop)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
     auto form = makeForm();
     QMimeData data;
@@ -372,8 +410,7 @@ TEST_F(MainFormTest, AFileThatDoesNotOpenLeavesNoWindowAndShowsItsMessage)
 
 TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("t.wav", 0.1);
     {
         SettingsKey reg(recentFilesKey);
@@ -484,8 +521,7 @@ TEST_F(MainFormTest, StorageDialogRefusesAnEmptyFolder)
 
 TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
     auto form = makeForm();
     InstanceServer server;
@@ -506,6 +542,55 @@ TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
     ASSERT_EQ(form->sounds().size(), 2u);
     EXPECT_EQ(form->sounds()[0]->document().fileName, b);
     EXPECT_EQ(form->sounds()[1]->document().fileName, a);
+    closeAll(*form);
+}
+
+// A second start of the editor with -same hands its files to the running
+// one, which opens them in their order, and ends by itself.
+TEST_F(MainFormTest, ASecondEditorStartedWithSameHandsOverItsFilesAndEnds)
+{
+    SKIP_WITHOUT(requireTool("sox"));
+    std::string a = sine("a.wav", 0.1), b = sine("b.wav", 0.2);
+    auto form = makeForm();
+    TemporaryFolder runtime;
+    chmod(runtime.path().c_str(), 0700);
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(QString::fromStdString(runtime.path()) + "/ostrevan.socket"));
+    form->acceptHandOver(server);
+
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR="))
+            environment.emplace_back(*entry);
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+    environment.push_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string same = "-same";
+    std::vector<char*> argv { const_cast<char*>(OSTREVAN_EDITOR), same.data(), a.data(), b.data(), nullptr };
+    // posix_spawn rather than QProcess, as above.
+    pid_t sender = 0;
+    ASSERT_EQ(posix_spawn(&sender, OSTREVAN_EDITOR, nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    bool ended = false;
+    // Generous: the windows open and the sender ends long before this.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            ended = ended || waitpid(sender, &status, WNOHANG) == sender;
+            return ended && form->sounds().size() == 2;
+        },
+        120000))
+        << "sender ended: " << ended << ", windows: " << form->sounds().size();
+    if (!ended) {
+        kill(sender, SIGKILL);
+        waitpid(sender, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(form->sounds().size(), 2u);
+    EXPECT_EQ(form->sounds()[0]->document().fileName, a);
+    EXPECT_EQ(form->sounds()[1]->document().fileName, b);
     closeAll(*form);
 }
 
@@ -801,8 +886,7 @@ TEST_F(MainFormTest, AnEmptySoundThatGrowsIsShownWhole)
             },
             paste, 16000 },
     };
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         auto form = makeForm();
@@ -1127,8 +1211,7 @@ class WindowCommands : public MainFormTest, public ::testing::WithParamInterface
 
 TEST_P(WindowCommands, WorkOnTheActiveSoundWindow)
 {
-    if (!haveSox())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     const WindowCommandCase& c = GetParam();
     std::string sine = files.path() + "/sine.wav";
     run("sox -R -n -r 8000 -c 1 -b 16 '" + sine + "' synth 4 sine 100 vol 0.8");
@@ -1619,11 +1702,8 @@ TEST_F(MainFormTest, PlayAndStopAreCommandsWithTheirKeys)
 // opens a dialog that takes the mouse before the menu can take it back.
 TEST_F(MainFormTest, ToolButtonsHavePicturesAndHintsDoNotOutstayTheirCommand)
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/icons/Adwaita/index.theme"))) {
-        if (std::getenv("CI"))
-            FAIL() << "adwaita-icon-theme is not installed";
-        GTEST_SKIP() << "adwaita-icon-theme is not installed";
-    }
+    SKIP_WITHOUT(requireCondition(
+        QFileInfo::exists(QStringLiteral("/usr/share/icons/Adwaita/index.theme")), "adwaita-icon-theme"));
     useIconThemeFallback();
     auto form = makeForm();
     form->show();
@@ -1654,11 +1734,7 @@ TEST(QtTexts, AreRussianOnceTheTranslationIsInstalled)
 {
     testApplication();
     QTranslator translator;
-    if (!installQtTranslation(translator)) {
-        if (std::getenv("CI"))
-            FAIL() << "qt6-translations-l10n is not installed";
-        GTEST_SKIP() << "qt6-translations-l10n is not installed";
-    }
+    SKIP_WITHOUT(requireCondition(installQtTranslation(translator), "qt6-translations-l10n"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Открыть"));
     QCoreApplication::removeTranslator(&translator);

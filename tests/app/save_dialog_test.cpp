@@ -3,11 +3,14 @@
 #include "app/save_types.h"
 #include "app/sound_child.h"
 #include "app/user_dialogs.h"
+#include "audiofile/audio_module.h"
+#include "audiofile/compression.h"
 #include "config/config_store.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "storage/store_factory.h"
 #include "support/temporary_folder.h"
+#include "support/required_tools.h"
 
 #include "ui_file_formats.h"
 
@@ -29,12 +32,6 @@
 
 
 namespace {
-
-bool haveTools()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0
-        && std::system("python3 -c 'import struct' 2>/dev/null") == 0;
-}
 
 // Bits, encoding, channels, rate and samples as soxi reads them.
 std::string soxiFacts(const std::string& path)
@@ -96,8 +93,8 @@ class SaveAsAttributes : public SaveDialogTest, public ::testing::WithParamInter
 
 TEST_P(SaveAsAttributes, WriteTheChosenFormat)
 {
-    if (!haveTools())
-        GTEST_SKIP() << "sox or python3 is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
+    SKIP_WITHOUT(requireTool("python3"));
     const AttributesCase& row = GetParam();
     std::string in = path("in.wav"), out = path("out.wav");
     run(std::string("sox -n ") + row.made + " '" + in + "' synth 0.25 sine 440 sine 550 vol 0.7");
@@ -151,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SaveAsAttributes,
 
 TEST_F(SaveDialogTest, SelectionSavesInTheChosenAttributesAndKeepsTheDocument)
 {
-    if (!haveTools())
-        GTEST_SKIP() << "sox or python3 is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
+    SKIP_WITHOUT(requireTool("python3"));
     std::string in = path("in.wav"), out = path("part.wav");
     run("sox -n -r 8000 -c 2 -b 16 '" + in + "' synth 1 sine 440");
     auto form = makeForm();
@@ -183,8 +180,7 @@ class NewSoundSave : public SaveDialogTest, public ::testing::WithParamInterface
 
 TEST_P(NewSoundSave, UsesTheDefaultTypeWhenAsked)
 {
-    if (!haveTools())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     const DefaultSaveCase& row = GetParam();
     auto form = makeForm();
     form->options().useDefaultSave = row.useDefaultSave;
@@ -228,6 +224,44 @@ TEST_F(SaveDialogTest, CancellingTheNameSavesNothing)
     EXPECT_TRUE(sound->document().fileName.empty());
     EXPECT_TRUE(std::filesystem::is_empty(files.path()));
     closeAll(*form);
+}
+
+// A compression service of one format, so that what is offered does not
+// depend on the codecs FFmpeg was built with.
+class OneCodec final : public CompressionService {
+public:
+    std::unique_ptr<CompressionStream> open(const WaveRecord&, const WaveRecord&) override { return nullptr; }
+    std::vector<WaveRecord> formats() override { return { WaveRecord::make(0x11, 1, 8000, 256, 4, 4055) }; }
+    std::string tagName(int) override { return "Fake"; }
+    std::string details(const WaveRecord&) override { return "codec"; }
+};
+
+// The start-up option that keeps the compression service out leaves its
+// formats out of the save dialog; the editor applies it as it starts.
+TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThemOut)
+{
+    OneCodec codec;
+    setCompressionService(&codec);
+    struct Row {
+        int startupOptions;
+        bool offered;
+    };
+    for (Row row : { Row { DisableOpenGL, true }, Row { DisableOpenGL | DisableACM, false }, Row { 0, true } }) {
+        SCOPED_TRACE(row.startupOptions);
+        SettingsKey(optionsKey).writeInteger("StartupOptions", row.startupOptions);
+        auto form = makeForm();
+        newSound(*form, 1, 8000);
+        dialogs.offers.clear();
+        form->action("FileSaveAs")->trigger();
+        ASSERT_EQ(dialogs.offers.size(), 1u);
+        const SaveOffer& offer = dialogs.offers[0];
+        EXPECT_TRUE(offer.type.startsWith("Wave")) << offer.type.toStdString();
+        EXPECT_EQ(offer.attributes.contains(QStringLiteral("Fake codec")), row.offered);
+        EXPECT_EQ(offer.attributes.size(), row.offered ? 17 : 16);
+        closeAll(*form);
+    }
+    setCompressionService(nullptr);
+    offerCompressedFormats(true);
 }
 
 struct FolderCase {
@@ -312,7 +346,7 @@ class FileFormatsLoad : public SaveDialogTest, public ::testing::WithParamInterf
 TEST_P(FileFormatsLoad, ShowsTheStoredChoiceOrTheDefault)
 {
     const FormatsLoadCase& row = GetParam();
-    SaveFormatList& list = saveFormatList();
+    SaveFormatList list(builtinModules(), filePresets());
     FileFormatsDialog form(list);
     Options options;
     options.defaultSaveType = row.type;

@@ -106,6 +106,12 @@ public:
 
 // Runs `fill` on the next modal dialog once it is shown, then accepts it,
 // or rejects it when fill answers false.
+// Texts in failure messages as text rather than as arrays of code units.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 inline void answerNextDialog(std::function<bool(QDialog&)> fill)
 {
     QTimer::singleShot(0, [fill] {
@@ -139,11 +145,6 @@ inline std::string run(const std::string& command)
         output.append(buffer, got);
     pclose(pipe);
     return output;
-}
-
-inline bool haveSox()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0;
 }
 
 // Closes the main window and every sound window without questions.

@@ -4,10 +4,13 @@
 Every case runs our edit steps on a file made by sox and builds the expected
 result with sox alone (trim, pad, concatenation, -m); the two must decode to
 the same samples. Edits that only move samples must be exact; mixing writes
-32-bit float files on both sides and must agree to 1e-6.
+32-bit float files on both sides and must agree to 1e-6. Reverse on 16-bit
+PCM (every value, written with Python's wave module) must give sox's file
+byte for byte.
 """
 import array
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -16,11 +19,11 @@ import tempfile
 import unittest
 import wave
 
-CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
-UNDER_CI = os.environ.get("CI") == "true"
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-try:
+from required_tools import require  # noqa: E402
+
+CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
+try:  # the classes that need numpy say so with require()
     import numpy
     import crossfade_model
 except ImportError:
@@ -39,7 +42,7 @@ def samples(path):
     return values
 
 
-@unittest.skipUnless(shutil.which("sox"), "sox is not installed")
+@require(programs=("sox", "soxi"))
 class EditSteps(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
@@ -149,6 +152,41 @@ class EditSteps(unittest.TestCase):
                 self.assertEqual(len(got), len(want))
                 self.assertLessEqual(max(abs(a - b) for a, b in zip(got, want)), 1e-6)
 
+    def test_reverse_of_16_bit_pcm_is_sox_reverse_byte_for_byte(self):
+        # Every 16-bit value, full scale included, at lengths on both sides of
+        # the 8192-frame blocks the effect reads backwards in.
+        os.environ["XDG_CONFIG_HOME"] = self.path("config")
+        cases = [
+            (44100, 2, 32768),  # each of the 65536 values once
+            (8000, 1, 8191),
+            (22050, 2, 8192),
+            (11025, 1, 8193),
+            (48000, 2, 3 * 8192 + 1),
+            (96000, 1, 100003),
+            (7, 2, 1),
+        ]
+        generator = random.Random(5)
+        for rate, channels, frames in cases:
+            with self.subTest(rate=rate, channels=channels, frames=frames):
+                values = list(range(-32768, 32768))
+                values = (values * (frames * channels // len(values) + 1))[:frames * channels]
+                generator.shuffle(values)
+                source = self.path("reverse_in.wav")
+                with wave.open(source, "wb") as out:
+                    out.setnchannels(channels)
+                    out.setsampwidth(2)
+                    out.setframerate(rate)
+                    out.writeframes(struct.pack("<%dh" % len(values), *values))
+                expected = self.path("reverse_sox.wav")
+                run("sox", source, expected, "reverse")
+                self.source = source
+                ours = self.ours("--effect", "Реверс")
+                with open(ours, "rb") as a, open(expected, "rb") as b:
+                    got, want = a.read(), b.read()
+                if got != want:
+                    first = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
+                    self.fail("byte %d differs; %d bytes, sox's %d" % (first, len(got), len(want)))
+
     def test_an_effect_that_is_not_built_is_refused(self):
         os.environ["XDG_CONFIG_HOME"] = self.path("config")
         result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Эхо"],
@@ -177,15 +215,11 @@ class EditSteps(unittest.TestCase):
                                      "rate: 8000", "channels: 2", "frames: 24000", "seconds: 3"])
 
 
-@unittest.skipUnless(shutil.which("sox"), "sox is not installed")
+@require(programs=("sox",), modules=("numpy",))
 class CrossfadeStep(unittest.TestCase):
     """The clipboard crossfaded into the selection, against numpy's model."""
 
     def setUp(self):
-        if numpy is None:
-            if UNDER_CI:
-                self.fail("numpy is needed under CI")
-            self.skipTest("numpy is not installed")
         self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
         self.source = os.path.join(self.folder, "source.wav")
         run("sox", "-n", "-r", "8000", "-c", "2", "-b", "32", "-e", "floating-point", self.source,
@@ -245,15 +279,6 @@ class CrossfadeStep(unittest.TestCase):
                 self.assertIn(message, result.stderr)
 
 
-def need(case, *tools):
-    """Skips the case naming a missing tool; under CI a missing tool fails."""
-    for tool in tools:
-        if not shutil.which(tool):
-            if os.environ.get("CI") == "true":
-                case.fail(f"{tool} is needed under CI")
-            case.skipTest(f"{tool} is not installed")
-
-
 def as_float32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
 
@@ -280,12 +305,12 @@ def correlation(a, b):
     return cov / (va * vb) ** 0.5
 
 
+@require(programs=("sox", "ffprobe"))
 class FormatChannels(unittest.TestCase):
     """A format entry chosen by number brings its channel count: a stereo
     sound saved in a mono entry is the mix of its two channels."""
 
     def setUp(self):
-        need(self, "sox", "ffprobe")
         self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
         self.source = os.path.join(self.folder, "stereo.wav")
         run("sox", "-n", "-r", "8000", "-c", "2", "-b", "16", self.source,
@@ -343,24 +368,13 @@ class FormatChannels(unittest.TestCase):
         self.assertIn("This file format is not supported.", refused.stderr)
 
 
-def need_numpy(case):
-    """numpy, or a skip naming it (a failure under CI)."""
-    try:
-        import numpy
-        return numpy
-    except ImportError:
-        if os.environ.get("CI") == "true":
-            case.fail("numpy is needed under CI")
-        case.skipTest("numpy is not installed")
-
-
+@require(programs=("sox",), modules=("numpy",))
 class NamedSettings(unittest.TestCase):
     """Effect settings by field name: listed by `effects --settings`, set by
     `process --effect ... --set NAME=VALUE` over the preset or the defaults."""
 
     def setUp(self):
-        need(self, "sox")
-        self.np = need_numpy(self)
+        self.np = numpy
         self.folder = tempfile.mkdtemp(prefix="ostrevan-cli-")
         os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
         self.source = os.path.join(self.folder, "source.wav")

@@ -82,4 +82,26 @@ TEST_F(DumpTest, MissingKeysAndStoresAreErrorsThatCreateNothing)
     EXPECT_EQ(runProgram({ OSTREVAN_CLI, "config", "list" }).exitStatus, 2);
 }
 
+// The message names the key asked for, the product key when none was.
+TEST_F(DumpTest, AMissingKeyIsNamed)
+{
+    configStore();
+    runPython(std::string(pythonStoreHelpers) + "put('Software\\\\Other', 'Count', 1)\ncon.commit()\n",
+        { databasePath() });
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        { { OSTREVAN_CLI, "config", "dump" }, "ostrevan-cli: no such key: Software\\Ostrevan\\Ostrevan\n" },
+        { { OSTREVAN_CLI, "config", "dump", "Nothing\\Here" }, "ostrevan-cli: no such key: Nothing\\Here\n" },
+    };
+    for (const Case& c : cases) {
+        ProgramResult result = runProgram(c.arguments);
+        EXPECT_EQ(result.exitStatus, 1) << c.message;
+        EXPECT_EQ(result.errors, c.message);
+        EXPECT_EQ(result.output, "");
+    }
+}
+
 } // namespace

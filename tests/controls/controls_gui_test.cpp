@@ -3,6 +3,7 @@
 #include "controls/value_fields.h"
 #include "controls/value_frames.h"
 #include "support/qt_application.h"
+#include "support/required_tools.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -278,10 +279,9 @@ TEST_F(ControlsGui, NumbersIgnoreARussianDesktopLocale)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string folder = pattern;
     std::string command = "/usr/bin/localedef -i ru_RU -f UTF-8 '" + folder + "/ru_RU.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
+    if (std::system(command.c_str()) != 0)
         std::filesystem::remove_all(folder);
-        GTEST_SKIP() << "localedef could not build ru_RU.UTF-8";
-    }
+    SKIP_WITHOUT(requireCondition(std::filesystem::exists(folder), "ru_RU.UTF-8 built by localedef (package locales)"));
     setenv("LOCPATH", folder.c_str(), 1);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr);
     char printed[16];

@@ -19,6 +19,9 @@ import time
 import unittest
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
+
 try:
     import numpy as np
 except ImportError:
@@ -33,8 +36,6 @@ RATE = 44100
 # output too, so it is the server's, not ours.
 MAX_LOST_FRAMES = RATE * 15 // 100
 
-missing = [tool for tool in ("pulseaudio", "parec", "pactl", "sox") if not shutil.which(tool)]
-
 
 def underruns_told(errors):
     """The underruns ostrevan-cli play reports on its standard error."""
@@ -48,8 +49,7 @@ def read_wave(path):
         return np.frombuffer(frames, dtype="<i2").reshape(-1, source.getnchannels())
 
 
-@unittest.skipIf(missing, "not installed: " + " ".join(missing))
-@unittest.skipIf(np is None, "numpy is not installed")
+@require(programs=("pulseaudio", "parec", "pactl", "sox"), modules=("numpy",))
 class RealServer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -4,6 +4,7 @@
 #include "audiofile/codecs/sample_encodings.h"
 #include "base/sample_scale.h"
 #include "devices/sample_conversion.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -154,21 +155,11 @@ TEST(SampleScale, TwentyFourBitCaptureDecodesAsInAFile)
     }
 }
 
-bool underCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
 // numpy's float32 arithmetic and round-half-to-even, over a sweep that
 // crosses full scale, against the device output.
 TEST(SampleScale, DeviceOutputMatchesNumpy)
 {
-    if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0) {
-        if (underCi())
-            FAIL() << "numpy (python3) is needed under CI";
-        GTEST_SKIP() << "numpy (python3) is not installed";
-    }
+    SKIP_WITHOUT(requirePythonModule("numpy"));
     std::vector<float> samples;
     for (int i = -150000; i <= 150000; ++i)
         samples.push_back(static_cast<float>(i) * (1.0f / 100000.0f));

@@ -3,6 +3,7 @@
 #include "document/sound_document.h"
 #include "support/frames_model.h"
 #include "support/stores.h"
+#include "support/required_tools.h"
 #include "support/temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr int rate = 8000;
-
-bool underCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 // Two tones, a different one in each channel, at half scale.
 Frames tones(double seconds, double left, double right)
@@ -64,11 +59,7 @@ std::vector<float> samplesOf(SoundDocument& document)
 
 TEST(Crossfade, EveryCurvePairAtBothEndsMatchesTheModel)
 {
-    if (std::system(OSTREVAN_SYSTEM_PYTHON " -c 'import numpy' >/dev/null 2>&1") != 0) {
-        if (underCi())
-            FAIL() << "numpy (python3) is needed under CI";
-        GTEST_SKIP() << "numpy (python3) is not installed";
-    }
+    SKIP_WITHOUT(requirePythonModule("numpy"));
     TemporaryFolder folder;
     const Frames sound = tones(3.0, 200, 300);
     const Frames clip = tones(1.0, 1000, 1500);

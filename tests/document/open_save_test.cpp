@@ -4,6 +4,7 @@
 #include "support/error_code.h"
 #include "support/fake_audio_file.h"
 #include "support/temporary_store_folder.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-bool haveSox()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0;
-}
 
 std::vector<float> framesOf(SoundDocument& document)
 {
@@ -51,8 +47,7 @@ protected:
 
     void SetUp() override
     {
-        if (!haveSox())
-            GTEST_SKIP() << "sox is not installed";
+        SKIP_WITHOUT(requireTool("sox"));
         runText("sox -n -r 44100 -c 2 -b 16 '" + sine + "' synth 1.5 sine 440 sine 660 vol 0.5");
         runText("sox -n -r 22050 -c 1 -b 24 '" + noise + "' synth 0.5 whitenoise vol 0.3");
     }

@@ -5,6 +5,7 @@
 #include "base/sample_scale.h"
 #include "document/sound_document.h"
 #include "support/ramp_document.h"
+#include "support/required_tools.h"
 #include "support/temporary_store_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool underCi()
-{
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
 
 Referencer<Oap::Format> waveEntry(int index)
 {
@@ -120,11 +115,7 @@ TEST(SavedFile, KeepsTheReplacedFilesGroup)
 // channels, (left + right) / 2, read back with Python's wave module.
 TEST(SavedFile, AMonoFormatSavesTheMixOfTheChannels)
 {
-    if (std::system((std::string(python) + " -c 'import wave' >/dev/null 2>&1").c_str()) != 0) {
-        if (underCi())
-            FAIL() << "python3 is needed under CI";
-        GTEST_SKIP() << "python3 is not installed";
-    }
+    SKIP_WITHOUT(requirePythonModule("wave"));
     TemporaryStoreFolder folder;
     DocumentContext documents;
     const int frames = 500;

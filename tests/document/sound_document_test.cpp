@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 // A stereo document whose left samples are their frame index and whose right
@@ -183,6 +186,40 @@ TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
     EXPECT_EQ(holders[1].stops, 1);
     EXPECT_EQ(holders[2].stops, 1);
     EXPECT_TRUE(document->registerUser(&holders[3])) << "stopped readers are no longer registered";
+}
+
+// A reader registered on the editing thread ends on its own thread while an
+// edit stops the readers, as a waveform scan does: the stopping mark is read
+// and written under one lock (the thread checker of make test-tsan sees any
+// other), and no holder is left behind.
+TEST(SoundDocument, AReaderEndingWhileAnEditStopsItLeavesNothingBehind)
+{
+    DocumentContext documents;
+    auto document = indexedDocument(documents, 100);
+    CountingHolder holder;
+    constexpr int rounds = 2000;
+    std::atomic<int> started { 0 }, ended { 0 };
+    std::thread reader([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            while (started.load() < round)
+                std::this_thread::yield();
+            document->unregisterUser(&holder);
+            ended.store(round);
+        }
+    });
+    int registered = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        registered += document->registerUser(&holder);
+        started.store(round);
+        document->stopUsers();
+        while (ended.load() < round)
+            std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_EQ(registered, rounds);
+    CountingHolder others[3];
+    for (CountingHolder& other : others)
+        EXPECT_TRUE(document->registerUser(&other));
 }
 
 TEST(SoundDocument, TrimmingOneChannelSilencesItOutsideTheSelection)

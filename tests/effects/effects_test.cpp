@@ -5,6 +5,7 @@
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/fade.h"
+#include "effects/reverse.h"
 #include "effects/volume.h"
 #include "pipeline/train.h"
 #include "support/frames_model.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -110,6 +112,85 @@ TEST_F(Effects, ReverseTwiceRestoresTheSelection)
     EXPECT_STREQ(document->undoName(), "Реверс");
     ASSERT_EQ(runEffect(*document, location("Реверс")), std::nullopt);
     EXPECT_EQ(framesOf(*document), before);
+}
+
+namespace {
+
+// A source that gives at most a few frames per read, as a decoder at the
+// edge of its blocks may; it seeks to the nearest frame.
+class ShortReadingSource final : public Ofx::Transform {
+public:
+    ShortReadingSource(std::vector<float> samples, int channels, int rate, int32_t most)
+        : samples_(std::move(samples))
+        , most_(most)
+    {
+        channelCount = channels;
+        sampleRate = rate;
+    }
+    int32_t read(float* buffer, int32_t count) override
+    {
+        int64_t left = frames() - position_;
+        auto got = static_cast<int32_t>(std::min<int64_t>({ count, most_, left }));
+        std::copy_n(samples_.begin() + position_ * channelCount, got * channelCount, buffer);
+        position_ += got;
+        return got;
+    }
+    bool seek(double seconds) override
+    {
+        position_ = std::clamp<int64_t>(std::llround(seconds * sampleRate), 0, frames());
+        return true;
+    }
+    void reset() override { position_ = 0; }
+    double position() override { return static_cast<double>(position_) / sampleRate; }
+    double startTime() override { return 0.0; }
+    double endTime() override { return static_cast<double>(frames()) / sampleRate; }
+
+private:
+    int64_t frames() const { return static_cast<int64_t>(samples_.size()) / channelCount; }
+
+    std::vector<float> samples_;
+    int32_t most_;
+    int64_t position_ = 0;
+};
+
+} // namespace
+
+// Every frame comes back, last first, however few frames each read of the
+// source gives.
+TEST(ReverseEffect, ShortReadsOfTheSourceStillGiveEveryFrameBackwards)
+{
+    struct Case {
+        int64_t frames;
+        int channels;
+        int rate;
+        int32_t most; // frames the source gives per read at most
+        int32_t block; // frames asked of the effect per read
+    };
+    const Case cases[] = {
+        { 10000, 2, 44100, 7, 8192 },
+        { 20001, 1, 22050, 1000, 3000 },
+        { 8193, 2, 8000, 8191, 8192 },
+        { 5, 2, 11025, 1, 4 },
+        { 30000, 2, 48000, 1, 8192 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.most << " per read");
+        std::vector<float> samples(static_cast<size_t>(c.frames * c.channels));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(i);
+        ShortReadingSource source(samples, c.channels, c.rate, c.most);
+        ReverseEffect reverse;
+        ASSERT_TRUE(reverse.link(&source));
+        std::vector<float> out;
+        std::vector<float> block(static_cast<size_t>(c.block * c.channels));
+        for (int32_t got; (got = reverse.read(block.data(), c.block)) > 0;)
+            out.insert(out.end(), block.begin(), block.begin() + got * c.channels);
+        std::vector<float> expected;
+        for (int64_t frame = c.frames - 1; frame >= 0; --frame)
+            for (int channel = 0; channel < c.channels; ++channel)
+                expected.push_back(samples[static_cast<size_t>(frame * c.channels + channel)]);
+        EXPECT_EQ(out, expected);
+    }
 }
 
 // Reverse shifts time: with one channel selected the other is taken again

@@ -1,6 +1,7 @@
 #include "pipeline_support.h"
 
 #include "storage/memory_storage.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -143,18 +144,10 @@ std::string writeFloats(const std::vector<float>& samples)
     return path;
 }
 
-bool soxAvailable()
-{
-    static bool available = run("sox --version >/dev/null 2>&1") == 0;
-    return available;
-}
-
 std::optional<std::vector<float>> runSox(const std::string& before, const std::vector<float>& input, int channels,
     int rate, const std::string& effects, const std::vector<std::vector<float>>& moreInputs,
     const std::vector<std::string>& moreOptions)
 {
-    if (!soxAvailable())
-        return std::nullopt;
     std::string format = " -t f32 -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " ";
     std::string command = "sox -D " + before + format + writeFloats(input);
     for (size_t i = 0; i < moreInputs.size(); ++i)
@@ -167,24 +160,11 @@ std::optional<std::vector<float>> runSox(const std::string& before, const std::v
     return readFloats(output);
 }
 
-std::string referencePython()
-{
-    static std::string found = [] {
-        for (const char* candidate : { "/usr/bin/python3", "python3" }) {
-            std::string command = std::string(candidate) + " -c 'import numpy, scipy.signal' >/dev/null 2>&1";
-            if (run(command) == 0)
-                return std::string(candidate);
-        }
-        return std::string();
-    }();
-    return found;
-}
-
 std::string runPython(const std::string& script)
 {
     std::string path = temporaryName(".py");
     std::ofstream(path) << script;
-    std::string command = referencePython() + " " + path;
+    std::string command = std::string(referencePythonPath) + " " + path;
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)

@@ -52,15 +52,14 @@ private:
 std::vector<float> readAll(Ofx::Transform& transform, int32_t blockFrames = 8192);
 
 // sox run on raw 32-bit float input: sox -t f32 -r rate -c channels in
-// [extra inputs] -t f32 out effects. Empty when sox is missing or failed.
-bool soxAvailable();
+// [extra inputs] -t f32 out effects. Empty when sox failed; tests check
+// for it first with requireTool (support/required_tools.h).
 std::optional<std::vector<float>> runSox(const std::string& before, const std::vector<float>& input, int channels,
     int rate, const std::string& effects, const std::vector<std::vector<float>>& moreInputs = {},
     const std::vector<std::string>& moreOptions = {});
 
-// A Python 3 with numpy and scipy (Debian's python3-scipy), or empty.
-std::string referencePython();
-// Runs script with the interpreter; its standard output.
+// Runs script with Debian's Python, where numpy and scipy are installed
+// (tests check for them first with requirePythonModule); its standard output.
 std::string runPython(const std::string& script);
 // Parses whitespace-separated numbers.
 std::vector<double> parseNumbers(const std::string& text);

@@ -3,6 +3,7 @@
 #include "pipeline_support.h"
 
 #include "base/errors.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -238,9 +239,7 @@ TEST(RateFilterDesign, RatioAndItsLimit)
 
 TEST(RateFilterDesign, EqualsScipyButter)
 {
-    std::string python = referencePython();
-    if (python.empty())
-        GTEST_SKIP() << "no Python with scipy";
+    SKIP_WITHOUT(requirePythonModule("scipy"));
     const std::pair<int, int> rates[]
         = { { 44100, 22050 }, { 48000, 44100 }, { 8000, 44100 }, { 44100, 44000 }, { 96000, 11025 } };
     std::ostringstream script;
@@ -267,9 +266,7 @@ TEST(RateFilterDesign, EqualsScipyButter)
 // double precision, from rest.
 TEST(TransformRateFilter, EqualsScipyLfilter)
 {
-    std::string python = referencePython();
-    if (python.empty())
-        GTEST_SKIP() << "no Python with scipy";
+    SKIP_WITHOUT(requirePythonModule("scipy"));
     const int64_t frames = 20000;
     std::vector<float> input = noise(2 * frames, 0.8f, 21);
     ScriptedSource source(input, 2, 44100, 1234);

@@ -4,6 +4,7 @@
 #include "pipeline/second_input_transforms.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline_support.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ std::vector<float> input()
 
 TEST(SoxReference, CombineModesMatchRemix)
 {
-    if (!soxAvailable())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     // The sox remix argument for each mode's output channel, with -m: no automatic scaling.
     const char* remixArguments[] = { "1", "2", "1v0.5,2v0.5", "1,2", "1,2v-1", "1v-1,2", "1v-1", "2v-1" };
     std::vector<float> samples = input();
@@ -56,8 +56,7 @@ TEST(SoxReference, CombineModesMatchRemix)
 // Mode 8 has no sox counterpart; numpy gives the reference.
 TEST(PythonReference, GeometricMeanMode)
 {
-    if (referencePython().empty())
-        GTEST_SKIP() << "no Python with numpy";
+    SKIP_WITHOUT(requirePythonModule("numpy"));
     std::vector<float> samples = input();
     std::string path = writeFloats(samples);
     std::string script = "import numpy\n"
@@ -83,8 +82,7 @@ TEST(PythonReference, GeometricMeanMode)
 
 TEST(SoxReference, VolumeMatchesVolAndRemixGains)
 {
-    if (!soxAvailable())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     struct Case {
         const char* name;
         float leftGain, rightGain;
@@ -113,8 +111,7 @@ TEST(SoxReference, VolumeMatchesVolAndRemixGains)
 
 TEST(SoxReference, MixMatchesSoxMixing)
 {
-    if (!soxAvailable())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     std::vector<float> first = input();
     for (int64_t secondFrames : { frames, frames / 3 }) {
         SCOPED_TRACE(secondFrames);
@@ -134,8 +131,7 @@ TEST(SoxReference, MixMatchesSoxMixing)
 // range backwards, each reversed on its own.
 TEST(SoxReference, ReverseMatchesSoxReverse)
 {
-    if (!soxAvailable())
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     for (int channels : { 1, 2 }) {
         SCOPED_TRACE(channels);
         std::vector<float> samples = noise(channels * 30001, 0.9f, 103);

@@ -6,6 +6,7 @@
 #include "soundwindow/wave_options.h"
 #include "support/qt_application.h"
 #include "support/temporary_store_folder.h"
+#include "support/required_tools.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -62,8 +63,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        if (std::system("sox --version >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "sox is not installed";
+        SKIP_WITHOUT(requireTool("sox"));
         context.setTransport(&player);
         boxes.answerFor(host);
         runText("sox -R -n -r 44100 -c 2 -b 16 '" + path + "' synth 2 sine 220 sine 330 vol 0.8");
@@ -627,8 +627,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
     EXPECT_EQ(empty.selectionEnd(), 0);
     EXPECT_FALSE(empty.setView(0, 10));
 
-    if (std::system("sox --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/short.wav";
     runText("sox -n -r 8000 -c 2 -b 16 '" + path + "' synth 0.5 sine 100");
@@ -649,8 +648,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
 TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
 {
     testApplication();
-    if (std::system("sox --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
+    SKIP_WITHOUT(requireTool("sox"));
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/five.wav";
     runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");

@@ -3,6 +3,7 @@
 #include "soundwindow/wave_geometry.h"
 #include "soundwindow/peak_scanner.h"
 #include "support/temporary_store_folder.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,6 @@
 #include <thread>
 
 namespace {
-
-bool haveTools()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0 && std::system("python3 -V >/dev/null 2>&1") == 0;
-}
 
 std::string floatHex(float value)
 {
@@ -62,8 +58,8 @@ protected:
     std::string floats = folder.path() + "/floats.wav";
     void SetUp() override
     {
-        if (!haveTools())
-            GTEST_SKIP() << "sox or python3 is not installed";
+        SKIP_WITHOUT(requireTool("sox"));
+        SKIP_WITHOUT(requireTool("python3"));
         runText(
             "sox -R -n -r 44100 -c 2 -b 16 '" + stereo + "' synth 1000000s sine 300 pinknoise vol 0.7 fade 0 -0 0.3");
         runText("sox -R -n -r 22050 -c 1 -b 16 '" + mono + "' synth 30000s whitenoise vol 0.5");

@@ -6,6 +6,7 @@
 #include "support/error_code.h"
 #include "support/frames_model.h"
 #include "support/temporary_store_folder.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,7 @@ TEST(FileStorage, HeaderNamesMagicRateAndChannels)
 // Python's struct module, not our code, reads the file back.
 TEST(FileStorage, IsReadableByAnIndependentReader)
 {
-    if (std::system("python3 -c '' 2>/dev/null") != 0)
-        GTEST_SKIP() << "python3 is not installed";
+    SKIP_WITHOUT(requireTool("python3"));
     TemporaryStoreFolder folder;
     RegionRef store = makeRegion<FileStorage>(0, 2, 48000, true);
     float frames[6] = {0.25f, -1.0f, 0.5f, 0.125f, -0.75f, 1.0f};

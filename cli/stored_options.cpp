@@ -1,0 +1,22 @@
+#include "stored_options.h"
+
+#include "app/options.h"
+#include "audiofile/compression.h"
+#include "config/config_store.h"
+#include "config/settings_key.h"
+
+#include <sys/stat.h>
+
+void followStoredStartupOptions()
+{
+    struct stat status { };
+    if (stat(userDatabasePath().c_str(), &status) != 0)
+        return;
+    try {
+        SettingsKey reg(optionsKey);
+        int bits = readOptions(reg).startupOptions;
+        offerCompressedFormats((bits & DisableACM) == 0);
+    } catch (const ConfigStoreError&) {
+        // The editor's defaults, as when nothing was stored.
+    }
+}
