@@ -13,11 +13,13 @@ extern "C" const char* __lsan_default_suppressions()
 #if defined(__SANITIZE_THREAD__)
 extern "C" const char* __tsan_default_suppressions()
 {
-    // Only what those libraries do inside themselves is ignored, and the
-    // reference count of a queued call, which Qt keeps with atomics the
-    // checker cannot see; a race between our own code on two threads (the
-    // scan thread's columns and the painting) is still reported.
+    // Only what those libraries do inside themselves is ignored, and a
+    // queued call's reference count and functor, which one thread writes
+    // and the other reads after Qt's event queue (locked where the checker
+    // cannot see) hands them over; a race between our own code on two
+    // threads (the scan thread's columns and the painting) is still reported.
     return "race:QMetaObject::invokeMethodImpl\n"
+           "race:qobjectdefs_impl.h\n"
            "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6Widgets.so.6\n"
