@@ -151,7 +151,7 @@ class EditSteps(unittest.TestCase):
 
     def test_an_effect_that_is_not_built_is_refused(self):
         os.environ["XDG_CONFIG_HOME"] = self.path("config")
-        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Эхо"],
+        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Флэнжер"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("Невозможно создать эффект.", result.stderr)

@@ -365,8 +365,9 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
     QStringList listed;
     for (int i = 0; i < module->childCount(); ++i) {
         listed << module->child(i)->text(0);
-        bool built = module->child(i)->text(0) == QStringLiteral("Инверсия")
-            || module->child(i)->text(0) == QStringLiteral("Громкость");
+        const QString name = module->child(i)->text(0);
+        bool built = name == QStringLiteral("Инверсия") || name == QStringLiteral("Громкость")
+            || name == QStringLiteral("Эхо") || name == QStringLiteral("Реверберация");
         EXPECT_EQ(module->child(i)->isDisabled(), !built) << module->child(i)->text(0).toStdString();
     }
     QStringList expected = allowed;
@@ -437,9 +438,9 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
-    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Эхо"))));
+    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Флэнжер"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Эхо: Невозможно создать эффект."));
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Флэнжер: Невозможно создать эффект."));
 
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     chain.links()[0]->click();
@@ -563,14 +564,15 @@ TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
 TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
 {
     auto always = [](Obase::ConfigWrite&) { return true; };
-    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Эхо"), always } }));
+    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Флэнжер"), always } }));
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     chain.show();
     chain.presetBox->setCurrentIndex(chain.presetBox->findText(QStringLiteral("Broken")));
     chain.presetBoxChange();
     ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_EQ(boxes.warnings[0], QStringLiteral("The preset could not be loaded: Broken (Эхо: Невозможно создать эффект.)"));
+    EXPECT_EQ(boxes.warnings[0],
+        QStringLiteral("The preset could not be loaded: Broken (Флэнжер: Невозможно создать эффект.)"));
     EXPECT_TRUE(chain.links().empty()) << "what the load appended is removed again";
     EXPECT_EQ(chain.train().count(), 1);
 }
