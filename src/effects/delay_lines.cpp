@@ -72,11 +72,21 @@ void TransformEcho::process(const float* input, float* output, int32_t count)
     if (ringLength_ == 0 || count <= 0)
         return;
     const int stride = std::max(channelCount, 1);
-    if (left_)
-        processChannel(input, output, count, stride, 0);
-    if (right_ && stride > 1)
-        processChannel(input + 1, output + 1, count, stride, 1);
+    if (stride == 2 && left_ && right_) {
+        processStereo(input, output, count);
+    } else {
+        if (left_)
+            processChannel(input, output, count, stride, 0);
+        if (right_ && stride > 1)
+            processChannel(input + 1, output + 1, count, stride, 1);
+    }
     pos_ = static_cast<int32_t>((pos_ + static_cast<int64_t>(count)) % ringLength_);
+}
+
+void TransformEcho::processStereo(const float* input, float* output, int32_t count)
+{
+    processChannel(input, output, count, 2, 0);
+    processChannel(input + 1, output + 1, count, 2, 1);
 }
 
 void TransformEcho::processChannel(const float* input, float* output, int32_t count, int stride, int channel)
@@ -143,4 +153,32 @@ void TransformAllpassReverb::processChannel(const float* input, float* output, i
         line[p] = w;
         p = advanced(p);
     }
+}
+
+void TransformLowpassReverb::processStereo(const float* input, float* output, int32_t count)
+{
+    float* left = ring(0);
+    float* right = ring(1);
+    const double gain = gain_;
+    double xl = x1_[0], yl = y1_[0];
+    double xr = x1_[1], yr = y1_[1];
+    int32_t p = pos_;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t from = behind(p);
+        const float dl = left[from];
+        const float dr = right[from];
+        const double l = a0 * dl + a1 * xl - b1 * yl;
+        const double r = a0 * dr + a1 * xr - b1 * yr;
+        xl = dl;
+        yl = l;
+        xr = dr;
+        yr = r;
+        left[p] = static_cast<float>(l * gain + input[2 * i]);
+        right[p] = static_cast<float>(r * gain + input[2 * i + 1]);
+        output[2 * i] = dl;
+        output[2 * i + 1] = dr;
+        p = advanced(p);
+    }
+    x1_ = { xl, xr };
+    y1_ = { yl, yr };
 }

@@ -40,6 +40,9 @@ protected:
     // One channel of one block: samples at a stride, the ring starting at
     // pos_; the caller advances pos_ once all channels are done.
     virtual void processChannel(const float* input, float* output, int32_t count, int stride, int channel);
+    // Both channels of a stereo block at once; by default one after the
+    // other.
+    virtual void processStereo(const float* input, float* output, int32_t count);
     float* ring(int channel) { return rings_[channel].data(); }
     // Index of the sample delayFrames_ before position p.
     int32_t behind(int32_t p) const
@@ -84,6 +87,9 @@ public:
 
 protected:
     void processChannel(const float* input, float* output, int32_t count, int stride, int channel) override;
+    // The two filters' chains of y interleaved, so that neither waits on
+    // the other.
+    void processStereo(const float* input, float* output, int32_t count) override;
 
 private:
     std::array<double, 2> x1_ {};
