@@ -1,7 +1,9 @@
 #include "effects/builtin_effects.h"
 
+#include "effects/echo.h"
 #include "effects/fade.h"
 #include "effects/invert.h"
+#include "effects/reverb.h"
 #include "effects/reverse.h"
 #include "effects/volume.h"
 
@@ -9,9 +11,11 @@
 
 namespace {
 
+using BuiltinEffect::echo;
 using BuiltinEffect::fadeIn;
 using BuiltinEffect::fadeOut;
 using BuiltinEffect::invert;
+using BuiltinEffect::reverb;
 using BuiltinEffect::reverse;
 using BuiltinEffect::volume;
 
@@ -19,7 +23,7 @@ const std::array<Ofx::EffectEntry, 32> entries = {{
     {"Обрезать", 0xD180, 1350},
     {"Скорость", 0x1801, 1030},
     {"Динамика", 0x0001, 1040},
-    {"Эхо", 0x1001, 1050},
+    {echo.name, echo.flags, echo.icon},
     {"Сужение/Расширение", 0x0001, 1070},
     {"Флэнжер", 0x0001, 1100},
     {"Интерполяция", 0x0100, 1110},
@@ -27,7 +31,7 @@ const std::array<Ofx::EffectEntry, 32> entries = {{
     {"Механизм", 0x0201, 1140},
     {"Компенсация", 0x0041, 1160},
     {"Тон", 0x1001, 1200},
-    {"Реверберация", 0x1001, 1230},
+    {reverb.name, reverb.flags, reverb.icon},
     {reverse.name, reverse.flags, reverse.icon},
     {"Продолжительность", 0x1001, 1270},
     {"Фильтр частот", 0x0001, 1010},
@@ -59,6 +63,8 @@ const Maker makers[] = {
     {invert.name, [] -> Ofx::Effect* { return new InvertEffect; }},
     {reverse.name, [] -> Ofx::Effect* { return new ReverseEffect; }},
     {volume.name, [] -> Ofx::Effect* { return new VolumeEffect; }},
+    {echo.name, [] -> Ofx::Effect* { return new EchoEffect; }},
+    {reverb.name, [] -> Ofx::Effect* { return new ReverbEffect; }},
     {fadeOut.name, [] -> Ofx::Effect* { return new FadeOutEffect; }},
     {fadeIn.name, [] -> Ofx::Effect* { return new FadeEffect; }},
 };

@@ -17,6 +17,8 @@ struct Entry {
     int flags;
     uint16_t icon;
 };
+constexpr Entry echo{"Эхо", 0x1001, 1050};
+constexpr Entry reverb{"Реверберация", 0x1001, 1230};
 constexpr Entry invert{"Инверсия", 0x0000, 1120};
 constexpr Entry reverse{"Реверс", 0x8900, 1240};
 constexpr Entry volume{"Громкость", 0x0001, 1300};

@@ -2,7 +2,9 @@
 
 #include "config/settings_stream.h"
 #include "effects/builtin_effects.h"
+#include "effects/echo.h"
 #include "effects/effect_shape.h"
+#include "effects/reverb.h"
 #include "effects/volume.h"
 
 #include <charconv>
@@ -29,7 +31,25 @@ constexpr Field volumeFields[] = {
     { "volume", Field::Double, quietestGain, loudestGain, "1" },
 };
 
+// Echo's block begins with its version word, which only takes 1.
+constexpr Field echoFields[] = {
+    { "version", Field::Int32, EchoEffect::blockVersion, EchoEffect::blockVersion, "1" },
+    { "delay", Field::Double, EchoEffect::shortestDelay, EchoEffect::longestDelay, "0.5" },
+    { "volume", Field::Double, EchoEffect::quietestGain, 1, "0.501187233627" },
+    { "feedback", Field::Double, 0, 1, "0.001" },
+    { "echoes", Field::Int32, 1, EchoEffect::mostEchoes, "1" },
+    { "stereo", Field::Byte, 0, 1, "0" },
+    { "makeTail", Field::Byte, 0, 1, "0" },
+};
+constexpr Field reverbFields[] = {
+    { "volume", Field::Double, ReverbEffect::quietestGain, 1, "0.0891250938" },
+    { "time", Field::Double, ReverbEffect::shortestTime, ReverbEffect::longestTime, "1" },
+    { "delayScale", Field::Double, ReverbEffect::smallestScale, ReverbEffect::largestScale, "1" },
+};
+
 const SettingsFields builtinRecords[] = {
+    { BuiltinEffect::echo.name, echoFields },
+    { BuiltinEffect::reverb.name, reverbFields },
     { BuiltinEffect::volume.name, volumeFields },
     { BuiltinEffect::fadeIn.name, fadeInFields },
     { BuiltinEffect::fadeOut.name, fadeOutFields },

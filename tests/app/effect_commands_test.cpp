@@ -112,7 +112,9 @@ TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)
 
 TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
 {
-    EXPECT_FALSE(form->action("EffectEcho")->isEnabled());
+    EXPECT_FALSE(form->action("EffectFlanger")->isEnabled());
+    EXPECT_TRUE(form->action("EffectEcho")->isEnabled());
+    EXPECT_TRUE(form->action("EffectReverb")->isEnabled());
     EXPECT_TRUE(form->action("EffectVolumeFadeIn")->isEnabled());
     EXPECT_TRUE(form->action("ToolEffectChainEditor")->isEnabled());
     document().selectionEnd = document().selectionStart;

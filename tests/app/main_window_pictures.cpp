@@ -12,6 +12,7 @@
 #include "effects/effect_manager.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_settings_dialog.h"
+#include "pipeline/train.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -75,6 +76,20 @@ int main(int argc, char** argv)
         dialog.grab().save(folder + "/effect-settings.png");
     }
     fade->Release();
+    // The settings of Echo, linked to the stereo sound so that ping-pong is
+    // offered.
+    Ofx::Effect* echo = createEffect({ BuiltinEffect::echo.name, builtinEffectModuleName });
+    {
+        TrainEffect train(window.sounds().front()->document());
+        if (train.append(echo)) {
+            EffectSettingsDialog dialog(*echo, window.effectDialogContext(), nullptr, &window);
+            dialog.show();
+            QApplication::processEvents();
+            dialog.grab().save(folder + "/effect-echo.png");
+        } else {
+            echo->Release();
+        }
+    }
     {
         ChainEditor chain(window.sounds().front()->document(), window.effectDialogContext(), &window);
         chain.resize(640, 420);

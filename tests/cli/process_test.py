@@ -189,7 +189,7 @@ class EditSteps(unittest.TestCase):
 
     def test_an_effect_that_is_not_built_is_refused(self):
         os.environ["XDG_CONFIG_HOME"] = self.path("config")
-        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Эхо"],
+        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Флэнжер"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("Невозможно создать эффект.", result.stderr)
@@ -407,6 +407,9 @@ class NamedSettings(unittest.TestCase):
             ("Нарастание <Ostrevan*>", "from double 0\nto double 1\nlogarithmic byte 0\n"),
             ("Затухание", "from double 1\nto double 0\nlogarithmic byte 0\n"),
             ("Инверсия", ""),
+            ("Эхо", "version int32 1\ndelay double 0.5\nvolume double 0.501187233627\nfeedback double 0.001\n"
+                    "echoes int32 1\nstereo byte 0\nmakeTail byte 0\n"),
+            ("Реверберация", "volume double 0.0891250938\ntime double 1\ndelayScale double 1\n"),
         ]
         for location, listing in cases:
             with self.subTest(location):
@@ -450,6 +453,10 @@ class NamedSettings(unittest.TestCase):
             (["--effect", "Нарастание", "--set", "from=-20"], "from takes 0 to 1, not -20"),
             (["--effect", "Нарастание", "--set", "logarithmic=1", "--set", "from=-200"], "from takes -160 to 0"),
             (["--effect", "Инверсия", "--set", "volume=1"], "no field volume"),
+            (["--effect", "Эхо", "--set", "echoes=11"], "echoes takes 1 to 10, not 11"),
+            (["--effect", "Эхо", "--set", "echoes=2.5"], "echoes takes a whole number"),
+            (["--effect", "Эхо", "--set", "version=2"], "version takes 1 to 1, not 2"),
+            (["--effect", "Реверберация", "--set", "delayScale=3"], "delayScale takes 0.5 to 2, not 3"),
             (["--set", "volume=1"], "--set follows --effect"),
         ]
         for steps, message in cases:

@@ -3,8 +3,10 @@
 #include "config/settings_stream.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
+#include "effects/echo.h"
 #include "effects/effect_manager.h"
 #include "effects/fade.h"
+#include "effects/reverb.h"
 #include "effects/reverse.h"
 #include "effects/volume.h"
 #include "pipeline/train.h"
@@ -85,14 +87,15 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
         EXPECT_EQ(effect->Flags(), table.entries[i].flags);
         effect->Release();
     }
-    EXPECT_EQ(available, 5);
+    EXPECT_EQ(available, 7);
     EXPECT_EQ(table.create("громкость"), nullptr) << "names are exact";
 }
 
 TEST_F(Effects, LocationsThatNameNoModuleOrNoEffectCannotBeCreated)
 {
     auto document = stereoRamp(documents, 100);
-    for (const std::string& where : {std::string("Громкость"), location("Эхо"), std::string("Громкость <Other>")}) {
+    for (const std::string& where :
+        { std::string("Громкость"), location("Флэнжер"), std::string("Громкость <Other>") }) {
         TrainEffect train(*document);
         EXPECT_EQ(createFromLocation(where, train, documents.clipboard()), "Невозможно создать эффект.") << where;
         EXPECT_EQ(train.count(), 1) << "only the reader is left";
@@ -470,12 +473,14 @@ TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
 TEST(EffectSettings, ChangeWhileAnotherThreadReads)
 {
     DocumentContext documents;
-    for (const char* name : { "Громкость", "Нарастание" }) {
+    for (const char* name : { "Громкость", "Нарастание", "Эхо", "Реверберация" }) {
         auto document = stereoRamp(documents, 200000);
         TrainEffect train(*document);
         ASSERT_FALSE(createFromLocation(location(name), train, documents.clipboard())) << name;
         auto* volume = dynamic_cast<VolumeEffect*>(train.last());
         auto* fade = dynamic_cast<FadeEffect*>(train.last());
+        auto* echo = dynamic_cast<EchoEffect*>(train.last());
+        auto* reverb = dynamic_cast<ReverbEffect*>(train.last());
         std::atomic<bool> finished { false };
         std::thread reader([&] {
             std::vector<float> block(2 * 256);
@@ -488,7 +493,38 @@ TEST(EffectSettings, ChangeWhileAnotherThreadReads)
                 volume->setVolume(i % 2 ? 0.5 : 0.25);
             if (fade)
                 fade->setSettings({ 0.0, i % 2 ? 1.0 : 0.5, 0 });
+            if (echo)
+                echo->setSettings({ i % 2 ? 0.01 : 2.0, 0.5, 0.5, i % 10 + 1, 1, 1 });
+            if (reverb)
+                reverb->setSettings({ 0.5, i % 2 ? 0.1 : 3.0, i % 2 ? 0.5 : 2.0 });
         }
         reader.join();
+    }
+}
+
+// Echo's tail lengthens the selected channel only: the other is taken again
+// from the document, so it keeps every sample, in the tail as well.
+TEST_F(Effects, EchoOnOneChannelLeavesTheOtherAlsoInTheTail)
+{
+    EchoEffect echo;
+    echo.moduleName = builtinEffectModuleName;
+    echo.setSettings({ 0.1, 0.5, 0.0, 2, 0, 1 });
+    ASSERT_TRUE(savePreset(effectPresetGroup, echo, "Tail"));
+    auto document = stereoRamp(documents, 3000);
+    document->selectionStart = 100;
+    document->selectionEnd = 1100;
+    document->channelSelection = 1;
+    ASSERT_EQ(runEffect(*document, location("Эхо"), "Tail"), std::nullopt);
+    Frames frames = framesOf(*document);
+    ASSERT_EQ(frames.length(), 3200) << "the left channel grows by two repeats of 100 frames";
+    auto input = [](int64_t i) { return i >= 100 && i < 1100 ? static_cast<float>(i + 1) : 0.0f; };
+    for (int64_t i = 0; i < 3200; ++i) {
+        float left = static_cast<float>(i + 1);
+        if (i >= 1300)
+            left = static_cast<float>(i - 200 + 1);
+        else if (i >= 100)
+            left = input(i) + 0.5f * input(i - 100) + 0.25f * input(i - 200);
+        ASSERT_EQ(frames.samples[2 * i], left) << i;
+        ASSERT_EQ(frames.samples[2 * i + 1], i < 3000 ? -static_cast<float>(i + 1) : 0.0f) << i;
     }
 }

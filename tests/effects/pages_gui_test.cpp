@@ -2,27 +2,30 @@
 #include "config/config_store.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
+#include "controls/shape_box.h"
+#include "controls/value_fields.h"
 #include "controls/value_frames.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
+#include "effects/echo.h"
 #include "effects/effect_manager.h"
+#include "effects/effect_shape.h"
 #include "effects/fade.h"
 #include "effects/pages/chain_editor.h"
+#include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/effect_preview.h"
-#include "effects/pages/effect_tree.h"
 #include "effects/pages/effect_settings_dialog.h"
+#include "effects/pages/effect_tree.h"
 #include "effects/pages/help_target.h"
-#include "effects/pages/shape_page.h"
-#include "effects/effect_shape.h"
-#include "controls/shape_box.h"
-#include "controls/value_fields.h"
 #include "effects/pages/level_pages.h"
+#include "effects/pages/shape_page.h"
+#include "effects/reverb.h"
 #include "effects/volume.h"
 #include "pipeline/train.h"
-#include "support/ramp_document.h"
-#include "support/qt_application.h"
 #include "support/own_settings.h"
+#include "support/qt_application.h"
+#include "support/ramp_document.h"
 #include "support/temporary_folder.h"
 
 #include <QButtonGroup>
@@ -125,7 +128,8 @@ TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
         const char* helpKey;
     };
     for (Row row : { Row { "Громкость", "effect_volume" }, Row { "Нарастание", "effect_fadein" },
-             Row { "Затухание", "effect_fadeout" } }) {
+             Row { "Затухание", "effect_fadeout" }, Row { "Эхо", "effect_echo" },
+             Row { "Реверберация", "effect_reverb" } }) {
         EffectPtr effect = make(row.name);
         Obase::Page* page = effect->CreatePage();
         ASSERT_NE(page, nullptr) << row.name;
@@ -147,6 +151,86 @@ TEST_F(EffectPages, TheVolumePagePushesEveryChange)
     form->volumeFrame->valueEdit->setText(QStringLiteral("-6.0206"));
     form->volumeFrame->valueEdit->validate(false);
     EXPECT_NEAR(volume.volume(), 0.5, 1e-4);
+    effect->CreatePage()->Release();
+}
+
+namespace {
+
+void enter(NumberFrame* frame, const char* text)
+{
+    frame->valueEdit->setText(QString::fromUtf8(text));
+    frame->valueEdit->validate(false);
+}
+
+// A source of the given channels and selection for linking an effect.
+struct Selection final : Ofx::Transform {
+    Selection(int channels, int32_t channelMask)
+    {
+        channelCount = channels;
+        mask = channelMask;
+    }
+    int32_t read(float*, int32_t) override { return 0; }
+};
+
+} // namespace
+
+TEST_F(EffectPages, TheEchoPageShowsAndPushesItsSettings)
+{
+    EffectPtr effect = make("Эхо");
+    auto& echo = static_cast<EchoEffect&>(*effect);
+    auto* form = static_cast<EchoPage*>(effectForm(effect->CreatePage()));
+    EXPECT_EQ(echo.settings().feedback, 0.001) << "showing the page changes nothing";
+    EXPECT_EQ(form->feedbackFrame->volume(), 0) << "-60 dB is shown as off";
+    EXPECT_NEAR(form->volumeFrame->value(), -6, 1e-9);
+    EXPECT_EQ(form->delayFrame->value(), 0.5);
+
+    form->delayList->setCurrentIndex(2);
+    emit form->delayList->activated(2);
+    EXPECT_EQ(echo.settings().delay, 0.1);
+    EXPECT_EQ(echo.settings().feedback, 0.0) << "off on the page is no feedback";
+    enter(form->echoesFrame, "7");
+    EXPECT_EQ(echo.settings().echoes, 7);
+    enter(form->volumeFrame, "-20");
+    EXPECT_NEAR(echo.settings().volume, 0.1, 1e-12);
+    enter(form->feedbackFrame, "-6.0206");
+    EXPECT_NEAR(echo.settings().feedback, 0.5, 1e-5);
+    form->tailCheck->setChecked(true);
+    EXPECT_EQ(echo.settings().makeTail, 1);
+    effect->CreatePage()->Release();
+}
+
+TEST_F(EffectPages, PingPongIsOfferedOnlyForBothChannelsOfAStereoSound)
+{
+    struct Row {
+        int channels;
+        int32_t mask;
+        bool offered;
+    };
+    for (Row row : { Row { 2, -1, true }, Row { 2, 1, false }, Row { 2, 2, false }, Row { 1, -1, false } }) {
+        EffectPtr effect = make("Эхо");
+        Selection selection(row.channels, row.mask);
+        ASSERT_TRUE(effect->link(&selection));
+        auto* form = static_cast<EchoPage*>(effectForm(effect->CreatePage()));
+        EXPECT_EQ(form->stereoCheck->isEnabled(), row.offered) << row.channels << " " << row.mask;
+        effect->CreatePage()->Release();
+    }
+}
+
+TEST_F(EffectPages, TheReverbPageShowsAndPushesItsSettings)
+{
+    EffectPtr effect = make("Реверберация");
+    auto& reverb = static_cast<ReverbEffect&>(*effect);
+    auto* form = static_cast<ReverbPage*>(effectForm(effect->CreatePage()));
+    EXPECT_NEAR(form->volumeFrame->value(), -21, 1e-6);
+    EXPECT_EQ(form->timeFrame->value(), 1.0);
+    enter(form->timeFrame, "2.5");
+    enter(form->scaleFrame, "2");
+    enter(form->volumeFrame, "-12");
+    const ReverbEffect::Settings settings = reverb.settings();
+    EXPECT_EQ(settings.time, 2.5);
+    EXPECT_EQ(settings.delayScale, 2.0);
+    EXPECT_NEAR(settings.volume, std::pow(10.0, -0.6), 1e-12);
+    EXPECT_DOUBLE_EQ(reverb.comb(7).delayTime(), 0.0733334);
     effect->CreatePage()->Release();
 }
 
@@ -365,8 +449,9 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
     QStringList listed;
     for (int i = 0; i < module->childCount(); ++i) {
         listed << module->child(i)->text(0);
-        bool built = module->child(i)->text(0) == QStringLiteral("Инверсия")
-            || module->child(i)->text(0) == QStringLiteral("Громкость");
+        const QString name = module->child(i)->text(0);
+        bool built = name == QStringLiteral("Инверсия") || name == QStringLiteral("Громкость")
+            || name == QStringLiteral("Эхо") || name == QStringLiteral("Реверберация");
         EXPECT_EQ(module->child(i)->isDisabled(), !built) << module->child(i)->text(0).toStdString();
     }
     QStringList expected = allowed;
@@ -437,9 +522,9 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
-    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Эхо"))));
+    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Флэнжер"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Эхо: Невозможно создать эффект."));
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Флэнжер: Невозможно создать эффект."));
 
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     chain.links()[0]->click();
@@ -563,14 +648,15 @@ TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
 TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
 {
     auto always = [](Obase::ConfigWrite&) { return true; };
-    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Эхо"), always } }));
+    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Флэнжер"), always } }));
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     chain.show();
     chain.presetBox->setCurrentIndex(chain.presetBox->findText(QStringLiteral("Broken")));
     chain.presetBoxChange();
     ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_EQ(boxes.warnings[0], QStringLiteral("The preset could not be loaded: Broken (Эхо: Невозможно создать эффект.)"));
+    EXPECT_EQ(boxes.warnings[0],
+        QStringLiteral("The preset could not be loaded: Broken (Флэнжер: Невозможно создать эффект.)"));
     EXPECT_TRUE(chain.links().empty()) << "what the load appended is removed again";
     EXPECT_EQ(chain.train().count(), 1);
 }

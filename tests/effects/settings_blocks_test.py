@@ -19,6 +19,8 @@ FADE_IN = "Нарастание <Ostrevan*>"
 FADE_OUT = "Затухание <Ostrevan*>"
 INVERT = "Инверсия <Ostrevan*>"
 REVERSE = "Реверс <Ostrevan*>"
+ECHO = "Эхо <Ostrevan*>"
+REVERB = "Реверберация <Ostrevan*>"
 
 NAN = float("nan")
 INF = float("inf")
@@ -33,6 +35,23 @@ def gain(value):
 
 def fade(start, end, logarithmic):
     return struct.pack("<ddB", start, end, logarithmic)
+
+
+def echo(delay, volume, feedback, echoes, stereo, make_tail, version=1):
+    return struct.pack("<idddiBB", version, delay, volume, feedback, echoes, stereo, make_tail)
+
+
+def echo_first_layout(delay, volume, feedback, echoes, stereo):
+    """The earlier block: no version word, no tail switch."""
+    return struct.pack("<dddiB", delay, volume, feedback, echoes, stereo)
+
+
+def reverb(volume, time, scale):
+    return struct.pack("<ddd", volume, time, scale)
+
+
+ECHO_DEFAULT = echo(0.5, 0.501187233627, 0.001, 1, 0, 0)
+REVERB_DEFAULT = reverb(0.0891250938, 1.0, 1.0)
 
 
 def probe(*arguments, block=None):
@@ -60,15 +79,19 @@ class SettingsBlocks(unittest.TestCase):
             # No settings: nothing written, and the write says so.
             ("invert", INVERT, "failed", b""),
             ("reverse", REVERSE, "failed", b""),
+            ("echo: 0.5 s, -6 dB, feedback -60 dB, one repeat", ECHO, "written", ECHO_DEFAULT),
+            ("reverb: -21 dB, 1 s, unscaled", REVERB, "written", REVERB_DEFAULT),
         ]
         for name, location, outcome, block in cases:
             with self.subTest(name):
                 self.assertEqual(probe("write", location), (outcome, block))
         self.assertEqual(len(gain(1.0)), 8)
         self.assertEqual(len(fade(0.0, 1.0, 0)), 17)
+        self.assertEqual((len(ECHO_DEFAULT), len(REVERB_DEFAULT)), (34, 24))
 
     def test_blocks_are_applied_clamped_or_refused(self):
-        defaults = {VOLUME: gain(1.0), FADE_IN: fade(0.0, 1.0, 0), FADE_OUT: fade(1.0, 0.0, 0)}
+        defaults = {VOLUME: gain(1.0), FADE_IN: fade(0.0, 1.0, 0), FADE_OUT: fade(1.0, 0.0, 0),
+                    ECHO: ECHO_DEFAULT, REVERB: REVERB_DEFAULT}
         cases = [
             # name, location, block, outcome, block written back (None: unchanged defaults)
             ("volume in range", VOLUME, gain(0.5), "ok", gain(0.5)),
@@ -105,6 +128,27 @@ class SettingsBlocks(unittest.TestCase):
             # Any non-zero curve byte means logarithmic; it is written back as 1.
             ("curve byte 7", FADE_IN, fade(-24.0, 0.0, 7), "ok", fade(-24.0, 0.0, 1)),
             ("curve byte 255 with linear-looking gains", FADE_IN, fade(0.5, 1.0, 255), "ok", fade(0.0, 0.0, 1)),
+            ("echo in range", ECHO, echo(1.5, 0.25, 0.5, 4, 1, 1), "ok", echo(1.5, 0.25, 0.5, 4, 1, 1)),
+            ("echo of the earlier layout makes its tail", ECHO, echo_first_layout(0.25, 0.5, 0.0, 3, 1), "ok",
+             echo(0.25, 0.5, 0.0, 3, 1, 1)),
+            ("echo of a later version", ECHO, echo(0.25, 0.5, 0.0, 3, 1, 1, version=2), "refused", None),
+            ("echo short", ECHO, ECHO_DEFAULT[:28], "refused", None),
+            ("echo NaN feedback", ECHO, echo(0.5, 0.5, NAN, 1, 0, 0), "refused", None),
+            ("echo infinite delay", ECHO, echo(INF, 0.5, 0.0, 1, 0, 0), "refused", None),
+            # Ten repeats of two seconds fill the ring: nothing reaches further back.
+            ("echo beyond twenty seconds", ECHO, echo(1e9, 0.5, 0.0, 1 << 30, 0, 0), "ok",
+             echo(2.0, 0.5, 0.0, 10, 0, 0)),
+            ("echo of no delay and no repeats", ECHO, echo(0.0, 0.5, 0.0, -5, 0, 0), "ok",
+             echo(0.0001, 0.5, 0.0, 1, 0, 0)),
+            ("echo gains beyond the box", ECHO, echo(0.5, 4.0, -1.0, 2, 9, 200), "ok", echo(0.5, 1.0, 0.0, 2, 1, 1)),
+            ("echo first repeat below -60 dB", ECHO, echo(0.5, 0.0, 2.0, 2, 0, 0), "ok",
+             echo(0.5, 0.001, 1.0, 2, 0, 0)),
+            ("reverb in range", REVERB, reverb(0.25, 2.5, 0.75), "ok", reverb(0.25, 2.5, 0.75)),
+            ("reverb delays beyond the rings", REVERB, reverb(0.25, 2.5, 1e6), "ok", reverb(0.25, 2.5, 2.0)),
+            ("reverb everything too small", REVERB, reverb(-1.0, 0.0, 0.0), "ok", reverb(0.001, 0.1, 0.5)),
+            ("reverb everything too large", REVERB, reverb(2.0, 100.0, 2.5), "ok", reverb(1.0, 3.0, 2.0)),
+            ("reverb NaN scale", REVERB, reverb(0.25, 1.0, NAN), "refused", None),
+            ("reverb short", REVERB, REVERB_DEFAULT[:23], "raised", None),
             ("invert takes no block", INVERT, b"", "refused", b""),
             ("reverse takes no block", REVERSE, gain(2.0), "refused", b""),
         ]

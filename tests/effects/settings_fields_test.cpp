@@ -97,7 +97,7 @@ TEST(SettingsFields, SwitchedRangesAreCheckedWithTheSwitchInForce)
 TEST(SettingsFields, TablesDescribeWhatTheEffectsWrite)
 {
     for (const auto* entry : { &BuiltinEffect::volume, &BuiltinEffect::fadeIn, &BuiltinEffect::fadeOut,
-             &BuiltinEffect::invert, &BuiltinEffect::reverse }) {
+             &BuiltinEffect::invert, &BuiltinEffect::reverse, &BuiltinEffect::echo, &BuiltinEffect::reverb }) {
         const SettingsFields& record = recordOf(entry->name);
         std::unique_ptr<Ofx::Effect, void (*)(Ofx::Effect*)> effect(
             createBuiltinEffect(entry->name), [](Ofx::Effect* e) { e->Release(); });

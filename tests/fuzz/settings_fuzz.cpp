@@ -21,11 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Ofx::Interface& module = builtinEffectInterface();
     switch (pick % 4) {
     case 0: {
+        // Any of the effects built, however many there are.
+        int available = 0;
+        for (int i = 0; i < module.count; ++i)
+            available += builtinEffectAvailable(module.entries[i].name) ? 1 : 0;
+        if (available == 0)
+            return 0;
         Ofx::Effect* effect = nullptr;
         for (int i = 0, built = 0; i < module.count && !effect; ++i) {
             if (!builtinEffectAvailable(module.entries[i].name))
                 continue;
-            if (built++ == (pick / 4) % 5)
+            if (built++ == (pick / 4) % available)
                 effect = module.create(module.entries[i].name);
         }
         if (!effect)

@@ -1,7 +1,10 @@
 #include "effects/builtin_effects.h"
+#include "effects/echo.h"
 #include "effects/fade.h"
+#include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/level_pages.h"
+#include "effects/reverb.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -21,6 +24,11 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
     if (std::strcmp(name, BuiltinEffect::fadeOut.name) == 0)
         return std::make_unique<EffectPage>(
             effect, new FadePage(static_cast<FadeEffect&>(effect)), 0, "effect_fadeout");
+    if (std::strcmp(name, BuiltinEffect::echo.name) == 0)
+        return std::make_unique<EffectPage>(effect, new EchoPage(static_cast<EchoEffect&>(effect)), 0, "effect_echo");
+    if (std::strcmp(name, BuiltinEffect::reverb.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new ReverbPage(static_cast<ReverbEffect&>(effect)), 0, "effect_reverb");
     return nullptr;
 }
 
