@@ -83,7 +83,7 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
         EXPECT_EQ(effect->Flags(), table.entries[i].flags);
         effect->Release();
     }
-    EXPECT_EQ(available, 5);
+    EXPECT_EQ(available, 9);
     EXPECT_EQ(table.create("громкость"), nullptr) << "names are exact";
 }
 

@@ -365,9 +365,10 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
     QStringList listed;
     for (int i = 0; i < module->childCount(); ++i) {
         listed << module->child(i)->text(0);
-        bool built = module->child(i)->text(0) == QStringLiteral("Инверсия")
-            || module->child(i)->text(0) == QStringLiteral("Громкость");
-        EXPECT_EQ(module->child(i)->isDisabled(), !built) << module->child(i)->text(0).toStdString();
+        const QStringList built
+            = { "Инверсия", "Громкость", "Фильтр частот", "Эквалайзер", "Высокие/Низкие", "ПМ Эквалайзер" };
+        EXPECT_EQ(module->child(i)->isDisabled(), !built.contains(module->child(i)->text(0)))
+            << module->child(i)->text(0).toStdString();
     }
     QStringList expected = allowed;
     expected.sort(Qt::CaseInsensitive);
