@@ -42,29 +42,51 @@ template <int Order> struct SectionState {
 };
 
 // Runs a block of samples through one section in place, in direct form I.
-template <int Order>
-void runSection(const Section<Order>& section, SectionState<Order>& state, double* samples, int32_t count)
+// The state lives in locals through the loop, so that it stays in registers.
+inline double limited(double value)
 {
-    const auto& b = section.b;
-    const auto& a = section.a;
-    auto x = state.x;
-    auto y = state.y;
+    return value > outputLimit ? outputLimit : (value < -outputLimit ? -outputLimit : value);
+}
+
+inline void runSection(const Section<2>& s, SectionState<2>& state, double* samples, int32_t count)
+{
+    const double b0 = s.b[0], b1 = s.b[1], b2 = s.b[2], a1 = s.a[1], a2 = s.a[2];
+    double x1 = state.x[0], x2 = state.x[1], y1 = state.y[0], y2 = state.y[1];
     for (int32_t i = 0; i < count; ++i) {
-        const double input = samples[i];
-        double out = b[0] * input;
-        for (int j = 0; j < Order; ++j)
-            out += b[j + 1] * x[j] - a[j + 1] * y[j];
-        out = out > outputLimit ? outputLimit : (out < -outputLimit ? -outputLimit : out);
-        for (int j = Order - 1; j > 0; --j) {
-            x[j] = x[j - 1];
-            y[j] = y[j - 1];
-        }
-        x[0] = input;
-        y[0] = out;
-        samples[i] = out;
+        const double x0 = samples[i];
+        const double y0 = limited(b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        x2 = x1;
+        x1 = x0;
+        y2 = y1;
+        y1 = y0;
+        samples[i] = y0;
     }
-    state.x = x;
-    state.y = y;
+    state.x = { x1, x2 };
+    state.y = { y1, y2 };
+}
+
+inline void runSection(const Section<4>& s, SectionState<4>& state, double* samples, int32_t count)
+{
+    const double b0 = s.b[0], b1 = s.b[1], b2 = s.b[2], b3 = s.b[3], b4 = s.b[4];
+    const double a1 = s.a[1], a2 = s.a[2], a3 = s.a[3], a4 = s.a[4];
+    double x1 = state.x[0], x2 = state.x[1], x3 = state.x[2], x4 = state.x[3];
+    double y1 = state.y[0], y2 = state.y[1], y3 = state.y[2], y4 = state.y[3];
+    for (int32_t i = 0; i < count; ++i) {
+        const double x0 = samples[i];
+        const double y0
+            = limited(b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3 + b4 * x4 - a1 * y1 - a2 * y2 - a3 * y3 - a4 * y4);
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = x0;
+        y4 = y3;
+        y3 = y2;
+        y2 = y1;
+        y1 = y0;
+        samples[i] = y0;
+    }
+    state.x = { x1, x2, x3, x4 };
+    state.y = { y1, y2, y3, y4 };
 }
 
 // A cascade of sections with the states of two channels. The coefficients
