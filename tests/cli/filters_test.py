@@ -4,7 +4,10 @@
 Each effect runs through `ostrevan-cli process --effect ... --set ...` on a
 32-bit float file of noise; scipy filters the same samples with butter()
 designs at the frequencies the effect quantises to, and the two must agree
-within 1e-5. Files are packed and unpacked with struct.
+within 1e-5. Sweeps are modelled block by block with lfilter, the sections
+written out from their formulas (and checked against butter), their past
+inputs and outputs carried across each redesign. Files are packed and
+unpacked with struct.
 """
 import os
 import struct
@@ -88,6 +91,69 @@ def equalizer_bands(rate):
         count += 1
     bands.append(signal.butter(4, edges[count] * 1.04 / nyquist, "highpass", output="sos"))
     return bands
+
+
+def pass_sections(order, frequency, high):
+    """The low-pass or high-pass as the effect builds it: one section per
+    pole pair of the prototype, each with unit gain in its pass band."""
+    t = np.tan(np.pi * min(frequency, 0.98) / 2)
+    w, d = (1 / t, -1.0) if high else (t, 1.0)
+    rows = []
+    for i in range(order // 2):
+        c = np.cos(np.pi * (order + 2 * i + 1) / (2 * order))
+        g = 1 - 2 * w * c + w * w
+        b0 = w * w / g
+        rows.append(([b0, 2 * d * b0, b0], [1.0, 2 * d * (w * w - 1) / g, (w * w + 2 * w * c + 1) / g]))
+    return rows
+
+
+def band_sections(order, f1, f2, band_pass):
+    p, q = np.pi * min(f1, 0.98), np.pi * min(f2, 0.98)
+    m = np.sin(p + q) / (np.sin(p) + np.sin(q))
+    r = abs((m - np.cos(p)) / np.sin(p)) if band_pass else abs(np.sin(p) / (np.cos(p) - m))
+    t = r * r
+    rows = []
+    for i in range(order // 2):
+        u = r * np.cos(np.pi * (order + 2 * i + 1) / (2 * order))
+        w = t + 1 - 2 * u
+        a = t / w
+        if band_pass:
+            rows.append(([a, 0, -2 * a, 0, a], [1.0, 4 * m * (u - 1) / w, 2 * (2 * m * m + 1 - t) / w,
+                                                 -4 * m * (u + 1) / w, (t + 2 * u + 1) / w]))
+        else:
+            rows.append(([a, -4 * m * a, a * (4 * m * m + 2), -4 * m * a, a],
+                         [1.0, 4 * m * (u - t) / w, 2 * (t + 2 * m * m * t - 1) / w, -4 * m * (t + u) / w,
+                          (t + 2 * u + 1) / w]))
+    return rows
+
+
+def swept(samples, designs, block=8192):
+    """Filters block by block with lfilter, each block by the sections
+    designs(fraction) gives for the fraction of the sound read after it, the
+    sections' past inputs and outputs carried across redesigns."""
+    out = np.empty_like(samples)
+    history = None
+    for start in range(0, len(samples), block):
+        chunk = samples[start:start + block]
+        fraction = min(1.0, (start + len(chunk)) / len(samples))
+        rows = designs(fraction)
+        if history is None:
+            history = [(np.zeros((len(b) - 1, samples.shape[1])), np.zeros((len(b) - 1, samples.shape[1])))
+                       for b, _ in rows]
+        signal_in = chunk
+        for k, (b, a) in enumerate(rows):
+            xs, ys = history[k]  # newest first
+            n = len(b) - 1
+            # The same past in the transposed form lfilter keeps.
+            zi = np.array([sum(b[i] * xs[i - j - 1] - a[i] * ys[i - j - 1] for i in range(j + 1, n + 1))
+                           for j in range(n)])
+            signal_out, _ = signal.lfilter(b, a, signal_in, axis=0, zi=zi)
+            both_x = np.concatenate([signal_in[::-1], xs])[:n]
+            both_y = np.concatenate([signal_out[::-1], ys])[:n]
+            history[k] = (both_x, both_y)
+            signal_in = signal_out
+        out[start:start + block] = signal_in
+    return out
 
 
 class FiltersAgainstScipy(unittest.TestCase):
@@ -194,6 +260,45 @@ class FiltersAgainstScipy(unittest.TestCase):
         # Above 0.999 of Nyquist at 16 kHz: a centre of 7995 Hz adds nothing.
         ours, samples = self.ours(PARAMETRIC, ["bands=12:7995:100"], rate=16000)
         self.assertTrue(np.array_equal(ours, samples))
+
+    def test_the_models_sections_are_butterworth(self):
+        for order in (2, 8, 20):
+            for rows, sos in ((pass_sections(order, 0.1, False), signal.butter(order, 0.1, output="sos")),
+                              (pass_sections(order, 0.3, True), signal.butter(order, 0.3, "highpass", output="sos")),
+                              (band_sections(order, 0.1, 0.2, True), signal.butter(order, [0.1, 0.2], "bandpass",
+                                                                                     output="sos"))):
+                impulse = np.zeros((2000, 1))
+                impulse[0] = 1
+                ours = impulse
+                for b, a in rows:
+                    ours = signal.lfilter(b, a, ours, axis=0)
+                self.assertLess(np.abs(ours - signal.sosfilt(sos, impulse, axis=0)).max(), 1e-9)
+
+    def test_a_pass_sweep_redesigns_per_block_and_keeps_its_state(self):
+        for high in (0, 1):
+            with self.subTest(high=high):
+                ours, samples = self.ours(PASS, ["initial=500", "final=5000", "steepness=3", f"highPass={high}"])
+
+                def designs(fraction):
+                    cutoff = int((500 + (5000 - 500) * fraction) * 1000) * 0.001 / 22050
+                    return pass_sections(6, cutoff, high)
+                self.assertClose(ours, swept(samples, designs), "sweep")
+
+    def test_a_band_sweep_moves_its_quantised_edges(self):
+        def quantise(hz):
+            return int(hz * 100000 / 22050 + 0.5)
+        start, end = (quantise(300), quantise(600)), (quantise(4000), quantise(9000))
+        for band_pass in (1, 0):
+            with self.subTest(band_pass=band_pass):
+                ours, samples = self.ours(BAND, ["initialFrom=300", "initialTo=600", "finalFrom=4000",
+                                                 "finalTo=9000", "steepness=2", f"bandPass={band_pass}",
+                                                 "dynamic=1"])
+
+                def designs(fraction):
+                    low = int((end[0] - start[0]) * fraction + start[0])
+                    high = int((end[1] - start[1]) * fraction + start[1])
+                    return band_sections(4, low * 1e-5, high * 1e-5, band_pass)
+                self.assertClose(ours, swept(samples, designs), "sweep")
 
     def test_mono_files_are_filtered_too(self):
         ours, samples = self.ours(PASS, ["initial=2000", "final=2000"], channels=1)
