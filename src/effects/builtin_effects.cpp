@@ -1,8 +1,12 @@
 #include "effects/builtin_effects.h"
 
+#include "effects/band_filter.h"
 #include "effects/echo.h"
+#include "effects/equalizer.h"
 #include "effects/fade.h"
 #include "effects/invert.h"
+#include "effects/parametric_eq.h"
+#include "effects/pass_filter.h"
 #include "effects/reverb.h"
 #include "effects/reverse.h"
 #include "effects/volume.h"
@@ -11,48 +15,52 @@
 
 namespace {
 
+using BuiltinEffect::band;
 using BuiltinEffect::echo;
+using BuiltinEffect::equalizer;
 using BuiltinEffect::fadeIn;
 using BuiltinEffect::fadeOut;
 using BuiltinEffect::invert;
+using BuiltinEffect::parametricEq;
+using BuiltinEffect::pass;
 using BuiltinEffect::reverb;
 using BuiltinEffect::reverse;
 using BuiltinEffect::volume;
 
-const std::array<Ofx::EffectEntry, 32> entries = {{
-    {"Обрезать", 0xD180, 1350},
-    {"Скорость", 0x1801, 1030},
-    {"Динамика", 0x0001, 1040},
-    {echo.name, echo.flags, echo.icon},
-    {"Сужение/Расширение", 0x0001, 1070},
-    {"Флэнжер", 0x0001, 1100},
-    {"Интерполяция", 0x0100, 1110},
-    {invert.name, invert.flags, invert.icon},
-    {"Механизм", 0x0201, 1140},
-    {"Компенсация", 0x0041, 1160},
-    {"Тон", 0x1001, 1200},
-    {reverb.name, reverb.flags, reverb.icon},
-    {reverse.name, reverse.flags, reverse.icon},
-    {"Продолжительность", 0x1001, 1270},
-    {"Фильтр частот", 0x0001, 1010},
-    {"Эквалайзер", 0x0001, 1060},
-    {"Высокие/Низкие", 0x0001, 1190},
-    {"Подавление Шума", 0x8B41, 1150},
-    {"ПМ Эквалайзер", 0x0001, 1180},
-    {"Фильтр Щелчков", 0x0001, 1210},
-    {"Сокращение тишины", 0x5001, 1330},
-    {"Сглаживание", 0x0001, 1260},
-    {"Микшер Каналов", 0x2001, 1020},
-    {"Максимальный уровень", 0x2080, 1340},
-    {"Динамический Баланс", 0x2841, 1170},
-    {"Удаление Голоса", 0x2001, 1220},
-    {volume.name, volume.flags, volume.icon},
-    {fadeOut.name, fadeOut.flags, fadeOut.icon},
-    {fadeIn.name, fadeIn.flags, fadeIn.icon},
-    {"Нормализация", 0x0081, 1130},
-    {"Уровень", 0x0081, 1310},
-    {"Форма", 0x0841, 1320},
-}};
+const std::array<Ofx::EffectEntry, 32> entries = { {
+    { "Обрезать", 0xD180, 1350 },
+    { "Скорость", 0x1801, 1030 },
+    { "Динамика", 0x0001, 1040 },
+    { echo.name, echo.flags, echo.icon },
+    { "Сужение/Расширение", 0x0001, 1070 },
+    { "Флэнжер", 0x0001, 1100 },
+    { "Интерполяция", 0x0100, 1110 },
+    { invert.name, invert.flags, invert.icon },
+    { "Механизм", 0x0201, 1140 },
+    { "Компенсация", 0x0041, 1160 },
+    { "Тон", 0x1001, 1200 },
+    { reverb.name, reverb.flags, reverb.icon },
+    { reverse.name, reverse.flags, reverse.icon },
+    { "Продолжительность", 0x1001, 1270 },
+    { band.name, band.flags, band.icon },
+    { equalizer.name, equalizer.flags, equalizer.icon },
+    { pass.name, pass.flags, pass.icon },
+    { "Подавление Шума", 0x8B41, 1150 },
+    { parametricEq.name, parametricEq.flags, parametricEq.icon },
+    { "Фильтр Щелчков", 0x0001, 1210 },
+    { "Сокращение тишины", 0x5001, 1330 },
+    { "Сглаживание", 0x0001, 1260 },
+    { "Микшер Каналов", 0x2001, 1020 },
+    { "Максимальный уровень", 0x2080, 1340 },
+    { "Динамический Баланс", 0x2841, 1170 },
+    { "Удаление Голоса", 0x2001, 1220 },
+    { volume.name, volume.flags, volume.icon },
+    { fadeOut.name, fadeOut.flags, fadeOut.icon },
+    { fadeIn.name, fadeIn.flags, fadeIn.icon },
+    { "Нормализация", 0x0081, 1130 },
+    { "Уровень", 0x0081, 1310 },
+    { "Форма", 0x0841, 1320 },
+} };
 
 struct Maker {
     const char* name;
@@ -60,13 +68,17 @@ struct Maker {
 };
 
 const Maker makers[] = {
-    {invert.name, [] -> Ofx::Effect* { return new InvertEffect; }},
-    {reverse.name, [] -> Ofx::Effect* { return new ReverseEffect; }},
-    {volume.name, [] -> Ofx::Effect* { return new VolumeEffect; }},
-    {echo.name, [] -> Ofx::Effect* { return new EchoEffect; }},
-    {reverb.name, [] -> Ofx::Effect* { return new ReverbEffect; }},
-    {fadeOut.name, [] -> Ofx::Effect* { return new FadeOutEffect; }},
-    {fadeIn.name, [] -> Ofx::Effect* { return new FadeEffect; }},
+    { invert.name, [] -> Ofx::Effect* { return new InvertEffect; } },
+    { reverse.name, [] -> Ofx::Effect* { return new ReverseEffect; } },
+    { volume.name, [] -> Ofx::Effect* { return new VolumeEffect; } },
+    { fadeOut.name, [] -> Ofx::Effect* { return new FadeOutEffect; } },
+    { fadeIn.name, [] -> Ofx::Effect* { return new FadeEffect; } },
+    { echo.name, [] -> Ofx::Effect* { return new EchoEffect; } },
+    { reverb.name, [] -> Ofx::Effect* { return new ReverbEffect; } },
+    { band.name, [] -> Ofx::Effect* { return new BandEffect; } },
+    { equalizer.name, [] -> Ofx::Effect* { return new EqualizerEffect; } },
+    { pass.name, [] -> Ofx::Effect* { return new PassEffect; } },
+    { parametricEq.name, [] -> Ofx::Effect* { return new ParametricEQEffect; } },
 };
 
 Ofx::Effect* create(const char* displayName)

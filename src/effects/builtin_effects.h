@@ -24,6 +24,10 @@ constexpr Entry reverse{"Реверс", 0x8900, 1240};
 constexpr Entry volume{"Громкость", 0x0001, 1300};
 constexpr Entry fadeOut{"Затухание", 0x0801, 1090};
 constexpr Entry fadeIn{"Нарастание", 0x0801, 1080};
+constexpr Entry band { "Фильтр частот", 0x0001, 1010 };
+constexpr Entry equalizer { "Эквалайзер", 0x0001, 1060 };
+constexpr Entry pass { "Высокие/Низкие", 0x0001, 1190 };
+constexpr Entry parametricEq { "ПМ Эквалайзер", 0x0001, 1180 };
 } // namespace BuiltinEffect
 
 // The module's table of all 32 effects.

@@ -4,6 +4,7 @@
 #include "effects/builtin_effects.h"
 #include "effects/echo.h"
 #include "effects/effect_shape.h"
+#include "effects/filter_ranges.h"
 #include "effects/reverb.h"
 #include "effects/volume.h"
 
@@ -47,9 +48,52 @@ constexpr Field reverbFields[] = {
     { "delayScale", Field::Double, ReverbEffect::smallestScale, ReverbEffect::largestScale, "1" },
 };
 
+// Cutoffs and edges in Hz; the effects keep them below half the rate.
+constexpr Field passFields[] = {
+    { "initial", Field::Double, FilterRange::lowestHz, FilterRange::highestHz, "1000" },
+    { "final", Field::Double, FilterRange::lowestHz, FilterRange::highestHz, "1000" },
+    { "steepness", Field::Int32, FilterRange::leastSteepness, FilterRange::mostSteepness, "5" },
+    { "highPass", Field::Byte, 0, 1, "0" },
+};
+constexpr Field bandFields[] = {
+    { "initialFrom", Field::Double, FilterRange::lowestHz, FilterRange::highestHz, "250" },
+    { "initialTo", Field::Double, FilterRange::lowestHz, FilterRange::highestHz, "500" },
+    { "finalFrom", Field::Double, FilterRange::lowestHz, FilterRange::highestHz, "250" },
+    { "finalTo", Field::Double, FilterRange::lowestHz, FilterRange::highestHz, "500" },
+    { "steepness", Field::Int32, FilterRange::leastSteepness, FilterRange::mostSteepness, "5" },
+    { "bandPass", Field::Byte, 0, 1, "1" },
+    { "dynamic", Field::Byte, 0, 1, "0" },
+};
+// The faders' -24 to +12 dB as gains.
+constexpr double equalizerLowest = 0.063095734448019331;
+constexpr double equalizerHighest = 3.9810717055349727;
+constexpr Field equalizerFields[] = {
+    { "band1", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "band2", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "band3", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "band4", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "band5", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "band6", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "band7", Field::Double, equalizerLowest, equalizerHighest, "1" },
+    { "level", Field::Double, equalizerLowest, equalizerHighest, "1" },
+};
+// The range of gain; centre and width have theirs in bandRanges.
+constexpr Field parametricFields[] = {
+    { "bands", Field::Bands, FilterRange::parametricLowestDb, FilterRange::parametricHighestDb, "0:1000:20" },
+};
+constexpr std::pair<double, double> bandRanges[3] = {
+    { FilterRange::parametricLowestDb, FilterRange::parametricHighestDb },
+    { FilterRange::centreLowestHz, FilterRange::centreHighestHz },
+    { FilterRange::widthLowestHz, FilterRange::widthHighestHz },
+};
+
 const SettingsFields builtinRecords[] = {
     { BuiltinEffect::echo.name, echoFields },
     { BuiltinEffect::reverb.name, reverbFields },
+    { BuiltinEffect::pass.name, passFields },
+    { BuiltinEffect::band.name, bandFields },
+    { BuiltinEffect::equalizer.name, equalizerFields },
+    { BuiltinEffect::parametricEq.name, parametricFields },
     { BuiltinEffect::volume.name, volumeFields },
     { BuiltinEffect::fadeIn.name, fadeInFields },
     { BuiltinEffect::fadeOut.name, fadeOutFields },
@@ -113,6 +157,45 @@ std::optional<std::string> checkShape(const Field& field, const FieldValue& valu
         previous = x;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> checkBands(const Field& field, const FieldValue& value)
+{
+    const std::string bandsText = " bands gain:centre:width, gain "
+        + rangeText(bandRanges[0].first, bandRanges[0].second) + " dB, centre "
+        + rangeText(bandRanges[1].first, bandRanges[1].second) + " Hz, width "
+        + rangeText(bandRanges[2].first, bandRanges[2].second) + " Hz";
+    if (value.bands.size() > static_cast<size_t>(FilterRange::mostBands))
+        return std::string(field.name) + " takes 0 to " + std::to_string(FilterRange::mostBands) + bandsText;
+    for (const auto& band : value.bands)
+        for (int part = 0; part < 3; ++part)
+            if (band[part] < bandRanges[part].first || band[part] > bandRanges[part].second)
+                return std::string(field.name) + " takes" + bandsText + ", not " + numberText(band[0]) + ":"
+                    + numberText(band[1]) + ":" + numberText(band[2]);
+    return std::nullopt;
+}
+
+// "g:c:w,g:c:w"; nothing for no bands.
+bool parseBands(std::string_view text, FieldValue& value)
+{
+    while (!text.empty()) {
+        size_t comma = text.find(',');
+        std::string_view band = text.substr(0, comma);
+        std::array<double, 3> parts {};
+        for (int part = 0; part < 3; ++part) {
+            size_t colon = part < 2 ? band.find(':') : band.size();
+            if (colon == std::string_view::npos || !parseDouble(band.substr(0, colon), parts[part]))
+                return false;
+            band.remove_prefix(std::min(colon + 1, band.size()));
+        }
+        value.bands.push_back(parts);
+        if (comma == std::string_view::npos)
+            return true;
+        text.remove_prefix(comma + 1);
+        if (text.empty())
+            return false;
+    }
+    return true;
 }
 
 bool parseShape(std::string_view text, FieldValue& value)
@@ -185,12 +268,21 @@ const char* typeName(SettingsField::Type type)
         return "int32";
     case Field::Shape:
         return "shape";
+    case Field::Bands:
+        return "bands";
     }
     return "";
 }
 
 std::string valueText(const SettingsField& field, const FieldValue& value)
 {
+    if (field.type == Field::Bands) {
+        std::string text;
+        for (const auto& band : value.bands)
+            text += (text.empty() ? "" : ",") + numberText(band[0]) + ":" + numberText(band[1]) + ":"
+                + numberText(band[2]);
+        return text;
+    }
     if (field.type != Field::Shape)
         return numberText(value.number);
     std::string text;
@@ -216,6 +308,13 @@ std::variant<FieldAssignment, std::string> parseAssignment(const SettingsFields&
     if (equals == std::string_view::npos)
         return std::string(field.name) + " needs a value: " + field.name + "=VALUE";
     std::string_view valueText = text.substr(equals + 1);
+    if (field.type == Field::Bands) {
+        if (!parseBands(valueText, assignment.value))
+            return std::string(field.name) + " takes bands gain:centre:width,..., not " + std::string(valueText);
+        if (auto failure = checkBands(field, assignment.value))
+            return *failure;
+        return assignment;
+    }
     if (field.type == Field::Shape) {
         if (!parseShape(valueText, assignment.value))
             return std::string(field.name) + " takes points x:y,x:y,..., not " + std::string(valueText);
@@ -271,6 +370,18 @@ std::optional<std::vector<FieldValue>> decodeSettings(
             }
             break;
         }
+        case Field::Bands: {
+            int32_t count = 0;
+            if (!cursor.take(count) || count < 0)
+                return std::nullopt;
+            for (int32_t band = 0; band < count; ++band) {
+                std::array<double, 3> parts {};
+                if (!cursor.take(parts[0]) || !cursor.take(parts[1]) || !cursor.take(parts[2]))
+                    return std::nullopt;
+                value.bands.push_back(parts);
+            }
+            break;
+        }
         }
     }
     return values;
@@ -298,6 +409,12 @@ std::vector<unsigned char> encodeSettings(const SettingsFields& record, const st
                 put(block, y);
             }
             break;
+        case Field::Bands:
+            put(block, static_cast<int32_t>(value.bands.size()));
+            for (const auto& band : value.bands)
+                for (double part : band)
+                    put(block, part);
+            break;
         }
     }
     return block;
@@ -318,6 +435,11 @@ std::optional<std::string> applyAssignments(
             continue;
         if (field.type == Field::Shape) {
             if (auto failure = checkShape(field, values[i]))
+                return failure;
+            continue;
+        }
+        if (field.type == Field::Bands) {
+            if (auto failure = checkBands(field, values[i]))
                 return failure;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "ostrevan/effect.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,13 +17,14 @@
 // the command line, presets and chains all go through that one block.
 
 struct SettingsField {
-    enum Type { Double, Byte, Int32, Shape };
+    enum Type { Double, Byte, Int32, Shape, Bands };
     const char* name;
     Type type;
     // The page's range; for a shape, the range of y.
     double minimum;
     double maximum;
-    // As `effects --settings` prints it: a number, or X:Y pairs for a shape.
+    // As `effects --settings` prints it: a number, X:Y pairs for a shape, or
+    // GAIN:CENTRE:WIDTH triples for peaking bands.
     const char* defaultText;
     // A field whose range follows a byte field: when that field (its index)
     // is not 0, the range is the switched one.
@@ -44,6 +46,7 @@ struct SettingsFields {
 struct FieldValue {
     double number = 0;
     std::vector<std::pair<double, double>> points; // shapes: x normalised 0..1, y
+    std::vector<std::array<double, 3>> bands; // peaking bands: gain dB, centre Hz, width Hz
 };
 
 struct FieldAssignment {

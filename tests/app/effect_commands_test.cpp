@@ -116,10 +116,14 @@ TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
     EXPECT_TRUE(form->action("EffectEcho")->isEnabled());
     EXPECT_TRUE(form->action("EffectReverb")->isEnabled());
     EXPECT_TRUE(form->action("EffectVolumeFadeIn")->isEnabled());
+    for (const char* filter :
+        { "EffectFilterEqualizer", "EffectFilterPass", "EffectFilterBand", "EffectFilterParametricEQ" })
+        EXPECT_TRUE(form->action(filter)->isEnabled()) << filter;
     EXPECT_TRUE(form->action("ToolEffectChainEditor")->isEnabled());
     document().selectionEnd = document().selectionStart;
     form->idle();
     EXPECT_FALSE(form->action("EffectInvert")->isEnabled()) << "no selection";
+    EXPECT_FALSE(form->action("EffectFilterPass")->isEnabled()) << "no selection";
     EXPECT_FALSE(form->action("ToolEffectChainEditor")->isEnabled());
 }
 

@@ -1,5 +1,6 @@
 // Draws the main window with two sound windows, each menu open, an effect's
-// settings dialog, the chain editor and Qt's file dialog (in Russian) into PNG files:
+// settings dialog, the parametric equaliser's page over the spectrum of a
+// sound, the chain editor and Qt's file dialog (in Russian) into PNG files:
 // main_window_pictures <folder>. Runs on the offscreen platform.
 #include "app/command_icons.h"
 #include "app/main_window.h"
@@ -12,7 +13,9 @@
 #include "effects/effect_manager.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_settings_dialog.h"
+#include "effects/parametric_eq.h"
 #include "pipeline/train.h"
+#include "support/stores.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,7 +25,10 @@
 #include <QTranslator>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <random>
 
 int main(int argc, char** argv)
 {
@@ -89,6 +95,33 @@ int main(int argc, char** argv)
         } else {
             echo->Release();
         }
+    }
+    {
+        // Noise with two tones under three bands, the middle one cutting.
+        Frames frames { 2, {} };
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+        for (int i = 0; i < 44100; ++i) {
+            const double t = i / 44100.0;
+            const auto tone = static_cast<float>(
+                0.3 * std::sin(2 * std::numbers::pi * 440 * t) + 0.1 * std::sin(2 * std::numbers::pi * 5000 * t));
+            frames.samples.push_back(tone + noise(random));
+            frames.samples.push_back(tone + noise(random));
+        }
+        SoundDocument sound(context.documents, 0.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
+        sound.insertRegion(memoryStoreOf(frames).get(), 0);
+        sound.selectionEnd = sound.length();
+        TrainEffect train(sound);
+        if (createFromLocation(effectLocation(BuiltinEffect::parametricEq.name, builtinEffectModuleName), train,
+                context.documents.clipboard()))
+            return 1;
+        auto& equalizer = dynamic_cast<ParametricEQEffect&>(*train.last());
+        equalizer.setBands({ { 6, 120, 80 }, { -24, 440, 60 }, { 9, 6000, 3000 } });
+        EffectSettingsDialog dialog(equalizer, window.effectDialogContext(), &train, &window);
+        dialog.resize(720, 520);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/parametric-equalizer.png");
     }
     {
         ChainEditor chain(window.sounds().front()->document(), window.effectDialogContext(), &window);

@@ -450,9 +450,10 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
     for (int i = 0; i < module->childCount(); ++i) {
         listed << module->child(i)->text(0);
         const QString name = module->child(i)->text(0);
-        bool built = name == QStringLiteral("Инверсия") || name == QStringLiteral("Громкость")
-            || name == QStringLiteral("Эхо") || name == QStringLiteral("Реверберация");
-        EXPECT_EQ(module->child(i)->isDisabled(), !built) << module->child(i)->text(0).toStdString();
+        const QStringList built = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер",
+            "Высокие/Низкие", "ПМ Эквалайзер" };
+        EXPECT_EQ(module->child(i)->isDisabled(), !built.contains(module->child(i)->text(0)))
+            << module->child(i)->text(0).toStdString();
     }
     QStringList expected = allowed;
     expected.sort(Qt::CaseInsensitive);

@@ -21,6 +21,10 @@ INVERT = "Инверсия <Ostrevan*>"
 REVERSE = "Реверс <Ostrevan*>"
 ECHO = "Эхо <Ostrevan*>"
 REVERB = "Реверберация <Ostrevan*>"
+PASS = "Высокие/Низкие <Ostrevan*>"
+BAND = "Фильтр частот <Ostrevan*>"
+EQUALIZER = "Эквалайзер <Ostrevan*>"
+PARAMETRIC = "ПМ Эквалайзер <Ostrevan*>"
 
 NAN = float("nan")
 INF = float("inf")
@@ -52,6 +56,30 @@ def reverb(volume, time, scale):
 
 ECHO_DEFAULT = echo(0.5, 0.501187233627, 0.001, 1, 0, 0)
 REVERB_DEFAULT = reverb(0.0891250938, 1.0, 1.0)
+
+
+def pass_block(initial, final, steepness, high):
+    return struct.pack("<ddiB", initial, final, steepness, high)
+
+
+def band_block(initial_from, initial_to, final_from, final_to, steepness, band_pass, dynamic):
+    return struct.pack("<ddddiBB", initial_from, initial_to, final_from, final_to, steepness, band_pass, dynamic)
+
+
+def equalizer_block(*gains):
+    return struct.pack("<8d", *gains)
+
+
+def parametric_block(*bands, count=None):
+    block = struct.pack("<i", len(bands) if count is None else count)
+    for band in bands:
+        block += struct.pack("<ddd", *band)
+    return block
+
+
+# The equaliser's faders run from -24 to +12 dB.
+EQ_QUIETEST = 10 ** (-24 * 0.05)
+EQ_LOUDEST = 10 ** (12 * 0.05)
 
 
 def probe(*arguments, block=None):
@@ -155,6 +183,69 @@ class SettingsBlocks(unittest.TestCase):
         for name, location, block, outcome, after in cases:
             with self.subTest(name):
                 self.assertEqual(probe("read", location, block=block), (outcome, defaults[location] if after is None else after))
+
+    def test_filters_write_their_defaults(self):
+        cases = [
+            ("pass: 1000 Hz, steepness 5, low-pass", PASS, pass_block(1000, 1000, 5, 0)),
+            ("band: 250 to 500 Hz, steepness 5, band-pass, static", BAND, band_block(250, 500, 250, 500, 5, 1, 0)),
+            ("equalizer: all unity", EQUALIZER, equalizer_block(*[1.0] * 8)),
+            ("parametric: one flat band at 1000 Hz", PARAMETRIC, parametric_block((0.0, 1000.0, 20.0))),
+        ]
+        for name, location, block in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("write", location), ("written", block))
+        self.assertEqual(len(pass_block(0, 0, 0, 0)), 21)
+        self.assertEqual(len(band_block(0, 0, 0, 0, 0, 0, 0)), 38)
+        self.assertEqual(len(equalizer_block(*[0] * 8)), 64)
+
+    def test_filter_blocks_are_applied_clamped_or_refused(self):
+        defaults = {PASS: pass_block(1000, 1000, 5, 0), BAND: band_block(250, 500, 250, 500, 5, 1, 0),
+                    EQUALIZER: equalizer_block(*[1.0] * 8), PARAMETRIC: parametric_block((0.0, 1000.0, 20.0))}
+        forty = [(float(k % 20), 100.0 + k, 30.0) for k in range(40)]
+        cases = [
+            ("pass in range", PASS, pass_block(440, 8000, 12, 1), "ok", pass_block(440, 8000, 12, 1)),
+            ("pass short", PASS, pass_block(440, 8000, 12, 1)[:20], "raised", None),
+            ("pass cutoff NaN", PASS, pass_block(NAN, 1000, 5, 0), "refused", None),
+            ("pass final -inf", PASS, pass_block(1000, -INF, 5, 0), "refused", None),
+            # A cutoff of 0 Hz would design the high-pass as 0/0.
+            ("pass at 0 Hz", PASS, pass_block(0.0, 0.0004, 5, 1), "ok", pass_block(20, 20, 5, 1)),
+            ("pass below 0 Hz", PASS, pass_block(-300, 1e300, 5, 0), "ok", pass_block(20, 96000, 5, 0)),
+            ("pass steepness 0 and 21", PASS, pass_block(500, 500, 0, 0), "ok", pass_block(500, 500, 1, 0)),
+            ("pass steepness huge", PASS, pass_block(500, 500, 2**31 - 1, 9), "ok", pass_block(500, 500, 20, 1)),
+            ("pass steepness negative", PASS, pass_block(500, 500, -4, 0), "ok", pass_block(500, 500, 1, 0)),
+            ("band in range", BAND, band_block(100, 200, 3000, 9000, 7, 0, 1), "ok",
+             band_block(100, 200, 3000, 9000, 7, 0, 1)),
+            ("band short", BAND, band_block(100, 200, 3000, 9000, 7, 0, 1)[:37], "refused", None),
+            ("band edge NaN", BAND, band_block(100, 200, NAN, 9000, 7, 0, 1), "refused", None),
+            ("band edges at and below 0 Hz", BAND, band_block(0.0, -5.0, 0.0, 0.0, 5, 1, 1), "ok",
+             band_block(20, 20, 20, 20, 5, 1, 1)),
+            ("band steepness out of range", BAND, band_block(250, 500, 250, 500, 99, 2, 3), "ok",
+             band_block(250, 500, 250, 500, 20, 1, 1)),
+            ("equalizer in range", EQUALIZER, equalizer_block(0.5, 1, 2, 3, 0.1, 1, 1, 0.7), "ok",
+             equalizer_block(0.5, 1, 2, 3, 0.1, 1, 1, 0.7)),
+            ("equalizer short", EQUALIZER, equalizer_block(*[0.5] * 8)[:63], "refused", None),
+            ("equalizer NaN gain", EQUALIZER, equalizer_block(1, 1, NAN, 1, 1, 1, 1, 1), "refused", None),
+            ("equalizer infinite level", EQUALIZER, equalizer_block(1, 1, 1, 1, 1, 1, 1, INF), "refused", None),
+            ("equalizer beyond the faders", EQUALIZER, equalizer_block(0, -1, 100, 1, 1, 1, 1, 1e-9), "ok",
+             equalizer_block(EQ_QUIETEST, EQ_QUIETEST, EQ_LOUDEST, 1, 1, 1, 1, EQ_QUIETEST)),
+            ("parametric in range", PARAMETRIC, parametric_block((6.0, 440.0, 50.0), (-12.0, 9000.0, 900.0)), "ok",
+             parametric_block((6.0, 440.0, 50.0), (-12.0, 9000.0, 900.0))),
+            ("parametric no bands", PARAMETRIC, parametric_block(), "ok", parametric_block()),
+            ("parametric short count", PARAMETRIC, b"\x01\x00", "raised", None),
+            ("parametric short band", PARAMETRIC, parametric_block((6.0, 440.0, 50.0))[:27], "raised", None),
+            ("parametric count without its bands", PARAMETRIC, parametric_block(count=3), "raised", None),
+            ("parametric negative count", PARAMETRIC, parametric_block(count=-1), "refused", None),
+            ("parametric most negative count", PARAMETRIC, parametric_block(count=-2**31), "refused", None),
+            ("parametric NaN centre", PARAMETRIC, parametric_block((6.0, NAN, 50.0)), "refused", None),
+            ("parametric values beyond the boxes", PARAMETRIC, parametric_block((-500.0, 0.0, -3.0), (99.0, 1e9, 1e9)),
+             "ok", parametric_block((-100.0, 20.0, 20.0), (20.0, 20000.0, 10000.0))),
+            ("parametric 41 bands load 40", PARAMETRIC, parametric_block(*forty, (1.0, 50.0, 20.0)), "ok",
+             parametric_block(*forty)),
+        ]
+        for name, location, block, outcome, after in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("read", location, block=block),
+                                 (outcome, defaults[location] if after is None else after))
 
     def test_only_an_accepted_block_is_saved_as_a_preset(self):
         self.assertEqual(probe("read", VOLUME, "--save", "Half", block=gain(0.5)), ("ok", gain(0.5)))

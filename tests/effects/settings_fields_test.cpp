@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <variant>
@@ -203,3 +204,57 @@ TEST(SettingsFields, ShapesEncodeAsTheStoredShapeRecord)
 }
 
 } // namespace
+
+TEST(SettingsFields, ParametricBandsParseAsTriplesInTheirRanges)
+{
+    const SettingsFields& record = recordOf(BuiltinEffect::parametricEq.name);
+    struct Case {
+        std::string text;
+        const char* failureHas;
+    } cases[] = {
+        { "bands=6:1000:100,-3.5:200:20", "" },
+        { "bands=", "" }, // no bands: the sound passes unchanged
+        { "bands=-100:20:20,20:20000:10000", "" },
+        { "bands=1:1000", "bands takes bands gain:centre:width" },
+        { "bands=1:1000:20:5", "bands takes bands gain:centre:width" },
+        { "bands=1:1000:20,", "bands takes bands gain:centre:width" },
+        { "bands=a:b:c", "bands takes bands gain:centre:width" },
+        { "bands=21:1000:20", "not 21:1000:20" },
+        { "bands=0:19:20", "not 0:19:20" },
+        { "bands=0:1000:10001", "not 0:1000:10001" },
+    };
+    for (const Case& c : cases) {
+        std::string failure = parseFailure(record, c.text);
+        if (*c.failureHas == 0)
+            EXPECT_EQ(failure, "") << c.text;
+        else
+            EXPECT_NE(failure.find(c.failureHas), std::string::npos) << c.text << ": " << failure;
+    }
+    std::string many = "bands=";
+    for (int i = 0; i <= 40; ++i)
+        many += (i ? "," : "") + std::string("1:1000:20");
+    EXPECT_NE(parseFailure(record, many).find("0 to 40"), std::string::npos);
+}
+
+TEST(SettingsFields, ParametricBandsEncodeAsTheStoredRecord)
+{
+    const SettingsFields& record = recordOf(BuiltinEffect::parametricEq.name);
+    std::vector<FieldValue> values(1);
+    std::vector<FieldAssignment> assignments {
+        std::get<FieldAssignment>(parseAssignment(record, "bands=6:1000:100,-3.5:200:20")),
+    };
+    ASSERT_FALSE(applyAssignments(record, values, assignments));
+    std::vector<unsigned char> block = encodeSettings(record, values);
+    ASSERT_EQ(block.size(), 4u + 2 * 24);
+    int32_t count = 0;
+    double third = 0;
+    std::memcpy(&count, block.data(), 4);
+    std::memcpy(&third, block.data() + 4 + 24 + 16, 8);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(third, 20.0); // the second band's width
+    auto decoded = decodeSettings(record, block);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(valueText(record.fields[0], (*decoded)[0]), "6:1000:100,-3.5:200:20");
+    block[3] = 0x80; // a negative count is no record
+    EXPECT_FALSE(decodeSettings(record, block));
+}

@@ -1,9 +1,15 @@
+#include "effects/band_filter.h"
 #include "effects/builtin_effects.h"
 #include "effects/echo.h"
+#include "effects/equalizer.h"
 #include "effects/fade.h"
 #include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
+#include "effects/pages/filter_pages.h"
 #include "effects/pages/level_pages.h"
+#include "effects/pages/parametric_page.h"
+#include "effects/parametric_eq.h"
+#include "effects/pass_filter.h"
 #include "effects/reverb.h"
 #include "effects/volume.h"
 
@@ -29,6 +35,16 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
     if (std::strcmp(name, BuiltinEffect::reverb.name) == 0)
         return std::make_unique<EffectPage>(
             effect, new ReverbPage(static_cast<ReverbEffect&>(effect)), 0, "effect_reverb");
+    if (std::strcmp(name, BuiltinEffect::equalizer.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new EqualizerPage(static_cast<EqualizerEffect&>(effect)), 0, "effect_equalizer");
+    if (std::strcmp(name, BuiltinEffect::pass.name) == 0)
+        return std::make_unique<EffectPage>(effect, new PassPage(static_cast<PassEffect&>(effect)), 0, "effect_pass");
+    if (std::strcmp(name, BuiltinEffect::band.name) == 0)
+        return std::make_unique<EffectPage>(effect, new BandPage(static_cast<BandEffect&>(effect)), 0, "effect_band");
+    if (std::strcmp(name, BuiltinEffect::parametricEq.name) == 0)
+        return std::make_unique<EffectPage>(effect, new ParametricPage(static_cast<ParametricEQEffect&>(effect)),
+            Obase::PageResizable, "effect_parametriceq");
     return nullptr;
 }
 
