@@ -89,6 +89,37 @@ inline void runSection(const Section<4>& s, SectionState<4>& state, double* samp
     state.y = { y1, y2, y3, y4 };
 }
 
+// Runs two channels' blocks through the same section at once: each output
+// waits on the one before it, so two independent recursions in one loop
+// keep the processor busy where one alone would stall. The arithmetic of
+// each channel is that of runSection.
+inline void runSectionPair(const Section<2>& s, SectionState<2>& leftState, SectionState<2>& rightState,
+    double* left, double* right, int32_t count)
+{
+    const double b0 = s.b[0], b1 = s.b[1], b2 = s.b[2], a1 = s.a[1], a2 = s.a[2];
+    double lx1 = leftState.x[0], lx2 = leftState.x[1], ly1 = leftState.y[0], ly2 = leftState.y[1];
+    double rx1 = rightState.x[0], rx2 = rightState.x[1], ry1 = rightState.y[0], ry2 = rightState.y[1];
+    for (int32_t i = 0; i < count; ++i) {
+        const double lx0 = left[i], rx0 = right[i];
+        const double ly0 = limited(b0 * lx0 + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2);
+        const double ry0 = limited(b0 * rx0 + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2);
+        lx2 = lx1;
+        lx1 = lx0;
+        ly2 = ly1;
+        ly1 = ly0;
+        rx2 = rx1;
+        rx1 = rx0;
+        ry2 = ry1;
+        ry1 = ry0;
+        left[i] = ly0;
+        right[i] = ry0;
+    }
+    leftState.x = { lx1, lx2 };
+    leftState.y = { ly1, ly2 };
+    rightState.x = { rx1, rx2 };
+    rightState.y = { ry1, ry2 };
+}
+
 // A cascade of sections with the states of two channels. The coefficients
 // can be replaced while the states are kept, which a sweep needs to avoid
 // clicks.
@@ -114,6 +145,19 @@ public:
         auto& states = states_[channel];
         for (std::size_t k = 0; k < sections_.size(); ++k)
             runSection(sections_[k], states[k], samples, count);
+    }
+    // Both channels, each as run() would. Second-order sections run the two
+    // together; a fourth-order pair holds more state than the registers do,
+    // so those run one channel after the other.
+    void runBoth(double* left, double* right, int32_t count)
+    {
+        if constexpr (Order == 2) {
+            for (std::size_t k = 0; k < sections_.size(); ++k)
+                runSectionPair(sections_[k], states_[0][k], states_[1][k], left, right, count);
+        } else {
+            run(0, left, count);
+            run(1, right, count);
+        }
     }
 
 private:

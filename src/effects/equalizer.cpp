@@ -92,6 +92,8 @@ int32_t EqualizerEffect::read(float* buffer, int32_t count)
         for (int32_t i = 0; i < frames; ++i)
             sum[i] += gain * work[i];
     };
+    if (channelCount == 2 && processLeft_ && processRight_)
+        return readBoth(buffer, got, settings);
     for (int channel = 0; channel < std::min(channelCount, 2); ++channel) {
         if (!(channel == 0 ? processLeft_ : processRight_))
             continue;
@@ -107,6 +109,39 @@ int32_t EqualizerEffect::read(float* buffer, int32_t count)
             for (int32_t i = 0; i < frames; ++i)
                 sum[i] *= settings.level;
             putChannel(sum, channelCount, channel, frames, at);
+        }
+    }
+    return got;
+}
+
+// Both channels of a stereo block at once, each as read() filters one.
+int32_t EqualizerEffect::readBoth(float* buffer, int32_t got, const Settings& settings)
+{
+    const int last = bandsInUse() - 1;
+    double input[2][filterRun], work[2][filterRun], sum[2][filterRun];
+    auto add = [&](auto& cascade, int32_t frames, double gain) {
+        std::copy(input[0], input[0] + frames, work[0]);
+        std::copy(input[1], input[1] + frames, work[1]);
+        cascade.runBoth(work[0], work[1], frames);
+        for (int c = 0; c < 2; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+                sum[c][i] += gain * work[c][i];
+    };
+    for (int32_t done = 0; done < got; done += filterRun) {
+        const int32_t frames = std::min(filterRun, got - done);
+        float* at = buffer + static_cast<int64_t>(done) * 2;
+        for (int c = 0; c < 2; ++c) {
+            takeChannel(at, 2, c, frames, input[c]);
+            std::fill(sum[c], sum[c] + frames, 0.0);
+        }
+        add(lowPass_, frames, settings.gains[0]);
+        for (size_t k = 0; k < bands_.size(); ++k)
+            add(bands_[k], frames, settings.gains[k + 1]);
+        add(highPass_, frames, settings.gains[last]);
+        for (int c = 0; c < 2; ++c) {
+            for (int32_t i = 0; i < frames; ++i)
+                sum[c][i] *= settings.level;
+            putChannel(sum[c], 2, c, frames, at);
         }
     }
     return got;

@@ -37,6 +37,7 @@ public:
 private:
     void design();
     void clear();
+    int32_t readBoth(float* buffer, int32_t got, const Settings& settings);
 
     mutable std::mutex lock_;
     Settings settings_;

@@ -26,6 +26,19 @@ template <int Order>
 void filterChannels(
     Butterworth::Cascade<Order>& cascade, float* buffer, int32_t frames, int channels, bool left, bool right)
 {
+    if (channels == 2 && left && right) {
+        double leftRun[filterRun], rightRun[filterRun];
+        for (int32_t done = 0; done < frames; done += filterRun) {
+            const int32_t count = std::min(filterRun, frames - done);
+            float* at = buffer + static_cast<int64_t>(done) * 2;
+            takeChannel(at, 2, 0, count, leftRun);
+            takeChannel(at, 2, 1, count, rightRun);
+            cascade.runBoth(leftRun, rightRun, count);
+            putChannel(leftRun, 2, 0, count, at);
+            putChannel(rightRun, 2, 1, count, at);
+        }
+        return;
+    }
     double run[filterRun];
     for (int channel = 0; channel < std::min(channels, 2); ++channel) {
         if (!(channel == 0 ? left : right))

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -267,4 +269,37 @@ TEST(ParametricEQ, TheSpectrumIsReadWithoutMovingTheStream)
     EXPECT_GT(left[bin / 4], -90);
     EXPECT_NEAR(eq.responseDb(5000), -100, 1e-6);
     EXPECT_NEAR(eq.responseDb(0), 0, 1e-9);
+}
+
+// A stereo block runs both channels through each section in one loop; each
+// channel must come out exactly as when it is filtered alone.
+TEST(Filters, BothChannelsAtOnceEqualEachChannelAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<Ofx::Transform>()> make;
+    } cases[] = {
+        { "pass", [] { return std::make_unique<PassEffect>(); } },
+        { "band", [] { return std::make_unique<BandEffect>(); } },
+        { "equaliser", [] { return std::make_unique<EqualizerEffect>(); } },
+    };
+    for (const Case& c : cases) {
+        std::vector<float> outputs[4]; // both, left alone, right alone
+        for (int mask = 1; mask <= 3; ++mask) {
+            NoiseSource source(20000);
+            source.mask = mask;
+            auto effect = c.make();
+            ASSERT_TRUE(effect->link(&source)) << c.name;
+            outputs[mask] = drain(*effect, 3000);
+        }
+        ASSERT_EQ(outputs[3].size(), outputs[1].size()) << c.name;
+        bool leftSame = true, rightSame = true;
+        for (size_t i = 0; i + 1 < outputs[3].size(); i += 2) {
+            leftSame &= outputs[3][i] == outputs[1][i];
+            rightSame &= outputs[3][i + 1] == outputs[2][i + 1];
+        }
+        EXPECT_TRUE(leftSame) << c.name;
+        EXPECT_TRUE(rightSame) << c.name;
+        EXPECT_NE(outputs[3], outputs[1]) << c.name << ": the right channel is filtered too";
+    }
 }
