@@ -43,6 +43,8 @@ template <int Order> struct SectionState {
 
 // Runs a block of samples through one section in place, in direct form I.
 // The state lives in locals through the loop, so that it stays in registers.
+// Each output waits on the one before it; the term of that output is added
+// last, so that everything else of a sample is summed while it is computed.
 inline double limited(double value)
 {
     return value > outputLimit ? outputLimit : (value < -outputLimit ? -outputLimit : value);
@@ -54,7 +56,7 @@ inline void runSection(const Section<2>& s, SectionState<2>& state, double* samp
     double x1 = state.x[0], x2 = state.x[1], y1 = state.y[0], y2 = state.y[1];
     for (int32_t i = 0; i < count; ++i) {
         const double x0 = samples[i];
-        const double y0 = limited(b0 * x0 + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+        const double y0 = limited(b0 * x0 + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1);
         x2 = x1;
         x1 = x0;
         y2 = y1;
@@ -74,7 +76,7 @@ inline void runSection(const Section<4>& s, SectionState<4>& state, double* samp
     for (int32_t i = 0; i < count; ++i) {
         const double x0 = samples[i];
         const double y0
-            = limited(b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3 + b4 * x4 - a1 * y1 - a2 * y2 - a3 * y3 - a4 * y4);
+            = limited(b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3 + b4 * x4 - a4 * y4 - a3 * y3 - a2 * y2 - a1 * y1);
         x4 = x3;
         x3 = x2;
         x2 = x1;
@@ -89,10 +91,9 @@ inline void runSection(const Section<4>& s, SectionState<4>& state, double* samp
     state.y = { y1, y2, y3, y4 };
 }
 
-// Runs two channels' blocks through the same section at once: each output
-// waits on the one before it, so two independent recursions in one loop
-// keep the processor busy where one alone would stall. The arithmetic of
-// each channel is that of runSection.
+// Runs two channels' blocks through the same section at once: two
+// independent recursions in one loop keep the processor busy where one
+// alone would wait. The arithmetic of each channel is that of runSection.
 inline void runSectionPair(const Section<2>& s, SectionState<2>& leftState, SectionState<2>& rightState,
     double* left, double* right, int32_t count)
 {
@@ -101,8 +102,8 @@ inline void runSectionPair(const Section<2>& s, SectionState<2>& leftState, Sect
     double rx1 = rightState.x[0], rx2 = rightState.x[1], ry1 = rightState.y[0], ry2 = rightState.y[1];
     for (int32_t i = 0; i < count; ++i) {
         const double lx0 = left[i], rx0 = right[i];
-        const double ly0 = limited(b0 * lx0 + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2);
-        const double ry0 = limited(b0 * rx0 + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2);
+        const double ly0 = limited(b0 * lx0 + b1 * lx1 + b2 * lx2 - a2 * ly2 - a1 * ly1);
+        const double ry0 = limited(b0 * rx0 + b1 * rx1 + b2 * rx2 - a2 * ry2 - a1 * ry1);
         lx2 = lx1;
         lx1 = lx0;
         ly2 = ly1;
