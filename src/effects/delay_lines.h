@@ -6,6 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+// Reads a block once more when the first read came short, so that a tail
+// of echoes follows the selection in the same block.
+template <class ReadOnce>
+int32_t readFilledBlock(float* buffer, int32_t count, int channels, ReadOnce readOnce)
+{
+    int32_t got = readOnce(buffer, count);
+    if (got > 0 && got < count) {
+        int32_t more = readOnce(buffer + static_cast<int64_t>(got) * channels, count - got);
+        if (more > 0)
+            got += more;
+    }
+    return got;
+}
+
 // A delay line of up to three seconds on the selected channels, in place:
 // each output sample is the input of delayTime earlier, times gain. The
 // reverb's combs and all-passes are built on the same ring.

@@ -1,6 +1,7 @@
 #include "effects/echo.h"
 
 #include "effects/builtin_effects.h"
+#include "effects/delay_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,14 +72,7 @@ void EchoEffect::reset()
 
 int32_t EchoEffect::read(float* buffer, int32_t count)
 {
-    int32_t got = readOnce(buffer, count);
-    // A short block is filled up, so the tail follows the selection at once.
-    if (got > 0 && got < count) {
-        int32_t more = readOnce(buffer + static_cast<int64_t>(got) * channelCount, count - got);
-        if (more > 0)
-            got += more;
-    }
-    return got;
+    return readFilledBlock(buffer, count, channelCount, [this](float* at, int32_t n) { return readOnce(at, n); });
 }
 
 int32_t EchoEffect::readOnce(float* buffer, int32_t count)

@@ -71,13 +71,7 @@ void ReverbEffect::reset()
 
 int32_t ReverbEffect::read(float* buffer, int32_t count)
 {
-    int32_t got = readOnce(buffer, count);
-    if (got > 0 && got < count) {
-        int32_t more = readOnce(buffer + static_cast<int64_t>(got) * channelCount, count - got);
-        if (more > 0)
-            got += more;
-    }
-    return got;
+    return readFilledBlock(buffer, count, channelCount, [this](float* at, int32_t n) { return readOnce(at, n); });
 }
 
 int32_t ReverbEffect::readOnce(float* buffer, int32_t count)
