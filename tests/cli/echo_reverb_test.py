@@ -14,8 +14,12 @@ trunc(rate·D) frames; each line is an IIR filter run by scipy in doubles.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
 
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
 REVERB_PROBE = os.environ.get("REVERB_PROBE", "reverb_probe")
@@ -29,15 +33,6 @@ except ImportError:
 COMBS = [0.0253062, 0.0269388, 0.0289569, 0.0307483, 0.0322449, 0.0338096, 0.0353062, 0.0366667]
 ALLPASSES = [0.0126078, 0.0100001, 0.0077325, 0.0051021]
 MINUS_6_DB = 10 ** (-6 * 0.05)
-
-
-def need(case, tool=None):
-    """Skips the case naming what is missing; under CI a missing tool fails."""
-    missing = "numpy and scipy" if np is None else (tool if tool and not shutil.which(tool) else None)
-    if missing:
-        if os.environ.get("CI") == "true":
-            case.fail(f"{missing} needed under CI")
-        case.skipTest(f"{missing} not installed")
 
 
 def run(*command):
@@ -78,9 +73,9 @@ def reverb_model(x, rate, volume, time, scale):
     return x + volume * wet
 
 
+@require(programs=("sox",), modules=("numpy", "scipy"))
 class Echo(unittest.TestCase):
     def setUp(self):
-        need(self, "sox")
         self.folder = tempfile.mkdtemp(prefix="ostrevan-echo-")
         os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
         self.source = os.path.join(self.folder, "source.wav")
@@ -137,10 +132,8 @@ class Echo(unittest.TestCase):
         self.assertLessEqual(float(np.max(np.abs(got - want))), 1e-6)
 
 
+@require(modules=("numpy", "scipy"))
 class Reverb(unittest.TestCase):
-    def setUp(self):
-        need(self)
-
     def probe(self, x, rate, mask, volume, time, scale):
         out = subprocess.run([REVERB_PROBE, str(rate), "2", str(mask), repr(volume), repr(time), repr(scale)],
                              input=np.asarray(x, dtype="<f4").tobytes(), stdout=subprocess.PIPE, check=True).stdout

@@ -12,8 +12,12 @@ unpacked with struct.
 import os
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
 
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
 
@@ -156,12 +160,9 @@ def swept(samples, designs, block=8192):
     return out
 
 
+@require(modules=("numpy", "scipy"))
 class FiltersAgainstScipy(unittest.TestCase):
     def setUp(self):
-        if np is None:
-            if os.environ.get("CI") == "true":
-                self.fail("numpy and scipy are needed under CI")
-            self.skipTest("numpy or scipy is not installed")
         self.folder = tempfile.TemporaryDirectory(prefix="ostrevan-filters-")
         os.environ["XDG_CONFIG_HOME"] = self.folder.name
         self.noise = {}

@@ -8,7 +8,11 @@ and share out gain differently.
 """
 import os
 import subprocess
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
 
 PROBE = os.environ.get("FILTER_PROBE", "filter_probe")
 
@@ -17,13 +21,6 @@ try:
     from scipy import signal
 except ImportError:
     np = None
-
-
-def need_scipy(case):
-    if np is None:
-        if os.environ.get("CI") == "true":
-            case.fail("numpy and scipy are needed under CI")
-        case.skipTest("numpy or scipy is not installed")
 
 
 def design(*arguments):
@@ -46,10 +43,8 @@ def response(rows, points):
 ANGLES = np.linspace(0, np.pi, 2049)[:-1] if np is not None else None
 
 
+@require(modules=("numpy", "scipy"))
 class DesignsAgainstScipy(unittest.TestCase):
-    def setUp(self):
-        need_scipy(self)
-
     def assertSameResponse(self, ours, sos, what):
         _, theirs = signal.sosfreqz(sos, worN=ANGLES)
         mine = response(ours, ANGLES)

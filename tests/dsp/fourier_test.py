@@ -6,7 +6,11 @@ windows are numpy's Hann and a Kaiser of beta 7 one point longer, cut.
 """
 import os
 import subprocess
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
 
 PROBE = os.environ.get("DSP_PROBE", "dsp_probe")
 
@@ -30,12 +34,9 @@ def peak_hz(signal, rate):
     return (k + 0.5 * (a - c) / (a - 2 * b + c)) * rate / len(signal)
 
 
+@require(modules=("numpy",))
 class FourierAgainstNumpy(unittest.TestCase):
     def setUp(self):
-        if np is None:
-            if os.environ.get("CI") == "true":
-                self.fail("numpy is needed under CI")
-            self.skipTest("numpy is not installed")
         self.random = np.random.default_rng(7)
 
     def test_forward_is_the_conjugated_scaled_rfft(self):
@@ -77,14 +78,9 @@ class FourierAgainstNumpy(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
 
 
+@require(modules=("numpy",))
 class VocoderAgainstNumpy(unittest.TestCase):
     rate = 44100
-
-    def setUp(self):
-        if np is None:
-            if os.environ.get("CI") == "true":
-                self.fail("numpy is needed under CI")
-            self.skipTest("numpy is not installed")
 
     def test_stretch_one_returns_the_input(self):
         t = np.arange(self.rate) / self.rate
