@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Recursive filters designed by the bilinear transform, in double precision.
@@ -41,84 +43,149 @@ template <int Order> struct SectionState {
     std::array<double, Order> y {};
 };
 
-// Runs a block of samples through one section in place, in direct form I.
-// The state lives in locals through the loop, so that it stays in registers.
-// Each output waits on the one before it; the term of that output is added
-// last, so that everything else of a sample is summed while it is computed.
+// An output cut at the limit.
 inline double limited(double value)
 {
     return value > outputLimit ? outputLimit : (value < -outputLimit ? -outputLimit : value);
 }
 
-inline void runSection(const Section<2>& s, SectionState<2>& state, double* samples, int32_t count)
+// Two channels side by side in one register; each lane does exactly the
+// arithmetic of its channel alone.
+using ChannelPair = double __attribute__((vector_size(16)));
+
+inline ChannelPair limited(ChannelPair value)
 {
-    const double b0 = s.b[0], b1 = s.b[1], b2 = s.b[2], a1 = s.a[1], a2 = s.a[2];
-    double x1 = state.x[0], x2 = state.x[1], y1 = state.y[0], y2 = state.y[1];
-    for (int32_t i = 0; i < count; ++i) {
-        const double x0 = samples[i];
-        const double y0 = limited(b0 * x0 + b1 * x1 + b2 * x2 - a2 * y2 - a1 * y1);
-        x2 = x1;
-        x1 = x0;
-        y2 = y1;
-        y1 = y0;
-        samples[i] = y0;
-    }
-    state.x = { x1, x2 };
-    state.y = { y1, y2 };
+    return ChannelPair { limited(value[0]), limited(value[1]) };
 }
 
-inline void runSection(const Section<4>& s, SectionState<4>& state, double* samples, int32_t count)
+// Marks, beside the chain of outputs, whether one passed the limit.
+using PairMask = long long __attribute__((vector_size(16)));
+inline void markOutside(bool& outside, double value)
 {
-    const double b0 = s.b[0], b1 = s.b[1], b2 = s.b[2], b3 = s.b[3], b4 = s.b[4];
-    const double a1 = s.a[1], a2 = s.a[2], a3 = s.a[3], a4 = s.a[4];
-    double x1 = state.x[0], x2 = state.x[1], x3 = state.x[2], x4 = state.x[3];
-    double y1 = state.y[0], y2 = state.y[1], y3 = state.y[2], y4 = state.y[3];
-    for (int32_t i = 0; i < count; ++i) {
-        const double x0 = samples[i];
-        const double y0
-            = limited(b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3 + b4 * x4 - a4 * y4 - a3 * y3 - a2 * y2 - a1 * y1);
-        x4 = x3;
-        x3 = x2;
-        x2 = x1;
-        x1 = x0;
-        y4 = y3;
-        y3 = y2;
-        y2 = y1;
-        y1 = y0;
-        samples[i] = y0;
-    }
-    state.x = { x1, x2, x3, x4 };
-    state.y = { y1, y2, y3, y4 };
+    outside |= (value > outputLimit) | (value < -outputLimit);
+}
+inline void markOutside(PairMask& outside, ChannelPair value)
+{
+    outside |= (value > outputLimit) | (value < -outputLimit);
+}
+inline bool anyOutside(bool outside)
+{
+    return outside;
+}
+inline bool anyOutside(PairMask outside)
+{
+    return (outside[0] | outside[1]) != 0;
 }
 
-// Runs two channels' blocks through the same section at once: two
-// independent recursions in one loop keep the processor busy where one
-// alone would wait. The arithmetic of each channel is that of runSection.
-inline void runSectionPair(const Section<2>& s, SectionState<2>& leftState, SectionState<2>& rightState,
+// One section over `count` samples in direct form I, the state in locals
+// so that it stays in registers. Each output waits on the one before it;
+// the term of that output is added last, so that the rest of a sample is
+// summed while it is computed. `Held` cuts each output at the limit, which
+// lengthens that chain; without it, the answer is whether an output passed
+// the limit.
+template <bool Held, int Order, typename Lane, std::size_t N, typename Load, typename Store>
+inline bool recurse(
+    const Section<Order>& s, std::array<Lane, N>& xs, std::array<Lane, N>& ys, int32_t count, Load load, Store store)
+{
+    static_assert(N == Order);
+    std::array<Lane, N> x = xs, y = ys;
+    // Coefficients in locals of the lane's type: spread over both lanes once,
+    // and not read again after each store.
+    std::array<Lane, N + 1> b, a;
+#pragma GCC unroll 5
+    for (std::size_t j = 0; j <= N; ++j) {
+        b[j] = Lane {} + s.b[j];
+        a[j] = Lane {} + s.a[j];
+    }
+    std::conditional_t<std::is_same_v<Lane, double>, bool, PairMask> outside {};
+    for (int32_t i = 0; i < count; ++i) {
+        const Lane x0 = load(i);
+        Lane sum = b[0] * x0;
+#pragma GCC unroll 4
+        for (int j = 0; j < Order; ++j)
+            sum += b[j + 1] * x[j];
+#pragma GCC unroll 4
+        for (int j = Order - 1; j > 0; --j)
+            sum -= a[j + 1] * y[j];
+        Lane y0 = sum - a[1] * y[0];
+        if constexpr (Held)
+            y0 = limited(y0);
+        else
+            markOutside(outside, y0);
+#pragma GCC unroll 4
+        for (int j = Order - 1; j > 0; --j) {
+            x[j] = x[j - 1];
+            y[j] = y[j - 1];
+        }
+        x[0] = x0;
+        y[0] = y0;
+        store(i, y0);
+    }
+    xs = x;
+    ys = y;
+    return anyOutside(outside);
+}
+
+// Runs are made without the cut and made again with it only when an output
+// passed the limit: for every design that is stable on its input the cut
+// never acts, and the result is always that of the cut recursion.
+constexpr int32_t sectionChunk = 256;
+
+// Runs a block of samples through one section in place.
+template <int Order>
+void runSection(const Section<Order>& s, SectionState<Order>& state, double* samples, int32_t count)
+{
+    double input[sectionChunk];
+    for (int32_t done = 0; done < count; done += sectionChunk) {
+        const int32_t n = count - done < sectionChunk ? count - done : sectionChunk;
+        double* at = samples + done;
+        std::copy(at, at + n, input);
+        const SectionState<Order> before = state;
+        auto load = [&](int32_t i) { return input[i]; };
+        auto store = [&](int32_t i, double y) { at[i] = y; };
+        if (recurse<false>(s, state.x, state.y, n, load, store)) {
+            state = before;
+            recurse<true>(s, state.x, state.y, n, load, store);
+        }
+    }
+}
+
+// Runs two channels' blocks through the same section at once, each channel
+// exactly as runSection would.
+template <int Order>
+void runSectionPair(const Section<Order>& s, SectionState<Order>& leftState, SectionState<Order>& rightState,
     double* left, double* right, int32_t count)
 {
-    const double b0 = s.b[0], b1 = s.b[1], b2 = s.b[2], a1 = s.a[1], a2 = s.a[2];
-    double lx1 = leftState.x[0], lx2 = leftState.x[1], ly1 = leftState.y[0], ly2 = leftState.y[1];
-    double rx1 = rightState.x[0], rx2 = rightState.x[1], ry1 = rightState.y[0], ry2 = rightState.y[1];
-    for (int32_t i = 0; i < count; ++i) {
-        const double lx0 = left[i], rx0 = right[i];
-        const double ly0 = limited(b0 * lx0 + b1 * lx1 + b2 * lx2 - a2 * ly2 - a1 * ly1);
-        const double ry0 = limited(b0 * rx0 + b1 * rx1 + b2 * rx2 - a2 * ry2 - a1 * ry1);
-        lx2 = lx1;
-        lx1 = lx0;
-        ly2 = ly1;
-        ly1 = ly0;
-        rx2 = rx1;
-        rx1 = rx0;
-        ry2 = ry1;
-        ry1 = ry0;
-        left[i] = ly0;
-        right[i] = ry0;
+    double leftInput[sectionChunk], rightInput[sectionChunk];
+    std::array<ChannelPair, Order> x, y;
+    for (int j = 0; j < Order; ++j) {
+        x[j] = ChannelPair { leftState.x[j], rightState.x[j] };
+        y[j] = ChannelPair { leftState.y[j], rightState.y[j] };
     }
-    leftState.x = { lx1, lx2 };
-    leftState.y = { ly1, ly2 };
-    rightState.x = { rx1, rx2 };
-    rightState.y = { ry1, ry2 };
+    for (int32_t done = 0; done < count; done += sectionChunk) {
+        const int32_t n = count - done < sectionChunk ? count - done : sectionChunk;
+        double* leftAt = left + done;
+        double* rightAt = right + done;
+        std::copy(leftAt, leftAt + n, leftInput);
+        std::copy(rightAt, rightAt + n, rightInput);
+        const auto xBefore = x, yBefore = y;
+        auto load = [&](int32_t i) { return ChannelPair { leftInput[i], rightInput[i] }; };
+        auto store = [&](int32_t i, ChannelPair v) {
+            leftAt[i] = v[0];
+            rightAt[i] = v[1];
+        };
+        if (recurse<false>(s, x, y, n, load, store)) {
+            x = xBefore;
+            y = yBefore;
+            recurse<true>(s, x, y, n, load, store);
+        }
+    }
+    for (int j = 0; j < Order; ++j) {
+        leftState.x[j] = x[j][0];
+        rightState.x[j] = x[j][1];
+        leftState.y[j] = y[j][0];
+        rightState.y[j] = y[j][1];
+    }
 }
 
 // A cascade of sections with the states of two channels. The coefficients
@@ -147,18 +214,11 @@ public:
         for (std::size_t k = 0; k < sections_.size(); ++k)
             runSection(sections_[k], states[k], samples, count);
     }
-    // Both channels, each as run() would. Second-order sections run the two
-    // together; a fourth-order pair holds more state than the registers do,
-    // so those run one channel after the other.
+    // Both channels at once, each as run() would.
     void runBoth(double* left, double* right, int32_t count)
     {
-        if constexpr (Order == 2) {
-            for (std::size_t k = 0; k < sections_.size(); ++k)
-                runSectionPair(sections_[k], states_[0][k], states_[1][k], left, right, count);
-        } else {
-            run(0, left, count);
-            run(1, right, count);
-        }
+        for (std::size_t k = 0; k < sections_.size(); ++k)
+            runSectionPair(sections_[k], states_[0][k], states_[1][k], left, right, count);
     }
 
 private:
