@@ -35,6 +35,9 @@ public:
     // it. The descriptor is this object's from the call on: Finish or a
     // failure closes it.
     int createOn(int descriptor, Oap::Format* format);
+    // The host's estimate, before Create, of the bytes of sound data to
+    // come; 0 when unknown. A type whose header depends on it prepares.
+    void expectDataBytes(int64_t bytes) { expectedDataBytes_ = bytes; }
 
 protected:
     AudioBase() = default;
@@ -69,6 +72,7 @@ protected:
     File output_;
     File handed_; // from createOn until openOutput takes it
     bool opened_ = false;
+    int64_t expectedDataBytes_ = 0;
 
 private:
     int create(const std::string& path, Oap::Format* format);

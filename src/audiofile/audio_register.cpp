@@ -51,7 +51,7 @@ Oap::AudioFile* probePath(const std::string& path)
 const std::vector<AudioRegister>& audioRegisters()
 {
     static const std::vector<AudioRegister> records = {
-        { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav", Wave::probe, Wave::create },
+        { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav, w64", Wave::probe, Wave::create },
     };
     return records;
 }

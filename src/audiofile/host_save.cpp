@@ -125,10 +125,11 @@ SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequ
         result.code = Oerr::Cancelled;
         return result;
     }
+    const double expectedBytes = request.rate > 0
+        ? static_cast<double>(request.format->BitRate()) * (static_cast<double>(request.length) / request.rate) / 8
+        : 0.0;
     if (!(formatFlags & Oap::Beyond4GB) && request.rate > 0) {
-        double bytes
-            = static_cast<double>(request.format->BitRate()) * (static_cast<double>(request.length) / request.rate) / 8;
-        if (bytes > fourGigabyteLimit) {
+        if (expectedBytes > fourGigabyteLimit) {
             ask(request.asker, tooLargeMessage, Oap::AnswerOk, Oap::AnswerOk);
             result.code = Oerr::Cancelled;
             return result;
@@ -142,6 +143,8 @@ SaveResult saveAudioFile(const std::vector<AudioModule>& modules, const SaveRequ
     auto* own = dynamic_cast<AudioBase*>(file.get());
     if (!own)
         handed.close();
+    else
+        own->expectDataBytes(static_cast<int64_t>(expectedBytes));
     int code = own && handed.isOpen() ? own->createOn(handed.release(), request.format)
                                       : file->Create(request.path.c_str(), request.format);
     if (code == 0) {

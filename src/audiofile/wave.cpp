@@ -38,6 +38,12 @@ void put32(uint8_t* p, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+void put64(uint8_t* p, uint64_t value)
+{
+    put32(p, static_cast<uint32_t>(value));
+    put32(p + 4, static_cast<uint32_t>(value >> 32));
+}
+
 bool isId(const uint8_t* p, const char* id)
 {
     return std::memcmp(p, id, 4) == 0;
@@ -62,7 +68,7 @@ struct WaveCue {
 struct Walk {
     std::optional<WaveRecord> format;
     bool haveFact = false;
-    uint32_t factFrames = 0;
+    int64_t factFrames = 0;
     bool haveData = false;
     bool dataTruncated = false;
     int64_t dataStart = 0;
@@ -176,7 +182,66 @@ WaveRecord formatFromChunk(std::vector<uint8_t> bytes)
     return record;
 }
 
-void walkChunks(File& file, int64_t fileSize, int64_t riffSize, Oap::CueList* cues, Oap::InfoList* info, Walk& walk)
+// The 64-bit sizes of an RF64 or BW64 file, from its "ds64" chunk: they
+// stand for the 32-bit fields that hold 0xFFFFFFFF.
+struct LargeSizes {
+    uint64_t riff = 0;
+    uint64_t data = 0;
+    uint64_t samples = 0;
+    std::vector<std::pair<std::string, uint64_t>> chunks; // the table of other large chunks
+
+    uint64_t sizeOf(const uint8_t* id, uint64_t stored) const
+    {
+        if (stored != 0xFFFFFFFFu)
+            return stored;
+        if (isId(id, "data"))
+            return data;
+        for (const auto& [name, size] : chunks)
+            if (std::memcmp(name.data(), id, 4) == 0)
+                return size;
+        return stored;
+    }
+};
+
+uint64_t get64(const uint8_t* p)
+{
+    return get32(p) | static_cast<uint64_t>(get32(p + 4)) << 32;
+}
+
+// Reads the "ds64" chunk that must follow an RF64 or BW64 header. A chunk
+// past the file's end or a table longer than the chunk is corrupt; table
+// entries beyond the first few hundred are never needed and not kept.
+LargeSizes readLargeSizes(File& file, int64_t fileSize)
+{
+    constexpr int64_t fixedBytes = 28;
+    constexpr int64_t entryBytes = 12;
+    constexpr uint32_t keptEntries = 256;
+    ChunkFile chunks(file);
+    if (fileSize < 20 + fixedBytes)
+        throw Oerr::Exception(Oerr::Corrupt);
+    std::vector<uint8_t> header = chunks.read(12, 8 + fixedBytes);
+    const int64_t size = get32(header.data() + 4);
+    if (!isId(header.data(), "ds64") || size < fixedBytes || size > fileSize - 20)
+        throw Oerr::Exception(Oerr::Corrupt);
+    const uint8_t* body = header.data() + 8;
+    LargeSizes sizes;
+    sizes.riff = get64(body);
+    sizes.data = get64(body + 8);
+    sizes.samples = get64(body + 16);
+    const uint32_t entries = get32(body + 24);
+    if (static_cast<uint64_t>(entries) * entryBytes > static_cast<uint64_t>(size - fixedBytes))
+        throw Oerr::Exception(Oerr::Corrupt);
+    const uint32_t kept = std::min(entries, keptEntries);
+    std::vector<uint8_t> table = chunks.read(20 + fixedBytes, kept * entryBytes);
+    for (uint32_t i = 0; i < kept; ++i) {
+        const uint8_t* entry = table.data() + i * entryBytes;
+        sizes.chunks.emplace_back(std::string(reinterpret_cast<const char*>(entry), 4), get64(entry + 4));
+    }
+    return sizes;
+}
+
+void walkChunks(File& file, int64_t fileSize, int64_t riffSize, const LargeSizes* large, Oap::CueList* cues,
+    Oap::InfoList* info, Walk& walk)
 {
     ChunkFile chunks(file);
     const int64_t limit = riffSize + 12;
@@ -186,8 +251,10 @@ void walkChunks(File& file, int64_t fileSize, int64_t riffSize, Oap::CueList* cu
             break; // a few stray bytes at the end, not a chunk
         std::vector<uint8_t> header = chunks.read(position, 8);
         const uint8_t* id = header.data();
-        int64_t size = get32(header.data() + 4);
+        const uint64_t stored = large ? large->sizeOf(id, get32(header.data() + 4)) : get32(header.data() + 4);
         int64_t body = position + 8;
+        // A size no file can hold counts as running past this one.
+        const int64_t size = static_cast<int64_t>(std::min<uint64_t>(stored, uint64_t { 1 } << 62));
         int64_t end = body + size;
         if (isId(id, "data") && !walk.haveData && end > fileSize) {
             // A recording cut short: keep what the file holds and let the
@@ -212,6 +279,8 @@ void walkChunks(File& file, int64_t fileSize, int64_t riffSize, Oap::CueList* cu
                 if (size >= 4) {
                     walk.haveFact = true;
                     walk.factFrames = get32(chunks.read(body, 4).data());
+                    if (large && walk.factFrames == 0xFFFFFFFF)
+                        walk.factFrames = static_cast<int64_t>(std::min<uint64_t>(large->samples, INT64_MAX));
                 }
             } else if (isId(id, "data")) {
                 if (!walk.haveData) {
@@ -236,6 +305,79 @@ void walkChunks(File& file, int64_t fileSize, int64_t riffSize, Oap::CueList* cu
         position = end + (size & 1);
     }
 }
+
+// Wave64: chunks named by 16-byte identifiers, each with a 64-bit size
+// that counts its 24-byte header, every chunk starting on 8 bytes.
+namespace Wave64 {
+
+constexpr int headerBytes = 40; // "riff" identifier, size, "wave" identifier
+constexpr uint8_t riff[16]
+    = { 'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11, 0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00 };
+constexpr uint8_t riffTail[12] = { 0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A };
+
+// The identifiers of "wave", "fmt ", "fact" and "data": four letters and a
+// common tail.
+bool isChunk(const uint8_t* id, const char* name)
+{
+    return isId(id, name) && std::memcmp(id + 4, riffTail, sizeof riffTail) == 0;
+}
+
+bool isFile(const uint8_t* bytes, int64_t count)
+{
+    return count >= headerBytes && std::memcmp(bytes, riff, sizeof riff) == 0 && isChunk(bytes + 24, "wave");
+}
+
+void walk(File& file, int64_t fileSize, int64_t riffSize, Walk& walk)
+{
+    ChunkFile chunks(file);
+    const int64_t limit = std::min(riffSize, fileSize);
+    int64_t position = headerBytes;
+    while (position + 24 <= limit) {
+        std::vector<uint8_t> header = chunks.read(position, 24);
+        const uint8_t* id = header.data();
+        const uint64_t stored = get64(header.data() + 16);
+        const int64_t body = position + 24;
+        if (stored < 24) {
+            walk.error = Oerr::Corrupt; // no progress
+            return;
+        }
+        const int64_t size = static_cast<int64_t>(std::min<uint64_t>(stored - 24, uint64_t { 1 } << 62));
+        if (isChunk(id, "data") && !walk.haveData && body + size > fileSize) {
+            walk.haveData = true;
+            walk.dataTruncated = true;
+            walk.dataStart = body;
+            walk.dataSize = std::max<int64_t>(0, fileSize - body);
+            walk.error = Oerr::Corrupt;
+            return;
+        }
+        if (body + size > limit) {
+            walk.error = Oerr::Corrupt;
+            return;
+        }
+        try {
+            if (isChunk(id, "fmt ")) {
+                if (size < 14 || size > 65535)
+                    throw Oerr::Exception(Oerr::Corrupt);
+                walk.format = formatFromChunk(chunks.read(body, size));
+            } else if (isChunk(id, "fact") && size >= 4) {
+                std::vector<uint8_t> count = chunks.read(body, std::min<int64_t>(size, 8));
+                walk.haveFact = true;
+                walk.factFrames = size >= 8 ? static_cast<int64_t>(std::min<uint64_t>(get64(count.data()), INT64_MAX))
+                                            : get32(count.data());
+            } else if (isChunk(id, "data") && !walk.haveData) {
+                walk.haveData = true;
+                walk.dataStart = body;
+                walk.dataSize = size;
+            }
+        } catch (const Oerr::Exception& error) {
+            walk.error = error.code();
+            return;
+        }
+        position = (body + size + 7) / 8 * 8;
+    }
+}
+
+} // namespace Wave64
 
 const char* tagName(int tag)
 {
@@ -417,7 +559,10 @@ const char* WaveFormat::Description()
 
 bool Wave::probe(const std::string&, const uint8_t* bytes, int count, const std::string& extension)
 {
-    return count >= 36 && isId(bytes, "RIFF") && isId(bytes + 8, "WAVE") && extension != ".mp2";
+    if (Wave64::isFile(bytes, count))
+        return true;
+    const bool riff = isId(bytes, "RIFF") || isId(bytes, "RF64") || isId(bytes, "BW64");
+    return count >= 36 && riff && isId(bytes + 8, "WAVE") && extension != ".mp2";
 }
 
 int Wave::Flags()
@@ -427,17 +572,19 @@ int Wave::Flags()
 
 Oap::FormatList* Wave::Formats()
 {
+    // Plain samples pass 4 GB as RF64.
+    constexpr int plain = Oap::AnyRate | Oap::Beyond4GB;
     auto* list = new OwnedFormatList;
     for (int bits : { 8, 16, 24, 32 })
         for (int channels : { 2, 1 })
             list->add(new WaveFormat(
-                plainRecord(WaveRecord::Pcm, channels, bits), Oap::AnyRate | (bits == 16 ? Oap::DefaultFormat : 0)));
+                plainRecord(WaveRecord::Pcm, channels, bits), plain | (bits == 16 ? Oap::DefaultFormat : 0)));
     for (int bits : { 32, 64 })
         for (int channels : { 2, 1 })
-            list->add(new WaveFormat(plainRecord(WaveRecord::IeeeFloat, channels, bits), Oap::AnyRate));
+            list->add(new WaveFormat(plainRecord(WaveRecord::IeeeFloat, channels, bits), plain));
     for (int tag : { WaveRecord::MuLaw, WaveRecord::ALaw })
         for (int channels : { 2, 1 })
-            list->add(new WaveFormat(plainRecord(tag, channels, 8), Oap::AnyRate));
+            list->add(new WaveFormat(plainRecord(tag, channels, 8), plain));
     if (compressedFormatsOffered())
         for (const WaveRecord& record : compressionService().formats())
             list->add(new WaveFormat(record, Oap::DecodeWhole | Oap::InexactLength));
@@ -448,7 +595,7 @@ Oap::Format* Wave::CurrentFormat()
 {
     if (record_)
         return new WaveFormat(*record_, openFlags_);
-    return new WaveFormat(WaveRecord::make(WaveRecord::Pcm, 2, 44100, 4, 16, 176400), Oap::AnyRate);
+    return new WaveFormat(WaveRecord::make(WaveRecord::Pcm, 2, 44100, 4, 16, 176400), Oap::AnyRate | Oap::Beyond4GB);
 }
 
 void Wave::openFile(const std::string& path, Oap::Format*)
@@ -459,23 +606,40 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     if (!file.openForReading(path))
         throw Oerr::Exception(Oerr::CannotOpen);
     int64_t fileSize = file.size();
-    uint8_t header[12] = {};
-    int64_t got = file.readAt(header, 12, 0);
-    if (got < 4 || !isId(header, "RIFF"))
+    uint8_t header[Wave64::headerBytes] = {};
+    int64_t got = file.readAt(header, sizeof header, 0);
+    const bool wave64 = Wave64::isFile(header, got);
+    const bool large = got >= 4 && (isId(header, "RF64") || isId(header, "BW64"));
+    if (!wave64 && !large && (got < 4 || !isId(header, "RIFF")))
         throw Oerr::Exception(Oerr::TypeNotSupported);
-    int64_t riffSize = got >= 8 ? get32(header + 4) : 0;
+    if (!wave64 && (got < 12 || !isId(header + 8, "WAVE")))
+        throw Oerr::Exception(Oerr::TypeNotSupported);
+    std::optional<LargeSizes> largeSizes;
+    if (large)
+        largeSizes = readLargeSizes(file, fileSize);
+    // The size the header gives to what follows its size field.
+    uint64_t riffSize = 0;
+    if (wave64)
+        riffSize = get64(header + 16) - std::min<uint64_t>(get64(header + 16), 24);
+    else if (large)
+        riffSize = largeSizes->riff != 0 ? largeSizes->riff : static_cast<uint64_t>(fileSize - 8);
+    else if (got >= 8)
+        riffSize = get32(header + 4);
     // Damage is only asked about once the file is known to open, and in one
     // question: the one about inconsistent data says the size is wrong too.
     const char* question = nullptr;
-    if (fileSize - 8 < riffSize) {
+    const int64_t sizeBytes = wave64 ? 24 : 8; // up to the end of the size field
+    if (riffSize > static_cast<uint64_t>(std::max<int64_t>(0, fileSize - sizeBytes))) {
         question = askRiffSize;
-        riffSize = std::max<int64_t>(0, fileSize - 8);
+        riffSize = static_cast<uint64_t>(std::max<int64_t>(0, fileSize - sizeBytes));
     }
-    if (got < 12 || !isId(header + 8, "WAVE"))
-        throw Oerr::Exception(Oerr::TypeNotSupported);
 
     Walk walk;
-    walkChunks(file, fileSize, riffSize, cues_, info_, walk);
+    if (wave64)
+        Wave64::walk(file, fileSize, static_cast<int64_t>(riffSize) + sizeBytes, walk);
+    else
+        walkChunks(file, fileSize, static_cast<int64_t>(riffSize), largeSizes ? &*largeSizes : nullptr, cues_, info_,
+            walk);
     if (walk.error != 0 && walk.format && walk.haveData) {
         question = askInconsistent;
         walk.error = 0;
@@ -497,6 +661,11 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     int64_t dataSize = walk.dataSize;
     if (walk.dataTruncated)
         dataSize -= dataSize % align;
+    // Wave64 writers round the data size up to 8 bytes; the sample count
+    // says how many frames of plain samples are real.
+    if (wave64 && walk.haveFact && WaveRecord::isBasic(record.effectiveTag()) && walk.factFrames >= 0
+        && walk.factFrames < dataSize / align)
+        dataSize = walk.factFrames * align;
 
     auto reader = std::make_unique<CodecFileReader>(path, walk.dataStart, dataSize);
     int tag = record.effectiveTag();
@@ -538,7 +707,7 @@ void Wave::openFile(const std::string& path, Oap::Format*)
             decoder_ = std::make_unique<BasicDecoder<pcm24in32>>(std::move(reader), channels);
         else
             decoder_ = plainDecoder(tag, bits, std::move(reader), channels);
-        openFlags_ = Oap::AnyRate;
+        openFlags_ = Oap::AnyRate | Oap::Beyond4GB;
     } else {
         openFlags_ = Oap::DecodeWhole | Oap::InexactLength;
         if (walk.haveFact)
@@ -595,14 +764,25 @@ void Wave::createFile(const std::string& path, Oap::Format* format)
     output_.raiseErrors(true);
 
     int recordSize = writeRecord_.storedSize();
-    std::vector<uint8_t> header(12 + 8 + static_cast<size_t>(recordSize) + 8, 0);
+    // A sound that may not fit the 32-bit sizes gets room for the "ds64"
+    // chunk of RF64 right after the RIFF header, kept as "JUNK" if the
+    // sizes fit after all.
+    reserved_ = expectedDataBytes_ > plainSizeLimit_ / 10 * 9;
+    const size_t reserve = reserved_ ? largeSizesChunkBytes : 0;
+    std::vector<uint8_t> header(12 + reserve + 8 + static_cast<size_t>(recordSize) + 8, 0);
     std::memcpy(header.data(), "RIFF", 4);
-    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
-    put32(header.data() + 16, static_cast<uint32_t>(recordSize));
+    std::memcpy(header.data() + 8, "WAVE", 4);
+    if (reserved_) {
+        std::memcpy(header.data() + 12, "JUNK", 4);
+        put32(header.data() + 16, largeSizesChunkBytes - 8);
+    }
+    uint8_t* formatChunk = header.data() + 12 + reserve;
+    std::memcpy(formatChunk, "fmt ", 4);
+    put32(formatChunk + 4, static_cast<uint32_t>(recordSize));
     std::vector<uint8_t> record = writeRecord_.bytes();
     record.resize(static_cast<size_t>(recordSize), 0);
-    std::memcpy(header.data() + 20, record.data(), record.size());
-    std::memcpy(header.data() + 20 + recordSize, "data", 4);
+    std::memcpy(formatChunk + 8, record.data(), record.size());
+    std::memcpy(formatChunk + 8 + recordSize, "data", 4);
     output_.write(header.data(), static_cast<int64_t>(header.size()));
     dataStart_ = static_cast<int64_t>(header.size());
 
@@ -612,10 +792,7 @@ void Wave::createFile(const std::string& path, Oap::Format* format)
 void Wave::finishFile()
 {
     int64_t end = output_.seek(0, File::Origin::Current);
-    int64_t dataSize = std::min(end - dataStart_, riffLimit - 1 - dataStart_);
-    uint8_t word[4];
-    put32(word, static_cast<uint32_t>(dataSize));
-    output_.writeAt(word, 4, dataStart_ - 4);
+    const int64_t dataSize = end - dataStart_;
     if (dataSize & 1) {
         uint8_t pad = 0;
         output_.write(&pad, 1);
@@ -624,16 +801,56 @@ void Wave::finishFile()
         uint8_t fact[12];
         std::memcpy(fact, "fact", 4);
         put32(fact + 4, 4);
-        put32(fact + 8, written_ >= riffLimit ? 0xFFFFFFFFu : static_cast<uint32_t>(written_));
+        put32(fact + 8, written_ >= riffLimit - 1 ? 0xFFFFFFFFu : static_cast<uint32_t>(written_));
         output_.write(fact, 12);
     }
     if (cues_ && cues_->count > 0)
         writeCues();
     if (info_)
         writeInfo();
-    int64_t fileSize = output_.seek(0, File::Origin::End);
-    put32(word, static_cast<uint32_t>(std::min(fileSize - 8, riffLimit - 1)));
+    const int64_t fileSize = output_.seek(0, File::Origin::End);
+    if (fileSize - 8 > plainSizeLimit_ || dataSize > plainSizeLimit_ || written_ >= riffLimit - 1) {
+        writeLargeSizes(fileSize, dataSize);
+        return;
+    }
+    uint8_t word[4];
+    put32(word, static_cast<uint32_t>(dataSize));
+    output_.writeAt(word, 4, dataStart_ - 4);
+    put32(word, static_cast<uint32_t>(fileSize - 8));
     output_.writeAt(word, 4, 4);
+}
+
+// Makes the finished file RF64: its 32-bit sizes hold 0xFFFFFFFF and the
+// "ds64" chunk the real ones. Without a reserved chunk the rest of the file
+// moves up to make room, a block at a time from the end.
+void Wave::writeLargeSizes(int64_t fileSize, int64_t dataSize)
+{
+    if (!reserved_) {
+        constexpr int64_t blockBytes = 1 << 20;
+        std::vector<uint8_t> block(blockBytes);
+        for (int64_t end = fileSize; end > 12;) {
+            const int64_t bytes = std::min(blockBytes, end - 12);
+            end -= bytes;
+            if (output_.readAt(block.data(), bytes, end) != bytes)
+                throw Oerr::Exception(Oerr::CannotWrite);
+            output_.writeAt(block.data(), bytes, end + largeSizesChunkBytes);
+        }
+        fileSize += largeSizesChunkBytes;
+        dataStart_ += largeSizesChunkBytes;
+    }
+    uint8_t chunk[largeSizesChunkBytes] = {};
+    std::memcpy(chunk, "ds64", 4);
+    put32(chunk + 4, largeSizesChunkBytes - 8);
+    put64(chunk + 8, static_cast<uint64_t>(fileSize - 8));
+    put64(chunk + 16, static_cast<uint64_t>(dataSize));
+    put64(chunk + 24, static_cast<uint64_t>(written_));
+    output_.writeAt(chunk, largeSizesChunkBytes, 12);
+    uint8_t header[8];
+    std::memcpy(header, "RF64", 4);
+    put32(header + 4, 0xFFFFFFFFu);
+    output_.writeAt(header, 8, 0);
+    put32(header, 0xFFFFFFFFu);
+    output_.writeAt(header, 4, dataStart_ - 4);
 }
 
 namespace {

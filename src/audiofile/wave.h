@@ -38,7 +38,9 @@ private:
 
 // RIFF WAVE files: PCM, IEEE float, A-law and µ-law in place; other format
 // tags through the system's compression service. Cues travel in "cue " and
-// "LIST"/"adtl", information in "LIST"/"INFO".
+// "LIST"/"adtl", information in "LIST"/"INFO". Files past the 32-bit sizes
+// are RF64 (or BW64) with a "ds64" chunk, read in place like the rest, and
+// so is Wave64; a save whose sizes pass 4 GB is written as RF64.
 class Wave final : public AudioBase {
 public:
     Wave() = default;
@@ -46,6 +48,10 @@ public:
 
     static bool probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
     static Oap::AudioFile* create() { return new Wave; }
+
+    // The largest size a plain RIFF file is written with: 0xFFFFFFFE, as
+    // 0xFFFFFFFF marks an RF64 size. Tests lower it to see the RF64 path.
+    void setPlainSizeLimit(int64_t bytes) { plainSizeLimit_ = bytes; }
 
     const char* Name() override { return "Wave"; }
     int Flags() override;
@@ -60,10 +66,15 @@ protected:
 private:
     void writeCues();
     void writeInfo();
+    void writeLargeSizes(int64_t fileSize, int64_t dataSize);
+
+    static constexpr int largeSizesChunkBytes = 36; // "ds64", size, three sizes, an empty table
 
     std::optional<WaveRecord> record_; // of the open file
     int openFlags_ = 0;
     WaveRecord writeRecord_;
     int writeFlags_ = 0;
     int64_t dataStart_ = 0;
+    int64_t plainSizeLimit_ = 0xFFFFFFFE;
+    bool reserved_ = false; // a "JUNK" chunk holds the place of "ds64"
 };

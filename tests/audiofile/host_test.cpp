@@ -144,7 +144,7 @@ TEST(Registry, TheBuiltinTableListsTheWaveType)
     ASSERT_EQ(table.typeCount, 1);
     EXPECT_STREQ(table.types[0].name, "Wave");
     EXPECT_EQ(table.types[0].flags, 0x3C0);
-    EXPECT_STREQ(table.types[0].extensions, "wav");
+    EXPECT_STREQ(table.types[0].extensions, "wav, w64");
     EXPECT_EQ(audioRegisters().size(), 1u);
 }
 
@@ -486,6 +486,37 @@ TEST(HostSave, FourGigabyteLimitAndFailuresLeaveNoFile)
     EXPECT_NE(::stat(path.c_str(), &status), 0);
 }
 
+// The Wave type's plain formats pass 4 GB as RF64: no refusal, and the host's
+// estimate reaches the writer, which keeps room for the 64-bit sizes.
+TEST(HostSave, PlainWaveFormatsAreNotHeldToFourGigabytes)
+{
+    TempDir dir;
+    std::string path = dir.file("long.wav");
+    Referencer<Oap::AudioFile> type(createBuiltinAudioFile("Wave"));
+    Referencer<Oap::FormatList> formats(type->Formats());
+    Referencer<Oap::Format> format(formats->Get(2)->Clone()); // 16-bit stereo
+    format->moduleName = "Ostrevan*";
+    ScriptedAsker asker;
+    SaveRequest request = saveRequest(path, format.get(), 1073725441);
+    request.asker = &asker;
+    auto left = std::make_shared<int64_t>(1000); // the sound turns out short
+    request.read = [left](float* buffer, int count) {
+        int n = static_cast<int>(std::min<int64_t>(count, *left));
+        std::fill(buffer, buffer + 2 * n, 0.25f);
+        *left -= n;
+        return n;
+    };
+    EXPECT_EQ(saveAudioFile(builtinModules(), request).code, 0);
+    EXPECT_TRUE(asker.questions.empty());
+    std::vector<uint8_t> bytes = readBytes(path);
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF") << "the sizes fit after all";
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "JUNK");
+    Referencer<Oap::AudioFile> again(createBuiltinAudioFile(path.c_str()));
+    ASSERT_EQ(again->Open(path.c_str(), nullptr), 0);
+    EXPECT_EQ(again->Length(), 1000);
+}
+
 // The host hands the writer the file it made: when someone has put a link
 // under that name meanwhile, the link's target is never opened or emptied,
 // and the samples land in the file the host made. Every failure closes the
@@ -565,7 +596,7 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_EQ(list.choose(2, 0), nullptr);
 
     EXPECT_EQ(openDialogFilter(modules),
-        "Supported files|*.wav;*.fk;*.fake|Wave (*.wav)|*.wav|"
+        "Supported files|*.wav;*.w64;*.fk;*.fake|Wave (*.wav)|*.wav;*.w64|"
         "Fake (*.fk)   <Fake module>|*.fk;*.fake|All (*.*)|*.*");
 }
 

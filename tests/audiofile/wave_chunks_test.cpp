@@ -505,7 +505,7 @@ TEST(WaveFormat, MatchesAndSettersFollowTheRecord)
     Referencer<Oap::Format> current(file->CurrentFormat());
     EXPECT_EQ(current->Rate(), 44100);
     EXPECT_EQ(current->Channels(), 2);
-    EXPECT_EQ(current->Flags(), Oap::AnyRate);
+    EXPECT_EQ(current->Flags(), Oap::AnyRate | Oap::Beyond4GB) << "plain samples pass 4 GB as RF64";
 }
 
 } // namespace
