@@ -16,6 +16,11 @@ int TerminalAsker::Ask(const char* message, int, int defaultAnswer)
     return defaultAnswer;
 }
 
+bool standardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO);
+}
+
 void TerminalProgress::setup(const char* title, double start, double end)
 {
     if (title)
@@ -31,7 +36,7 @@ void TerminalProgress::begin()
 
 bool TerminalProgress::update(double position)
 {
-    if (!::isatty(STDERR_FILENO))
+    if (!toTerminal_)
         return true;
     double span = end_ - start_;
     int percent = span > 0 ? static_cast<int>((position - start_) / span * 100.0) : 100;
@@ -46,7 +51,7 @@ bool TerminalProgress::update(double position)
 
 void TerminalProgress::end()
 {
-    if (::isatty(STDERR_FILENO) && shownPercent_ >= 0)
+    if (toTerminal_ && shownPercent_ >= 0)
         std::fprintf(stderr, "\r%*s\r", static_cast<int>(title_.size()) + 5, "");
 }
 

@@ -21,6 +21,8 @@ private:
     std::string lastMessage_;
 };
 
+bool standardErrorIsTerminal();
+
 class TerminalProgress final : public Ofx::Progress {
 public:
     void setup(const char* title, double start, double end) override;
@@ -33,6 +35,7 @@ private:
     double start_ = 0;
     double end_ = 1;
     int shownPercent_ = -1;
+    bool toTerminal_ = standardErrorIsTerminal(); // asked once: updates come with every block
 };
 
 // Prints "ostrevan-cli: " and the text on standard error.
