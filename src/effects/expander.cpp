@@ -1,0 +1,278 @@
+#include "effects/expander.h"
+
+#include "effects/builtin_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// The record after the version word: four doubles and three bytes; the
+// earlier record had no version word and ended after `expand`.
+constexpr int currentRecordSize = 8 * 4 + 3;
+constexpr int firstRecordSize = 8 * 4 + 1;
+// Read blocks of at most this many frames.
+constexpr int32_t sourceBlock = 8192;
+
+// The per-block values the settings give.
+struct ExpanderEffect::Run {
+    int64_t lookAhead;
+    double threshold;
+    double exponent;
+    double attackCoef;
+    double releaseCoef;
+    bool expand;
+    bool smooth;
+};
+
+ExpanderEffect::ExpanderEffect()
+    : ChannelEffect(BuiltinEffect::expander.name, BuiltinEffect::expander.flags)
+{
+}
+
+bool ExpanderEffect::held(Settings& settings)
+{
+    if (!std::isfinite(settings.multiplier) || !std::isfinite(settings.threshold) || !std::isfinite(settings.attack)
+        || !std::isfinite(settings.release))
+        return false;
+    settings.multiplier = std::clamp(settings.multiplier, smallestMultiplier, largestMultiplier);
+    settings.threshold = std::clamp(settings.threshold, lowestThreshold, 1.0);
+    // The ring holds a second of look-ahead and a block: no longer attack.
+    settings.attack = std::clamp(settings.attack, 0.0, longestTime);
+    settings.release = std::clamp(settings.release, 0.0, longestTime);
+    settings.expand = settings.expand != 0;
+    settings.anticipate = settings.anticipate != 0;
+    settings.smooth = settings.smooth != 0;
+    return true;
+}
+
+double ExpanderEffect::steadyGain(const Settings& settings, double level)
+{
+    if (settings.expand)
+        return level < settings.threshold
+            ? std::pow((level + 1e-6) / settings.threshold, 1.0 / settings.multiplier - 1.0)
+            : 1.0;
+    return level >= settings.threshold ? std::pow(level / settings.threshold, settings.multiplier - 1.0) : 1.0;
+}
+
+void ExpanderEffect::Detector::clear()
+{
+    magnitudes.fill(0.0f);
+    at = 0;
+    loudest = 0;
+    peak = 0;
+    gain = 1.0;
+    recent.fill(1.0);
+    recentAt = 0;
+    recentSum = 15.0;
+    lastLevel = -1.0;
+    lastTarget = 1.0;
+}
+
+// The largest of the last 100 magnitudes: searched again only when the
+// entry holding it is overwritten.
+void ExpanderEffect::Detector::push(float magnitude)
+{
+    magnitudes[at] = magnitude;
+    if (magnitude > peak) {
+        peak = magnitude;
+        loudest = at;
+    } else if (at == loudest) {
+        loudest = static_cast<int>(std::max_element(magnitudes.begin(), magnitudes.end()) - magnitudes.begin());
+        peak = magnitudes[loudest];
+    }
+    at = at + 1 == static_cast<int>(magnitudes.size()) ? 0 : at + 1;
+}
+
+bool ExpanderEffect::link(Ofx::Transform* from)
+{
+    if (!ChannelEffect::link(from))
+        return false;
+    const int channels = std::max(channelCount, 1);
+    ringFrames_ = static_cast<int64_t>(std::max(sampleRate, 1)) + sourceBlock + 1;
+    ring_.assign(static_cast<size_t>(ringFrames_ * channels), 0.0f);
+    // Room for a source upstream that reads two channels before it gives one.
+    block_.assign(static_cast<size_t>(sourceBlock) * 2, 0.0f);
+    clear();
+    return true;
+}
+
+void ExpanderEffect::clear()
+{
+    inputRead_ = outputDone_ = detected_ = 0;
+    ended_ = false;
+    for (Detector& detector : detectors_)
+        detector.clear();
+}
+
+void ExpanderEffect::reset()
+{
+    ChannelEffect::reset();
+    clear();
+}
+
+// Reads the source until the ring holds frames up to `wanted` or the
+// source ends; false on an error, left in `inputRead_` as its negation.
+bool ExpanderEffect::fill(int64_t wanted)
+{
+    const int channels = channelCount;
+    while (!ended_ && inputRead_ < wanted) {
+        const int64_t space = ringFrames_ - (inputRead_ - outputDone_);
+        const auto ask = static_cast<int32_t>(std::min<int64_t>({ sourceBlock, wanted - inputRead_, space }));
+        if (ask <= 0)
+            break;
+        const int32_t got = source->read(block_.data(), ask);
+        if (got < 0) {
+            inputRead_ = got;
+            return false;
+        }
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        // Copied in at most two pieces around the ring's end.
+        const int64_t at = inputRead_ % ringFrames_;
+        const int64_t first = std::min<int64_t>(got, ringFrames_ - at);
+        std::memcpy(ring_.data() + at * channels, block_.data(), sizeof(float) * first * channels);
+        std::memcpy(ring_.data(), block_.data() + first * channels, sizeof(float) * (got - first) * channels);
+        inputRead_ += got;
+    }
+    return true;
+}
+
+int32_t ExpanderEffect::read(float* buffer, int32_t count)
+{
+    if (!source || ring_.empty() || count <= 0)
+        return 0;
+    const Settings settings = this->settings();
+    Run run;
+    run.lookAhead = static_cast<int64_t>(sampleRate * settings.attack);
+    run.threshold = settings.threshold;
+    run.expand = settings.expand != 0;
+    run.smooth = settings.smooth != 0;
+    run.exponent = run.expand ? 1.0 / settings.multiplier - 1.0 : settings.multiplier - 1.0;
+    auto coefficient
+        = [this](double seconds) { return seconds > 0.001 ? std::exp(std::log(0.001) / (seconds * sampleRate)) : 0.0; };
+    run.attackCoef = coefficient(settings.attack);
+    run.releaseCoef = coefficient(settings.release);
+
+    const int64_t readBefore = inputRead_;
+    if (!fill(outputDone_ + count + run.lookAhead)) {
+        const auto error = static_cast<int32_t>(inputRead_);
+        inputRead_ = readBefore;
+        return error;
+    }
+    const auto frames = static_cast<int32_t>(std::min<int64_t>(count, inputRead_ - outputDone_));
+    if (frames <= 0)
+        return 0;
+    const int channels = channelCount;
+    // The delayed frames go out as they are; the processed channels are
+    // then scaled by their gains.
+    const int64_t at = outputDone_ % ringFrames_;
+    const int64_t first = std::min<int64_t>(frames, ringFrames_ - at);
+    std::memcpy(buffer, ring_.data() + at * channels, sizeof(float) * first * channels);
+    std::memcpy(buffer + first * channels, ring_.data(), sizeof(float) * (frames - first) * channels);
+    if (processLeft_)
+        processChannel(0, buffer, frames, run);
+    if (processRight_ && channels > 1)
+        processChannel(1, buffer, frames, run);
+    // Every channel's detector has taken the same frames.
+    detected_ = std::min(std::max(detected_, outputDone_ + frames + run.lookAhead), inputRead_);
+    outputDone_ += frames;
+    return frames;
+}
+
+void ExpanderEffect::processChannel(int channel, float* buffer, int32_t frames, const Run& run)
+{
+    Detector& d = detectors_[channel];
+    const int channels = channelCount;
+    const float* ring = ring_.data();
+    const int64_t ringFrames = ringFrames_;
+    const int64_t available = inputRead_;
+    const double offset = run.expand ? 1e-6 : 0.0;
+    // One move of the gain from the detector's peak.
+    auto step = [&] {
+        const double level = d.peak;
+        const bool active = run.expand ? level < run.threshold : level >= run.threshold;
+        double target = 1.0;
+        if (active) {
+            // The peak holds for many samples: its power is reused.
+            if (level != d.lastLevel) {
+                d.lastLevel = level;
+                d.lastTarget = std::pow((level + offset) / run.threshold, run.exponent);
+            }
+            target = d.lastTarget;
+        }
+        d.gain += (1.0 - (active ? run.attackCoef : run.releaseCoef)) * (target - d.gain);
+        d.recentSum += d.gain - d.recent[d.recentAt];
+        d.recent[d.recentAt] = d.gain;
+        d.recentAt = d.recentAt + 1 == static_cast<int>(d.recent.size()) ? 0 : d.recentAt + 1;
+    };
+    int64_t fed = detected_;
+    int64_t fedAt = fed % ringFrames;
+    for (int32_t i = 0; i < frames; ++i) {
+        // The detector takes the frames up to `lookAhead` ahead of this one;
+        // frames taken at once (the first read, a longer attack) each move
+        // the gain. Past the end of the source it keeps its peak.
+        const int64_t ahead = std::min(outputDone_ + i + run.lookAhead + 1, available);
+        for (; fed + 1 < ahead; ++fed) {
+            d.push(std::fabs(ring[fedAt * channels + channel]));
+            fedAt = fedAt + 1 == ringFrames ? 0 : fedAt + 1;
+            step();
+        }
+        if (fed < ahead) {
+            d.push(std::fabs(ring[fedAt * channels + channel]));
+            fedAt = fedAt + 1 == ringFrames ? 0 : fedAt + 1;
+            ++fed;
+        }
+        step();
+        const double gain = run.smooth ? d.recentSum / static_cast<double>(d.recent.size()) : d.gain;
+        float& sample = buffer[static_cast<int64_t>(i) * channels + channel];
+        sample = static_cast<float>(sample * gain);
+    }
+}
+
+bool ExpanderEffect::WriteConfig(Obase::ConfigWrite& stream)
+{
+    const Settings s = settings();
+    const int32_t version = blockVersion;
+    if (!stream.writeData(&version, 4) || !stream.writeData(&s.multiplier, 8) || !stream.writeData(&s.threshold, 8)
+        || !stream.writeData(&s.attack, 8) || !stream.writeData(&s.release, 8) || !stream.writeData(&s.expand, 1)
+        || !stream.writeData(&s.anticipate, 1) || !stream.writeData(&s.smooth, 1))
+        throw Obase::ConfigException();
+    return true;
+}
+
+bool ExpanderEffect::ReadConfig(Obase::ConfigRead& stream)
+{
+    // A version word of 2 precedes the current record; 3 to 12 are later
+    // versions; anything else is the first four bytes of the earlier record,
+    // which had no look-ahead switch and always smoothed.
+    unsigned char record[currentRecordSize] {};
+    int32_t version = 0;
+    if (!stream.readData(&version, 4))
+        return false;
+    if (version == blockVersion) {
+        if (!stream.readData(record, currentRecordSize))
+            return false;
+    } else if (version > blockVersion && version <= 12) {
+        return false;
+    } else {
+        std::memcpy(record, &version, 4);
+        if (!stream.readData(record + 4, firstRecordSize - 4))
+            return false;
+        record[33] = 0;
+        record[34] = 1;
+    }
+    Settings read;
+    std::memcpy(&read.multiplier, record, 8);
+    std::memcpy(&read.threshold, record + 8, 8);
+    std::memcpy(&read.attack, record + 16, 8);
+    std::memcpy(&read.release, record + 24, 8);
+    read.expand = record[32];
+    read.anticipate = record[33];
+    read.smooth = record[34];
+    if (!held(read))
+        return false;
+    setSettings(read);
+    return true;
+}
