@@ -72,8 +72,8 @@ void SilencerEffect::clear()
     runLength_ = 0;
     loudCount_ = 0;
     joinAt_ = 0;
-    emit_ = Emit::None;
-    emitAt_ = emitCount_ = 0;
+    pending_ = Pending::None;
+    pendingAt_ = pendingCount_ = 0;
     loudWaiting_ = false;
     blockAt_ = blockFrames_ = 0;
     ended_ = false;
@@ -109,30 +109,30 @@ void SilencerEffect::collect(const float* frame)
 // or at the end of the source as its first frames.
 void SilencerEffect::endRun(bool atEnd)
 {
-    emitAt_ = 0;
+    pendingAt_ = 0;
     if (runLength_ < keepFrames_) {
-        emit_ = Emit::Start;
-        emitCount_ = runLength_;
+        pending_ = Pending::Start;
+        pendingCount_ = runLength_;
     } else {
-        emit_ = atEnd ? Emit::Start : Emit::Join;
-        emitCount_ = joinFrames_;
+        pending_ = atEnd ? Pending::Start : Pending::Join;
+        pendingCount_ = joinFrames_;
     }
     runLength_ = 0;
     loudCount_ = 0;
 }
 
-int32_t SilencerEffect::emit(float* out, int32_t room)
+int32_t SilencerEffect::sendOut(float* out, int32_t room)
 {
     const int channels = channelCount;
-    const auto frames = static_cast<int32_t>(std::min<int64_t>(room, emitCount_ - emitAt_));
-    if (emit_ == Emit::Start) {
-        std::memcpy(out, start_.data() + emitAt_ * channels, sizeof(float) * frames * channels);
+    const auto frames = static_cast<int32_t>(std::min<int64_t>(room, pendingCount_ - pendingAt_));
+    if (pending_ == Pending::Start) {
+        std::memcpy(out, start_.data() + pendingAt_ * channels, sizeof(float) * frames * channels);
     } else {
         // From the run's first frames into its last: the ring's oldest
         // frame is where it will write next.
         const double last = static_cast<double>(joinFrames_ - 1);
         for (int32_t f = 0; f < frames; ++f) {
-            const int64_t i = emitAt_ + f;
+            const int64_t i = pendingAt_ + f;
             int64_t ringIndex = joinAt_ + i;
             if (ringIndex >= joinFrames_)
                 ringIndex -= joinFrames_;
@@ -142,9 +142,9 @@ int32_t SilencerEffect::emit(float* out, int32_t room)
                 out[f * channels + c] = static_cast<float>((from[c] * (last - i) + to[c] * i) / last);
         }
     }
-    emitAt_ += frames;
-    if (emitAt_ == emitCount_)
-        emit_ = Emit::None;
+    pendingAt_ += frames;
+    if (pendingAt_ == pendingCount_)
+        pending_ = Pending::None;
     return frames;
 }
 
@@ -153,15 +153,15 @@ int32_t SilencerEffect::read(float* buffer, int32_t count)
     if (!source || block_.empty())
         return 0;
     std::lock_guard hold(lock_);
-    if (runLength_ == 0 && emit_ == Emit::None && !loudWaiting_)
+    if (runLength_ == 0 && pending_ == Pending::None && !loudWaiting_)
         size(settings_);
     const int channels = channelCount;
     const auto threshold = static_cast<float>(settings_.threshold);
     int32_t done = 0;
     while (done < count) {
         float* out = buffer + static_cast<int64_t>(done) * channels;
-        if (emit_ != Emit::None) {
-            done += emit(out, count - done);
+        if (pending_ != Pending::None) {
+            done += sendOut(out, count - done);
             continue;
         }
         if (loudWaiting_) {

@@ -42,13 +42,13 @@ public:
     static bool held(Settings& settings);
 
 private:
-    enum class Emit { None, Start, Join };
+    enum class Pending { None, Start, Join };
     void size(const Settings& settings);
     void clear();
     bool quiet(const float* frame, float threshold) const;
     void collect(const float* frame);
     void endRun(bool atEnd);
-    int32_t emit(float* out, int32_t room);
+    int32_t sendOut(float* out, int32_t room);
 
     mutable std::mutex lock_;
     Settings settings_;
@@ -60,9 +60,9 @@ private:
     int64_t runLength_ = 0; // frames in the current run; 0 outside one
     int loudCount_ = 0;
     // Frames waiting to go out: from the start buffer or the join.
-    Emit emit_ = Emit::None;
-    int64_t emitAt_ = 0;
-    int64_t emitCount_ = 0;
+    Pending pending_ = Pending::None;
+    int64_t pendingAt_ = 0;
+    int64_t pendingCount_ = 0;
     std::vector<float> loudFrame_; // the frame that ended a run, after it
     bool loudWaiting_ = false;
     std::vector<float> block_;
