@@ -56,9 +56,7 @@ double ExpanderEffect::steadyGain(const Settings& settings, double level)
 
 void ExpanderEffect::Detector::clear()
 {
-    magnitudes.fill(0.0f);
-    at = 0;
-    loudest = 0;
+    history.fill(0.0f);
     peak = 0;
     gain = 1.0;
     recent.fill(1.0);
@@ -68,19 +66,32 @@ void ExpanderEffect::Detector::clear()
     lastTarget = 1.0;
 }
 
-// The largest of the last 100 magnitudes: searched again only when the
-// entry holding it is overwritten.
-void ExpanderEffect::Detector::push(float magnitude)
+// The largest of every `span` magnitudes in a row, with no branch that
+// depends on the sound: the magnitudes are cut into runs of `span`, each
+// swept forwards and backwards for its running maximum; a window starting
+// at k then ends in the next run, and its peak is the larger of the
+// backward sweep at k and the forward sweep at its end.
+void ExpanderEffect::Detector::take(int32_t count, float* magnitudes, float* peaks, float* work)
 {
-    magnitudes[at] = magnitude;
-    if (magnitude > peak) {
-        peak = magnitude;
-        loudest = at;
-    } else if (at == loudest) {
-        loudest = static_cast<int>(std::max_element(magnitudes.begin(), magnitudes.end()) - magnitudes.begin());
-        peak = magnitudes[loudest];
+    const int32_t length = span - 1 + count;
+    float* __restrict all = work;
+    float* __restrict forward = work + sourceBlock + span;
+    float* __restrict backward = forward + sourceBlock + span;
+    std::copy(history.begin(), history.end(), all);
+    std::copy_n(magnitudes, count, all + span - 1);
+    for (int32_t start = 0; start < length; start += span) {
+        const int32_t stop = std::min(start + span, length);
+        float high = all[start];
+        for (int32_t j = start; j < stop; ++j)
+            forward[j] = high = std::max(high, all[j]);
+        high = all[stop - 1];
+        for (int32_t j = stop - 1; j >= start; --j)
+            backward[j] = high = std::max(high, all[j]);
     }
-    at = at + 1 == static_cast<int>(magnitudes.size()) ? 0 : at + 1;
+    for (int32_t k = 0; k < count; ++k)
+        peaks[k] = std::max(backward[k], forward[k + span - 1]);
+    std::copy_n(all + count, span - 1, history.begin());
+    peak = peaks[count - 1];
 }
 
 bool ExpanderEffect::link(Ofx::Transform* from)
@@ -92,6 +103,7 @@ bool ExpanderEffect::link(Ofx::Transform* from)
     ring_.assign(static_cast<size_t>(ringFrames_ * channels), 0.0f);
     // Room for a source upstream that reads two channels before it gives one.
     block_.assign(static_cast<size_t>(sourceBlock) * 2, 0.0f);
+    work_.assign(static_cast<size_t>(sourceBlock + Detector::span) * 5, 0.0f);
     clear();
     return true;
 }
@@ -171,64 +183,109 @@ int32_t ExpanderEffect::read(float* buffer, int32_t count)
     const int64_t first = std::min<int64_t>(frames, ringFrames_ - at);
     std::memcpy(buffer, ring_.data() + at * channels, sizeof(float) * first * channels);
     std::memcpy(buffer + first * channels, ring_.data(), sizeof(float) * (frames - first) * channels);
-    if (processLeft_)
-        processChannel(0, buffer, frames, run);
-    if (processRight_ && channels > 1)
-        processChannel(1, buffer, frames, run);
+    if (processLeft_ && processRight_ && channels > 1)
+        processChannels<2>({ 0, 1 }, buffer, frames, run);
+    else if (processLeft_ || (processRight_ && channels > 1))
+        processChannels<1>({ processLeft_ ? 0 : 1 }, buffer, frames, run);
     // Every channel's detector has taken the same frames.
     detected_ = std::min(std::max(detected_, outputDone_ + frames + run.lookAhead), inputRead_);
     outputDone_ += frames;
     return frames;
 }
 
-void ExpanderEffect::processChannel(int channel, float* buffer, int32_t frames, const Run& run)
+namespace {
+
+// The detector of one channel moved by one frame: the gain steps towards
+// the target its peak gives; the smoothed gain comes back.
+template <typename Detector, typename Run>
+inline void stepGain(Detector& d, const Run& run, double offset, double level)
 {
-    Detector& d = detectors_[channel];
+    const bool active = run.expand ? level < run.threshold : level >= run.threshold;
+    double target = 1.0;
+    if (active) {
+        // The peak holds for many samples: its power is reused.
+        if (level != d.lastLevel) {
+            d.lastLevel = level;
+            d.lastTarget = std::pow((level + offset) / run.threshold, run.exponent);
+        }
+        target = d.lastTarget;
+    }
+    d.gain += (1.0 - (active ? run.attackCoef : run.releaseCoef)) * (target - d.gain);
+    d.recentSum += d.gain - d.recent[d.recentAt];
+    d.recent[d.recentAt] = d.gain;
+    d.recentAt = d.recentAt + 1 == static_cast<int>(d.recent.size()) ? 0 : d.recentAt + 1;
+}
+
+} // namespace
+
+// N channels side by side in one loop, so that their gains, each waiting on
+// its last value, are worked out together.
+template <int N>
+void ExpanderEffect::processChannels(const int (&channel)[N], float* buffer, int32_t frames, const Run& shared)
+{
+    // Worked on in copies: stores into the buffer could otherwise be
+    // taken to change them, and every field reloaded at every sample.
+    Detector local[N];
+    int offsets[N];
+    for (int n = 0; n < N; ++n) {
+        local[n] = detectors_[channel[n]];
+        offsets[n] = channel[n];
+    }
+    const Run run = shared;
     const int channels = channelCount;
     const float* ring = ring_.data();
     const int64_t ringFrames = ringFrames_;
-    const int64_t available = inputRead_;
     const double offset = run.expand ? 1e-6 : 0.0;
-    // One move of the gain from the detector's peak.
-    auto step = [&] {
-        const double level = d.peak;
-        const bool active = run.expand ? level < run.threshold : level >= run.threshold;
-        double target = 1.0;
-        if (active) {
-            // The peak holds for many samples: its power is reused.
-            if (level != d.lastLevel) {
-                d.lastLevel = level;
-                d.lastTarget = std::pow((level + offset) / run.threshold, run.exponent);
-            }
-            target = d.lastTarget;
+    float* magnitudes = work_.data();
+    float* work = magnitudes + sourceBlock + Detector::span;
+    // The magnitudes of `count` frames from `at` into the detector, their
+    // peaks into `peaks`.
+    auto take = [&](Detector& detector, int n, int64_t at, int32_t count, float* peaks) {
+        for (int32_t i = 0; i < count; ++i) {
+            magnitudes[i] = std::fabs(ring[at * channels + offsets[n]]);
+            at = at + 1 == ringFrames ? 0 : at + 1;
         }
-        d.gain += (1.0 - (active ? run.attackCoef : run.releaseCoef)) * (target - d.gain);
-        d.recentSum += d.gain - d.recent[d.recentAt];
-        d.recent[d.recentAt] = d.gain;
-        d.recentAt = d.recentAt + 1 == static_cast<int>(d.recent.size()) ? 0 : d.recentAt + 1;
+        detector.take(count, magnitudes, peaks, work);
     };
+    float levels[N][sourceBlock];
     int64_t fed = detected_;
-    int64_t fedAt = fed % ringFrames;
-    for (int32_t i = 0; i < frames; ++i) {
-        // The detector takes the frames up to `lookAhead` ahead of this one;
-        // frames taken at once (the first read, a longer attack) each move
-        // the gain. Past the end of the source it keeps its peak.
-        const int64_t ahead = std::min(outputDone_ + i + run.lookAhead + 1, available);
-        for (; fed + 1 < ahead; ++fed) {
-            d.push(std::fabs(ring[fedAt * channels + channel]));
-            fedAt = fedAt + 1 == ringFrames ? 0 : fedAt + 1;
-            step();
+    // Frames taken before the first one goes out (the first read, or a
+    // longer attack than before) each move the gain as a frame delivered does.
+    const int64_t firstAhead = std::min(outputDone_ + run.lookAhead, inputRead_);
+    while (fed < firstAhead) {
+        const auto count = static_cast<int32_t>(std::min<int64_t>(firstAhead - fed, sourceBlock));
+        for (int n = 0; n < N; ++n) {
+            take(local[n], n, fed % ringFrames, count, levels[n]);
+            for (int32_t i = 0; i < count; ++i)
+                stepGain(local[n], run, offset, levels[n][i]);
         }
-        if (fed < ahead) {
-            d.push(std::fabs(ring[fedAt * channels + channel]));
-            fedAt = fedAt + 1 == ringFrames ? 0 : fedAt + 1;
-            ++fed;
-        }
-        step();
-        const double gain = run.smooth ? d.recentSum / static_cast<double>(d.recent.size()) : d.gain;
-        float& sample = buffer[static_cast<int64_t>(i) * channels + channel];
-        sample = static_cast<float>(sample * gain);
+        fed += count;
     }
+    // Then each frame delivered takes the frame `lookAhead` ahead of it:
+    // none while a shorter attack catches up, none past the source's end,
+    // where the detector keeps its peak.
+    const auto quietUntil = static_cast<int32_t>(std::clamp<int64_t>(fed - outputDone_ - run.lookAhead, 0, frames));
+    const auto takingUntil
+        = static_cast<int32_t>(std::clamp<int64_t>(inputRead_ - outputDone_ - run.lookAhead, quietUntil, frames));
+    for (int n = 0; n < N; ++n) {
+        float* level = levels[n];
+        std::fill(level, level + quietUntil, local[n].peak);
+        if (takingUntil > quietUntil)
+            take(local[n], n, fed % ringFrames, takingUntil - quietUntil, level + quietUntil);
+        std::fill(level + takingUntil, level + frames, local[n].peak);
+    }
+    // The gains of all channels together: each waits on its last value.
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int n = 0; n < N; ++n) {
+            Detector& d = local[n];
+            stepGain(d, run, offset, levels[n][i]);
+            const double gain = run.smooth ? d.recentSum / static_cast<double>(d.recent.size()) : d.gain;
+            float& sample = buffer[static_cast<int64_t>(i) * channels + offsets[n]];
+            sample = static_cast<float>(sample * gain);
+        }
+    }
+    for (int n = 0; n < N; ++n)
+        detectors_[channel[n]] = local[n];
 }
 
 bool ExpanderEffect::WriteConfig(Obase::ConfigWrite& stream)

@@ -58,9 +58,9 @@ public:
 private:
     // The level, gain and smoothing of one channel.
     struct Detector {
-        std::array<float, 100> magnitudes {};
-        int at = 0;
-        int loudest = 0;
+        // The peak is the largest of the last `span` magnitudes.
+        static constexpr int span = 100;
+        std::array<float, span - 1> history {}; // the magnitudes before the last, oldest first
         float peak = 0;
         double gain = 1.0;
         std::array<double, 15> recent {};
@@ -69,19 +69,23 @@ private:
         double lastLevel = -1.0;
         double lastTarget = 1.0;
         void clear();
-        void push(float magnitude);
+        // Takes the magnitudes of `count` samples (at most a block) into
+        // the window and writes the peak after each; `work` holds three
+        // blocks and a window.
+        void take(int32_t count, float* magnitudes, float* peaks, float* work);
     };
     struct Run;
 
     void clear();
     bool fill(int64_t wanted);
-    void processChannel(int channel, float* buffer, int32_t frames, const Run& run);
+    template <int N> void processChannels(const int (&channel)[N], float* buffer, int32_t frames, const Run& run);
 
     mutable std::mutex settingsLock_;
     Settings settings_;
     std::vector<float> ring_; // interleaved input ahead of the output
     int64_t ringFrames_ = 0;
     std::vector<float> block_;
+    std::vector<float> work_; // the detectors' magnitudes, peaks and sweeps
     int64_t inputRead_ = 0; // frames taken from the source
     int64_t outputDone_ = 0; // frames delivered
     int64_t detected_ = 0; // frames the detectors have taken

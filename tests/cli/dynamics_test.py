@@ -111,6 +111,35 @@ class Dynamics(Effects):
                 self.assertLessEqual(float(np.max(np.abs(got - want))), 1e-6)
 
 
+def compressor_model(x, rate, multiplier, threshold, attack, release, expand, smooth):
+    """One channel as the compressor works: the peak of the last 100
+    magnitudes, the input delayed by the attack time with the detector primed
+    on the first frames of it, the gain stepping towards its target at the
+    attack or release rate and averaged over 15 steps."""
+    n = len(x)
+    ahead = int(rate * attack)
+    magnitudes = np.abs(x.astype(np.float32))
+    peaks = np.lib.stride_tricks.sliding_window_view(np.concatenate([np.zeros(99, np.float32), magnitudes]),
+                                                     100).max(axis=1).astype(np.float64)
+    # One step per frame primed and per frame delivered; past the end the
+    # detector keeps its last peak.
+    levels = np.concatenate([peaks, np.full(ahead, peaks[-1])])
+
+    def coefficient(seconds):
+        return np.exp(np.log(0.001) / (seconds * rate)) if seconds > 0.001 else 0.0
+
+    attack_coef, release_coef = coefficient(attack), coefficient(release)
+    exponent = 1.0 / multiplier - 1.0 if expand else multiplier - 1.0
+    gain, recent, gains = 1.0, [1.0] * 15, np.empty(len(levels))
+    for k, level in enumerate(levels):
+        active = level < threshold if expand else level >= threshold
+        target = ((level + (1e-6 if expand else 0.0)) / threshold) ** exponent if active else 1.0
+        gain += (1.0 - (attack_coef if active else release_coef)) * (target - gain)
+        recent[k % 15] = gain
+        gains[k] = sum(recent) / 15 if smooth else gain
+    return (x.astype(np.float64) * gains[ahead:ahead + n]).astype(np.float32)
+
+
 @require(modules=("numpy",))
 class Compressor(Effects):
     def test_a_peak_of_one_settles_at_the_gain_of_the_curve(self):
@@ -130,6 +159,31 @@ class Compressor(Effects):
                 loud = np.abs(x[rate // 2:]) > 0.1
                 ratio = got[rate // 2:][loud] / x[rate // 2:][loud]
                 self.assertLessEqual(float(np.max(np.abs(ratio - 0.5 ** 0.5))), 1e-5)
+
+    def test_the_gain_follows_a_numpy_model_of_the_detector(self):
+        rate = 8000
+        t = np.arange(3 * rate) / rate
+        # A tone whose level steps up and down, and noise on the right.
+        envelope = np.where((t > 0.8) & (t < 1.6), 1.0, 0.1) + 0.3 * (t > 2.2)
+        rng = np.random.default_rng(7)
+        x = np.stack([envelope * np.sin(2 * np.pi * 300 * t),
+                      rng.uniform(-1, 1, len(t)) * envelope[::-1]], axis=1).astype(np.float32)
+        cases = [
+            # multiplier, threshold, attack, release, expand, smooth
+            ("compress 2:1, 50 ms ahead", 0.5, 0.25, 0.05, 0.2, 0, 1),
+            ("compress 4:1, no attack, no smoothing", 0.25, 0.5, 0.0, 0.05, 0, 0),
+            ("expand below -20 dB, 100 ms ahead", 0.5, 0.1, 0.1, 0.3, 1, 1),
+            ("expand with a second of attack", 0.7, 0.3, 1.0, 1.0, 1, 1),
+        ]
+        for name, multiplier, threshold, attack, release, expand, smooth in cases:
+            with self.subTest(name):
+                got = self.ours(x, rate, EXPANDER, f"multiplier={multiplier}", f"threshold={threshold}",
+                                f"attack={attack}", f"release={release}", f"expand={expand}", f"smooth={smooth}")
+                self.assertEqual(got.shape, x.shape)
+                for channel in (0, 1):
+                    want = compressor_model(x[:, channel], rate, multiplier, threshold, attack, release, expand,
+                                            smooth)
+                    self.assertLessEqual(float(np.max(np.abs(got[:, channel] - want))), 2e-6, channel)
 
     def test_multiplier_one_leaves_the_signal_as_it_is(self):
         rate = 22050
