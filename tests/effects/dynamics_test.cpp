@@ -258,6 +258,30 @@ TEST(Expander, TheGainFallsBeforeALoudPassage)
         << "the gain is set when the passage begins";
 }
 
+// A page changes the attack while a preview plays: a longer one reads
+// further ahead, a shorter one lets the detector wait; no frame moves.
+TEST(Expander, ChangingTheAttackWhileReadingKeepsEveryFrameInPlace)
+{
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> in(2 * 5 * 8000);
+    for (float& sample : in)
+        sample = noise(random);
+    SamplesSource source(in, 2, 8000, -1, 2500);
+    ExpanderEffect effect;
+    effect.setSettings(compressor(1.0, 0.1, 0.01, 0));
+    ASSERT_TRUE(effect.link(&source));
+    std::vector<float> out;
+    std::vector<float> buffer(2 * 4096);
+    const double attacks[] = { 1.0, 0.0, 0.5, 0.2, 1.0 };
+    int reads = 0;
+    for (int32_t got; (got = effect.read(buffer.data(), 4096)) > 0; ++reads) {
+        out.insert(out.end(), buffer.begin(), buffer.begin() + 2 * got);
+        effect.setSettings(compressor(1.0, 0.1, attacks[reads % 5], 0));
+    }
+    EXPECT_EQ(out, in);
+}
+
 TEST(Expander, TheRightChannelAloneLeavesTheLeftAsItIs)
 {
     std::vector<float> in = sine(8000, 2, 8000, 100, 1.0);
