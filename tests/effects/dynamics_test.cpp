@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -575,5 +579,61 @@ TEST(Declick, ClicksAreCountedAndOnlyShortOnesRepaired)
             EXPECT_LT(after, before / 100) << c.name;
         else
             EXPECT_EQ(after, before) << c.name;
+    }
+}
+
+// A preview reads the effect on the device's thread while the page changes
+// its settings on the interface thread; the thread checker watches this.
+TEST(DynamicsSettings, ChangeWhileAnotherThreadReads)
+{
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    std::vector<float> in(2 * 200000);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (i / 20000) % 2 ? noise(random) : noise(random) * 0.001f;
+    for (int which = 0; which < 5; ++which) {
+        SamplesSource source(in, 2, 44100, -1, 1000);
+        std::unique_ptr<EditorEffect> effect;
+        switch (which) {
+        case 0:
+            effect = std::make_unique<DynamicsEffect>();
+            break;
+        case 1:
+            effect = std::make_unique<ExpanderEffect>();
+            break;
+        case 2:
+            effect = std::make_unique<MaximizeEffect>();
+            break;
+        case 3:
+            effect = std::make_unique<SilencerEffect>();
+            break;
+        default:
+            effect = std::make_unique<DeclickEffect>();
+        }
+        ASSERT_TRUE(effect->link(&source));
+        std::atomic<bool> finished { false };
+        std::thread reader([&] {
+            std::vector<float> block(2 * 256);
+            while (effect->read(block.data(), 256) > 0) { }
+            finished = true;
+        });
+        for (int i = 0; !finished; ++i) {
+            if (auto* curve = dynamic_cast<DynamicsEffect*>(effect.get())) {
+                ShapeRecord shape = DynamicsEffect::identity();
+                shape.count = i % 2 ? 2 : 3;
+                shape.points[1] = { 0.0, i % 2 ? 1.0 : 0.0 };
+                shape.points[2] = { 1.0, 1.0 };
+                curve->setShape(shape);
+            } else if (auto* expander = dynamic_cast<ExpanderEffect*>(effect.get())) {
+                expander->setSettings(compressor(i % 2 ? 0.5 : 2.0, 0.1, (i % 10) * 0.1, i % 2));
+            } else if (auto* maximize = dynamic_cast<MaximizeEffect*>(effect.get())) {
+                maximize->setTarget(i % 2 ? 0.5 : 1.0);
+            } else if (auto* silencer = dynamic_cast<SilencerEffect*>(effect.get())) {
+                silencer->setSettings({ i % 2 ? 0.01 : 0.2, 0.01, i % 2 ? 0.01 : 0.5 });
+            } else if (auto* declick = dynamic_cast<DeclickEffect*>(effect.get())) {
+                declick->setSensitivity(i % 2 ? 2.0 : 50.0);
+            }
+        }
+        reader.join();
     }
 }
