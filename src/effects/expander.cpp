@@ -155,9 +155,12 @@ int32_t ExpanderEffect::read(float* buffer, int32_t count)
 {
     if (!source || ring_.empty() || count <= 0)
         return 0;
+    // The levels of a block are worked out in arrays of a block.
+    count = std::min(count, sourceBlock);
     const Settings settings = this->settings();
     Run run;
-    run.lookAhead = static_cast<int64_t>(sampleRate * settings.attack);
+    // No further ahead than the ring holds, whatever was set.
+    run.lookAhead = static_cast<int64_t>(sampleRate * std::clamp(settings.attack, 0.0, longestTime));
     run.threshold = settings.threshold;
     run.expand = settings.expand != 0;
     run.smooth = settings.smooth != 0;
