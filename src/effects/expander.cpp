@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 // The record after the version word: four doubles and three bytes; the
 // earlier record had no version word and ended after `expand`.
@@ -80,13 +81,13 @@ void ExpanderEffect::Detector::take(int32_t count, float* magnitudes, float* pea
     std::copy(history.begin(), history.end(), all);
     std::copy_n(magnitudes, count, all + span - 1);
     for (int32_t start = 0; start < length; start += span) {
+        // Both sweeps in one loop: each waits on its own last value only.
         const int32_t stop = std::min(start + span, length);
-        float high = all[start];
-        for (int32_t j = start; j < stop; ++j)
-            forward[j] = high = std::max(high, all[j]);
-        high = all[stop - 1];
-        for (int32_t j = stop - 1; j >= start; --j)
-            backward[j] = high = std::max(high, all[j]);
+        float up = all[start], down = all[stop - 1];
+        for (int32_t j = 0; j < stop - start; ++j) {
+            forward[start + j] = up = std::max(up, all[start + j]);
+            backward[stop - 1 - j] = down = std::max(down, all[stop - 1 - j]);
+        }
     }
     for (int32_t k = 0; k < count; ++k)
         peaks[k] = std::max(backward[k], forward[k + span - 1]);
@@ -277,15 +278,48 @@ void ExpanderEffect::processChannels(const int (&channel)[N], float* buffer, int
             take(local[n], n, fed % ringFrames, takingUntil - quietUntil, level + quietUntil);
         std::fill(level + takingUntil, level + frames, local[n].peak);
     }
-    // The gains of all channels together: each waits on its last value.
+    // The gains of all channels together: each waits on its last value,
+    // held with its running sum in locals for the block.
+    double gains[N], sums[N], lastLevels[N], lastTargets[N];
+    for (int n = 0; n < N; ++n) {
+        gains[n] = local[n].gain;
+        sums[n] = local[n].recentSum;
+        lastLevels[n] = local[n].lastLevel;
+        lastTargets[n] = local[n].lastTarget;
+    }
+    int recentAt = local[0].recentAt;
+    constexpr int recentCount = static_cast<int>(std::tuple_size_v<decltype(Detector::recent)>);
+    // 15 × (1/15) is 1 exactly: a steady unit gain stays exact.
+    constexpr double recentShare = 1.0 / recentCount;
     for (int32_t i = 0; i < frames; ++i) {
         for (int n = 0; n < N; ++n) {
-            Detector& d = local[n];
-            stepGain(d, run, offset, levels[n][i]);
-            const double gain = run.smooth ? d.recentSum / static_cast<double>(d.recent.size()) : d.gain;
+            const double level = levels[n][i];
+            const bool active = run.expand ? level < run.threshold : level >= run.threshold;
+            double target = 1.0;
+            if (active) {
+                // The peak holds for many samples: its power is reused.
+                if (level != lastLevels[n]) {
+                    lastLevels[n] = level;
+                    lastTargets[n] = std::pow((level + offset) / run.threshold, run.exponent);
+                }
+                target = lastTargets[n];
+            }
+            gains[n] += (1.0 - (active ? run.attackCoef : run.releaseCoef)) * (target - gains[n]);
+            double& oldest = local[n].recent[recentAt];
+            sums[n] += gains[n] - oldest;
+            oldest = gains[n];
+            const double gain = run.smooth ? sums[n] * recentShare : gains[n];
             float& sample = buffer[static_cast<int64_t>(i) * channels + offsets[n]];
             sample = static_cast<float>(sample * gain);
         }
+        recentAt = recentAt + 1 == recentCount ? 0 : recentAt + 1;
+    }
+    for (int n = 0; n < N; ++n) {
+        local[n].gain = gains[n];
+        local[n].recentSum = sums[n];
+        local[n].lastLevel = lastLevels[n];
+        local[n].lastTarget = lastTargets[n];
+        local[n].recentAt = recentAt;
     }
     for (int n = 0; n < N; ++n)
         detectors_[channel[n]] = local[n];
