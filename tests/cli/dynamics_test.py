@@ -271,5 +271,61 @@ class Declick(Effects):
             self.assertGreaterEqual(10 * np.log10(before / after), 20, at)
 
 
+class NamedSettings(unittest.TestCase):
+    """The fields `effects --settings` lists, and values outside the pages'
+    ranges refused by `process --set` as usage errors naming the range."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ostrevan-dynamics-")
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder, "config")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def test_settings_lists_each_field_with_its_default(self):
+        cases = [
+            (DYNAMICS, "shape shape 0:-1,1:1\n"),
+            (EXPANDER, "version int32 2\nmultiplier double 1\nthreshold double 0.1778279410038923\n"
+                       "attack double 0.1\nrelease double 0.1\nexpand byte 1\nanticipate byte 1\nsmooth byte 1\n"),
+            (MAXIMIZE, "target double 1\n"),
+            (SILENCER, "version int32 1\nkeepLength double 1\njoinLength double 0.25\n"
+                       "threshold double 0.003981071705534973\n"),
+            (DECLICK, "sensitivity double 10\n"),
+        ]
+        for location, listing in cases:
+            with self.subTest(location):
+                result = subprocess.run([CLI, "effects", "--settings", location], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+                self.assertEqual((result.returncode, result.stdout), (0, listing), result.stderr)
+
+    def test_values_outside_the_pages_are_usage_errors(self):
+        source = os.path.join(self.folder, "source.wav")
+        with open(source, "wb") as file:
+            data = struct.pack("<4f", 0.1, -0.1, 0.2, -0.2)
+            fmt = struct.pack("<HHIIHH", 3, 1, 8000, 32000, 4, 32)
+            file.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
+            file.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+        cases = [
+            ([DYNAMICS, "shape=0:-1,0.5:2,1:1"], "shape takes points x:y, x from 0 to 1 not going back, y from -1 to 1"),
+            ([DYNAMICS, "shape=0:-1,0.6:0,0.5:0.5,1:1"], "not 0.5:0.5"),
+            ([DYNAMICS, "shape=0:0"], "shape takes 2 to 500 points"),
+            ([EXPANDER, "attack=5"], "attack takes 0 to 1, not 5"),
+            ([EXPANDER, "multiplier=0"], "multiplier takes 0.001 to"),
+            ([EXPANDER, "version=1"], "version takes 2 to 2, not 1"),
+            ([MAXIMIZE, "target=2"], "target takes 1e-04 to 1, not 2"),
+            ([SILENCER, "keepLength=20"], "keepLength takes 0.01 to 10, not 20"),
+            ([SILENCER, "threshold=0"], "threshold takes 0.001 to 1, not 0"),
+            ([DECLICK, "sensitivity=1"], "sensitivity takes 2 to 50, not 1"),
+        ]
+        for (effect, field), message in cases:
+            with self.subTest(field):
+                out = os.path.join(self.folder, "out.wav")
+                result = subprocess.run([CLI, "process", source, out, "--effect", effect, "--set", field],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
 if __name__ == "__main__":
     unittest.main()
