@@ -1,14 +1,19 @@
 #include "effects/builtin_effects.h"
 
 #include "effects/band_filter.h"
+#include "effects/declick.h"
+#include "effects/dynamics.h"
 #include "effects/echo.h"
 #include "effects/equalizer.h"
+#include "effects/expander.h"
 #include "effects/fade.h"
 #include "effects/invert.h"
+#include "effects/maximize.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
 #include "effects/reverb.h"
 #include "effects/reverse.h"
+#include "effects/silencer.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -16,23 +21,28 @@
 namespace {
 
 using BuiltinEffect::band;
+using BuiltinEffect::declick;
+using BuiltinEffect::dynamics;
 using BuiltinEffect::echo;
 using BuiltinEffect::equalizer;
+using BuiltinEffect::expander;
 using BuiltinEffect::fadeIn;
 using BuiltinEffect::fadeOut;
 using BuiltinEffect::invert;
+using BuiltinEffect::maximize;
 using BuiltinEffect::parametricEq;
 using BuiltinEffect::pass;
 using BuiltinEffect::reverb;
 using BuiltinEffect::reverse;
+using BuiltinEffect::silencer;
 using BuiltinEffect::volume;
 
 const std::array<Ofx::EffectEntry, 32> entries = { {
     { "Обрезать", 0xD180, 1350 },
     { "Скорость", 0x1801, 1030 },
-    { "Динамика", 0x0001, 1040 },
+    { dynamics.name, dynamics.flags, dynamics.icon },
     { echo.name, echo.flags, echo.icon },
-    { "Сужение/Расширение", 0x0001, 1070 },
+    { expander.name, expander.flags, expander.icon },
     { "Флэнжер", 0x0001, 1100 },
     { "Интерполяция", 0x0100, 1110 },
     { invert.name, invert.flags, invert.icon },
@@ -47,8 +57,8 @@ const std::array<Ofx::EffectEntry, 32> entries = { {
     { pass.name, pass.flags, pass.icon },
     { "Подавление Шума", 0x8B41, 1150 },
     { parametricEq.name, parametricEq.flags, parametricEq.icon },
-    { "Фильтр Щелчков", 0x0001, 1210 },
-    { "Сокращение тишины", 0x5001, 1330 },
+    { declick.name, declick.flags, declick.icon },
+    { silencer.name, silencer.flags, silencer.icon },
     { "Сглаживание", 0x0001, 1260 },
     { "Микшер Каналов", 0x2001, 1020 },
     { "Максимальный уровень", 0x2080, 1340 },
@@ -57,7 +67,7 @@ const std::array<Ofx::EffectEntry, 32> entries = { {
     { volume.name, volume.flags, volume.icon },
     { fadeOut.name, fadeOut.flags, fadeOut.icon },
     { fadeIn.name, fadeIn.flags, fadeIn.icon },
-    { "Нормализация", 0x0081, 1130 },
+    { maximize.name, maximize.flags, maximize.icon },
     { "Уровень", 0x0081, 1310 },
     { "Форма", 0x0841, 1320 },
 } };
@@ -79,6 +89,11 @@ const Maker makers[] = {
     { equalizer.name, [] -> Ofx::Effect* { return new EqualizerEffect; } },
     { pass.name, [] -> Ofx::Effect* { return new PassEffect; } },
     { parametricEq.name, [] -> Ofx::Effect* { return new ParametricEQEffect; } },
+    { dynamics.name, [] -> Ofx::Effect* { return new DynamicsEffect; } },
+    { expander.name, [] -> Ofx::Effect* { return new ExpanderEffect; } },
+    { maximize.name, [] -> Ofx::Effect* { return new MaximizeEffect; } },
+    { silencer.name, [] -> Ofx::Effect* { return new SilencerEffect; } },
+    { declick.name, [] -> Ofx::Effect* { return new DeclickEffect; } },
 };
 
 Ofx::Effect* create(const char* displayName)

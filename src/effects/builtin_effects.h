@@ -28,6 +28,11 @@ constexpr Entry band { "Фильтр частот", 0x0001, 1010 };
 constexpr Entry equalizer { "Эквалайзер", 0x0001, 1060 };
 constexpr Entry pass { "Высокие/Низкие", 0x0001, 1190 };
 constexpr Entry parametricEq { "ПМ Эквалайзер", 0x0001, 1180 };
+constexpr Entry dynamics { "Динамика", 0x0001, 1040 };
+constexpr Entry expander { "Сужение/Расширение", 0x0001, 1070 };
+constexpr Entry declick { "Фильтр Щелчков", 0x0001, 1210 };
+constexpr Entry silencer { "Сокращение тишины", 0x5001, 1330 };
+constexpr Entry maximize { "Нормализация", 0x0081, 1130 };
 } // namespace BuiltinEffect
 
 // The module's table of all 32 effects.

@@ -1,6 +1,7 @@
 #include "effects/effect_shape.h"
 
 #include <algorithm>
+#include <cmath>
 
 ShapeRecord ShapeRecord::flat(double xMin, double xMax, double y, double yMin, double yMax)
 {
@@ -60,6 +61,9 @@ bool ShapeRecord::read(Obase::ConfigRead& stream, bool normaliseY)
     for (int i = 0; i < loaded.count; ++i) {
         double x = 0, y = 0;
         if (!stream.readData(&x, 8) || !stream.readData(&y, 8))
+            return false;
+        // No clamp brings a NaN into range: the block is refused.
+        if (std::isnan(x) || std::isnan(y))
             return false;
         x = std::clamp(x, previous, 1.0);
         previous = x;

@@ -2,10 +2,14 @@
 
 #include "config/settings_stream.h"
 #include "effects/builtin_effects.h"
+#include "effects/declick.h"
 #include "effects/echo.h"
 #include "effects/effect_shape.h"
+#include "effects/expander.h"
 #include "effects/filter_ranges.h"
+#include "effects/maximize.h"
 #include "effects/reverb.h"
+#include "effects/silencer.h"
 #include "effects/volume.h"
 
 #include <charconv>
@@ -87,6 +91,36 @@ constexpr std::pair<double, double> bandRanges[3] = {
     { FilterRange::widthLowestHz, FilterRange::widthHighestHz },
 };
 
+// The transfer curve: x is the input sample from -1 to 1, stored over 0..1
+// like every shape's x; y the output sample, stored normalised too.
+constexpr Field dynamicsFields[] = {
+    { "shape", Field::Shape, -1, 1, "0:-1,1:1", -1, 0, 0, true },
+};
+// The compressor's block begins with its version word, which only takes 2.
+constexpr Field expanderFields[] = {
+    { "version", Field::Int32, ExpanderEffect::blockVersion, ExpanderEffect::blockVersion, "2" },
+    { "multiplier", Field::Double, ExpanderEffect::smallestMultiplier, ExpanderEffect::largestMultiplier, "1" },
+    { "threshold", Field::Double, ExpanderEffect::lowestThreshold, 1, "0.1778279410038923" },
+    { "attack", Field::Double, 0, ExpanderEffect::longestTime, "0.1" },
+    { "release", Field::Double, 0, ExpanderEffect::longestTime, "0.1" },
+    { "expand", Field::Byte, 0, 1, "1" },
+    { "anticipate", Field::Byte, 0, 1, "1" },
+    { "smooth", Field::Byte, 0, 1, "1" },
+};
+constexpr Field maximizeFields[] = {
+    { "target", Field::Double, MaximizeEffect::quietestTarget, 1, "1" },
+};
+// The join is held to at most the length kept.
+constexpr Field silencerFields[] = {
+    { "version", Field::Int32, SilencerEffect::blockVersion, SilencerEffect::blockVersion, "1" },
+    { "keepLength", Field::Double, SilencerEffect::shortestLength, SilencerEffect::longestLength, "1" },
+    { "joinLength", Field::Double, SilencerEffect::shortestLength, SilencerEffect::longestLength, "0.25" },
+    { "threshold", Field::Double, SilencerEffect::lowestThreshold, 1, "0.003981071705534973" },
+};
+constexpr Field declickFields[] = {
+    { "sensitivity", Field::Double, DeclickEffect::leastSensitivity, DeclickEffect::mostSensitivity, "10" },
+};
+
 const SettingsFields builtinRecords[] = {
     { BuiltinEffect::echo.name, echoFields },
     { BuiltinEffect::reverb.name, reverbFields },
@@ -99,6 +133,11 @@ const SettingsFields builtinRecords[] = {
     { BuiltinEffect::fadeOut.name, fadeOutFields },
     { BuiltinEffect::invert.name, {} },
     { BuiltinEffect::reverse.name, {} },
+    { BuiltinEffect::dynamics.name, dynamicsFields },
+    { BuiltinEffect::expander.name, expanderFields },
+    { BuiltinEffect::maximize.name, maximizeFields },
+    { BuiltinEffect::silencer.name, silencerFields },
+    { BuiltinEffect::declick.name, declickFields },
 };
 
 std::string numberText(double value)
@@ -366,6 +405,8 @@ std::optional<std::vector<FieldValue>> decodeSettings(
                 double x = 0, y = 0;
                 if (!cursor.take(x) || !cursor.take(y))
                     return std::nullopt;
+                if (record.fields[i].normalisedY)
+                    y = record.fields[i].minimum + y * (record.fields[i].maximum - record.fields[i].minimum);
                 value.points.emplace_back(x, y);
             }
             break;
@@ -405,8 +446,9 @@ std::vector<unsigned char> encodeSettings(const SettingsFields& record, const st
         case Field::Shape:
             put(block, static_cast<int32_t>(value.points.size()));
             for (auto [x, y] : value.points) {
+                const Field& field = record.fields[i];
                 put(block, x);
-                put(block, y);
+                put(block, field.normalisedY ? (y - field.minimum) / (field.maximum - field.minimum) : y);
             }
             break;
         case Field::Bands:

@@ -1,7 +1,8 @@
 // Draws the main window with two sound windows, each menu open, an effect's
-// settings dialog, the parametric equaliser's page over the spectrum of a
-// sound, the chain editor and Qt's file dialog (in Russian) into PNG files:
-// main_window_pictures <folder>. Runs on the offscreen platform.
+// settings dialog, the compressor's page with its curve, the parametric
+// equaliser's page over the spectrum of a sound, the chain editor and Qt's
+// file dialog (in Russian) into PNG files: main_window_pictures <folder>.
+// Runs on the offscreen platform.
 #include "app/command_icons.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
@@ -11,6 +12,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "effects/expander.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_settings_dialog.h"
 #include "effects/parametric_eq.h"
@@ -95,6 +97,24 @@ int main(int argc, char** argv)
         } else {
             echo->Release();
         }
+    }
+    {
+        // The compressor at 2:1 above -20 dB, linked to the stereo sound.
+        TrainEffect train(window.sounds().front()->document());
+        if (createFromLocation(effectLocation(BuiltinEffect::expander.name, builtinEffectModuleName), train,
+                context.documents.clipboard()))
+            return 1;
+        auto& compressor = dynamic_cast<ExpanderEffect&>(*train.last());
+        ExpanderEffect::Settings settings = compressor.settings();
+        settings.expand = 0;
+        settings.multiplier = 0.5;
+        settings.threshold = 0.1;
+        settings.attack = 0.025;
+        compressor.setSettings(settings);
+        EffectSettingsDialog dialog(compressor, window.effectDialogContext(), &train, &window);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/effect-compressor.png");
     }
     {
         // Noise with two tones under three bands, the middle one cutting.

@@ -450,8 +450,9 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
     for (int i = 0; i < module->childCount(); ++i) {
         listed << module->child(i)->text(0);
         const QString name = module->child(i)->text(0);
-        const QStringList built = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер",
-            "Высокие/Низкие", "ПМ Эквалайзер" };
+        const QStringList built
+            = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер", "Высокие/Низкие",
+                  "ПМ Эквалайзер", "Динамика", "Сужение/Расширение", "Фильтр Щелчков", "Сокращение тишины" };
         EXPECT_EQ(module->child(i)->isDisabled(), !built.contains(module->child(i)->text(0)))
             << module->child(i)->text(0).toStdString();
     }

@@ -82,6 +82,34 @@ EQ_QUIETEST = 10 ** (-24 * 0.05)
 EQ_LOUDEST = 10 ** (12 * 0.05)
 
 
+DYNAMICS = "Динамика <Ostrevan*>"
+EXPANDER = "Сужение/Расширение <Ostrevan*>"
+MAXIMIZE = "Нормализация <Ostrevan*>"
+SILENCER = "Сокращение тишины <Ostrevan*>"
+DECLICK = "Фильтр Щелчков <Ostrevan*>"
+# The compressor's multiplier box runs from -60 to +12 dB.
+MULTIPLIER_LARGEST = 10 ** (12 / 20)
+
+
+def shape_block(*points):
+    block = struct.pack("<i", len(points))
+    for point in points:
+        block += struct.pack("<dd", *point)
+    return block
+
+
+def expander(multiplier, threshold, attack, release, expand, anticipate, smooth, version=2):
+    return struct.pack("<iddddBBB", version, multiplier, threshold, attack, release, expand, anticipate, smooth)
+
+
+def silencer(keep, join, threshold, version=1):
+    return struct.pack("<iddd", version, keep, join, threshold)
+
+
+EXPANDER_DEFAULT = expander(1.0, 10 ** (-15 / 20), 0.1, 0.1, 1, 1, 1)
+SILENCER_DEFAULT = silencer(1.0, 0.25, 10 ** (-48 / 20))
+
+
 def probe(*arguments, block=None):
     result = subprocess.run([PROBE, *arguments], input=None if block is None else block.hex(),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
@@ -241,6 +269,82 @@ class SettingsBlocks(unittest.TestCase):
              "ok", parametric_block((-100.0, 20.0, 20.0), (20.0, 20000.0, 10000.0))),
             ("parametric 41 bands load 40", PARAMETRIC, parametric_block(*forty, (1.0, 50.0, 20.0)), "ok",
              parametric_block(*forty)),
+        ]
+        for name, location, block, outcome, after in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("read", location, block=block),
+                                 (outcome, defaults[location] if after is None else after))
+
+    def test_dynamics_family_write_their_defaults(self):
+        cases = [
+            # The identity curve, y normalised over -1..1.
+            ("dynamics: identity", DYNAMICS, shape_block((0.0, 0.0), (1.0, 1.0))),
+            ("compressor: version 2, unity, -15 dB, 0.1 s, expand, anticipate, smooth", EXPANDER,
+             EXPANDER_DEFAULT),
+            ("maximise: 0 dB", MAXIMIZE, gain(1.0)),
+            ("silence: version 1, keep 1 s, join 0.25 s, -48 dB", SILENCER, SILENCER_DEFAULT),
+            ("click filter: sensitivity 10", DECLICK, gain(10.0)),
+        ]
+        for name, location, block in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("write", location), ("written", block))
+        self.assertEqual((len(EXPANDER_DEFAULT), len(SILENCER_DEFAULT)), (39, 28))
+
+    def test_dynamics_family_blocks_are_applied_clamped_or_refused(self):
+        defaults = {DYNAMICS: shape_block((0.0, 0.0), (1.0, 1.0)), EXPANDER: EXPANDER_DEFAULT, MAXIMIZE: gain(1.0),
+                    SILENCER: SILENCER_DEFAULT, DECLICK: gain(10.0)}
+        six_hundred = [(k / 1024, 0.5) for k in range(600)]
+        cases = [
+            ("curve in range", DYNAMICS, shape_block((0.0, 0.25), (0.5, 0.5), (1.0, 0.75)), "ok",
+             shape_block((0.0, 0.25), (0.5, 0.5), (1.0, 0.75))),
+            # A gate: two points at one x.
+            ("curve with a step", DYNAMICS, shape_block((0.0, 0.0), (0.5, 0.5), (0.5, 1.0), (1.0, 1.0)), "ok",
+             shape_block((0.0, 0.0), (0.5, 0.5), (0.5, 1.0), (1.0, 1.0))),
+            ("curve outside the box", DYNAMICS, shape_block((-3.0, -1.0), (0.75, 0.5), (0.5, 9.0), (7.0, 0.5)), "ok",
+             shape_block((0.0, 0.0), (0.75, 0.5), (0.75, 1.0), (1.0, 0.5))),
+            ("curve of 600 points loads 500", DYNAMICS, shape_block(*six_hundred), "ok",
+             shape_block(*six_hundred[:500])),
+            ("curve of one point", DYNAMICS, shape_block((0.5, 0.5)), "refused", None),
+            ("curve of no points", DYNAMICS, shape_block(), "refused", None),
+            ("curve short", DYNAMICS, shape_block((0.0, 0.0), (1.0, 1.0))[:-1], "refused", None),
+            ("curve with a NaN", DYNAMICS, shape_block((0.0, 0.0), (NAN, 0.5), (1.0, 1.0)), "refused", None),
+            ("compressor in range", EXPANDER, expander(0.5, 0.25, 0.2, 0.3, 0, 0, 0), "ok",
+             expander(0.5, 0.25, 0.2, 0.3, 0, 0, 0)),
+            # The ring holds one second of look-ahead.
+            ("compressor attack of an hour", EXPANDER, expander(0.5, 0.25, 3600.0, 1e9, 1, 1, 1), "ok",
+             expander(0.5, 0.25, 1.0, 1.0, 1, 1, 1)),
+            ("compressor levels outside the boxes", EXPANDER, expander(0.0, 2.0, -1.0, -1.0, 5, 6, 7), "ok",
+             expander(0.001, 1.0, 0.0, 0.0, 1, 1, 1)),
+            ("compressor loudest multiplier", EXPANDER, expander(1e300, 1e-300, 0.1, 0.1, 0, 1, 1), "ok",
+             expander(MULTIPLIER_LARGEST, 0.001, 0.1, 0.1, 0, 1, 1)),
+            ("compressor of a later version", EXPANDER, expander(0.5, 0.25, 0.2, 0.3, 0, 0, 0, version=3), "refused",
+             None),
+            ("compressor of version 12", EXPANDER, expander(0.5, 0.25, 0.2, 0.3, 0, 0, 0, version=12), "refused",
+             None),
+            ("compressor NaN release", EXPANDER, expander(0.5, 0.25, 0.2, NAN, 0, 0, 0), "refused", None),
+            ("compressor short", EXPANDER, EXPANDER_DEFAULT[:38], "refused", None),
+            # The earlier record: no version word, no look-ahead switch.
+            ("compressor earlier record", EXPANDER, struct.pack("<ddddB", 0.5, 0.25, 0.2, 0.3, 0), "ok",
+             expander(0.5, 0.25, 0.2, 0.3, 0, 0, 1)),
+            ("maximise in range", MAXIMIZE, gain(0.5), "ok", gain(0.5)),
+            ("maximise above 0 dB", MAXIMIZE, gain(4.0), "ok", gain(1.0)),
+            ("maximise below -80 dB", MAXIMIZE, gain(0.0), "ok", gain(1e-4)),
+            ("maximise NaN", MAXIMIZE, gain(NAN), "refused", None),
+            ("maximise short", MAXIMIZE, gain(0.5)[:7], "raised", None),
+            ("silence in range", SILENCER, silencer(2.0, 0.5, 0.01), "ok", silencer(2.0, 0.5, 0.01)),
+            # The join fades from the run's first frames to its last: no
+            # longer than the run kept, and over more than one frame.
+            ("silence join longer than kept", SILENCER, silencer(0.5, 10.0, 0.01), "ok", silencer(0.5, 0.5, 0.01)),
+            ("silence join of no time", SILENCER, silencer(0.5, 0.0, 0.01), "ok", silencer(0.5, 0.01, 0.01)),
+            ("silence beyond the boxes", SILENCER, silencer(1e9, -1.0, 5.0), "ok", silencer(10.0, 0.01, 1.0)),
+            ("silence of another version", SILENCER, silencer(1.0, 1.0, 0.01, version=2), "refused", None),
+            ("silence NaN keep", SILENCER, silencer(NAN, 1.0, 0.01), "refused", None),
+            ("silence short", SILENCER, SILENCER_DEFAULT[:27], "raised", None),
+            ("click filter in range", DECLICK, gain(25.0), "ok", gain(25.0)),
+            ("click filter beyond the box", DECLICK, gain(1e6), "ok", gain(50.0)),
+            ("click filter below the box", DECLICK, gain(-1.0), "ok", gain(2.0)),
+            ("click filter infinite", DECLICK, gain(INF), "refused", None),
+            ("click filter short", DECLICK, b"", "raised", None),
         ]
         for name, location, block, outcome, after in cases:
             with self.subTest(name):

@@ -1,16 +1,23 @@
 #include "effects/band_filter.h"
 #include "effects/builtin_effects.h"
+#include "effects/declick.h"
+#include "effects/dynamics.h"
 #include "effects/echo.h"
 #include "effects/equalizer.h"
+#include "effects/expander.h"
 #include "effects/fade.h"
+#include "effects/maximize.h"
+#include "effects/pages/dynamics_pages.h"
 #include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/filter_pages.h"
 #include "effects/pages/level_pages.h"
 #include "effects/pages/parametric_page.h"
+#include "effects/pages/shape_page.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
 #include "effects/reverb.h"
+#include "effects/silencer.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -45,6 +52,21 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
     if (std::strcmp(name, BuiltinEffect::parametricEq.name) == 0)
         return std::make_unique<EffectPage>(effect, new ParametricPage(static_cast<ParametricEQEffect&>(effect)),
             Obase::PageResizable, "effect_parametriceq");
+    if (std::strcmp(name, BuiltinEffect::dynamics.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new ShapePage(static_cast<DynamicsEffect&>(effect)), Obase::PageResizable, "effect_dynamics");
+    if (std::strcmp(name, BuiltinEffect::expander.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new ExpanderPage(static_cast<ExpanderEffect&>(effect)), 0, "effect_expander");
+    if (std::strcmp(name, BuiltinEffect::maximize.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new MaximizePage(static_cast<MaximizeEffect&>(effect)), 0, "effect_maximize");
+    if (std::strcmp(name, BuiltinEffect::silencer.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new SilenceReductionPage(static_cast<SilencerEffect&>(effect)), 0, "effect_silencereduction");
+    if (std::strcmp(name, BuiltinEffect::declick.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new PopClickPage(static_cast<DeclickEffect&>(effect)), 0, "effect_popclick");
     return nullptr;
 }
 
