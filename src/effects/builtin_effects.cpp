@@ -1,14 +1,25 @@
 #include "effects/builtin_effects.h"
 
+#include "effects/auto_trim.h"
 #include "effects/band_filter.h"
+#include "effects/channel_mix.h"
+#include "effects/doppler.h"
 #include "effects/echo.h"
 #include "effects/equalizer.h"
 #include "effects/fade.h"
+#include "effects/flanger.h"
+#include "effects/interpolate.h"
 #include "effects/invert.h"
+#include "effects/level_match.h"
+#include "effects/mechanize.h"
+#include "effects/offset.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/remove_vocals.h"
 #include "effects/reverb.h"
 #include "effects/reverse.h"
+#include "effects/shape_effects.h"
+#include "effects/smoother.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -27,17 +38,22 @@ using BuiltinEffect::reverb;
 using BuiltinEffect::reverse;
 using BuiltinEffect::volume;
 
+constexpr Ofx::EffectEntry entry(const BuiltinEffect::Entry& e)
+{
+    return { e.name, e.flags, e.icon };
+}
+
 const std::array<Ofx::EffectEntry, 32> entries = { {
-    { "Обрезать", 0xD180, 1350 },
-    { "Скорость", 0x1801, 1030 },
+    entry(BuiltinEffect::autoTrim),
+    entry(BuiltinEffect::doppler),
     { "Динамика", 0x0001, 1040 },
     { echo.name, echo.flags, echo.icon },
     { "Сужение/Расширение", 0x0001, 1070 },
-    { "Флэнжер", 0x0001, 1100 },
-    { "Интерполяция", 0x0100, 1110 },
+    entry(BuiltinEffect::flanger),
+    entry(BuiltinEffect::interpolate),
     { invert.name, invert.flags, invert.icon },
-    { "Механизм", 0x0201, 1140 },
-    { "Компенсация", 0x0041, 1160 },
+    entry(BuiltinEffect::mechanize),
+    entry(BuiltinEffect::offset),
     { "Тон", 0x1001, 1200 },
     { reverb.name, reverb.flags, reverb.icon },
     { reverse.name, reverse.flags, reverse.icon },
@@ -49,17 +65,17 @@ const std::array<Ofx::EffectEntry, 32> entries = { {
     { parametricEq.name, parametricEq.flags, parametricEq.icon },
     { "Фильтр Щелчков", 0x0001, 1210 },
     { "Сокращение тишины", 0x5001, 1330 },
-    { "Сглаживание", 0x0001, 1260 },
-    { "Микшер Каналов", 0x2001, 1020 },
-    { "Максимальный уровень", 0x2080, 1340 },
-    { "Динамический Баланс", 0x2841, 1170 },
-    { "Удаление Голоса", 0x2001, 1220 },
+    entry(BuiltinEffect::smoother),
+    entry(BuiltinEffect::channelMix),
+    entry(BuiltinEffect::maxMatch),
+    entry(BuiltinEffect::pan),
+    entry(BuiltinEffect::removeVocals),
     { volume.name, volume.flags, volume.icon },
     { fadeOut.name, fadeOut.flags, fadeOut.icon },
     { fadeIn.name, fadeIn.flags, fadeIn.icon },
     { "Нормализация", 0x0081, 1130 },
-    { "Уровень", 0x0081, 1310 },
-    { "Форма", 0x0841, 1320 },
+    entry(BuiltinEffect::match),
+    entry(BuiltinEffect::volumeShape),
 } };
 
 struct Maker {
@@ -79,6 +95,19 @@ const Maker makers[] = {
     { equalizer.name, [] -> Ofx::Effect* { return new EqualizerEffect; } },
     { pass.name, [] -> Ofx::Effect* { return new PassEffect; } },
     { parametricEq.name, [] -> Ofx::Effect* { return new ParametricEQEffect; } },
+    { BuiltinEffect::offset.name, [] -> Ofx::Effect* { return new OffsetEffect; } },
+    { BuiltinEffect::channelMix.name, [] -> Ofx::Effect* { return new ChannelMixEffect; } },
+    { BuiltinEffect::pan.name, [] -> Ofx::Effect* { return new PanEffect; } },
+    { BuiltinEffect::volumeShape.name, [] -> Ofx::Effect* { return new VolumeShapeEffect; } },
+    { BuiltinEffect::smoother.name, [] -> Ofx::Effect* { return new SmootherEffect; } },
+    { BuiltinEffect::removeVocals.name, [] -> Ofx::Effect* { return new RemoveVocalsEffect; } },
+    { BuiltinEffect::interpolate.name, [] -> Ofx::Effect* { return new InterpolateEffect; } },
+    { BuiltinEffect::flanger.name, [] -> Ofx::Effect* { return new FlangerEffect; } },
+    { BuiltinEffect::mechanize.name, [] -> Ofx::Effect* { return new MechanizeEffect; } },
+    { BuiltinEffect::maxMatch.name, [] -> Ofx::Effect* { return new MaxMatchEffect; } },
+    { BuiltinEffect::match.name, [] -> Ofx::Effect* { return new MatchEffect; } },
+    { BuiltinEffect::doppler.name, [] -> Ofx::Effect* { return new DopplerEffect; } },
+    { BuiltinEffect::autoTrim.name, [] -> Ofx::Effect* { return new AutoTrimEffect; } },
 };
 
 Ofx::Effect* create(const char* displayName)

@@ -523,9 +523,9 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
-    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Флэнжер"))));
+    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Хорус"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Флэнжер: Невозможно создать эффект."));
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Хорус: Невозможно создать эффект."));
 
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     chain.links()[0]->click();
@@ -649,7 +649,7 @@ TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
 TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
 {
     auto always = [](Obase::ConfigWrite&) { return true; };
-    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Флэнжер"), always } }));
+    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Хорус"), always } }));
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     chain.show();
@@ -657,7 +657,7 @@ TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
     chain.presetBoxChange();
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0],
-        QStringLiteral("The preset could not be loaded: Broken (Флэнжер: Невозможно создать эффект.)"));
+        QStringLiteral("The preset could not be loaded: Broken (Хорус: Невозможно создать эффект.)"));
     EXPECT_TRUE(chain.links().empty()) << "what the load appended is removed again";
     EXPECT_EQ(chain.train().count(), 1);
 }
