@@ -190,3 +190,22 @@ void EffectShape::nextValues(double* values, int32_t frames)
         values[i] = cursor_.valueAt(shape_, start_ + static_cast<double>(frame_ + i) / rate);
     frame_ += frames;
 }
+
+bool EffectShape::canReadExisting()
+{
+    std::lock_guard lock(lock_);
+    return source && source->seek(source->position());
+}
+
+int32_t EffectShape::readExisting(int64_t frame, float* buffer, int32_t count)
+{
+    std::lock_guard lock(lock_);
+    if (!source)
+        return 0;
+    const double back = source->position();
+    if (!source->seek(start_ + static_cast<double>(frame) / sampleRate))
+        return -5;
+    int32_t got = source->read(buffer, std::min<int32_t>(count, 8192));
+    source->seek(back);
+    return got;
+}

@@ -74,6 +74,13 @@ public:
     // Whether a run has read since its reset.
     bool started() const { return started_; }
 
+    // The existing sound of the selection, for drawing behind the curve:
+    // `count` frames from frame `frame` of the selection, read under the
+    // lock with the source put back where it was. Only for a source that
+    // can seek; the frames read, or −n for error n.
+    bool canReadExisting();
+    int32_t readExisting(int64_t frame, float* buffer, int32_t count);
+
 protected:
     // The shape's values for the next `frames` frames of the run, advancing
     // the frame counter; the caller holds the lock.
