@@ -18,9 +18,10 @@ The models follow the description of each effect: a shape evaluated at
 start + k / rate by straight segments, holding its last point's value; the
 gated RMS of the loud passages (a sample counts while the peak of the last
 5 ms is above 0.006); Doppler's interpolator stepping through the input in
-units of 1 / rate of a frame, in float arithmetic; the wave functions of the
-modulator at t advancing by 1 / rate; auto trim's five loud frames in a row
-from either end, widened by an eighth of a second.
+units of 1 / rate of a frame, in float arithmetic; the flanger's two float
+delay lines; the wave functions of the modulator at t advancing by 1 / rate;
+auto trim's five loud frames in a row from either end, widened by an eighth
+of a second. Levels stay below full scale: sox clips what it decodes.
 """
 import os
 import re
@@ -245,8 +246,59 @@ def doppler_model(x, rate, points):
     return np.array(out, dtype=np.float32)
 
 
+def flanger_model(x, rate, source, wet, feedback, fixed, variable, frequency, sine, cross):
+    """The flanger frame by frame: two float delay lines, read W + phi frames
+    back with linear interpolation, fed with the input plus feedback (into
+    the other channel's line when crossing)."""
+    n, channels = x.shape
+    length = rate * 700 // 1000 + 10
+    lines = np.zeros((2, length), dtype=np.float32)
+    out = np.empty_like(x)
+    t = 0.0
+    p = 0
+    for k in range(n):
+        phase = frequency * t
+        if sine:
+            w = np.float32((np.sin(2 * np.pi * phase) + 1) / 2)
+        else:
+            w = np.float32(abs(1 - np.fmod(2 * phase, 2)))
+        t += 1.0 / rate
+        delay = max(1.0, (variable * float(w) + fixed) * rate + 1)
+        whole = int(delay)
+        phi = np.float32(delay - whole)
+        i = (p - whole) % length
+        j = (i - 1) % length
+        for c in range(channels):
+            line = lines[c]
+            d = (line[j] - line[i]) * phi + line[i]
+            fed = lines[1 - c] if cross else line
+            fed[p] = np.float32(float(d) * feedback + float(x[k, c]))
+            out[k, c] = np.float32(float(x[k, c]) * source + float(d) * wet)
+        p = (p + 1) % length
+    return out
+
+
 @require(programs=("sox",), modules=("numpy",))
 class AgainstModels(Files):
+    def test_flanger_follows_its_delay_lines(self):
+        cases = [
+            ("mono, sine", self.mono, 1, (0.5, 0.4, 0.5, 0.002, 0.002, 0.5, 1, 0)),
+            ("stereo, triangle, crossing over", self.stereo, 2, (1.0, -0.5, 0.8, 0.01, 0.005, 3.0, 0, 1)),
+            ("stereo, no delays: one frame back", self.stereo, 2, (0.5, 1.0, 0.0, 0.0, 0.0, 0.01, 1, 0)),
+            ("dry only", self.stereo, 2, (1.5, 0.0, 0.0, 0.1, 0.1, 1.0, 1, 0)),
+        ]
+        names = ("sourceVolume", "flangerVolume", "feedback", "fixedDelay", "variableDelay", "frequency", "sine",
+                 "stereo")
+        for name, source, channels, values in cases:
+            with self.subTest(name):
+                x = samples(source, channels)
+                got = self.ours(source, "Флэнжер", *[f"{n}={v!r}" for n, v in zip(names, values)], channels=channels)
+                want = flanger_model(x, RATE, *values[:6], values[6], values[7] and channels == 2)
+                self.assertClose(got, want, 1e-6)
+        x = samples(self.stereo, 2)
+        got = self.ours(self.stereo, "Флэнжер", "sourceVolume=0", "flangerVolume=1")
+        self.assertClose(got[1:], x[:-1], 1e-7, "the delayed signal of a new effect is one frame back")
+
     def test_interpolate_draws_a_line_from_the_first_sample_towards_the_last(self):
         x = samples(self.stereo, 2)
         got = self.ours(self.stereo, "Интерполяция", steps=("--select", "1000s", "5000s"))
