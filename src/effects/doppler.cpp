@@ -1,9 +1,12 @@
 #include "effects/doppler.h"
 
 #include "effects/builtin_effects.h"
+#include "pipeline/transform_buffer.h"
+
+#include <algorithm>
 
 TransformDoppler::TransformDoppler(const ShapeRecord& shape)
-    : TransformRate(1, 0, -1, true)
+    : TransformRate(1, 0, -1)
     , shape_(shape)
 {
 }
@@ -26,7 +29,7 @@ void TransformDoppler::reset()
     cursor_.restart();
 }
 
-void TransformDoppler::advance()
+inline void TransformDoppler::followStep()
 {
     const int32_t rate = toRate_;
     const double t = start_ + static_cast<double>(consumed()) / rate;
@@ -44,6 +47,46 @@ void TransformDoppler::advance()
         ++move;
     }
     moveBy(move);
+}
+
+template <int Channels> int32_t TransformDoppler::follow(float* buffer, int32_t count)
+{
+    int32_t made = 0;
+    while (made < count && available_ > 0) {
+        const float* frame = inputFrames() + current_ * Channels;
+        float* out = buffer + static_cast<int64_t>(made) * Channels;
+        if (fraction_ == 0) {
+            for (int c = 0; c < Channels; ++c)
+                out[c] = frame[c];
+        } else {
+            const float weight = inverseTo_ * static_cast<float>(fraction_);
+            for (int c = 0; c < Channels; ++c)
+                out[c] = frame[c] + (frame[Channels + c] - frame[c]) * weight;
+        }
+        ++made;
+        followStep();
+        if (available_ < 2) {
+            const int32_t failed = refill();
+            if (failed < 0)
+                return failed;
+        }
+    }
+    return made;
+}
+
+int32_t TransformDoppler::read(float* buffer, int32_t count)
+{
+    count = std::min(count, blockFrames);
+    if (count < 1)
+        return 0;
+    if (available_ < 2) {
+        const int32_t failed = refill();
+        if (failed < 0)
+            return failed;
+        if (available_ < 1)
+            return 0;
+    }
+    return channelCount == 1 ? follow<1>(buffer, count) : follow<2>(buffer, count);
 }
 
 DopplerEffect::DopplerEffect()

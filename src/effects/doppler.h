@@ -13,13 +13,15 @@ public:
 
     bool link(Ofx::Transform* from) override;
     void reset() override;
+    int32_t read(float* buffer, int32_t count) override;
     // Starts following the shape from its beginning again.
     void restart() { cursor_.restart(); }
 
-protected:
-    void advance() override;
-
 private:
+    // The interpolator's loop with the step that follows the shape inline.
+    template <int Channels> int32_t follow(float* buffer, int32_t count);
+    void followStep();
+
     const ShapeRecord& shape_;
     ShapeCursor cursor_;
     double start_ = 0;
