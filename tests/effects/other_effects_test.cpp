@@ -8,6 +8,7 @@
 #include "effects/mechanize.h"
 #include "effects/remove_vocals.h"
 #include "effects/shape_effects.h"
+#include "effects/smoother.h"
 #include "effects/wave_transform.h"
 #include "pipeline/train.h"
 #include "support/frames_model.h"
@@ -368,4 +369,38 @@ TEST(Pan, AfterTheLastPointTheBalanceStaysWhereTheCurveEnds)
     ASSERT_EQ(out.size(), samples.size());
     EXPECT_EQ(
         std::vector<float>(out.begin() + rate, out.end()), std::vector<float>(samples.begin() + rate, samples.end()));
+}
+
+// The ring starts cleared, so a run begins with the mean of what it has
+// seen; a new length takes the stored samples it now spans into its sum.
+TEST(Smoother, StartsFromSilenceAndTakesANewLengthAtOnce)
+{
+    std::vector<float> samples { 1, 2, 4, 8, 16, 32, 64, 128 };
+    struct Case {
+        const char* name;
+        int32_t length;
+        double volume;
+        int32_t changedLength; // from frame 4 on
+        std::vector<float> expected;
+    } cases[] = {
+        { "length 2", 2, 1.0, 2, { 0.5f, 1.5f, 3, 6, 12, 24, 48, 96 } },
+        { "length 2, twice as loud", 2, 2.0, 2, { 1, 3, 6, 12, 24, 48, 96, 192 } },
+        { "length 3, then 2", 3, 1.0, 2, { 1 / 3.0f, 1, 7 / 3.0f, 14 / 3.0f, 12, 24, 48, 96 } },
+        { "length 2, then 4", 2, 1.0, 4, { 0.5f, 1.5f, 3, 6, 7.5f, 15, 30, 60 } },
+    };
+    for (const Case& c : cases) {
+        MemorySource source(samples, 1, 8000);
+        SmootherEffect smoother;
+        smoother.setSettings({ c.length, c.volume });
+        ASSERT_TRUE(smoother.link(&source));
+        std::vector<float> out(8);
+        ASSERT_EQ(smoother.read(out.data(), 4), 4) << c.name;
+        smoother.setSettings({ c.changedLength, c.volume });
+        ASSERT_EQ(smoother.read(out.data() + 4, 4), 4) << c.name;
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_FLOAT_EQ(out[i], c.expected[i]) << c.name << " frame " << i;
+        smoother.reset();
+        ASSERT_EQ(smoother.read(out.data(), 1), 1);
+        EXPECT_FLOAT_EQ(out[0], static_cast<float>(c.volume / c.changedLength)) << c.name << ": reset clears the ring";
+    }
 }
