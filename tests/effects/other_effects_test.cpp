@@ -404,3 +404,35 @@ TEST(Smoother, StartsFromSilenceAndTakesANewLengthAtOnce)
         EXPECT_FLOAT_EQ(out[0], static_cast<float>(c.volume / c.changedLength)) << c.name << ": reset clears the ring";
     }
 }
+
+// A preview started from the dialog begins at the point being edited; once
+// a run has read, editing no longer moves it.
+TEST(Pan, ANewShapeMovesARunThatHasNotStartedToThePointBeingEdited)
+{
+    const int rate = 1000;
+    std::vector<float> samples(static_cast<size_t>(rate * 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(i / 2) / rate;
+    MemorySource source(samples, 2, rate);
+    PanEffect pan;
+    ASSERT_TRUE(pan.link(&source));
+    ShapeRecord shape = pan.shape();
+    shape.points[2] = shape.points[1];
+    shape.points[1] = { 0.25, 0.0 };
+    shape.count = 3;
+    struct Case {
+        int currentPoint;
+        double startsAt; // seconds
+    } cases[] = { { 1, 0.25 }, { 0, 0.0 }, { 2, 0.0 } /* the last point: stays */, { -1, 0.0 } };
+    for (const Case& c : cases) {
+        pan.reset();
+        pan.setShape(shape, c.currentPoint);
+        float frame[2];
+        ASSERT_EQ(pan.read(frame, 1), 1);
+        EXPECT_FLOAT_EQ(frame[0], static_cast<float>(c.startsAt)) << "point " << c.currentPoint;
+        EXPECT_TRUE(pan.started());
+        pan.setShape(shape, 1);
+        ASSERT_EQ(pan.read(frame, 1), 1);
+        EXPECT_FLOAT_EQ(frame[0], static_cast<float>(c.startsAt + 1.0 / rate)) << "a started run is not moved";
+    }
+}
