@@ -240,3 +240,21 @@ TEST_F(OtherPages, PanShowsTheSelectionsBalanceBehindItsCurve)
     // The reading thread put the source back: the run starts at the start.
     EXPECT_EQ(train.position(), 0.0);
 }
+
+// An effect released while its page still reads the existing sound takes
+// the page, and its reading thread, down before the shape and its lock go;
+// the sanitizer builds see the reading thread touch them otherwise.
+TEST_F(OtherPages, ReleasingAShapeEffectStopsItsPagesReading)
+{
+    auto document = rampDocument(documents, 200000, 8000, 0.5f);
+    document->selectionEnd = 200000;
+    auto train = std::make_unique<TrainEffect>(*document);
+    auto* effect = static_cast<VolumeShapeEffect*>(createBuiltinEffect(BuiltinEffect::volumeShape.name));
+    ASSERT_TRUE(train->append(effect));
+    auto* page = static_cast<VolumeShapePage*>(effectForm(effect->CreatePage()));
+    ASSERT_NE(page, nullptr);
+    page->showSettings();
+    page->resize(2000, 300);
+    page->waveform->setChecked(true);
+    train.reset();
+}
