@@ -242,8 +242,7 @@ TEST_F(OtherPages, PanShowsTheSelectionsBalanceBehindItsCurve)
 }
 
 // An effect released while its page still reads the existing sound takes
-// the page, and its reading thread, down before the shape and its lock go;
-// the sanitizer builds see the reading thread touch them otherwise.
+// the page, and its reading thread, down before the shape and its lock go.
 TEST_F(OtherPages, ReleasingAShapeEffectStopsItsPagesReading)
 {
     auto document = rampDocument(documents, 200000, 8000, 0.5f);
