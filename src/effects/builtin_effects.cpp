@@ -1,19 +1,30 @@
 #include "effects/builtin_effects.h"
 
+#include "effects/auto_trim.h"
 #include "effects/band_filter.h"
+#include "effects/channel_mix.h"
 #include "effects/declick.h"
+#include "effects/doppler.h"
 #include "effects/dynamics.h"
 #include "effects/echo.h"
 #include "effects/equalizer.h"
 #include "effects/expander.h"
 #include "effects/fade.h"
+#include "effects/flanger.h"
+#include "effects/interpolate.h"
 #include "effects/invert.h"
+#include "effects/level_match.h"
 #include "effects/maximize.h"
+#include "effects/mechanize.h"
+#include "effects/offset.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/remove_vocals.h"
 #include "effects/reverb.h"
 #include "effects/reverse.h"
+#include "effects/shape_effects.h"
 #include "effects/silencer.h"
+#include "effects/smoother.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -37,39 +48,44 @@ using BuiltinEffect::reverse;
 using BuiltinEffect::silencer;
 using BuiltinEffect::volume;
 
+constexpr Ofx::EffectEntry entry(const BuiltinEffect::Entry& e)
+{
+    return { e.name, e.flags, e.icon };
+}
+
 const std::array<Ofx::EffectEntry, 32> entries = { {
-    { "Обрезать", 0xD180, 1350 },
-    { "Скорость", 0x1801, 1030 },
-    { dynamics.name, dynamics.flags, dynamics.icon },
-    { echo.name, echo.flags, echo.icon },
-    { expander.name, expander.flags, expander.icon },
-    { "Флэнжер", 0x0001, 1100 },
-    { "Интерполяция", 0x0100, 1110 },
-    { invert.name, invert.flags, invert.icon },
-    { "Механизм", 0x0201, 1140 },
-    { "Компенсация", 0x0041, 1160 },
+    entry(BuiltinEffect::autoTrim),
+    entry(BuiltinEffect::doppler),
+    entry(dynamics),
+    entry(echo),
+    entry(expander),
+    entry(BuiltinEffect::flanger),
+    entry(BuiltinEffect::interpolate),
+    entry(invert),
+    entry(BuiltinEffect::mechanize),
+    entry(BuiltinEffect::offset),
     { "Тон", 0x1001, 1200 },
-    { reverb.name, reverb.flags, reverb.icon },
-    { reverse.name, reverse.flags, reverse.icon },
+    entry(reverb),
+    entry(reverse),
     { "Продолжительность", 0x1001, 1270 },
-    { band.name, band.flags, band.icon },
-    { equalizer.name, equalizer.flags, equalizer.icon },
-    { pass.name, pass.flags, pass.icon },
+    entry(band),
+    entry(equalizer),
+    entry(pass),
     { "Подавление Шума", 0x8B41, 1150 },
-    { parametricEq.name, parametricEq.flags, parametricEq.icon },
-    { declick.name, declick.flags, declick.icon },
-    { silencer.name, silencer.flags, silencer.icon },
-    { "Сглаживание", 0x0001, 1260 },
-    { "Микшер Каналов", 0x2001, 1020 },
-    { "Максимальный уровень", 0x2080, 1340 },
-    { "Динамический Баланс", 0x2841, 1170 },
-    { "Удаление Голоса", 0x2001, 1220 },
-    { volume.name, volume.flags, volume.icon },
-    { fadeOut.name, fadeOut.flags, fadeOut.icon },
-    { fadeIn.name, fadeIn.flags, fadeIn.icon },
-    { maximize.name, maximize.flags, maximize.icon },
-    { "Уровень", 0x0081, 1310 },
-    { "Форма", 0x0841, 1320 },
+    entry(parametricEq),
+    entry(declick),
+    entry(silencer),
+    entry(BuiltinEffect::smoother),
+    entry(BuiltinEffect::channelMix),
+    entry(BuiltinEffect::maxMatch),
+    entry(BuiltinEffect::pan),
+    entry(BuiltinEffect::removeVocals),
+    entry(volume),
+    entry(fadeOut),
+    entry(fadeIn),
+    entry(maximize),
+    entry(BuiltinEffect::match),
+    entry(BuiltinEffect::volumeShape),
 } };
 
 struct Maker {
@@ -78,22 +94,35 @@ struct Maker {
 };
 
 const Maker makers[] = {
-    { invert.name, [] -> Ofx::Effect* { return new InvertEffect; } },
-    { reverse.name, [] -> Ofx::Effect* { return new ReverseEffect; } },
-    { volume.name, [] -> Ofx::Effect* { return new VolumeEffect; } },
-    { fadeOut.name, [] -> Ofx::Effect* { return new FadeOutEffect; } },
-    { fadeIn.name, [] -> Ofx::Effect* { return new FadeEffect; } },
-    { echo.name, [] -> Ofx::Effect* { return new EchoEffect; } },
-    { reverb.name, [] -> Ofx::Effect* { return new ReverbEffect; } },
-    { band.name, [] -> Ofx::Effect* { return new BandEffect; } },
-    { equalizer.name, [] -> Ofx::Effect* { return new EqualizerEffect; } },
-    { pass.name, [] -> Ofx::Effect* { return new PassEffect; } },
-    { parametricEq.name, [] -> Ofx::Effect* { return new ParametricEQEffect; } },
-    { dynamics.name, [] -> Ofx::Effect* { return new DynamicsEffect; } },
-    { expander.name, [] -> Ofx::Effect* { return new ExpanderEffect; } },
-    { maximize.name, [] -> Ofx::Effect* { return new MaximizeEffect; } },
-    { silencer.name, [] -> Ofx::Effect* { return new SilencerEffect; } },
-    { declick.name, [] -> Ofx::Effect* { return new DeclickEffect; } },
+    { invert.name, []() -> Ofx::Effect* { return new InvertEffect; } },
+    { reverse.name, []() -> Ofx::Effect* { return new ReverseEffect; } },
+    { volume.name, []() -> Ofx::Effect* { return new VolumeEffect; } },
+    { fadeOut.name, []() -> Ofx::Effect* { return new FadeOutEffect; } },
+    { fadeIn.name, []() -> Ofx::Effect* { return new FadeEffect; } },
+    { echo.name, []() -> Ofx::Effect* { return new EchoEffect; } },
+    { reverb.name, []() -> Ofx::Effect* { return new ReverbEffect; } },
+    { band.name, []() -> Ofx::Effect* { return new BandEffect; } },
+    { equalizer.name, []() -> Ofx::Effect* { return new EqualizerEffect; } },
+    { pass.name, []() -> Ofx::Effect* { return new PassEffect; } },
+    { parametricEq.name, []() -> Ofx::Effect* { return new ParametricEQEffect; } },
+    { dynamics.name, []() -> Ofx::Effect* { return new DynamicsEffect; } },
+    { expander.name, []() -> Ofx::Effect* { return new ExpanderEffect; } },
+    { maximize.name, []() -> Ofx::Effect* { return new MaximizeEffect; } },
+    { silencer.name, []() -> Ofx::Effect* { return new SilencerEffect; } },
+    { declick.name, []() -> Ofx::Effect* { return new DeclickEffect; } },
+    { BuiltinEffect::offset.name, []() -> Ofx::Effect* { return new OffsetEffect; } },
+    { BuiltinEffect::channelMix.name, []() -> Ofx::Effect* { return new ChannelMixEffect; } },
+    { BuiltinEffect::pan.name, []() -> Ofx::Effect* { return new PanEffect; } },
+    { BuiltinEffect::volumeShape.name, []() -> Ofx::Effect* { return new VolumeShapeEffect; } },
+    { BuiltinEffect::smoother.name, []() -> Ofx::Effect* { return new SmootherEffect; } },
+    { BuiltinEffect::removeVocals.name, []() -> Ofx::Effect* { return new RemoveVocalsEffect; } },
+    { BuiltinEffect::interpolate.name, []() -> Ofx::Effect* { return new InterpolateEffect; } },
+    { BuiltinEffect::flanger.name, []() -> Ofx::Effect* { return new FlangerEffect; } },
+    { BuiltinEffect::mechanize.name, []() -> Ofx::Effect* { return new MechanizeEffect; } },
+    { BuiltinEffect::maxMatch.name, []() -> Ofx::Effect* { return new MaxMatchEffect; } },
+    { BuiltinEffect::match.name, []() -> Ofx::Effect* { return new MatchEffect; } },
+    { BuiltinEffect::doppler.name, []() -> Ofx::Effect* { return new DopplerEffect; } },
+    { BuiltinEffect::autoTrim.name, []() -> Ofx::Effect* { return new AutoTrimEffect; } },
 };
 
 Ofx::Effect* create(const char* displayName)

@@ -33,6 +33,19 @@ constexpr Entry expander { "Сужение/Расширение", 0x0001, 1070 }
 constexpr Entry declick { "Фильтр Щелчков", 0x0001, 1210 };
 constexpr Entry silencer { "Сокращение тишины", 0x5001, 1330 };
 constexpr Entry maximize { "Нормализация", 0x0081, 1130 };
+constexpr Entry autoTrim { "Обрезать", 0xD180, 1350 };
+constexpr Entry doppler { "Скорость", 0x1801, 1030 };
+constexpr Entry flanger { "Флэнжер", 0x0001, 1100 };
+constexpr Entry interpolate { "Интерполяция", 0x0100, 1110 };
+constexpr Entry mechanize { "Механизм", 0x0201, 1140 };
+constexpr Entry offset { "Компенсация", 0x0041, 1160 };
+constexpr Entry smoother { "Сглаживание", 0x0001, 1260 };
+constexpr Entry channelMix { "Микшер Каналов", 0x2001, 1020 };
+constexpr Entry maxMatch { "Максимальный уровень", 0x2080, 1340 };
+constexpr Entry pan { "Динамический Баланс", 0x2841, 1170 };
+constexpr Entry removeVocals { "Удаление Голоса", 0x2001, 1220 };
+constexpr Entry match { "Уровень", 0x0081, 1310 };
+constexpr Entry volumeShape { "Форма", 0x0841, 1320 };
 } // namespace BuiltinEffect
 
 // The module's table of all 32 effects.

@@ -12,6 +12,10 @@
 class DynamicsEffect final : public EffectShape {
 public:
     DynamicsEffect();
+    // The curve's x is the sample, not a time of the selection: it is not
+    // spread over the source's times, and nothing moves with the page.
+    bool link(Ofx::Transform* from) override { return ChannelEffect::link(from); }
+    bool seek(double seconds) override { return source && source->seek(seconds); }
     void reset() override;
     int32_t read(float* buffer, int32_t count) override;
 
@@ -21,6 +25,9 @@ public:
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
     static ShapeRecord identity();
+
+protected:
+    void moveTo(double) override {}
 
 private:
     int segment_ = 0;

@@ -53,17 +53,15 @@ bool skipPoints(Obase::ConfigRead& stream, int64_t count)
 bool ShapeRecord::read(Obase::ConfigRead& stream, bool normaliseY)
 {
     int32_t stored = 0;
-    if (!stream.readData(&stored, 4) || stored < 0)
+    if (!stream.readData(&stored, 4) || stored < 2)
         return false;
     ShapeRecord loaded = *this;
     loaded.count = std::min(stored, maxPoints);
     double previous = 0.0;
     for (int i = 0; i < loaded.count; ++i) {
         double x = 0, y = 0;
-        if (!stream.readData(&x, 8) || !stream.readData(&y, 8))
-            return false;
-        // No clamp brings a NaN into range: the block is refused.
-        if (std::isnan(x) || std::isnan(y))
+        // No clamp brings a NaN into range: such a block is refused.
+        if (!stream.readData(&x, 8) || !stream.readData(&y, 8) || !std::isfinite(x) || !std::isfinite(y))
             return false;
         x = std::clamp(x, previous, 1.0);
         previous = x;
@@ -81,12 +79,15 @@ bool ShapeRecord::read(Obase::ConfigRead& stream, bool normaliseY)
 double ShapeCursor::valueAt(const ShapeRecord& shape, double t)
 {
     while (t >= x1_) {
-        // The next segment starts where this one ends. Past the last point,
-        // or with fewer than two, the value stays at 1.0.
+        // The next segment starts where this one ends. Past the last point
+        // the curve keeps that point's value: a shape whose last point is
+        // neutral must stay neutral after it, and an index past the last
+        // point would read beyond the shape.
         if (index_ + 1 >= shape.count) {
-            x0_ = 0;
+            const bool any = shape.count > 0;
+            x0_ = any ? shape.points[shape.count - 1].x : 0;
             x1_ = 1e300;
-            y0_ = 1.0;
+            y0_ = any ? shape.points[shape.count - 1].y : 1.0;
             dy_ = 0;
             break;
         }
@@ -108,9 +109,104 @@ ShapeRecord EffectShape::shape() const
     return shape_;
 }
 
-void EffectShape::setShape(const ShapeRecord& shape)
+void EffectShape::setShape(const ShapeRecord& shape, int currentPoint)
 {
     std::lock_guard lock(lock_);
     shape_ = shape;
     cursor_.restart();
+    if (!started_ && currentPoint >= 0 && currentPoint + 1 < shape_.count && source)
+        moveTo(shape_.points[currentPoint].x);
+}
+
+void EffectShape::moveTo(double seconds)
+{
+    if (!source->seek(seconds))
+        return;
+    frame_ = static_cast<int64_t>((seconds - start_) * sampleRate + 0.5);
+    cursor_.restart();
+}
+
+bool EffectShape::link(Ofx::Transform* from)
+{
+    if (!ChannelEffect::link(from) || !from)
+        return false;
+    std::lock_guard lock(lock_);
+    const double start = from->startTime(), end = from->endTime();
+    const double span = shape_.xMax - shape_.xMin;
+    for (int i = 0; i < shape_.count; ++i)
+        shape_.points[i].x = span > 0 ? start + (shape_.points[i].x - shape_.xMin) / span * (end - start) : start;
+    shape_.xMin = start;
+    shape_.xMax = end;
+    start_ = start;
+    frame_ = 0;
+    cursor_.restart();
+    return true;
+}
+
+void EffectShape::reset()
+{
+    {
+        std::lock_guard lock(lock_);
+        cursor_.restart();
+        frame_ = 0;
+        started_ = false;
+    }
+    ChannelEffect::reset();
+}
+
+bool EffectShape::seek(double seconds)
+{
+    if (!source || !source->seek(seconds))
+        return false;
+    std::lock_guard lock(lock_);
+    frame_ = static_cast<int64_t>((seconds - start_) * sampleRate + 0.5);
+    cursor_.restart();
+    return true;
+}
+
+bool EffectShape::scan(Ofx::Progress& progress)
+{
+    progress.release();
+    return true;
+}
+
+bool EffectShape::WriteConfig(Obase::ConfigWrite& stream)
+{
+    return shape().write(stream, false);
+}
+
+bool EffectShape::ReadConfig(Obase::ConfigRead& stream)
+{
+    ShapeRecord loaded = shape();
+    if (!loaded.read(stream, false))
+        return false;
+    setShape(loaded);
+    return true;
+}
+
+void EffectShape::nextValues(double* values, int32_t frames)
+{
+    const double rate = sampleRate;
+    for (int32_t i = 0; i < frames; ++i)
+        values[i] = cursor_.valueAt(shape_, start_ + static_cast<double>(frame_ + i) / rate);
+    frame_ += frames;
+}
+
+bool EffectShape::canReadExisting()
+{
+    std::lock_guard lock(lock_);
+    return source && source->seek(source->position());
+}
+
+int32_t EffectShape::readExisting(int64_t frame, float* buffer, int32_t count)
+{
+    std::lock_guard lock(lock_);
+    if (!source)
+        return 0;
+    const double back = source->position();
+    if (!source->seek(start_ + static_cast<double>(frame) / sampleRate))
+        return -5;
+    int32_t got = source->read(buffer, std::min<int32_t>(count, 8192));
+    source->seek(back);
+    return got;
 }

@@ -10,6 +10,13 @@
 #include "effects/maximize.h"
 #include "effects/reverb.h"
 #include "effects/silencer.h"
+#include "effects/doppler.h"
+#include "effects/flanger.h"
+#include "effects/level_match.h"
+#include "effects/mechanize.h"
+#include "effects/offset.h"
+#include "effects/remove_vocals.h"
+#include "effects/smoother.h"
 #include "effects/volume.h"
 
 #include <charconv>
@@ -121,6 +128,56 @@ constexpr Field declickFields[] = {
     { "sensitivity", Field::Double, DeclickEffect::leastSensitivity, DeclickEffect::mostSensitivity, "10" },
 };
 
+// Flanger: the levels in the page's -200 to 200 %, the delays in seconds.
+constexpr Field flangerFields[] = {
+    { "sourceVolume", Field::Double, -FlangerEffect::largestFactor, FlangerEffect::largestFactor, "1" },
+    { "flangerVolume", Field::Double, -FlangerEffect::largestFactor, FlangerEffect::largestFactor, "0" },
+    { "feedback", Field::Double, -FlangerEffect::largestFactor, FlangerEffect::largestFactor, "0" },
+    { "fixedDelay", Field::Double, 0, FlangerEffect::longestFixed, "0" },
+    { "variableDelay", Field::Double, 0, FlangerEffect::longestVariable, "0" },
+    { "frequency", Field::Double, FlangerEffect::lowestFrequency, FlangerEffect::highestFrequency, "0.01" },
+    { "sine", Field::Byte, 0, 1, "1" },
+    { "stereo", Field::Byte, 0, 1, "0" },
+};
+// 0 sine, 1 triangle, 2 square, 3 the clipboard sound.
+constexpr Field mechanizeFields[] = {
+    { "waveform", Field::Int32, 0, 3, "0" },
+    { "frequency", Field::Double, MechanizeEffect::lowestFrequency, MechanizeEffect::highestFrequency, "100" },
+};
+constexpr Field offsetFields[] = {
+    { "leftOffset", Field::Double, -OffsetEffect::largestOffset, OffsetEffect::largestOffset, "0" },
+    { "rightOffset", Field::Double, -OffsetEffect::largestOffset, OffsetEffect::largestOffset, "0" },
+};
+// The page's nine ways of making a channel, from "Левый" (0) to the root of L x R (8).
+constexpr Field channelMixFields[] = {
+    { "leftMode", Field::Int32, 0, 8, "0" },
+    { "rightMode", Field::Int32, 0, 8, "1" },
+};
+constexpr Field panFields[] = {
+    { "shape", Field::Shape, -1, 1, "0:0,1:0" },
+    { "mix", Field::Byte, 0, 1, "1" },
+};
+// Gains of the level boxes, 0 meaning off; the band in Hz.
+constexpr Field removeVocalsFields[] = {
+    { "cancellation", Field::Double, 0, RemoveVocalsEffect::loudestGain, "1" },
+    { "bandstopLevel", Field::Double, 0, RemoveVocalsEffect::loudestGain, "1e-10" },
+    { "fromFrequency", Field::Double, RemoveVocalsEffect::lowestHz, RemoveVocalsEffect::highestHz, "20" },
+    { "toFrequency", Field::Double, RemoveVocalsEffect::lowestHz, RemoveVocalsEffect::highestHz, "20" },
+};
+constexpr Field smootherFields[] = {
+    { "length", Field::Int32, SmootherEffect::shortest, SmootherEffect::longest, "2" },
+    { "volume", Field::Double, SmootherEffect::quietestGain, SmootherEffect::loudestGain, "1" },
+};
+constexpr Field matchFields[] = {
+    { "target", Field::Double, MatchEffect::quietestTarget, MatchEffect::loudestTarget, "0.12589254117941673" },
+};
+constexpr Field volumeShapeFields[] = {
+    { "shape", Field::Shape, 0, 1.5, "0:1,1:1" },
+};
+constexpr Field dopplerFields[] = {
+    { "shape", Field::Shape, DopplerEffect::slowest, DopplerEffect::fastest, "0:1,1:1" },
+};
+
 const SettingsFields builtinRecords[] = {
     { BuiltinEffect::echo.name, echoFields },
     { BuiltinEffect::reverb.name, reverbFields },
@@ -138,6 +195,19 @@ const SettingsFields builtinRecords[] = {
     { BuiltinEffect::maximize.name, maximizeFields },
     { BuiltinEffect::silencer.name, silencerFields },
     { BuiltinEffect::declick.name, declickFields },
+    { BuiltinEffect::flanger.name, flangerFields },
+    { BuiltinEffect::mechanize.name, mechanizeFields },
+    { BuiltinEffect::offset.name, offsetFields },
+    { BuiltinEffect::channelMix.name, channelMixFields },
+    { BuiltinEffect::pan.name, panFields },
+    { BuiltinEffect::removeVocals.name, removeVocalsFields },
+    { BuiltinEffect::smoother.name, smootherFields },
+    { BuiltinEffect::match.name, matchFields },
+    { BuiltinEffect::volumeShape.name, volumeShapeFields },
+    { BuiltinEffect::doppler.name, dopplerFields },
+    { BuiltinEffect::maxMatch.name, {} },
+    { BuiltinEffect::interpolate.name, {} },
+    { BuiltinEffect::autoTrim.name, {} },
 };
 
 std::string numberText(double value)

@@ -62,6 +62,12 @@ protected:
         consumed_ += frames;
     }
 
+    // For a derived transform with a read loop of its own: the buffered
+    // input frames, and the refill that read calls when fewer than two are
+    // left (0, or −n when the source failed).
+    float* inputFrames() const { return input_.get(); }
+    int32_t refill();
+
     int32_t fromRate_;
     int32_t toRate_;
     int32_t wholeStep_ = 0;
@@ -73,8 +79,6 @@ protected:
 
 private:
     template <int Channels> int32_t interpolate(float* buffer, int32_t count);
-    // 0, or −n when the source failed.
-    int32_t refill();
 
     static constexpr int32_t bufferFrames = 8192 + 1;
 

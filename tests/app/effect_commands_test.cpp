@@ -112,7 +112,6 @@ TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)
 
 TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
 {
-    EXPECT_FALSE(form->action("EffectFlanger")->isEnabled());
     EXPECT_TRUE(form->action("EffectEcho")->isEnabled());
     EXPECT_TRUE(form->action("EffectReverb")->isEnabled());
     EXPECT_TRUE(form->action("EffectVolumeFadeIn")->isEnabled());
@@ -125,6 +124,33 @@ TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
     EXPECT_FALSE(form->action("EffectInvert")->isEnabled()) << "no selection";
     EXPECT_FALSE(form->action("EffectFilterPass")->isEnabled()) << "no selection";
     EXPECT_FALSE(form->action("ToolEffectChainEditor")->isEnabled());
+}
+
+// The other effects' commands: enabled for any selection, the four stereo
+// effects only for a stereo one.
+TEST_F(EffectCommands, TheOtherEffectsCommandsFollowTheirRules)
+{
+    struct Row {
+        const char* action;
+        bool stereoOnly;
+    } rows[] = { { "EffectDoppler", false }, { "EffectFlanger", false }, { "EffectInterpolate", false },
+        { "EffectMechanize", false }, { "EffectOffset", false }, { "EffectFilterSmoother", false },
+        { "EffectVolumeMatch", false }, { "EffectVolumeShape", false }, { "EffectPan", true },
+        { "EffectChannelMix", true }, { "EffectMaxMatch", true }, { "EffectRemoveVocals", true } };
+    for (const Row& row : rows)
+        EXPECT_TRUE(form->action(row.action)->isEnabled()) << row.action << ", stereo";
+    Frames samples { 1, std::vector<float>(4000, 0.25f) };
+    auto monoDocument
+        = std::make_unique<SoundDocument>(context.documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(samples);
+    monoDocument->insertRegion(store.get(), 0);
+    SoundChild* mono = form->addSound(std::move(monoDocument));
+    mono->document().selectionStart = 10;
+    mono->document().selectionEnd = 100;
+    form->idle();
+    for (const Row& row : rows)
+        EXPECT_EQ(form->action(row.action)->isEnabled(), !row.stereoOnly) << row.action << ", mono";
+    mono->document().modified = false;
 }
 
 namespace {

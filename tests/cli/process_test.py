@@ -187,9 +187,9 @@ class EditSteps(unittest.TestCase):
                     first = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
                     self.fail("byte %d differs; %d bytes, sox's %d" % (first, len(got), len(want)))
 
-    def test_an_effect_that_is_not_built_is_refused(self):
+    def test_an_effect_the_editor_does_not_make_is_refused(self):
         os.environ["XDG_CONFIG_HOME"] = self.path("config")
-        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Флэнжер"],
+        result = subprocess.run([CLI, "process", self.source, self.path("x.wav"), "--effect", "Хорус"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("Невозможно создать эффект.", result.stderr)

@@ -400,8 +400,9 @@ TEST(Maximize, TheScanFindsThePeakAndTheGainBringsItToTheTarget)
         ASSERT_TRUE(effect.scan(progress)) << c.name;
         EXPECT_TRUE(released) << "the scan releases its progress";
         EXPECT_FLOAT_EQ(effect.scanned()[0].peak, c.left) << c.name;
-        if (c.left > 0)
+        if (c.left > 0) {
             EXPECT_DOUBLE_EQ(effect.scanned()[0].peakTime, 1.2345) << c.name;
+        }
         EXPECT_DOUBLE_EQ(effect.gain(), c.gain) << c.name;
         const std::vector<float> out = readAll(effect, 2);
         ASSERT_EQ(out.size(), in.size()) << "the scan rewinds the source";

@@ -118,7 +118,7 @@ TEST(ShapeRecord, RoundTripsThroughTheStoredFormAndAShortBlockChangesNothing)
     EXPECT_EQ(untouched.points[0].y, 1.0);
 }
 
-TEST(ShapeCursor, FollowsTheSegmentsAndHoldsOneAfterTheLastPoint)
+TEST(ShapeCursor, FollowsTheSegmentsAndHoldsTheLastPointAfterIt)
 {
     ShapeRecord shape = ShapeRecord::flat(0, 4, 0, -1, 1);
     shape.points[1] = {2.0, 1.0};
@@ -129,10 +129,66 @@ TEST(ShapeCursor, FollowsTheSegmentsAndHoldsOneAfterTheLastPoint)
     cursor.restart();
     struct Case {
         double t, value;
-    } cases[] = {{0.0, 0.0}, {1.0, 0.5}, {1.999, 0.9995}, {2.0, -1.0}, {3.0, -0.5}, {3.999, -0.0005}, {4.0, 1.0}, {9.0, 1.0}};
+    } cases[] = { { 0.0, 0.0 }, { 1.0, 0.5 }, { 1.999, 0.9995 }, { 2.0, -1.0 }, { 3.0, -0.5 }, { 3.999, -0.0005 },
+        { 4.0, 0.0 }, { 9.0, 0.0 } };
     for (const Case& c : cases) {
         double value = cursor.valueAt(shape, c.t);
         EXPECT_TRUE(std::isfinite(value)) << c.t;
         EXPECT_NEAR(value, c.value, 1e-12) << c.t;
+    }
+}
+
+// After the last point the curve keeps that point's value, whatever it is:
+// a pan curve ending in the middle stays in the middle, not full left.
+TEST(ShapeCursor, PastTheLastPointTheValueIsThatPointsY)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+        double t, value;
+    } cases[] = {
+        { "pan ending centred", { { 0, -1 }, { 1, 0 } }, 1.5, 0.0 },
+        { "pan ending right", { { 0, 0 }, { 1, -1 } }, 1e9, -1.0 },
+        { "volume ending at half", { { 0, 1 }, { 0.5, 0.5 } }, 0.75, 0.5 },
+        { "one point", { { 0.25, 0.3 } }, 2.0, 0.3 },
+    };
+    for (const Case& c : cases) {
+        ShapeRecord shape;
+        shape.count = static_cast<int32_t>(c.points.size());
+        for (size_t i = 0; i < c.points.size(); ++i)
+            shape.points[i] = { c.points[i].first, c.points[i].second };
+        // Beyond count lies what an earlier, longer shape left behind.
+        shape.points[c.points.size()] = { c.t, 1.0 };
+        ShapeCursor cursor;
+        cursor.restart();
+        EXPECT_DOUBLE_EQ(cursor.valueAt(shape, c.t), c.value) << c.name;
+        EXPECT_DOUBLE_EQ(cursor.valueAt(shape, c.t + 1), c.value) << c.name;
+    }
+}
+
+TEST(ShapeRecord, BlocksWithoutTwoPointsOrWithCoordinatesThatAreNoNumbersAreRefused)
+{
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        int32_t count;
+        std::vector<double> values;
+    } cases[] = {
+        { "no points", 0, {} },
+        { "one point", 1, { 0.5, 0.5 } },
+        { "negative count", -3, {} },
+        { "NaN x", 2, { 0.0, 0.5, nan, 0.5 } },
+        { "NaN y", 2, { 0.0, nan, 1.0, 0.5 } },
+        { "infinite y", 2, { 0.0, 0.5, 1.0, HUGE_VAL } },
+    };
+    for (const Case& c : cases) {
+        Block block;
+        block.put<int32_t>(c.count);
+        for (double value : c.values)
+            block.put(value);
+        ShapeRecord shape = ShapeRecord::flat(0, 1, 0.25, 0.0, 1.0);
+        EXPECT_FALSE(shape.read(block, false)) << c.name;
+        EXPECT_EQ(shape.count, 2) << c.name;
+        EXPECT_EQ(shape.points[1].y, 0.25) << c.name;
     }
 }

@@ -87,15 +87,14 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
         EXPECT_EQ(effect->Flags(), table.entries[i].flags);
         effect->Release();
     }
-    EXPECT_EQ(available, 16);
+    EXPECT_EQ(available, 29);
     EXPECT_EQ(table.create("громкость"), nullptr) << "names are exact";
 }
 
 TEST_F(Effects, LocationsThatNameNoModuleOrNoEffectCannotBeCreated)
 {
     auto document = stereoRamp(documents, 100);
-    for (const std::string& where :
-        { std::string("Громкость"), location("Флэнжер"), std::string("Громкость <Other>") }) {
+    for (const std::string& where : { std::string("Громкость"), location("Хорус"), std::string("Громкость <Other>") }) {
         TrainEffect train(*document);
         EXPECT_EQ(createFromLocation(where, train, documents.clipboard()), "Невозможно создать эффект.") << where;
         EXPECT_EQ(train.count(), 1) << "only the reader is left";

@@ -450,9 +450,9 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
     for (int i = 0; i < module->childCount(); ++i) {
         listed << module->child(i)->text(0);
         const QString name = module->child(i)->text(0);
-        const QStringList built
-            = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер", "Высокие/Низкие",
-                  "ПМ Эквалайзер", "Динамика", "Сужение/Расширение", "Фильтр Щелчков", "Сокращение тишины" };
+        const QStringList built = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер",
+            "Высокие/Низкие", "ПМ Эквалайзер", "Динамика", "Сужение/Расширение", "Фильтр Щелчков", "Сокращение тишины",
+            "Флэнжер", "Механизм", "Компенсация", "Сглаживание", "Микшер Каналов", "Удаление Голоса" };
         EXPECT_EQ(module->child(i)->isDisabled(), !built.contains(module->child(i)->text(0)))
             << module->child(i)->text(0).toStdString();
     }
@@ -524,9 +524,9 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
-    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Флэнжер"))));
+    EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Хорус"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Флэнжер: Невозможно создать эффект."));
+    EXPECT_EQ(boxes.warnings[0], QStringLiteral("Хорус: Невозможно создать эффект."));
 
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     chain.links()[0]->click();
@@ -650,7 +650,7 @@ TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
 TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
 {
     auto always = [](Obase::ConfigWrite&) { return true; };
-    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Флэнжер"), always } }));
+    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Хорус"), always } }));
     auto document = stereoRamp(documents, 100);
     ChainEditor chain(*document, {}, &owner);
     chain.show();
@@ -658,7 +658,7 @@ TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
     chain.presetBoxChange();
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0],
-        QStringLiteral("The preset could not be loaded: Broken (Флэнжер: Невозможно создать эффект.)"));
+        QStringLiteral("The preset could not be loaded: Broken (Хорус: Невозможно создать эффект.)"));
     EXPECT_TRUE(chain.links().empty()) << "what the load appended is removed again";
     EXPECT_EQ(chain.train().count(), 1);
 }

@@ -25,6 +25,19 @@ PASS = "Высокие/Низкие <Ostrevan*>"
 BAND = "Фильтр частот <Ostrevan*>"
 EQUALIZER = "Эквалайзер <Ostrevan*>"
 PARAMETRIC = "ПМ Эквалайзер <Ostrevan*>"
+FLANGER = "Флэнжер <Ostrevan*>"
+MECHANIZE = "Механизм <Ostrevan*>"
+OFFSET = "Компенсация <Ostrevan*>"
+CHANNEL_MIX = "Микшер Каналов <Ostrevan*>"
+PAN = "Динамический Баланс <Ostrevan*>"
+REMOVE_VOCALS = "Удаление Голоса <Ostrevan*>"
+SMOOTHER = "Сглаживание <Ostrevan*>"
+MATCH = "Уровень <Ostrevan*>"
+VOLUME_SHAPE = "Форма <Ostrevan*>"
+DOPPLER = "Скорость <Ostrevan*>"
+MAX_MATCH = "Максимальный уровень <Ostrevan*>"
+INTERPOLATE = "Интерполяция <Ostrevan*>"
+AUTO_TRIM = "Обрезать <Ostrevan*>"
 
 NAN = float("nan")
 INF = float("inf")
@@ -108,6 +121,38 @@ def silencer(keep, join, threshold, version=1):
 
 EXPANDER_DEFAULT = expander(1.0, 10 ** (-15 / 20), 0.1, 0.1, 1, 1, 1)
 SILENCER_DEFAULT = silencer(1.0, 0.25, 10 ** (-48 / 20))
+
+
+def flanger(source, wet, feedback, fixed, variable, frequency, sine, stereo):
+    return struct.pack("<6dBB", source, wet, feedback, fixed, variable, frequency, sine, stereo)
+
+
+def mechanize(waveform, frequency):
+    return struct.pack("<id", waveform, frequency)
+
+
+def shape(*points, count=None):
+    """The shape record: the count, then x (0 to 1 over the selection) and y."""
+    block = struct.pack("<i", len(points) if count is None else count)
+    for x, y in points:
+        block += struct.pack("<dd", x, y)
+    return block
+
+
+def remove_vocals(cancellation, bandstop, low, high):
+    return struct.pack("<4d", cancellation, bandstop, low, high)
+
+
+def smoother(length, volume):
+    return struct.pack("<id", length, volume)
+
+
+FLANGER_DEFAULT = flanger(1.0, 0.0, 0.0, 0.0, 0.0, 0.01, 1, 0)
+PAN_DEFAULT = shape((0.0, 0.0), (1.0, 0.0)) + b"\x01"
+UNIT_SHAPE = shape((0.0, 1.0), (1.0, 1.0))
+MINUS_18_DB = 10 ** (-18 / 20)
+# Level boxes of -60 to +10 dB whose minimum means off.
+PLUS_10_DB = 10 ** (10 / 20)
 
 
 def probe(*arguments, block=None):
@@ -345,6 +390,102 @@ class SettingsBlocks(unittest.TestCase):
             ("click filter below the box", DECLICK, gain(-1.0), "ok", gain(2.0)),
             ("click filter infinite", DECLICK, gain(INF), "refused", None),
             ("click filter short", DECLICK, b"", "raised", None),
+        ]
+        for name, location, block, outcome, after in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("read", location, block=block),
+                                 (outcome, defaults[location] if after is None else after))
+
+    def test_other_effects_write_their_defaults(self):
+        cases = [
+            ("flanger: dry only, 0.01 Hz sine", FLANGER, "written", FLANGER_DEFAULT),
+            ("mechanize: 100 Hz sine", MECHANIZE, "written", mechanize(0, 100.0)),
+            ("offset: none", OFFSET, "written", struct.pack("<dd", 0.0, 0.0)),
+            ("channel mix: left and right", CHANNEL_MIX, "written", struct.pack("<ii", 0, 1)),
+            ("pan: centred, mixing", PAN, "written", PAN_DEFAULT),
+            ("vocal removal: full cancellation, 20 to 20 Hz", REMOVE_VOCALS, "written",
+             remove_vocals(1.0, 1e-10, 20.0, 20.0)),
+            ("smoother: 2 samples, unit gain", SMOOTHER, "written", smoother(2, 1.0)),
+            ("volume match: -18 dB", MATCH, "written", struct.pack("<d", MINUS_18_DB)),
+            ("volume shape: unit gain", VOLUME_SHAPE, "written", UNIT_SHAPE),
+            ("doppler: normal speed", DOPPLER, "written", UNIT_SHAPE),
+            ("max match", MAX_MATCH, "failed", b""),
+            ("interpolate", INTERPOLATE, "failed", b""),
+            ("auto trim", AUTO_TRIM, "failed", b""),
+        ]
+        for name, location, outcome, block in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("write", location), (outcome, block))
+        self.assertEqual([len(FLANGER_DEFAULT), len(mechanize(0, 0)), len(remove_vocals(0, 0, 0, 0)),
+                          len(smoother(0, 0))], [50, 12, 32, 12])
+
+    def test_other_blocks_are_applied_clamped_or_refused(self):
+        defaults = {FLANGER: FLANGER_DEFAULT, MECHANIZE: mechanize(0, 100.0), OFFSET: struct.pack("<dd", 0, 0),
+                    CHANNEL_MIX: struct.pack("<ii", 0, 1), PAN: PAN_DEFAULT,
+                    REMOVE_VOCALS: remove_vocals(1.0, 1e-10, 20.0, 20.0), SMOOTHER: smoother(2, 1.0),
+                    MATCH: struct.pack("<d", MINUS_18_DB), VOLUME_SHAPE: UNIT_SHAPE, DOPPLER: UNIT_SHAPE}
+        cases = [
+            ("flanger in range", FLANGER, flanger(0.5, -1.5, 0.25, 0.3, 0.1, 2.5, 0, 1), "ok",
+             flanger(0.5, -1.5, 0.25, 0.3, 0.1, 2.5, 0, 1)),
+            ("flanger beyond the page", FLANGER, flanger(9.0, -9.0, 1e9, 4.0, -1.0, 0.0, 7, 9), "ok",
+             flanger(2.0, -2.0, 2.0, 0.5, 0.0, 0.01, 1, 1)),
+            ("flanger NaN delay", FLANGER, flanger(1.0, 0.5, 0.0, NAN, 0.0, 1.0, 1, 0), "refused", None),
+            ("flanger infinite frequency", FLANGER, flanger(1.0, 0.5, 0.0, 0.0, 0.0, INF, 1, 0), "refused", None),
+            ("flanger short", FLANGER, FLANGER_DEFAULT[:49], "refused", None),
+            ("mechanize triangle at 5 kHz", MECHANIZE, mechanize(1, 5000.0), "ok", mechanize(1, 5000.0)),
+            ("mechanize frequency beyond the page", MECHANIZE, mechanize(2, 1e6), "ok", mechanize(2, 5000.0)),
+            ("mechanize frequency too low", MECHANIZE, mechanize(0, -3.0), "ok", mechanize(0, 0.1)),
+            ("mechanize unknown waveform", MECHANIZE, mechanize(4, 100.0), "refused", None),
+            ("mechanize clipboard without a clipboard", MECHANIZE, mechanize(3, 100.0), "refused", None),
+            # The waveform number is taken as it is read.
+            ("mechanize NaN frequency", MECHANIZE, mechanize(1, NAN), "refused", mechanize(1, 100.0)),
+            ("mechanize short", MECHANIZE, mechanize(1, 50.0)[:11], "raised", mechanize(1, 100.0)),
+            ("offset in range", OFFSET, struct.pack("<dd", -0.25, 0.0000001), "ok", struct.pack("<dd", -0.25, 1e-7)),
+            ("offset beyond the page", OFFSET, struct.pack("<dd", 3.0, -1e300), "ok", struct.pack("<dd", 1.0, -1.0)),
+            ("offset NaN", OFFSET, struct.pack("<dd", NAN, 0.5), "refused", None),
+            # Fields are taken as they are read: the left one stays.
+            ("offset cut after left", OFFSET, struct.pack("<d", 0.5), "raised", struct.pack("<dd", 0.5, 0.0)),
+            ("channel mix in range", CHANNEL_MIX, struct.pack("<ii", 8, 3), "ok", struct.pack("<ii", 8, 3)),
+            ("channel mix mode 9", CHANNEL_MIX, struct.pack("<ii", 9, 0), "refused", None),
+            ("channel mix negative mode", CHANNEL_MIX, struct.pack("<ii", 0, -1), "refused", None),
+            ("channel mix short", CHANNEL_MIX, struct.pack("<ii", 2, 2)[:7], "raised", None),
+            ("pan curve, level only", PAN, shape((0.0, -1.0), (0.5, 1.0), (1.0, 0.25)) + b"\x00", "ok",
+             shape((0.0, -1.0), (0.5, 1.0), (1.0, 0.25)) + b"\x00"),
+            ("pan without its mix byte mixes", PAN, shape((0.0, 0.5), (1.0, 0.5)), "ok",
+             shape((0.0, 0.5), (1.0, 0.5)) + b"\x01"),
+            ("pan beyond its range", PAN, shape((-1.0, -5.0), (0.5, 5.0), (0.25, 0.0), (2.0, 0.0)) + b"\x07", "ok",
+             shape((0.0, -1.0), (0.5, 1.0), (0.5, 0.0), (1.0, 0.0)) + b"\x01"),
+            ("pan NaN point", PAN, shape((0.0, NAN), (1.0, 0.0)) + b"\x01", "refused", None),
+            ("pan one point", PAN, shape((0.5, 0.5)) + b"\x01", "refused", None),
+            ("pan short shape", PAN, shape((0.0, 0.5), (1.0, 0.5))[:35], "refused", None),
+            ("pan count beyond its points", PAN, shape((0.0, 0.5), (1.0, 0.5), count=3), "refused", None),
+            ("vocal removal in range", REMOVE_VOCALS, remove_vocals(0.5, 0.001, 300.0, 2500.0), "ok",
+             remove_vocals(0.5, 0.001, 300.0, 2500.0)),
+            ("vocal removal beyond the page", REMOVE_VOCALS, remove_vocals(100.0, -1.0, 0.0, 1e9), "ok",
+             remove_vocals(PLUS_10_DB, 0.0, 20.0, 16000.0)),
+            ("vocal removal NaN band", REMOVE_VOCALS, remove_vocals(1.0, 1.0, NAN, 500.0), "refused",
+             remove_vocals(1.0, 1.0, 20.0, 20.0)),
+            ("vocal removal cut after the levels", REMOVE_VOCALS, remove_vocals(0.5, 0.25, 0, 0)[:16], "raised",
+             remove_vocals(0.5, 0.25, 20.0, 20.0)),
+            ("smoother in range", SMOOTHER, smoother(57, 3.5), "ok", smoother(57, 3.5)),
+            ("smoother beyond the ring", SMOOTHER, smoother(1000, 100.0), "ok", smoother(100, 10.0)),
+            ("smoother of no length", SMOOTHER, smoother(0, 0.0), "ok", smoother(2, 1.0)),
+            ("smoother negative length", SMOOTHER, smoother(-7, 2.0), "ok", smoother(2, 2.0)),
+            ("smoother NaN volume", SMOOTHER, smoother(10, NAN), "refused", smoother(10, 1.0)),
+            ("smoother cut after length", SMOOTHER, smoother(10, 2.0)[:4], "raised", smoother(10, 1.0)),
+            ("volume match in range", MATCH, struct.pack("<d", 0.5), "ok", struct.pack("<d", 0.5)),
+            ("volume match above 0 dB", MATCH, struct.pack("<d", 4.0), "ok", struct.pack("<d", 1.0)),
+            ("volume match below -40 dB", MATCH, struct.pack("<d", 0.0), "ok", struct.pack("<d", 0.01)),
+            ("volume match NaN", MATCH, struct.pack("<d", NAN), "refused", None),
+            ("volume match short", MATCH, b"\x00" * 7, "raised", None),
+            ("volume shape in range", VOLUME_SHAPE, shape((0.0, 0.0), (0.5, 1.5), (1.0, 0.75)), "ok",
+             shape((0.0, 0.0), (0.5, 1.5), (1.0, 0.75))),
+            ("volume shape beyond its range", VOLUME_SHAPE, shape((0.0, -1.0), (1.0, 9.0)), "ok",
+             shape((0.0, 0.0), (1.0, 1.5))),
+            ("volume shape infinite", VOLUME_SHAPE, shape((0.0, INF), (1.0, 1.0)), "refused", None),
+            ("doppler within 0.25 to 2", DOPPLER, shape((0.0, 0.25), (1.0, 2.0)), "ok", shape((0.0, 0.25), (1.0, 2.0))),
+            ("doppler standing still", DOPPLER, shape((0.0, 0.0), (1.0, 100.0)), "ok", shape((0.0, 0.25), (1.0, 2.0))),
+            ("doppler no points", DOPPLER, shape(), "refused", None),
         ]
         for name, location, block, outcome, after in cases:
             with self.subTest(name):

@@ -98,7 +98,11 @@ TEST(SettingsFields, SwitchedRangesAreCheckedWithTheSwitchInForce)
 TEST(SettingsFields, TablesDescribeWhatTheEffectsWrite)
 {
     for (const auto* entry : { &BuiltinEffect::volume, &BuiltinEffect::fadeIn, &BuiltinEffect::fadeOut,
-             &BuiltinEffect::invert, &BuiltinEffect::reverse, &BuiltinEffect::echo, &BuiltinEffect::reverb }) {
+             &BuiltinEffect::invert, &BuiltinEffect::reverse, &BuiltinEffect::echo, &BuiltinEffect::reverb,
+             &BuiltinEffect::flanger, &BuiltinEffect::mechanize, &BuiltinEffect::offset, &BuiltinEffect::channelMix,
+             &BuiltinEffect::pan, &BuiltinEffect::removeVocals, &BuiltinEffect::smoother, &BuiltinEffect::match,
+             &BuiltinEffect::volumeShape, &BuiltinEffect::doppler, &BuiltinEffect::maxMatch,
+             &BuiltinEffect::interpolate, &BuiltinEffect::autoTrim }) {
         const SettingsFields& record = recordOf(entry->name);
         std::unique_ptr<Ofx::Effect, void (*)(Ofx::Effect*)> effect(
             createBuiltinEffect(entry->name), [](Ofx::Effect* e) { e->Release(); });

@@ -1,23 +1,34 @@
 #include "effects/band_filter.h"
 #include "effects/builtin_effects.h"
+#include "effects/channel_mix.h"
 #include "effects/declick.h"
+#include "effects/doppler.h"
 #include "effects/dynamics.h"
 #include "effects/echo.h"
 #include "effects/equalizer.h"
 #include "effects/expander.h"
 #include "effects/fade.h"
+#include "effects/flanger.h"
+#include "effects/level_match.h"
 #include "effects/maximize.h"
+#include "effects/mechanize.h"
+#include "effects/offset.h"
 #include "effects/pages/dynamics_pages.h"
 #include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/filter_pages.h"
 #include "effects/pages/level_pages.h"
+#include "effects/pages/other_pages.h"
 #include "effects/pages/parametric_page.h"
+#include "effects/pages/shape_effect_pages.h"
 #include "effects/pages/shape_page.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/remove_vocals.h"
 #include "effects/reverb.h"
+#include "effects/shape_effects.h"
 #include "effects/silencer.h"
+#include "effects/smoother.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -67,6 +78,38 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
     if (std::strcmp(name, BuiltinEffect::declick.name) == 0)
         return std::make_unique<EffectPage>(
             effect, new PopClickPage(static_cast<DeclickEffect&>(effect)), 0, "effect_popclick");
+    if (std::strcmp(name, BuiltinEffect::offset.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new OffsetPage(static_cast<OffsetEffect&>(effect)), 0, "effect_offset");
+    if (std::strcmp(name, BuiltinEffect::channelMix.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new ChannelMixPage(static_cast<ChannelMixEffect&>(effect)), 0, "effect_channelmix");
+    if (std::strcmp(name, BuiltinEffect::smoother.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new SmootherPage(static_cast<SmootherEffect&>(effect)), 0, "effect_smoother");
+    if (std::strcmp(name, BuiltinEffect::removeVocals.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new RemoveVocalsPage(static_cast<RemoveVocalsEffect&>(effect)), 0, "effect_reducevocals");
+    if (std::strcmp(name, BuiltinEffect::flanger.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new FlangerPage(static_cast<FlangerEffect&>(effect)), 0, "effect_flanger");
+    if (std::strcmp(name, BuiltinEffect::mechanize.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new MechanizePage(static_cast<MechanizeEffect&>(effect)), 0, "effect_mechanize");
+    if (std::strcmp(name, BuiltinEffect::match.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new VolumeMatchPage(static_cast<MatchEffect&>(effect)), 0, "effect_match");
+    // The curve pages may be resized, and Apply is offered while a preview plays.
+    constexpr int curvePage = Obase::PageCanApply | Obase::PageResizable;
+    if (std::strcmp(name, BuiltinEffect::pan.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new PanPage(static_cast<PanEffect&>(effect)), curvePage, "effect_pan");
+    if (std::strcmp(name, BuiltinEffect::volumeShape.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new VolumeShapePage(static_cast<VolumeShapeEffect&>(effect)), curvePage, "effect_volumeshape");
+    if (std::strcmp(name, BuiltinEffect::doppler.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new DopplerPage(static_cast<DopplerEffect&>(effect)), curvePage, "effect_doppler");
     return nullptr;
 }
 

@@ -118,7 +118,7 @@ void ShapePage::showPoint()
 
 void ShapePage::pushShape()
 {
-    shape_.setShape(recordOf(shapeBox->shape()));
+    shape_.setShape(recordOf(shapeBox->shape()), shapeBox->currentPoint() - 1);
 }
 
 void ShapePage::pointChange()

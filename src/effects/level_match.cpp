@@ -1,0 +1,131 @@
+#include "effects/level_match.h"
+
+#include "effects/builtin_effects.h"
+#include "effects/level_scanners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Below this a level is taken as silence and never divides.
+constexpr double silence = 1e-7;
+
+struct ReleaseProgress {
+    void operator()(Ofx::Progress* progress) const { progress->release(); }
+};
+
+} // namespace
+
+MatchEffect::MatchEffect()
+    : EditorEffect(BuiltinEffect::match.name, BuiltinEffect::match.flags)
+{
+}
+
+bool MatchEffect::link(Ofx::Transform* from)
+{
+    if (!EditorEffect::link(from) || !inner_.link(from))
+        return false;
+    mask = inner_.channelMask();
+    return true;
+}
+
+bool MatchEffect::scan(Ofx::Progress& given)
+{
+    std::unique_ptr<Ofx::Progress, ReleaseProgress> progress(&given);
+    if (!source)
+        return false;
+    TransformScanAverage average;
+    if (!average.link(source))
+        return false;
+    progress->setup("Average Scan", source->startTime(), source->endTime());
+    bool scanned = scanToEnd(average, progress.get());
+    if (scanned) {
+        rms_[0] = average.leftRms();
+        rms_[1] = average.rightRms();
+    }
+    reset();
+    setTarget(target());
+    return scanned;
+}
+
+void MatchEffect::setTarget(double target)
+{
+    target_.store(target, std::memory_order_relaxed);
+    const double level = mask == 2 ? rms_[1] : mask == 1 ? rms_[0] : std::max(rms_[0], rms_[1]);
+    const double gain = level < silence ? 1.0 : target / level;
+    gain_.store(gain, std::memory_order_relaxed);
+    inner_.setGains(static_cast<float>(gain), static_cast<float>(gain));
+}
+
+bool MatchEffect::WriteConfig(Obase::ConfigWrite& stream)
+{
+    const double value = target();
+    if (!stream.writeData(&value, 8))
+        throw Obase::ConfigException();
+    return true;
+}
+
+bool MatchEffect::ReadConfig(Obase::ConfigRead& stream)
+{
+    double value = 0;
+    if (!stream.readData(&value, 8))
+        throw Obase::ConfigException();
+    if (!std::isfinite(value))
+        return false;
+    setTarget(std::clamp(value, quietestTarget, loudestTarget));
+    return true;
+}
+
+MaxMatchEffect::MaxMatchEffect()
+    : EditorEffect(BuiltinEffect::maxMatch.name, BuiltinEffect::maxMatch.flags)
+{
+}
+
+bool MaxMatchEffect::link(Ofx::Transform* from)
+{
+    if (!EditorEffect::link(from) || !inner_.link(from))
+        return false;
+    mask = -1;
+    inner_.mask = -1;
+    return true;
+}
+
+void MaxMatchEffect::gainsFor(
+    double peakLeft, double peakRight, double rmsLeft, double rmsRight, double& left, double& right)
+{
+    left = right = 1.0;
+    if (peakLeft < silence || peakRight < silence || rmsLeft < silence || rmsRight < silence)
+        return;
+    const double crestLeft = peakLeft / rmsLeft;
+    const double crestRight = peakRight / rmsRight;
+    if (crestLeft > crestRight) {
+        left = 1 / peakLeft;
+        right = rmsLeft * left / rmsRight;
+    } else {
+        right = 1 / peakRight;
+        left = rmsRight * right / rmsLeft;
+    }
+}
+
+bool MaxMatchEffect::scan(Ofx::Progress& given)
+{
+    std::unique_ptr<Ofx::Progress, ReleaseProgress> progress(&given);
+    if (!source)
+        return false;
+    TransformScanAverage average;
+    TransformScanLevels levels;
+    if (!average.link(source) || !levels.link(&average))
+        return false;
+    progress->setup("Average Scan", source->startTime(), source->endTime());
+    bool scanned = scanToEnd(levels, progress.get());
+    double left = 1.0, right = 1.0;
+    if (scanned)
+        gainsFor(levels.left().peak, levels.right().peak, average.leftRms(), average.rightRms(), left, right);
+    gains_[0] = static_cast<float>(left);
+    gains_[1] = static_cast<float>(right);
+    inner_.setGains(gains_[0], gains_[1]);
+    reset();
+    return scanned;
+}

@@ -1,0 +1,118 @@
+#include "effects/smoother.h"
+
+#include "effects/builtin_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+SmootherEffect::SmootherEffect()
+    : ChannelEffect(BuiltinEffect::smoother.name, BuiltinEffect::smoother.flags)
+{
+}
+
+void SmootherEffect::reset()
+{
+    {
+        std::lock_guard hold(lock_);
+        rings_ = {};
+        sums_ = {};
+        write_ = 0;
+    }
+    ChannelEffect::reset();
+}
+
+double SmootherEffect::position()
+{
+    const int32_t length = settings().length;
+    return std::max(0.0, source->position() - static_cast<double>(length) / sampleRate);
+}
+
+template <int Channels> void SmootherEffect::smooth(float* buffer, int32_t frames, bool left, bool right)
+{
+    const int32_t n = std::clamp(settings_.length, 1, ringSize);
+    const double gain = settings_.volume / n;
+    for (int c = 0; c < Channels; ++c) {
+        if (!(c == 0 ? left : right))
+            continue;
+        float* ring = rings_[c].data();
+        double sum = sums_[c];
+        int32_t p = write_;
+        int32_t oldest = (p - n + ringSize) % ringSize;
+        for (int32_t i = 0; i < frames; ++i) {
+            float& sample = buffer[static_cast<int64_t>(i) * Channels + c];
+            sum = sum - ring[oldest] + sample;
+            ring[p] = sample;
+            sample = static_cast<float>(gain * sum);
+            if (++p == ringSize)
+                p = 0;
+            if (++oldest == ringSize)
+                oldest = 0;
+        }
+        sums_[c] = sum;
+    }
+    write_ = static_cast<int32_t>((write_ + static_cast<int64_t>(frames)) % ringSize);
+}
+
+int32_t SmootherEffect::read(float* buffer, int32_t count)
+{
+    int32_t got = source->read(buffer, count);
+    if (got <= 0)
+        return got;
+    std::lock_guard hold(lock_);
+    if (channelCount == 1)
+        smooth<1>(buffer, got, processLeft_, false);
+    else
+        smooth<2>(buffer, got, processLeft_, processRight_);
+    return got;
+}
+
+SmootherEffect::Settings SmootherEffect::settings() const
+{
+    std::lock_guard hold(lock_);
+    return settings_;
+}
+
+void SmootherEffect::recomputeSums()
+{
+    const int32_t n = std::clamp(settings_.length, 1, ringSize);
+    for (int c = 0; c < 2; ++c) {
+        double sum = 0;
+        for (int32_t i = 1; i <= n; ++i)
+            sum += rings_[c][(write_ - i + ringSize) % ringSize];
+        sums_[c] = sum;
+    }
+}
+
+void SmootherEffect::setSettings(const Settings& settings)
+{
+    std::lock_guard hold(lock_);
+    settings_ = settings;
+    recomputeSums();
+}
+
+bool SmootherEffect::WriteConfig(Obase::ConfigWrite& stream)
+{
+    const Settings settings = this->settings();
+    if (!stream.writeData(&settings.length, 4) || !stream.writeData(&settings.volume, 8))
+        throw Obase::ConfigException();
+    return true;
+}
+
+// Each field is taken as it is read, held to the page's range.
+bool SmootherEffect::ReadConfig(Obase::ConfigRead& stream)
+{
+    int32_t length = 0;
+    if (!stream.readData(&length, 4))
+        throw Obase::ConfigException();
+    Settings settings = this->settings();
+    settings.length = std::clamp(length, shortest, longest);
+    setSettings(settings);
+    double volume = 0;
+    if (!stream.readData(&volume, 8))
+        throw Obase::ConfigException();
+    if (!std::isfinite(volume))
+        return false;
+    settings.volume = std::clamp(volume, quietestGain, loudestGain);
+    setSettings(settings);
+    return true;
+}
