@@ -3,6 +3,16 @@
 #include "base/errors.h"
 
 #include <algorithm>
+#include <chrono>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// How much lower than the drawing threads summaries are made.
+constexpr int summaryNice = 10;
+
+} // namespace
 
 int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column)
 {
@@ -124,7 +134,14 @@ void PeakScanner::run()
         try {
             MissingSummaries missing;
             std::vector<int32_t> sampled;
-            scan(scanning, length, missing, sampled);
+            document_.beginFirstPicture();
+            try {
+                scan(scanning, length, missing, sampled);
+            } catch (...) {
+                document_.endFirstPicture();
+                throw;
+            }
+            document_.endFirstPicture();
             if (!missing.empty())
                 refine(scanning, length, missing, sampled);
         } catch (const Oerr::Exception&) {
@@ -213,9 +230,24 @@ void PeakScanner::refine(const ScanRequest& scan, int64_t soundLength, MissingSu
     missing.erase(std::unique(missing.begin(), missing.end(),
                       [](const RegionRef& a, const RegionRef& b) { return a.get() == b.get(); }),
         missing.end());
-    for (const RegionRef& region : missing)
-        if (!region->buildSummary(cancel_))
+    // Made on a thread of lower priority, so that the first pictures of this
+    // and the other boxes come first when the processors are busy.
+    using namespace std::chrono_literals;
+    while (document_.drawingFirstPicture())
+        if (cancel_.load(std::memory_order_relaxed))
             return;
+        else
+            std::this_thread::sleep_for(1ms);
+    bool made = true;
+    std::thread builder([&] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), summaryNice);
+        for (const RegionRef& region : missing)
+            if (!(made = region->buildSummary(cancel_)))
+                return;
+    });
+    builder.join();
+    if (!made)
+        return;
     missing.clear();
     VirtualSound::Reader reader(document_);
     const int channels = std::clamp(channels_, 1, 2);

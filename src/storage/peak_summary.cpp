@@ -27,8 +27,9 @@ std::shared_ptr<const PeakSummary> PeakSummary::build(Region& region, const std:
     summary->frames_ = frames;
     int64_t fineBlocks = (frames + fineFrames - 1) / fineFrames;
     summary->fine_.resize(static_cast<size_t>(fineBlocks * channels));
-    // Reads of whole fine blocks, as many as a region read moves at once.
-    constexpr int32_t readFrames = regionBlockFrames / fineFrames * fineFrames;
+    // Reads of a few whole fine blocks: a store read holds the store's lock,
+    // and the first pictures of other views read the same store meanwhile.
+    constexpr int32_t readFrames = 4 * fineFrames;
     std::vector<float> buffer(static_cast<size_t>(readFrames) * channels);
     for (int64_t at = 0; at < frames; at += readFrames) {
         if (cancel.load(std::memory_order_relaxed))

@@ -67,7 +67,7 @@ bool Region::buildSummary(const std::atomic<bool>& cancel)
 {
     using namespace std::chrono_literals;
     std::unique_lock building(building_, std::defer_lock);
-    while (!building.try_lock_for(10ms))
+    while (!building.try_lock_for(1ms))
         if (cancel.load(std::memory_order_relaxed))
             return false;
     if (summary())
