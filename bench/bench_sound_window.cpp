@@ -3,6 +3,9 @@
 // that scans every frame must at least do), and what a play-cursor move
 // costs once the peaks are there. "sox_ratio" is our time over sox's;
 // "rescans" counts peak scans started by cursor moves (it should be 0).
+// ExactPeaksOfAnHour times the first picture and the exact one (every
+// column from the peak summaries) from a cold page cache, beside `cat` of
+// the same file cold; CutRedraw what a cut and its redraw cost after that.
 #include "controls/messages.h"
 #include "soundwindow/sound_window.h"
 
@@ -13,6 +16,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 
@@ -73,15 +78,80 @@ void OpenHourToDrawn(benchmark::State& state)
     application();
     const std::string& path = hourFile();
     EditorContext context;
-    double ours = 0;
+    double ours = 0, closing = 0;
     for (auto _ : state) {
-        ours += secondsOf([&] { benchmark::DoNotOptimize(openAndDraw(context, path)); });
+        std::unique_ptr<SoundWindow> view;
+        ours += secondsOf([&] { view = openAndDraw(context, path); });
+        closing += secondsOf([&] { view.reset(); });
     }
+    state.counters["open_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["close_ms"] = closing * 1000 / static_cast<double>(state.iterations());
     double sox = secondsOf([&] { std::system(("sox '" + path + "' -n stat 2>/dev/null").c_str()); });
     state.counters["sox_ratio"] = ours / static_cast<double>(state.iterations()) / sox;
     state.counters["sox_seconds"] = sox;
 }
 BENCHMARK(OpenHourToDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Drops the file's pages from the page cache, so the next read is cold.
+void evict(const std::string& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return;
+    ::fdatasync(descriptor);
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
+}
+
+void waitExact(SoundWindow& view)
+{
+    view.waveBox->boxer().waitIdle();
+    view.overviewBox->boxer().waitIdle();
+    QApplication::processEvents();
+}
+
+void ExactPeaksOfAnHour(benchmark::State& state)
+{
+    application();
+    const std::string& path = hourFile();
+    EditorContext context;
+    double first = 0, exact = 0, cat = 0;
+    for (auto _ : state) {
+        evict(path);
+        cat += secondsOf([&] { std::system(("cat '" + path + "' >/dev/null").c_str()); });
+        evict(path);
+        std::unique_ptr<SoundWindow> view;
+        const double picture = secondsOf([&] { view = openAndDraw(context, path); });
+        first += picture;
+        exact += picture + secondsOf([&] { waitExact(*view); });
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["first_picture_s"] = first / runs;
+    state.counters["exact_s"] = exact / runs;
+    state.counters["cat_cold_s"] = cat / runs;
+    state.counters["exact_over_cat"] = exact / cat;
+}
+BENCHMARK(ExactPeaksOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void CutRedraw(benchmark::State& state)
+{
+    application();
+    EditorContext context;
+    auto view = openAndDraw(context, hourFile());
+    waitExact(*view);
+    SoundDocument& document = view->document();
+    int64_t at = document.length() / 3;
+    for (auto _ : state) {
+        document.selectionStart = at;
+        document.selectionEnd = at + 44100;
+        document.deleteSelection(false);
+        view->waveBox->repaint();
+        view->overviewBox->repaint();
+        waitExact(*view);
+        at += 7919;
+    }
+}
+BENCHMARK(CutRedraw)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void PlayCursorMove(benchmark::State& state)
 {

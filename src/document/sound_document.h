@@ -9,6 +9,7 @@
 #include "ostrevan/progress.h"
 #include "storage/virtual_sound.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -84,6 +85,13 @@ public:
     bool registerUser(ThreadHolder* holder);
     void unregisterUser(ThreadHolder* holder);
     void stopUsers();
+
+    // Peak scans drawing a first picture of this sound. Peak summaries,
+    // which read the whole of a store, wait for them: both read the same
+    // stores, and the first picture is what the user waits for.
+    void beginFirstPicture() { firstPictures_.fetch_add(1, std::memory_order_relaxed); }
+    void endFirstPicture() { firstPictures_.fetch_sub(1, std::memory_order_release); }
+    bool drawingFirstPicture() const { return firstPictures_.load(std::memory_order_acquire) > 0; }
 
     void setRate(int rate);
     bool setChannels(int count);
@@ -169,4 +177,5 @@ private:
     bool stopping_ = false; // under stopLock_: stopUsers removes the holders itself
     std::mutex holderLock_;
     std::mutex stopLock_; // taken before holderLock_
+    std::atomic<int> firstPictures_ { 0 };
 };

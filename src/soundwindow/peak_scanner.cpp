@@ -3,6 +3,16 @@
 #include "base/errors.h"
 
 #include <algorithm>
+#include <chrono>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// How much lower than the drawing threads summaries are made.
+constexpr int summaryNice = 10;
+
+} // namespace
 
 int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column)
 {
@@ -122,7 +132,18 @@ void PeakScanner::run()
         int64_t length = soundLength_;
         lock.unlock();
         try {
-            scan(scanning, length);
+            MissingSummaries missing;
+            std::vector<int32_t> sampled;
+            document_.beginFirstPicture();
+            try {
+                scan(scanning, length, missing, sampled);
+            } catch (...) {
+                document_.endFirstPicture();
+                throw;
+            }
+            document_.endFirstPicture();
+            if (!missing.empty())
+                refine(scanning, length, missing, sampled);
         } catch (const Oerr::Exception&) {
             // An unreadable document leaves the rest of the columns zero.
         }
@@ -140,7 +161,8 @@ void PeakScanner::publish(int32_t column)
     columnsFinished(before, column);
 }
 
-void PeakScanner::scan(const ScanRequest& scan, int64_t soundLength)
+void PeakScanner::scan(
+    const ScanRequest& scan, int64_t soundLength, MissingSummaries& missing, std::vector<int32_t>& sampled)
 {
     VirtualSound::Reader reader(document_);
     int channels = std::clamp(channels_, 1, 2);
@@ -159,6 +181,17 @@ void PeakScanner::scan(const ScanRequest& scan, int64_t soundLength)
         // position; only columns past the end of the sound stay zero.
         int64_t available = perColumn > 1 ? std::min(next, soundLength) - first : (first < soundLength ? 1 : 0);
         ColumnPeak peaks[2];
+        if (available > framesPerPeak) {
+            FramePeaks exact;
+            if (reader.peaks(first, first + available, exact, missing)) {
+                for (int channel = 0; channel < channels; ++channel)
+                    if (exact.low[channel] <= exact.high[channel])
+                        peaks[channel] = { exact.low[channel], exact.high[channel] };
+                available = 0;
+            } else {
+                sampled.push_back(column);
+            }
+        }
         if (available > 0) {
             int32_t count = perColumn > 1 ? static_cast<int32_t>(std::min<int64_t>(available, framesPerPeak)) : 1;
             if (first < blockStart || first + count > blockStart + blockFrames) {
@@ -179,7 +212,7 @@ void PeakScanner::scan(const ScanRequest& scan, int64_t soundLength)
             }
         }
         for (int channel = 0; channel < 2; ++channel)
-            peaks_[channel][column] = peaks[channel];
+            setPeak(channel, column, peaks[channel]);
         if (column - lastPublished >= 10) {
             publish(column);
             lastPublished = column;
@@ -187,4 +220,55 @@ void PeakScanner::scan(const ScanRequest& scan, int64_t soundLength)
     }
     if (lastPublished < scan.lastColumn)
         publish(scan.lastColumn);
+}
+
+void PeakScanner::refine(const ScanRequest& scan, int64_t soundLength, MissingSummaries& missing,
+    const std::vector<int32_t>& sampled)
+{
+    // One summary per region, however many links show it.
+    std::sort(missing.begin(), missing.end(), [](const RegionRef& a, const RegionRef& b) { return a.get() < b.get(); });
+    missing.erase(std::unique(missing.begin(), missing.end(),
+                      [](const RegionRef& a, const RegionRef& b) { return a.get() == b.get(); }),
+        missing.end());
+    // Made on a thread of lower priority, so that the first pictures of this
+    // and the other boxes come first when the processors are busy.
+    using namespace std::chrono_literals;
+    while (document_.drawingFirstPicture())
+        if (cancel_.load(std::memory_order_relaxed))
+            return;
+        else
+            std::this_thread::sleep_for(1ms);
+    bool made = true;
+    std::thread builder([&] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), summaryNice);
+        for (const RegionRef& region : missing)
+            if (!(made = region->buildSummary(cancel_)))
+                return;
+    });
+    builder.join();
+    if (!made)
+        return;
+    missing.clear();
+    VirtualSound::Reader reader(document_);
+    const int channels = std::clamp(channels_, 1, 2);
+    size_t reported = 0;
+    for (size_t i = 0; i < sampled.size(); ++i) {
+        if (cancel_.load(std::memory_order_relaxed))
+            return;
+        const int32_t column = sampled[i];
+        const int64_t first = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column);
+        const int64_t next = std::min(soundLength, scan.spanStart + columnFirstFrame(scan.span, scan.columns, column + 1));
+        FramePeaks exact;
+        if (!reader.peaks(first, next, exact, missing))
+            continue; // a region that could not be summarised keeps its sampled column
+        for (int channel = 0; channel < channels; ++channel)
+            if (exact.low[channel] <= exact.high[channel])
+                setPeak(channel, column, { exact.low[channel], exact.high[channel] });
+        // Reported in runs of neighbouring columns.
+        const bool runEnds = i + 1 == sampled.size() || sampled[i + 1] != column + 1 || i - reported >= 63;
+        if (runEnds) {
+            columnsFinished(sampled[reported], column);
+            reported = i + 1;
+        }
+    }
 }

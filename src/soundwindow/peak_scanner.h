@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/sound_document.h"
+#include "storage/peak_summary.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -9,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-// The min and max of one pixel column of one channel.
-struct ColumnPeak {
+// The min and max of one pixel column of one channel; read and written as
+// one 8-byte word, since a refined column is rewritten while drawn.
+struct alignas(8) ColumnPeak {
     float min = 0;
     float max = 0;
 };
@@ -37,6 +39,12 @@ int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column);
 // every edit stops a scan first) and writes the column arrays; the
 // interface thread reads the columns already published and is told of new
 // ones through columnsFinished, which must not block.
+//
+// Columns of up to framesPerPeak frames are read whole. Wider ones come from
+// the peak summaries of the regions the document links, exact at any zoom;
+// where a summary is not made yet, the column first shows its first
+// framesPerPeak frames, the summary is made on this thread, and the column is
+// then refined in place and reported again.
 class PeakScanner {
 public:
     static constexpr int32_t framesPerBlock = 1024;
@@ -65,11 +73,16 @@ public:
     bool complete() const;
     const ScanRequest& currentRequest() const { return request_; }
     // Peaks of channel 0 (left, top) or 1 (right, bottom).
-    ColumnPeak peak(int channel, int32_t column) const { return peaks_[channel][column]; }
-    ColumnPeak* peaks(int channel) { return peaks_[channel].data(); }
+    ColumnPeak peak(int channel, int32_t column) const
+    {
+        return std::atomic_ref(const_cast<ColumnPeak&>(peaks_[channel][column])).load(std::memory_order_relaxed);
+    }
 
     // The peaks may be changed while idle (drawing samples by hand).
-    void setPeak(int channel, int32_t column, ColumnPeak value) { peaks_[channel][column] = value; }
+    void setPeak(int channel, int32_t column, ColumnPeak value)
+    {
+        std::atomic_ref(peaks_[channel][column]).store(value, std::memory_order_relaxed);
+    }
 
 protected:
     // Called on the scan thread with an inclusive range of finished columns.
@@ -92,7 +105,12 @@ private:
     };
 
     void run();
-    void scan(const ScanRequest& scan, int64_t soundLength);
+    // Scans the request's columns, the wide ones from summaries where they
+    // are ready; the columns that had to be sampled are listed in `sampled`.
+    void scan(const ScanRequest& scan, int64_t soundLength, MissingSummaries& missing, std::vector<int32_t>& sampled);
+    // Makes the missing summaries and scans the sampled columns again.
+    void refine(const ScanRequest& scan, int64_t soundLength, MissingSummaries& missing,
+        const std::vector<int32_t>& sampled);
     void publish(int32_t column);
 
     SoundDocument& document_;

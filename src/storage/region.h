@@ -1,7 +1,11 @@
 #pragma once
 
+#include "storage/peak_summary.h"
+
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 class RegionRef;
@@ -46,6 +50,17 @@ public:
     // Samples per frame; every region knows it so that views can check.
     virtual int channels() const = 0;
 
+    // Takes the min and max of each channel over frames [start, start +
+    // count): exact, from peak summaries where they are ready and by reading
+    // where a range is short. Views pass the question to what they show. A
+    // region whose summary is not ready adds itself to `missing` and answers
+    // false, its frames not taken.
+    virtual bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing);
+    // Makes this region's summary if nobody has; a second caller waits for
+    // the first unless its `cancel` is set. False when there is none.
+    bool buildSummary(const std::atomic<bool>& cancel);
+    std::shared_ptr<const PeakSummary> summary() const;
+
 protected:
     void setLength(int64_t length) noexcept { length_.store(length, std::memory_order_release); }
     bool isWhole(int64_t start, int64_t count) const noexcept { return start == 0 && count == length(); }
@@ -53,6 +68,8 @@ protected:
     RegionRef shared() noexcept;
     // The count of a read after clamping to the length, never below 0.
     int32_t clampToLength(int64_t position, int32_t count) const noexcept;
+    // Takes the peaks of frames [start, start + count) by reading them.
+    void readPeaks(int64_t start, int64_t count, FramePeaks& peaks);
 
 private:
     friend class RegionRef;
@@ -72,6 +89,10 @@ private:
 
     std::atomic<int> refCount_{1};
     std::atomic<int64_t> length_;
+    // Made once on a scanning thread, read by any: the pointer under a lock.
+    mutable std::mutex summaryLock_;
+    std::shared_ptr<const PeakSummary> summary_;
+    std::timed_mutex building_;
 };
 
 // Owns one reference to a region; the last one destroys it.

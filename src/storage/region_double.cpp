@@ -64,3 +64,16 @@ int32_t RegionDouble::read(float* buffer, int64_t position, int32_t count)
     }
     return delivered;
 }
+
+bool RegionDouble::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
+{
+    count = std::min(count, length() - start);
+    if (count <= 0 || start < 0)
+        return true;
+    FramePeaks left, right;
+    const bool leftReady = left_->peaks(leftOffset_ + start, count, left, missing);
+    const bool rightReady = right_->peaks(rightOffset_ + start, count, right, missing);
+    peaks.take(0, left.low[0], left.high[0]);
+    peaks.take(1, right.low[0], right.high[0]);
+    return leftReady && rightReady;
+}

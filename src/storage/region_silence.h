@@ -13,6 +13,7 @@ public:
     RegionRef monoToStereo(int64_t start, int64_t count) override;
     RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
+    bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return channels_; }
 
 private:

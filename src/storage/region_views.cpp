@@ -244,3 +244,51 @@ int32_t RegionStereoToMono::read(float* buffer, int64_t position, int32_t count)
             out[i] = (stereo[2 * i] + stereo[2 * i + 1]) * 0.5f;
     });
 }
+
+// The peaks of a view are those of the frames it shows, channels mapped as
+// it maps them; a view never needs a summary of its own.
+
+namespace {
+
+// The source's peaks over this view's frames, clamped to the view.
+bool sourcePeaks(Region& source, int64_t offset, int64_t length, int64_t start, int64_t count, FramePeaks& peaks,
+    MissingSummaries& missing)
+{
+    count = std::min(count, length - start);
+    if (count <= 0 || start < 0)
+        return true;
+    return source.peaks(offset + start, count, peaks, missing);
+}
+
+} // namespace
+
+bool RegionPart::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
+{
+    return sourcePeaks(*source_, offset_, length(), start, count, peaks, missing);
+}
+
+bool RegionChannel::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
+{
+    FramePeaks stereo;
+    const bool ready = sourcePeaks(*source_, offset_, length(), start, count, stereo, missing);
+    peaks.take(0, stereo.low[ch_], stereo.high[ch_]);
+    return ready;
+}
+
+bool RegionChannelStereo::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
+{
+    FramePeaks stereo;
+    const bool ready = sourcePeaks(*source_, offset_, length(), start, count, stereo, missing);
+    peaks.take(0, stereo.low[ch_], stereo.high[ch_]);
+    peaks.take(1, stereo.low[ch_], stereo.high[ch_]);
+    return ready;
+}
+
+bool RegionMonoToStereo::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
+{
+    FramePeaks mono;
+    const bool ready = sourcePeaks(*source_, offset_, length(), start, count, mono, missing);
+    peaks.take(0, mono.low[0], mono.high[0]);
+    peaks.take(1, mono.low[0], mono.high[0]);
+    return ready;
+}

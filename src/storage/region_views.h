@@ -26,6 +26,7 @@ public:
     RegionRef monoToStereo(int64_t start, int64_t count) override;
     RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
+    bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return source_->channels(); }
 };
 
@@ -39,6 +40,7 @@ public:
     RegionRef monoToStereo(int64_t start, int64_t count) override;
     RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
+    bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 1; }
 
 private:
@@ -55,6 +57,7 @@ public:
     RegionRef monoToStereo(int64_t start, int64_t count) override;
     RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
+    bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 2; }
 
 private:
@@ -71,10 +74,12 @@ public:
     RegionRef monoToStereo(int64_t start, int64_t count) override;
     RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
+    bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 2; }
 };
 
-// Mono: a stereo source with left and right averaged.
+// Mono: a stereo source with left and right averaged. The peaks of an
+// average are not those of its channels: it keeps a summary of its own.
 class RegionStereoToMono final : public RegionView {
 public:
     using RegionView::RegionView;

@@ -91,3 +91,36 @@ int32_t VirtualSound::Reader::readList(float* buffer, int64_t position, int32_t 
     }
     return done;
 }
+
+bool VirtualSound::Reader::peaks(int64_t start, int64_t end, FramePeaks& peaks, MissingSummaries& missing)
+{
+    start = std::max<int64_t>(start, 0);
+    end = std::min(end, sound_.length());
+    if (start >= end)
+        return true;
+    Overlay overlay = sound_.overlay();
+    if (!overlay.region)
+        return listPeaks(start, end, peaks, missing);
+    // The recording shows in place of the list's frames it covers.
+    const int64_t overlayEnd = overlay.position + overlay.region->length();
+    bool ready = listPeaks(start, std::min(end, overlay.position), peaks, missing);
+    const int64_t from = std::max(start, overlay.position), to = std::min(end, overlayEnd);
+    if (from < to)
+        ready &= overlay.region->peaks(from - overlay.position, to - from, peaks, missing);
+    ready &= listPeaks(std::max(start, overlayEnd), end, peaks, missing);
+    return ready;
+}
+
+bool VirtualSound::Reader::listPeaks(int64_t start, int64_t end, FramePeaks& peaks, MissingSummaries& missing)
+{
+    if (start >= end)
+        return true;
+    bool ready = true;
+    auto [link, linkStart] = sound_.links_.locate(start);
+    for (; link != sound_.links_.end() && linkStart < end; linkStart += link->length(), ++link) {
+        const int64_t from = std::max(start, linkStart);
+        const int64_t to = std::min(end, linkStart + link->length());
+        ready &= link->region()->peaks(from - linkStart, to - from, peaks, missing);
+    }
+    return ready;
+}

@@ -42,9 +42,14 @@ public:
         explicit Reader(VirtualSound& sound);
         // Up to count frames from position, clamped to the sound's length.
         int32_t read(float* buffer, int64_t position, int32_t count);
+        // Takes the min and max of each channel over frames [start, end),
+        // exact, from the links' summaries; false when a summary was not
+        // ready (its region is added to `missing`).
+        bool peaks(int64_t start, int64_t end, FramePeaks& peaks, MissingSummaries& missing);
 
     private:
         int32_t readList(float* buffer, int64_t position, int32_t count);
+        bool listPeaks(int64_t start, int64_t end, FramePeaks& peaks, MissingSummaries& missing);
         void relocate(int64_t position);
 
         VirtualSound& sound_;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Column peaks of a 16-bit or 32-bit float WAVE file, written independently of the
 editor: frames [start, start + span) spread over `columns` columns with a
-Bresenham accumulator, each column's min and max over its first 1020 frames
-(or its first frame alone when a column holds at most one frame on average).
+Bresenham accumulator, each column's min and max over all its frames (or its
+first frame alone when a column holds at most one frame on average).
 
 usage: column_peaks.py file.wav start span columns
 prints one line per column: for each channel, min and max, as integers for
@@ -70,7 +70,7 @@ def main():
             elif count <= 0:
                 low = high = 0
             else:
-                values = [samples[(position + i) * channels + channel] for i in range(min(count, 1020))]
+                values = samples[position * channels + channel:(position + count) * channels:channels]
                 low, high = min(values), max(values)
             line.append(show(low) + ' ' + show(high))
         out.append(' '.join(line))

@@ -2,6 +2,7 @@
 #include "document/sound_document.h"
 #include "soundwindow/wave_geometry.h"
 #include "soundwindow/peak_scanner.h"
+#include "storage/audio_storage.h"
 #include "support/temporary_store_folder.h"
 #include "support/required_tools.h"
 
@@ -47,6 +48,55 @@ std::string ourColumns(PeakScanner& scanner, int channels, bool sixteenBit)
 std::unique_ptr<SoundDocument> openDocument(DocumentContext& documents, const std::string& path)
 {
     return std::make_unique<SoundDocument>(documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {});
+}
+
+// An hour of stereo silence but for one full-scale sample on the left,
+// answered without holding the hour in memory.
+class SilenceWithOneClick final : public AudioStorage {
+public:
+    SilenceWithOneClick(int64_t length, int64_t click)
+        : AudioStorage(2, length)
+        , click_(click)
+    {
+    }
+    int32_t read(float* buffer, int64_t position, int32_t count) override
+    {
+        count = clampToLength(position, count);
+        std::fill(buffer, buffer + static_cast<int64_t>(count) * 2, 0.0f);
+        if (click_ >= position && click_ < position + count)
+            buffer[(click_ - position) * 2] = 1.0f;
+        return count;
+    }
+
+private:
+    int64_t click_;
+};
+
+// At every zoom, from the whole hour to a frame a column, the column that
+// holds the click reaches full scale: a wide column is not sampled.
+TEST(ExactPeaks, AClickInAnHourShowsAtEveryZoom)
+{
+    DocumentContext documents;
+    const int64_t hour = 3600LL * 44100;
+    const int64_t click = 98765431; // not on any block edge
+    SoundDocument document(documents, 0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = makeRegion<SilenceWithOneClick>(hour, click);
+    document.insertRegion(store.get(), 0);
+    PeakScanner scanner(document);
+    const int32_t columns = 1000;
+    for (int64_t span = hour;; span /= 2) {
+        const int64_t start = std::clamp<int64_t>(click - span / 3, 0, hour - span);
+        ASSERT_TRUE(scanner.request({ start, span, columns, 0, -1 }));
+        scanner.waitIdle();
+        int32_t column = 0;
+        while (column + 1 < columns && start + columnFirstFrame(span, columns, column + 1) <= click)
+            ++column;
+        EXPECT_EQ(scanner.peak(0, column).max, 1.0f) << span << " frames in view";
+        EXPECT_EQ(scanner.peak(1, column).max, 0.0f);
+        EXPECT_EQ(scanner.peak(0, column == 0 ? 1 : column - 1).max, 0.0f) << "only one column shows it";
+        if (span <= columns)
+            break;
+    }
 }
 
 class WaveformFiles : public ::testing::Test {
