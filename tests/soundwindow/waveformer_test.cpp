@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -62,11 +63,14 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override
     {
         count = clampToLength(position, count);
+        framesRead.fetch_add(count, std::memory_order_relaxed);
         std::fill(buffer, buffer + static_cast<int64_t>(count) * 2, 0.0f);
         if (click_ >= position && click_ < position + count)
             buffer[(click_ - position) * 2] = 1.0f;
         return count;
     }
+
+    std::atomic<int64_t> framesRead { 0 };
 
 private:
     int64_t click_;
@@ -96,6 +100,53 @@ TEST(ExactPeaks, AClickInAnHourShowsAtEveryZoom)
         EXPECT_EQ(scanner.peak(0, column == 0 ? 1 : column - 1).max, 0.0f) << "only one column shows it";
         if (span <= columns)
             break;
+    }
+}
+
+// Once the summary is made, an edit rearranges links: the next picture
+// reads the frames at the links' edges, not the hour again.
+TEST(ExactPeaks, AnEditRedrawsFromTheSummaries)
+{
+    DocumentContext documents;
+    const int64_t hour = 3600LL * 44100;
+    SoundDocument document(documents, 0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = makeRegion<SilenceWithOneClick>(hour, hour / 2 + 12345);
+    auto& counted = static_cast<SilenceWithOneClick&>(*store);
+    document.insertRegion(store.get(), 0);
+    PeakScanner scanner(document);
+    ASSERT_TRUE(scanner.request({ 0, hour, 1000, 0, -1 }));
+    scanner.waitIdle();
+    EXPECT_GE(counted.framesRead.load(), hour) << "the summary read the hour once";
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    } edits[] = {
+        { "a cut", [&] {
+             document.selectionStart = hour / 3;
+             document.selectionEnd = hour / 3 + 44100;
+             document.deleteSelection(false);
+         } },
+        { "silence inserted", [&] {
+             document.selectionStart = document.selectionEnd = hour / 5 + 17;
+             document.insertSilence(3000, false);
+         } },
+        { "a mute", [&] {
+             document.selectionStart = hour / 7;
+             document.selectionEnd = hour / 7 + 100000;
+             document.muteSelection(false);
+         } },
+    };
+    for (const Edit& edit : edits) {
+        edit.apply();
+        counted.framesRead = 0;
+        ASSERT_TRUE(scanner.request({ 0, document.length(), 1000, 0, -1 }));
+        scanner.waitIdle();
+        // Two short reads per column and link edge at most.
+        EXPECT_LT(counted.framesRead.load(), 1000 * 2 * 512 * 2) << edit.name;
+        float highest = 0;
+        for (int32_t column = 0; column < 1000; ++column)
+            highest = std::max(highest, scanner.peak(0, column).max);
+        EXPECT_EQ(highest, 1.0f) << edit.name << ": the click is still shown";
     }
 }
 
