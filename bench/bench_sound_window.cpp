@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -66,7 +67,8 @@ std::unique_ptr<SoundWindow> openAndDraw(EditorContext& context, const std::stri
     QApplication::processEvents();
     view->waveBox->repaint();
     view->overviewBox->repaint();
-    QTest::qWaitFor([&] { return view->waveBox->scanComplete() && view->overviewBox->scanComplete(); }, 600000);
+    if (!QTest::qWaitFor([&] { return view->waveBox->scanComplete() && view->overviewBox->scanComplete(); }, 600000))
+        std::fprintf(stderr, "the scans did not finish in ten minutes\n");
     QApplication::processEvents();
     view->waveBox->repaint();
     view->overviewBox->repaint();
