@@ -23,6 +23,7 @@ CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
 
 try:
     import numpy as np
+    from float_wave import read_float_wave, write_float_wave
 except ImportError:
     np = None
 
@@ -31,34 +32,6 @@ EXPANDER = "Сужение/Расширение"
 MAXIMIZE = "Нормализация"
 SILENCER = "Сокращение тишины"
 DECLICK = "Фильтр Щелчков"
-
-
-def write_float_wave(path, samples, rate):
-    """Interleaved float32 frames as a WAVE_FORMAT_IEEE_FLOAT file."""
-    channels = samples.shape[1]
-    data = samples.astype("<f4").tobytes()
-    fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * channels * 4, channels * 4, 32)
-    with open(path, "wb") as file:
-        file.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        file.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        file.write(b"data" + struct.pack("<I", len(data)) + data)
-
-
-def read_float_wave(path):
-    with open(path, "rb") as file:
-        whole = file.read()
-    assert whole[:4] == b"RIFF" and whole[8:12] == b"WAVE"
-    at, channels, data = 12, None, None
-    while at + 8 <= len(whole):
-        kind, size = whole[at:at + 4], struct.unpack("<I", whole[at + 4:at + 8])[0]
-        body = whole[at + 8:at + 8 + size]
-        if kind == b"fmt ":
-            tag, channels, _, _, _, bits = struct.unpack("<HHIIHH", body[:16])
-            assert (tag, bits) in ((3, 32), (0xFFFE, 32)), (tag, bits)
-        elif kind == b"data":
-            data = body
-        at += 8 + size + (size & 1)
-    return np.frombuffer(data, dtype="<f4").reshape(-1, channels)
 
 
 def sine(seconds, rate, hz, amplitude, channels=1):

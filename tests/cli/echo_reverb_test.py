@@ -27,6 +27,8 @@ REVERB_PROBE = os.environ.get("REVERB_PROBE", "reverb_probe")
 try:
     import numpy as np
     from scipy.signal import lfilter
+
+    from float_wave import sox_samples as samples
 except ImportError:
     np = None
 
@@ -37,11 +39,6 @@ MINUS_6_DB = 10 ** (-6 * 0.05)
 
 def run(*command):
     subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-
-def samples(path, channels):
-    raw = subprocess.run(["sox", "-D", path, "-t", "f32", "-"], check=True, stdout=subprocess.PIPE).stdout
-    return np.frombuffer(raw, dtype="<f4").reshape(-1, channels)
 
 
 def reverb_model(x, rate, volume, time, scale):

@@ -39,6 +39,7 @@ SCAN_PROBE = os.environ.get("SCAN_PROBE", "scan_probe")
 
 try:
     import numpy as np
+    from float_wave import sox_samples as samples
 except ImportError:
     np = None
 
@@ -47,11 +48,6 @@ RATE = 8000
 
 def run(*command):
     return subprocess.run(command, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
-def samples(path, channels):
-    raw = subprocess.run(["sox", "-D", path, "-t", "f32", "-"], check=True, stdout=subprocess.PIPE).stdout
-    return np.frombuffer(raw, dtype="<f4").reshape(-1, channels)
 
 
 class Files(unittest.TestCase):

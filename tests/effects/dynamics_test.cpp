@@ -4,6 +4,7 @@
 #include "effects/expander.h"
 #include "effects/maximize.h"
 #include "effects/silencer.h"
+#include "support/samples_source.h"
 
 #include <gtest/gtest.h>
 
@@ -20,43 +21,7 @@
 
 namespace {
 
-// Interleaved samples delivered in blocks of at most `block` frames.
-class SamplesSource final : public Ofx::Transform {
-public:
-    SamplesSource(std::vector<float> samples, int channels, int rate, int32_t channelMask = -1, int block = 8192)
-        : samples_(std::move(samples))
-        , block_(block)
-    {
-        channelCount = channels;
-        sampleRate = rate;
-        mask = channelMask;
-    }
-    int32_t read(float* buffer, int32_t count) override
-    {
-        const int64_t frames = static_cast<int64_t>(samples_.size()) / channelCount;
-        const auto got = static_cast<int32_t>(std::min<int64_t>({ count, block_, frames - at_ }));
-        std::memcpy(buffer, samples_.data() + at_ * channelCount, sizeof(float) * got * channelCount);
-        at_ += got;
-        return got;
-    }
-    void reset() override { at_ = 0; }
-    double position() override { return static_cast<double>(at_) / sampleRate; }
-    double endTime() override { return static_cast<double>(samples_.size()) / channelCount / sampleRate; }
 
-private:
-    std::vector<float> samples_;
-    int block_;
-    int64_t at_ = 0;
-};
-
-std::vector<float> readAll(Ofx::Transform& transform, int channels, int32_t ask = 8192)
-{
-    std::vector<float> out;
-    std::vector<float> buffer(static_cast<size_t>(ask) * 2);
-    for (int32_t got; (got = transform.read(buffer.data(), ask)) > 0;)
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<int64_t>(got) * channels);
-    return out;
-}
 
 std::vector<float> sine(int64_t frames, int channels, int rate, double hz, double amplitude)
 {

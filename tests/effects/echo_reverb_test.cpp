@@ -2,6 +2,7 @@
 #include "effects/delay_lines.h"
 #include "effects/echo.h"
 #include "effects/reverb.h"
+#include "support/samples_source.h"
 
 #include <gtest/gtest.h>
 
@@ -12,41 +13,7 @@
 
 namespace {
 
-// Interleaved samples delivered in blocks of at most `block` frames.
-class SamplesSource final : public Ofx::Transform {
-public:
-    SamplesSource(std::vector<float> samples, int channels, int rate, int32_t channelMask = -1, int block = 8192)
-        : samples_(std::move(samples))
-        , block_(block)
-    {
-        channelCount = channels;
-        sampleRate = rate;
-        mask = channelMask;
-    }
-    int32_t read(float* buffer, int32_t count) override
-    {
-        const int64_t frames = static_cast<int64_t>(samples_.size()) / channelCount;
-        const auto got = static_cast<int32_t>(std::min<int64_t>({ count, block_, frames - at_ }));
-        std::memcpy(buffer, samples_.data() + at_ * channelCount, sizeof(float) * got * channelCount);
-        at_ += got;
-        return got;
-    }
-    void reset() override { at_ = 0; }
 
-private:
-    std::vector<float> samples_;
-    int block_;
-    int64_t at_ = 0;
-};
-
-std::vector<float> readAll(Ofx::Transform& transform, int channels, int32_t ask = 8192)
-{
-    std::vector<float> out;
-    std::vector<float> buffer(static_cast<size_t>(ask) * channels);
-    for (int32_t got; (got = transform.read(buffer.data(), ask)) > 0;)
-        out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<int64_t>(got) * channels);
-    return out;
-}
 
 // A click on each channel of frame 0 followed by silence.
 std::vector<float> click(int64_t frames, int channels, float left = 1.0f, float right = 1.0f)

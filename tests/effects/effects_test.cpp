@@ -13,6 +13,7 @@
 #include "support/frames_model.h"
 #include "support/stores.h"
 #include "support/temporary_folder.h"
+#include "support/samples_source.h"
 
 #include <gtest/gtest.h>
 
@@ -116,47 +117,6 @@ TEST_F(Effects, ReverseTwiceRestoresTheSelection)
     EXPECT_EQ(framesOf(*document), before);
 }
 
-namespace {
-
-// A source that gives at most a few frames per read, as a decoder at the
-// edge of its blocks may; it seeks to the nearest frame.
-class ShortReadingSource final : public Ofx::Transform {
-public:
-    ShortReadingSource(std::vector<float> samples, int channels, int rate, int32_t most)
-        : samples_(std::move(samples))
-        , most_(most)
-    {
-        channelCount = channels;
-        sampleRate = rate;
-    }
-    int32_t read(float* buffer, int32_t count) override
-    {
-        int64_t left = frames() - position_;
-        auto got = static_cast<int32_t>(std::min<int64_t>({ count, most_, left }));
-        std::copy_n(samples_.begin() + position_ * channelCount, got * channelCount, buffer);
-        position_ += got;
-        return got;
-    }
-    bool seek(double seconds) override
-    {
-        position_ = std::clamp<int64_t>(std::llround(seconds * sampleRate), 0, frames());
-        return true;
-    }
-    void reset() override { position_ = 0; }
-    double position() override { return static_cast<double>(position_) / sampleRate; }
-    double startTime() override { return 0.0; }
-    double endTime() override { return static_cast<double>(frames()) / sampleRate; }
-
-private:
-    int64_t frames() const { return static_cast<int64_t>(samples_.size()) / channelCount; }
-
-    std::vector<float> samples_;
-    int32_t most_;
-    int64_t position_ = 0;
-};
-
-} // namespace
-
 // Every frame comes back, last first, however few frames each read of the
 // source gives.
 TEST(ReverseEffect, ShortReadsOfTheSourceStillGiveEveryFrameBackwards)
@@ -180,7 +140,7 @@ TEST(ReverseEffect, ShortReadsOfTheSourceStillGiveEveryFrameBackwards)
         std::vector<float> samples(static_cast<size_t>(c.frames * c.channels));
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float>(i);
-        ShortReadingSource source(samples, c.channels, c.rate, c.most);
+        SamplesSource source(samples, c.channels, c.rate, -1, c.most);
         ReverseEffect reverse;
         ASSERT_TRUE(reverse.link(&source));
         std::vector<float> out;

@@ -14,6 +14,7 @@
 #include "support/frames_model.h"
 #include "support/stores.h"
 #include "support/temporary_folder.h"
+#include "support/samples_source.h"
 
 #include <gtest/gtest.h>
 
@@ -61,42 +62,6 @@ Frames framesOf(SoundDocument& document)
     return frames;
 }
 
-// Interleaved frames in memory that give at most `most` frames per read, as
-// a decoder at the edge of its blocks may, and seek to the nearest frame.
-class MemorySource final : public Ofx::Transform {
-public:
-    MemorySource(std::vector<float> samples, int channels, int rate, int32_t most = 8192)
-        : samples_(std::move(samples))
-        , most_(most)
-    {
-        channelCount = channels;
-        sampleRate = rate;
-    }
-    int32_t read(float* buffer, int32_t count) override
-    {
-        int64_t left = frames() - position_;
-        auto got = static_cast<int32_t>(std::min<int64_t>({ count, most_, left }));
-        std::copy_n(samples_.begin() + position_ * channelCount, got * channelCount, buffer);
-        position_ += got;
-        return got;
-    }
-    bool seek(double seconds) override
-    {
-        position_ = std::clamp<int64_t>(std::llround(seconds * sampleRate), 0, frames());
-        return true;
-    }
-    void reset() override { position_ = 0; }
-    double position() override { return static_cast<double>(position_) / sampleRate; }
-    double startTime() override { return 0.0; }
-    double endTime() override { return static_cast<double>(frames()) / sampleRate; }
-
-private:
-    int64_t frames() const { return static_cast<int64_t>(samples_.size()) / channelCount; }
-
-    std::vector<float> samples_;
-    int32_t most_;
-    int64_t position_ = 0;
-};
 
 // A progress object that answers yes and counts itself released.
 struct CountingProgress final : Ofx::Progress {
@@ -116,14 +81,6 @@ struct CountingProgress final : Ofx::Progress {
     void end() override { }
 };
 
-std::vector<float> readAll(Ofx::Transform& transform, int channels)
-{
-    std::vector<float> out;
-    std::vector<float> block(8192 * 2);
-    for (int32_t got; (got = transform.read(block.data(), 8192)) > 0;)
-        out.insert(out.end(), block.begin(), block.begin() + got * channels);
-    return out;
-}
 
 } // namespace
 
@@ -197,7 +154,7 @@ TEST(AutoTrim, ShortReadsStillFindTheLastLoudFrame)
     for (int64_t i = loudFrom; i < loudTo; ++i)
         samples[static_cast<size_t>(i)] = 0.5f;
     for (const Case& c : cases) {
-        MemorySource source(samples, 1, rate, c.most);
+        SamplesSource source(samples, 1, rate, -1, c.most);
         AutoTrimEffect trim;
         ASSERT_TRUE(trim.link(&source));
         int released = 0;
@@ -228,7 +185,7 @@ TEST(AutoTrim, QuietIsDecidedOnTheMagnitude)
         std::vector<float> samples(static_cast<size_t>(rate * 2), 0.0f);
         for (int64_t i = 4000; i < 6000; ++i)
             samples[static_cast<size_t>(i)] = c.level;
-        MemorySource source(samples, 1, rate);
+        SamplesSource source(samples, 1, rate);
         AutoTrimEffect trim;
         ASSERT_TRUE(trim.link(&source));
         int released = 0;
@@ -261,7 +218,7 @@ TEST(Mechanize, AModulatorThatDeliversNothingPassesTheSoundUnchanged)
         std::vector<float> samples(static_cast<size_t>(3000 * channels));
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = 0.001f * static_cast<float>(i % 500);
-        MemorySource source(samples, channels, 8000);
+        SamplesSource source(samples, channels, 8000);
         MechanizeEffect mechanize;
         ASSERT_TRUE(mechanize.link(&source));
         ASSERT_TRUE(mechanize.setAuxiliary(new Empty(channels, 8000), 0));
@@ -293,7 +250,7 @@ TEST(RemoveVocals, AnEmptyBandTurnsTheBandStopOff)
         samples[i + 1] = static_cast<float>(0.25 * std::sin(0.11 * static_cast<double>(i)));
     }
     for (const Case& c : cases) {
-        MemorySource source(samples, 2, 8000);
+        SamplesSource source(samples, 2, 8000);
         RemoveVocalsEffect effect;
         ASSERT_TRUE(effect.link(&source));
         effect.setSettings(c.settings);
@@ -358,7 +315,7 @@ TEST(Pan, AfterTheLastPointTheBalanceStaysWhereTheCurveEnds)
     std::vector<float> samples(static_cast<size_t>(rate * 2), 0.25f);
     for (size_t i = 1; i < samples.size(); i += 2)
         samples[i] = -0.5f;
-    MemorySource source(samples, 2, rate);
+    SamplesSource source(samples, 2, rate);
     PanEffect pan;
     ASSERT_TRUE(pan.link(&source));
     ShapeRecord shape = pan.shape();
@@ -389,7 +346,7 @@ TEST(Smoother, StartsFromSilenceAndTakesANewLengthAtOnce)
         { "length 2, then 4", 2, 1.0, 4, { 0.5f, 1.5f, 3, 6, 7.5f, 15, 30, 60 } },
     };
     for (const Case& c : cases) {
-        MemorySource source(samples, 1, 8000);
+        SamplesSource source(samples, 1, 8000);
         SmootherEffect smoother;
         smoother.setSettings({ c.length, c.volume });
         ASSERT_TRUE(smoother.link(&source));
@@ -413,7 +370,7 @@ TEST(Pan, ANewShapeMovesARunThatHasNotStartedToThePointBeingEdited)
     std::vector<float> samples(static_cast<size_t>(rate * 2));
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<float>(i / 2) / rate;
-    MemorySource source(samples, 2, rate);
+    SamplesSource source(samples, 2, rate);
     PanEffect pan;
     ASSERT_TRUE(pan.link(&source));
     ShapeRecord shape = pan.shape();
