@@ -78,6 +78,17 @@ struct Walk {
     bool labelsRead = false;
     std::vector<WaveCue> cues;
     int error = 0;
+
+    // A recording cut short: the data runs past the file's end. What the
+    // file holds is kept, and the caller asks whether to open it.
+    void takeCutShortData(int64_t start, int64_t fileSize)
+    {
+        haveData = true;
+        dataTruncated = true;
+        dataStart = start;
+        dataSize = std::max<int64_t>(0, fileSize - start);
+        error = Oerr::Corrupt;
+    }
 };
 
 WaveCue& cueFor(std::vector<WaveCue>& cues, uint32_t identifier)
@@ -257,13 +268,7 @@ void walkChunks(File& file, int64_t fileSize, int64_t riffSize, const LargeSizes
         const int64_t size = static_cast<int64_t>(std::min<uint64_t>(stored, uint64_t { 1 } << 62));
         int64_t end = body + size;
         if (isId(id, "data") && !walk.haveData && end > fileSize) {
-            // A recording cut short: keep what the file holds and let the
-            // caller ask whether to open it.
-            walk.haveData = true;
-            walk.dataTruncated = true;
-            walk.dataStart = body;
-            walk.dataSize = std::max<int64_t>(0, fileSize - body);
-            walk.error = Oerr::Corrupt;
+            walk.takeCutShortData(body, fileSize);
             return;
         }
         if (end > std::min(limit, fileSize)) {
@@ -343,11 +348,7 @@ void walk(File& file, int64_t fileSize, int64_t riffSize, Walk& walk)
         }
         const int64_t size = static_cast<int64_t>(std::min<uint64_t>(stored - 24, uint64_t { 1 } << 62));
         if (isChunk(id, "data") && !walk.haveData && body + size > fileSize) {
-            walk.haveData = true;
-            walk.dataTruncated = true;
-            walk.dataStart = body;
-            walk.dataSize = std::max<int64_t>(0, fileSize - body);
-            walk.error = Oerr::Corrupt;
+            walk.takeCutShortData(body, fileSize);
             return;
         }
         if (body + size > limit) {
