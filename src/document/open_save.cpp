@@ -1,11 +1,13 @@
 // Opening a document from a sound file and saving it to one.
 #include "document/sound_document.h"
 
+#include "audiofile/audio_base.h"
 #include "audiofile/cue_sheet.h"
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "base/file.h"
 #include "base/file_modes.h"
+#include "base/pending_file.h"
 #include "document/undo.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -89,6 +91,7 @@ SoundDocument::SoundDocument(DocumentContext& context, const std::string& name, 
     rate_ = format->Rate();
     if (!store) {
         SourceStoreRequest request{path, storageKind(), lentProgress, &cues, &info};
+        request.keepsFileOpen = dynamic_cast<AudioBase*>(file.get()) != nullptr;
         store = openSourceStore(file, *format, request);
     }
     if (store)
@@ -115,16 +118,17 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     saved->moduleName = chosenFormat.moduleName;
     if (saved->Flags() & Oap::AnyRate)
         saved->SetRate(rate());
-    // Written beside the target under a name of its own, then renamed over
-    // it in one step: the target is never left half written. The writer
-    // gets the descriptor that made the name, so nothing can be slipped in
-    // under the name before it writes; the file takes the target's
-    // permissions, or a new file's, before it has any content.
-    TemporaryFile written = createTemporaryFileIn(folderOf(path));
-    if (written.descriptor < 0)
-        return Oerr::CannotCreate;
+    // Written beside the target as a file without a name, which takes the
+    // target's name in one step once complete: the target is never left
+    // half written, and a save that dies leaves nothing behind. The writer
+    // gets a descriptor of the file, so nothing can be slipped in under a
+    // name before it writes; the file takes the target's permissions, or a
+    // new file's, before it has any content.
+    PendingFile written(folderOf(path));
     File handed;
-    handed.adopt(written.descriptor);
+    handed.adopt(written.duplicate());
+    if (!handed.isOpen())
+        return Oerr::CannotCreate;
     if (replacing && S_ISREG(target.st_mode))
         takeModeOf(handed.descriptor(), target);
     else
@@ -133,13 +137,11 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     stopUsers();
     Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),
                 new TransformReader(*this, 0, length(), -1));
-    if (!appendFormatConversion(train, *saved)) {
-        ::unlink(written.path.c_str());
+    if (!appendFormatConversion(train, *saved))
         return Oerr::FormatNotSupported;
-    }
     cues.sort();
     SaveRequest request;
-    request.path = written.path;
+    request.path = written.path();
     request.descriptor = handed.release();
     request.format = saved.get();
     request.cues = &cues;
@@ -152,22 +154,26 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     request.progress = train.progress();
     SaveResult result = saveAudioFile(builtinModules(), request);
     if (result.code != 0) {
-        ::unlink(written.path.c_str());
         if (result.code != Oerr::Cancelled)
             tell(Oerr::message(result.code));
         return result.code;
     }
 
     if (replacing && detachSourceFile(path) != 0) {
-        ::unlink(written.path.c_str());
         tell(Oerr::message(Oerr::DestinationLocked));
         return Oerr::Cancelled;
     }
-    if (::rename(written.path.c_str(), path.c_str()) != 0) {
-        tell("Cannot replace the original file.  It may be read-only or is currently\nopened in Ostrevan or another "
-             "program.  The contents have\nbeen saved in \"" + written.path + "\".");
+    std::string keptAt;
+    if (!written.publish(path, &keptAt)) {
+        if (keptAt.empty())
+            tell(Oerr::message(Oerr::CannotWrite));
+        else
+            tell("Cannot replace the original file.  It may be read-only or is currently\nopened in Ostrevan or "
+                 "another program.  The contents have\nbeen saved in \"" + keptAt + "\".");
         return Oerr::Cancelled;
     }
+    if (replacing)
+        forgetSourceFile(path);
     emptyUndoList();
     emptyRedoList();
     modified = false;

@@ -15,8 +15,12 @@ std::vector<AudioFileStorage*> openFileStores;
 
 } // namespace
 
-AudioFileStorage::AudioFileStorage(std::string fileName, Referencer<Oap::AudioFile> file, int channels)
-    : AudioStorage(channels, file->Length()), file_(std::move(file)), fileName_(std::move(fileName))
+AudioFileStorage::AudioFileStorage(
+    std::string fileName, Referencer<Oap::AudioFile> file, int channels, bool keepsFileOpen)
+    : AudioStorage(channels, file->Length())
+    , file_(std::move(file))
+    , fileName_(std::move(fileName))
+    , keepsFileOpen_(keepsFileOpen)
 {
     std::lock_guard listLock(openFileStoresLock);
     openFileStores.push_back(this);
@@ -83,6 +87,12 @@ bool AudioFileStorage::deleteOnDestroy() const
 {
     std::lock_guard lock(lock_);
     return deleteOnDestroy_;
+}
+
+void AudioFileStorage::forgetName()
+{
+    std::lock_guard lock(lock_);
+    fileName_.clear();
 }
 
 int AudioFileStorage::moveFileAside(const std::string& newName)

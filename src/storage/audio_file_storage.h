@@ -15,7 +15,7 @@
 // find the stores that still read a file it is about to overwrite.
 class AudioFileStorage final : public AudioStorage {
 public:
-    AudioFileStorage(std::string fileName, Referencer<Oap::AudioFile> file, int channels);
+    AudioFileStorage(std::string fileName, Referencer<Oap::AudioFile> file, int channels, bool keepsFileOpen = false);
     ~AudioFileStorage() override;
 
     int32_t read(float* buffer, int64_t position, int32_t count) override;
@@ -37,6 +37,11 @@ public:
     // reading the same audio and the old name is free. The moved file is
     // deleted when the store dies. Answers 0, or 9 when the move failed.
     int moveFileAside(const std::string& newName);
+    // Whether the file's reader holds it open for the store's life.
+    bool keepsFileOpen() const { return keepsFileOpen_; }
+    // The file was replaced under its name: this store reads on from the
+    // old file it holds open and no longer answers to the name.
+    void forgetName();
 
     // The first live store reading fileName, or none.
     static RegionRef find(const std::string& fileName);
@@ -52,6 +57,7 @@ private:
     Referencer<Oap::AudioFile> file_;
     std::string fileName_;
     bool deleteOnDestroy_ = false;
+    const bool keepsFileOpen_;
     std::vector<KeptCue> cues_;
     std::array<std::optional<std::string>, Oap::infoItemCount> info_;
 };

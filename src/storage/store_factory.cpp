@@ -84,7 +84,7 @@ RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, 
     if (format.Flags() & Oap::DecodeWhole) {
         store = decodeWhole(*file, format, request);
     } else {
-        store = makeRegion<AudioFileStorage>(request.fileName, std::move(file), format.Channels());
+        store = makeRegion<AudioFileStorage>(request.fileName, std::move(file), format.Channels(), request.keepsFileOpen);
         static_cast<AudioFileStorage&>(*store).keepLists(request.cues, request.info);
     }
     if (store->length() == 0)
@@ -100,7 +100,7 @@ RegionRef findFileStore(const std::string& fileName)
 int detachSourceFile(const std::string& fileName)
 {
     RegionRef found = findFileStore(fileName);
-    if (!found)
+    if (!found || static_cast<AudioFileStorage&>(*found).keepsFileOpen())
         return 0;
     // A fresh exclusive placeholder reserves the name; the rename then
     // replaces it, so no other file can take the name in between.
@@ -112,4 +112,14 @@ int detachSourceFile(const std::string& fileName)
     if (result != 0)
         ::unlink(placeholder.path.c_str());
     return result;
+}
+
+void forgetSourceFile(const std::string& fileName)
+{
+    while (RegionRef found = findFileStore(fileName)) {
+        auto& store = static_cast<AudioFileStorage&>(*found);
+        if (!store.keepsFileOpen())
+            return;
+        store.forgetName();
+    }
 }

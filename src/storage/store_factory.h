@@ -27,6 +27,10 @@ struct SourceStoreRequest {
     Ofx::Progress* progress = nullptr;
     Oap::CueList* cues = nullptr; // as just read from the file
     Oap::InfoList* info = nullptr;
+    // The file's reader keeps it open for as long as the store lives (the
+    // program's own types do), so its name can be replaced while the store
+    // reads on; a reader that opens by name needs the file moved aside.
+    bool keepsFileOpen = false;
 };
 
 // The store a document opened from a file refers to: the file itself read in
@@ -41,3 +45,6 @@ RegionRef findFileStore(const std::string& fileName);
 // Before fileName is overwritten: moves it aside if a store still reads it,
 // so that store keeps its audio. Answers 0, or 9 when it could not be moved.
 int detachSourceFile(const std::string& fileName);
+// After a save replaced the file: stores that keep it open stop answering
+// to its name, since the name now belongs to the new file.
+void forgetSourceFile(const std::string& fileName);

@@ -1,0 +1,120 @@
+#include "base/pending_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char prefix[] = "ovt";
+constexpr char suffix[] = ".tmp";
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// A fresh "ovt…tmp" name in folder, made exclusively; its descriptor, or -1.
+int makeNamed(const std::string& folder, std::string& name)
+{
+    std::string pattern = withSlash(folder) + prefix + "XXXXXX" + suffix;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int descriptor = ::mkostemps(buffer.data(), sizeof suffix - 1, O_CLOEXEC);
+    if (descriptor >= 0)
+        name = buffer.data();
+    return descriptor;
+}
+
+std::string procLink(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+} // namespace
+
+PendingFile::PendingFile(const std::string& folder)
+    : folder_(folder.empty() ? "." : folder)
+{
+    descriptor_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Older kernels and some file systems (network ones among them) have no
+    // unnamed files.
+    if (descriptor_ < 0)
+        descriptor_ = makeNamed(folder_, name_);
+}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+int PendingFile::duplicate() const
+{
+    return valid() ? ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+std::string PendingFile::path() const
+{
+    return name_.empty() ? procLink(descriptor_) : name_;
+}
+
+bool PendingFile::publish(const std::string& target, std::string* keptAt)
+{
+    if (!valid())
+        return false;
+    if (name_.empty()) {
+        // A new name is linked to the unnamed file in one step. linkat
+        // cannot replace a name: over an existing file the unnamed one first
+        // gets a name of its own, then takes the target's in one rename.
+        if (::linkat(AT_FDCWD, procLink(descriptor_).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+        std::string name;
+        for (int attempt = 0; attempt < 100 && name.empty(); ++attempt) {
+            int probe = makeNamed(folder_, name);
+            if (probe < 0)
+                return false;
+            ::close(probe);
+            ::unlink(name.c_str());
+            if (::linkat(AT_FDCWD, procLink(descriptor_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno != EEXIST)
+                    return false;
+                name.clear();
+            }
+        }
+        if (name.empty())
+            return false;
+        name_ = name;
+    }
+    if (::rename(name_.c_str(), target.c_str()) != 0) {
+        if (keptAt)
+            *keptAt = name_;
+        ::close(descriptor_);
+        descriptor_ = -1;
+        name_.clear(); // kept for the user: not removed
+        return false;
+    }
+    name_.clear();
+    ::close(descriptor_);
+    descriptor_ = -1;
+    return true;
+}
+
+void PendingFile::discard()
+{
+    if (!name_.empty())
+        ::unlink(name_.c_str());
+    name_.clear();
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+}
