@@ -135,9 +135,31 @@ bool Vocoder::oscillators(float* output)
     oscOut_.resize(OscillatorBank::paddedLength(hopOut_));
     const float* d = data();
     const float perUnit = static_cast<float>(pitch_ * OscillatorBank::turn / rate_);
+    // One oscillator per partial, at the bin of its peak, with the magnitudes
+    // of its whole lobe: the bins beside a peak have oscillators of the same
+    // frequency whose phases, run apart by the frequencies measured while a
+    // sound starts, would cancel the partial.
+    int lobeStart = 0;
     for (int j = 0; j < bins; ++j) {
-        amplitudes_[j] = d[2 * j];
+        const float m = d[2 * j];
+        const float before = j > 0 ? d[2 * (j - 1)] : -1.0f;
+        const float after = j + 1 <= n ? d[2 * (j + 1)] : -1.0f;
+        amplitudes_[j] = 0;
         increments_[j] = perUnit * d[2 * j + 1];
+        if (m >= before && m > after) {
+            // The lobe runs from the lowest point below the peak to the one
+            // above it.
+            int lobeEnd = j + 1;
+            while (lobeEnd < n && d[2 * (lobeEnd + 1)] < d[2 * lobeEnd])
+                ++lobeEnd;
+            float sum = 0;
+            for (int k = lobeStart; k < lobeEnd; ++k)
+                sum += d[2 * k];
+            amplitudes_[j] = sum;
+            lobeStart = lobeEnd;
+        } else if (m < before && m <= after) {
+            lobeStart = std::max(lobeStart, j);
+        }
     }
     bank_.run(amplitudes_.data(), increments_.data(), bins, hopOut_, static_cast<float>(n), oscOut_.data());
     std::copy_n(oscOut_.data(), hopOut_, output);

@@ -5,10 +5,13 @@
 #include "effects/equalizer.h"
 #include "effects/fade.h"
 #include "effects/invert.h"
+#include "effects/noise_reduction.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/pitch.h"
 #include "effects/reverb.h"
 #include "effects/reverse.h"
+#include "effects/time_warp.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -21,10 +24,13 @@ using BuiltinEffect::equalizer;
 using BuiltinEffect::fadeIn;
 using BuiltinEffect::fadeOut;
 using BuiltinEffect::invert;
+using BuiltinEffect::noiseReduction;
 using BuiltinEffect::parametricEq;
 using BuiltinEffect::pass;
+using BuiltinEffect::pitch;
 using BuiltinEffect::reverb;
 using BuiltinEffect::reverse;
+using BuiltinEffect::timeWarp;
 using BuiltinEffect::volume;
 
 const std::array<Ofx::EffectEntry, 32> entries = { {
@@ -38,14 +44,14 @@ const std::array<Ofx::EffectEntry, 32> entries = { {
     { invert.name, invert.flags, invert.icon },
     { "Механизм", 0x0201, 1140 },
     { "Компенсация", 0x0041, 1160 },
-    { "Тон", 0x1001, 1200 },
+    { pitch.name, pitch.flags, pitch.icon },
     { reverb.name, reverb.flags, reverb.icon },
     { reverse.name, reverse.flags, reverse.icon },
-    { "Продолжительность", 0x1001, 1270 },
+    { timeWarp.name, timeWarp.flags, timeWarp.icon },
     { band.name, band.flags, band.icon },
     { equalizer.name, equalizer.flags, equalizer.icon },
     { pass.name, pass.flags, pass.icon },
-    { "Подавление Шума", 0x8B41, 1150 },
+    { noiseReduction.name, noiseReduction.flags, noiseReduction.icon },
     { parametricEq.name, parametricEq.flags, parametricEq.icon },
     { "Фильтр Щелчков", 0x0001, 1210 },
     { "Сокращение тишины", 0x5001, 1330 },
@@ -79,6 +85,9 @@ const Maker makers[] = {
     { equalizer.name, [] -> Ofx::Effect* { return new EqualizerEffect; } },
     { pass.name, [] -> Ofx::Effect* { return new PassEffect; } },
     { parametricEq.name, [] -> Ofx::Effect* { return new ParametricEQEffect; } },
+    { pitch.name, [] -> Ofx::Effect* { return new PitchEffect; } },
+    { timeWarp.name, [] -> Ofx::Effect* { return new TimeWarpEffect; } },
+    { noiseReduction.name, [] -> Ofx::Effect* { return new NoiseReductionEffect; } },
 };
 
 Ofx::Effect* create(const char* displayName)

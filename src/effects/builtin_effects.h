@@ -28,6 +28,9 @@ constexpr Entry band { "Фильтр частот", 0x0001, 1010 };
 constexpr Entry equalizer { "Эквалайзер", 0x0001, 1060 };
 constexpr Entry pass { "Высокие/Низкие", 0x0001, 1190 };
 constexpr Entry parametricEq { "ПМ Эквалайзер", 0x0001, 1180 };
+constexpr Entry pitch { "Тон", 0x1001, 1200 };
+constexpr Entry timeWarp { "Продолжительность", 0x1001, 1270 };
+constexpr Entry noiseReduction { "Подавление Шума", 0x8B41, 1150 };
 } // namespace BuiltinEffect
 
 // The module's table of all 32 effects.

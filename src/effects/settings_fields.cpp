@@ -5,7 +5,10 @@
 #include "effects/echo.h"
 #include "effects/effect_shape.h"
 #include "effects/filter_ranges.h"
+#include "effects/noise_reduction.h"
+#include "effects/pitch.h"
 #include "effects/reverb.h"
+#include "effects/time_warp.h"
 #include "effects/volume.h"
 
 #include <charconv>
@@ -87,6 +90,35 @@ constexpr std::pair<double, double> bandRanges[3] = {
     { FilterRange::widthLowestHz, FilterRange::widthHighestHz },
 };
 
+constexpr Field pitchFields[] = {
+    { "factor", Field::Double, PitchEffect::lowestFactor, PitchEffect::highestFactor, "1" },
+    { "fftBits", Field::Int32, PitchEffect::fewestBits, PitchEffect::mostBits, "11" },
+    { "overlapPercent", Field::Int32, PitchEffect::leastOverlap, PitchEffect::mostOverlap, "88" },
+    { "preserveLength", Field::Byte, 0, 1, "0" },
+    { "bySemitone", Field::Byte, 0, 1, "0" },
+};
+// The value is a length in seconds, or a speed factor while bySpeed is set.
+constexpr Field timeWarpFields[] = {
+    { "algorithm", Field::Int32, TimeWarpEffect::Rate, TimeWarpEffect::Vocoder, "0" },
+    { "value", Field::Double, TimeWarpEffect::shortestLength, TimeWarpEffect::longestLength, "1", 7,
+        TimeWarpEffect::slowest, TimeWarpEffect::fastest },
+    { "windowSize", Field::Double, TimeWarpEffect::smallestWindow, TimeWarpEffect::largestWindow, "0.03" },
+    { "searchRange", Field::Double, TimeWarpEffect::smallestSearch, TimeWarpEffect::largestSearch, "0.005" },
+    { "fftBits", Field::Int32, TimeWarpEffect::fewestBits, TimeWarpEffect::mostBits, "11" },
+    { "overlapPercent", Field::Int32, TimeWarpEffect::leastOverlap, TimeWarpEffect::mostOverlap, "88" },
+    { "synthesis", Field::Byte, 0, 1, "0" },
+    { "bySpeed", Field::Byte, 0, 1, "1" },
+};
+// The envelope's x runs over 20 to 20000 Hz; its y, in dB, is stored
+// normalised over its range.
+constexpr Field noiseReductionFields[] = {
+    { "envelope", Field::Shape, NoiseReductionEffect::quietestDb, 0, "0:-100,1:-100", -1, 0, 0, true },
+    { "printSource", Field::Int32, NoiseReductionEffect::Envelope, NoiseReductionEffect::Clipboard, "1" },
+    { "fftBits", Field::Int32, NoiseReductionEffect::fewestBits, NoiseReductionEffect::mostBits, "11" },
+    { "overlap", Field::Int32, NoiseReductionEffect::leastOverlap, NoiseReductionEffect::mostOverlap, "8" },
+    { "scale", Field::Double, NoiseReductionEffect::smallestScale, NoiseReductionEffect::largestScale, "1" },
+};
+
 const SettingsFields builtinRecords[] = {
     { BuiltinEffect::echo.name, echoFields },
     { BuiltinEffect::reverb.name, reverbFields },
@@ -99,6 +131,9 @@ const SettingsFields builtinRecords[] = {
     { BuiltinEffect::fadeOut.name, fadeOutFields },
     { BuiltinEffect::invert.name, {} },
     { BuiltinEffect::reverse.name, {} },
+    { BuiltinEffect::pitch.name, pitchFields },
+    { BuiltinEffect::timeWarp.name, timeWarpFields },
+    { BuiltinEffect::noiseReduction.name, noiseReductionFields },
 };
 
 std::string numberText(double value)
@@ -366,6 +401,8 @@ std::optional<std::vector<FieldValue>> decodeSettings(
                 double x = 0, y = 0;
                 if (!cursor.take(x) || !cursor.take(y))
                     return std::nullopt;
+                if (record.fields[i].normalisedY)
+                    y = record.fields[i].minimum + y * (record.fields[i].maximum - record.fields[i].minimum);
                 value.points.emplace_back(x, y);
             }
             break;
@@ -405,8 +442,9 @@ std::vector<unsigned char> encodeSettings(const SettingsFields& record, const st
         case Field::Shape:
             put(block, static_cast<int32_t>(value.points.size()));
             for (auto [x, y] : value.points) {
+                const Field& field = record.fields[i];
                 put(block, x);
-                put(block, y);
+                put(block, field.normalisedY ? (y - field.minimum) / (field.maximum - field.minimum) : y);
             }
             break;
         case Field::Bands:
