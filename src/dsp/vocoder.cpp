@@ -30,17 +30,20 @@ void Vocoder::setup(int log2Size, int overlap, double stretch, int rate)
     bankReady_ = false;
     reset();
     // The analysis window is the transform's, normalised and made symmetric;
-    // the synthesis window divides it by the overlap-add sum of its squares,
-    // so an unchanged spectrum comes back at unit gain.
+    // the synthesis window divides it by the overlap-add sum of its squares
+    // at each position, so an unchanged spectrum comes back at unit gain
+    // even where that sum ripples (the Kaiser window at 75 %).
     analysisWindow_.assign(m, 0);
     synthesisWindow_.assign(m, 0);
     for (int i = 0; i < n; ++i)
         analysisWindow_[i] = analysisWindow_[m - 1 - i] = windowGain() * window()[i];
-    double sum = 0;
-    for (int k = 0; k < m; k += hopOut_)
-        sum += static_cast<double>(analysisWindow_[k]) * analysisWindow_[k];
+    std::vector<double> sums(hopOut_, 0.0);
     for (int i = 0; i < m; ++i)
-        synthesisWindow_[i] = static_cast<float>(analysisWindow_[i] / sum);
+        sums[i % hopOut_] += static_cast<double>(analysisWindow_[i]) * analysisWindow_[i];
+    for (int i = 0; i < m; ++i) {
+        const double sum = sums[i % hopOut_];
+        synthesisWindow_[i] = sum > 0 ? static_cast<float>(analysisWindow_[i] / sum) : 0.0f;
+    }
 }
 
 void Vocoder::reset()

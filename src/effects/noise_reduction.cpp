@@ -91,6 +91,10 @@ void NoiseReductionEffect::clearProcessing()
     framesIn_ = framesOut_ = 0;
     outputAt_ = outputEnd_ = 0;
     sourceEnded_ = false;
+    // The vocoder's first output starts where its frames first reach past
+    // M: with a hop that does not divide M, that is some frames into the
+    // sound.
+    leadLeft_ = size_ % std::max(hop_, 1) == 0 ? 0 : hop_ - size_ % hop_;
 }
 
 void NoiseReductionEffect::reset()
@@ -281,7 +285,12 @@ void NoiseReductionEffect::gather()
 {
     const int channels = channelCount;
     const int64_t mask = static_cast<int64_t>(history_[0].size()) - 1;
-    int done = 0;
+    // Silence ahead of the sound, so that the first hop the vocoder gives
+    // out is the sound's first.
+    int done = std::min(leadLeft_, hop_);
+    leadLeft_ -= done;
+    for (int c = 0; c < channels; ++c)
+        std::fill_n(staged_[c].data(), done, 0.0f);
     while (done < hop_ && !sourceEnded_) {
         const int32_t got = source->read(block_.data(), std::min(hop_ - done, mostFramesARead));
         if (got <= 0) {
@@ -388,6 +397,12 @@ bool NoiseReductionEffect::ReadConfig(Obase::ConfigRead& stream)
     if (!held(read))
         return false;
     setShape(envelope);
+    if (!source) {
+        // Linking makes the print.
+        std::lock_guard hold(lock_);
+        settings_ = read;
+        return true;
+    }
     // A print from a stored block is taken at the start of the selection.
-    return apply(read, source ? source->startTime() : 0.0);
+    return apply(read, source->startTime());
 }

@@ -90,6 +90,7 @@ private:
     int64_t framesOut_ = 0;
     int32_t outputAt_ = 0; // next frame of synthesised_ to deliver
     int32_t outputEnd_ = 0;
+    int leadLeft_ = 0; // frames of silence still to go ahead of the sound
     double startTime_ = 0;
     bool sourceEnded_ = false;
     bool processing_ = false;

@@ -86,7 +86,9 @@ class VocoderAgainstNumpy(unittest.TestCase):
         t = np.arange(self.rate) / self.rate
         x = (0.5 * np.sin(2 * np.pi * 440 * t) + 0.3 * np.sin(2 * np.pi * 1234.5 * t)
              + 0.1 * np.random.default_rng(3).uniform(-1, 1, len(t))).astype(np.float32)
-        cases = [(12, 4, 1), (12, 8, 1), (10, 4, 1), (12, 8, 3), (11, 16, 3)]
+        # The Kaiser window's squares do not add up to a constant at 75 %:
+        # the synthesis window evens them out position by position.
+        cases = [(12, 4, 1), (12, 8, 1), (10, 4, 1), (12, 8, 3), (11, 16, 3), (8, 4, 3), (11, 4, 3), (14, 4, 3)]
         for n, overlap, window_type in cases:
             with self.subTest(size=2 ** n, overlap=overlap, window=window_type):
                 y = probe("vocoder", n, overlap, 1, window_type, 0, self.rate, samples=x)
