@@ -87,7 +87,7 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
         EXPECT_EQ(effect->Flags(), table.entries[i].flags);
         effect->Release();
     }
-    EXPECT_EQ(available, 11);
+    EXPECT_EQ(available, 14);
     EXPECT_EQ(table.create("громкость"), nullptr) << "names are exact";
 }
 
