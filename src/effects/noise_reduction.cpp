@@ -63,6 +63,40 @@ std::vector<float> NoiseReductionEffect::noisePrint(int channel) const
     return noise_[std::clamp(channel, 0, 1)];
 }
 
+bool NoiseReductionEffect::spectrum(double seconds, std::vector<float>& left, std::vector<float>& right)
+{
+    std::lock_guard hold(lock_);
+    if (!source || size_ == 0)
+        return false;
+    const int channels = channelCount;
+    const int m = size_;
+    std::vector<float> frames(static_cast<size_t>(m) * channels);
+    const double was = source->position();
+    if (!source->seek(seconds))
+        return false;
+    int32_t done = 0;
+    while (done < m) {
+        const int32_t got = source->read(
+            frames.data() + static_cast<int64_t>(done) * channels, std::min<int32_t>(m - done, mostFramesARead));
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    if (!source->seek(was))
+        source->reset();
+    shown_.setSize(settings_.fftBits);
+    auto take = [&](int channel, std::vector<float>& out) {
+        const float* bins = shown_.magnitudes(frames.data() + channel, channels, 100);
+        out.assign(bins, bins + m / 2);
+    };
+    take(0, left);
+    if (channels > 1)
+        take(1, right);
+    else
+        right.clear();
+    return true;
+}
+
 bool NoiseReductionEffect::held(Settings& s)
 {
     if (!std::isfinite(s.scale))

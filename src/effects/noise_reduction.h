@@ -62,6 +62,10 @@ public:
 
     bool hasClipboard() const { return clipboard_ != nullptr; }
     int clipboardRate() const { return clipboard_ ? clipboard_->rate() : 0; }
+    // The spectrum of M frames of the sound at `seconds`, as the page shows
+    // it: in dB floored at -100, M / 2 bins per channel (right empty for a
+    // mono sound); none when the source cannot seek.
+    bool spectrum(double seconds, std::vector<float>& left, std::vector<float>& right);
     // The print subtracted from a channel's bins, in the vocoder's scale.
     std::vector<float> noisePrint(int channel) const;
 
@@ -80,6 +84,7 @@ private:
     int hop_ = 0;
     std::array<Vocoder, 2> vocoders_;
     Fourier scanner_;
+    Fourier shown_; // the page's spectrum
     std::array<std::vector<float>, 2> noise_;
     std::array<std::vector<float>, 2> staged_;
     std::array<std::vector<float>, 2> synthesised_;

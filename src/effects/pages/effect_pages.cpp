@@ -3,14 +3,19 @@
 #include "effects/echo.h"
 #include "effects/equalizer.h"
 #include "effects/fade.h"
+#include "effects/noise_reduction.h"
 #include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/filter_pages.h"
 #include "effects/pages/level_pages.h"
+#include "effects/pages/noise_page.h"
 #include "effects/pages/parametric_page.h"
+#include "effects/pages/time_pages.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/pitch.h"
 #include "effects/reverb.h"
+#include "effects/time_warp.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -45,6 +50,15 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
     if (std::strcmp(name, BuiltinEffect::parametricEq.name) == 0)
         return std::make_unique<EffectPage>(effect, new ParametricPage(static_cast<ParametricEQEffect&>(effect)),
             Obase::PageResizable, "effect_parametriceq");
+    if (std::strcmp(name, BuiltinEffect::pitch.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new PitchPage(static_cast<PitchEffect&>(effect)), 0, "effect_pitch");
+    if (std::strcmp(name, BuiltinEffect::timeWarp.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new TimeWarpPage(static_cast<TimeWarpEffect&>(effect)), 0, "effect_timewarp");
+    if (std::strcmp(name, BuiltinEffect::noiseReduction.name) == 0)
+        return std::make_unique<EffectPage>(effect, new NoiseReductionPage(static_cast<NoiseReductionEffect&>(effect)),
+            Obase::PageResizable, "effect_noisereduction");
     return nullptr;
 }
 
