@@ -59,17 +59,35 @@ void Vocoder::setPitch(float pitch)
     pitch_ = pitch > 0 ? pitch : 0;
 }
 
+void Vocoder::takeHop(const float* input)
+{
+    const int m = size();
+    for (int i = 0; i < hopIn_; ++i)
+        inputRing_[(inputPos_ + i) & (m - 1)] = input[i];
+    inputPos_ = (inputPos_ + hopIn_) & (m - 1);
+    // The ring from its oldest sample on, in two straight runs.
+    float* d = data();
+    const int first = m - inputPos_;
+    const float* ring = inputRing_.data();
+    const float* window = analysisWindow_.data();
+    for (int k = 0; k < first; ++k)
+        d[k] = ring[inputPos_ + k] * window[k];
+    for (int k = first; k < m; ++k)
+        d[k] = ring[k - first] * window[k];
+    forward();
+}
+
+void Vocoder::analyseSpectrum(const float* input)
+{
+    takeHop(input);
+}
+
 void Vocoder::analyseHop(const float* input)
 {
     const int m = size();
     const int n = points();
-    for (int i = 0; i < hopIn_; ++i)
-        inputRing_[(inputPos_ + i) & (m - 1)] = input[i];
-    inputPos_ = (inputPos_ + hopIn_) & (m - 1);
+    takeHop(input);
     float* d = data();
-    for (int k = 0; k < m; ++k)
-        d[k] = inputRing_[(inputPos_ + k) & (m - 1)] * analysisWindow_[k];
-    forward();
     // The phase advance beyond the one a bin's centre frequency makes over a
     // hop gives the true frequency.
     const double binWidth = static_cast<double>(rate_) / m;
@@ -95,7 +113,6 @@ bool Vocoder::synthesiseHop(float* output)
 
 bool Vocoder::overlapAdd(float* output)
 {
-    const int m = size();
     const int n = points();
     float* d = data();
     const double radiansPerUnit = twoPi * hopOut_ / rate_;
@@ -106,9 +123,22 @@ bool Vocoder::overlapAdd(float* output)
         d[2 * i] = static_cast<float>(magnitude * std::cos(phase));
         d[2 * i + 1] = static_cast<float>(-magnitude * std::sin(phase));
     }
+    return synthesiseSpectrum(output);
+}
+
+bool Vocoder::synthesiseSpectrum(float* output)
+{
+    const int m = size();
+    float* d = data();
     inverse();
-    for (int k = 0; k < m; ++k)
-        outputRing_[(outputPos_ + k) & (m - 1)] += d[k] * synthesisWindow_[k];
+    // From the ring's position to its end, then from its start.
+    const int first = m - outputPos_;
+    float* ring = outputRing_.data();
+    const float* window = synthesisWindow_.data();
+    for (int k = 0; k < first; ++k)
+        ring[outputPos_ + k] += d[k] * window[k];
+    for (int k = first; k < m; ++k)
+        ring[k - first] += d[k] * window[k];
     // The hop on which the ring first wraps is the first complete one.
     const bool valid = primed_ || outputPos_ + hopOut_ >= m;
     for (int k = 0; k < hopOut_; ++k) {

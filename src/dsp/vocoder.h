@@ -34,7 +34,15 @@ public:
     // (not below 0); then synthesiseHop.
     bool modifyAndSynthesise(float* output, const float* values, int mode);
 
+    // At equal hops the phases come back as analysed, so a caller that only
+    // scales bins may skip them: takes hopIn samples and leaves their
+    // complex spectrum, bins 0..N as (re, im), in data().
+    void analyseSpectrum(const float* input);
+    // Resynthesises the complex spectrum in data() as synthesiseHop does.
+    bool synthesiseSpectrum(float* output);
+
 private:
+    void takeHop(const float* input);
     bool overlapAdd(float* output);
     bool oscillators(float* output);
 

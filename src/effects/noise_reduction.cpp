@@ -261,6 +261,7 @@ bool NoiseReductionEffect::prepare(double time)
         history_[c].assign(2 * static_cast<size_t>(m), 0.0f);
         noise_[c].assign(n, 0.0f);
     }
+    magnitudes_.assign(n, 0.0f);
     for (int c = 0; c < channelCount; ++c) {
         vocoders_[c].setWindow(3);
         vocoders_[c].setup(settings_.fftBits, settings_.overlap, 1.0, 1);
@@ -387,17 +388,28 @@ int32_t NoiseReductionEffect::read(float* buffer, int32_t count)
         for (int c = 0; c < channels; ++c) {
             if (!process[c])
                 continue;
+            // At equal hops the vocoder gives back the phases it analysed:
+            // taking the print off a bin's magnitude is scaling the bin.
             Vocoder& vocoder = vocoders_[c];
-            vocoder.analyseHop(staged_[c].data());
+            vocoder.analyseSpectrum(staged_[c].data());
+            float* bins = vocoder.data();
+            float* magnitudes = magnitudes_.data();
+            for (int i = 0; i < n; ++i)
+                magnitudes[i] = std::sqrt(bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]);
+            float* noise = noise_[c].data();
             if (settings_.printSource == Average) {
                 // The print follows the sound: 5 % of each hop's spectrum.
-                const float* bins = vocoder.data();
                 const float share = static_cast<float>(settings_.scale * 0.05);
-                float* noise = noise_[c].data();
                 for (int i = 0; i < n; ++i)
-                    noise[i] = noise[i] * 0.95f + bins[2 * i] * share;
+                    noise[i] = noise[i] * 0.95f + magnitudes[i] * share;
             }
-            valid = vocoder.modifyAndSynthesise(synthesised_[c].data(), noise_[c].data(), 3);
+            for (int i = 0; i < n; ++i) {
+                const float m = magnitudes[i];
+                const float gain = m > noise[i] ? (m - noise[i]) / m : 0.0f;
+                bins[2 * i] *= gain;
+                bins[2 * i + 1] *= gain;
+            }
+            valid = vocoder.synthesiseSpectrum(synthesised_[c].data());
         }
         if (!process[0] && !process[1])
             std::fill(synthesised_[0].begin(), synthesised_[0].end(), 0.0f);

@@ -86,6 +86,7 @@ private:
     Fourier scanner_;
     Fourier shown_; // the page's spectrum
     std::array<std::vector<float>, 2> noise_;
+    std::vector<float> magnitudes_; // of the hop's bins
     std::array<std::vector<float>, 2> staged_;
     std::array<std::vector<float>, 2> synthesised_;
     std::array<std::vector<float>, 2> history_; // input for the channel passed through
