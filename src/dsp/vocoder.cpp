@@ -13,6 +13,28 @@ double wrapped(double angle)
     return angle - twoPi * std::floor(angle / twoPi + 0.5);
 }
 
+// atan2 within 7e-7 rad, without a call, so that a loop over the bins runs
+// on vectors: atan on [0, 1] as a polynomial, then the octant.
+inline float quickAtan2(float y, float x)
+{
+    constexpr float halfPi = std::numbers::pi_v<float> / 2;
+    const float ax = std::abs(x), ay = std::abs(y);
+    const float big = std::max(ax, ay), small = std::min(ax, ay);
+    const float a = big > 0 ? small / big : 0.0f;
+    const float s = a * a;
+    float r = -0.0040540580f;
+    r = r * s + 0.0218612288f;
+    r = r * s - 0.0559098861f;
+    r = r * s + 0.0964200441f;
+    r = r * s - 0.1390853351f;
+    r = r * s + 0.1994653599f;
+    r = r * s - 0.3332985605f;
+    r = r * s * a + a;
+    r = ay > ax ? halfPi - r : r;
+    r = x < 0 ? 2 * halfPi - r : r;
+    return y < 0 ? -r : r;
+}
+
 } // namespace
 
 void Vocoder::setup(int log2Size, int overlap, double stretch, int rate)
@@ -92,16 +114,25 @@ void Vocoder::analyseHop(const float* input)
     // hop gives the true frequency.
     const double binWidth = static_cast<double>(rate_) / m;
     const double perRadian = rate_ / (hopIn_ * twoPi);
+    // Magnitudes and phases first, in a loop of their own that runs on
+    // vectors; the phases are then unwrapped in doubles.
+    magnitudes_.resize(n + 1);
+    phases_.resize(n + 1);
+    float* magnitudes = magnitudes_.data();
+    float* phases = phases_.data();
     for (int i = 0; i <= n; ++i) {
-        const double re = d[2 * i], im = d[2 * i + 1];
-        const double magnitude = std::sqrt(re * re + im * im);
+        const float re = d[2 * i], im = d[2 * i + 1];
+        magnitudes[i] = std::sqrt(re * re + im * im);
+        phases[i] = -quickAtan2(im, re);
+    }
+    for (int i = 0; i <= n; ++i) {
         double delta = 0;
-        if (magnitude != 0) {
-            const double phase = -std::atan2(im, re);
+        if (magnitudes[i] != 0) {
+            const double phase = phases[i];
             delta = wrapped(phase - lastPhase_[i] - twoPi * i * hopIn_ / m);
             lastPhase_[i] = phase;
         }
-        d[2 * i] = static_cast<float>(magnitude);
+        d[2 * i] = magnitudes[i];
         d[2 * i + 1] = static_cast<float>(delta * perRadian + binWidth * i);
     }
 }

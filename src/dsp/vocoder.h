@@ -59,4 +59,5 @@ private:
     OscillatorBank bank_;
     bool bankReady_ = false;
     std::vector<float> amplitudes_, increments_, oscOut_;
+    std::vector<float> magnitudes_, phases_; // of the bins, while analysing
 };
