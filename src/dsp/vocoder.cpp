@@ -62,6 +62,12 @@ void Vocoder::setup(int log2Size, int overlap, double stretch, int rate)
     std::vector<double> sums(hopOut_, 0.0);
     for (int i = 0; i < m; ++i)
         sums[i % hopOut_] += static_cast<double>(analysisWindow_[i]) * analysisWindow_[i];
+    // A sine of amplitude A puts (A / 2M)² M Σ w² into its lobe; the bank
+    // sounds an amplitude times N.
+    double squares = 0;
+    for (int i = 0; i < m; ++i)
+        squares += static_cast<double>(analysisWindow_[i]) * analysisWindow_[i];
+    lobeGain_ = static_cast<float>(4.0 / std::sqrt(m * squares));
     for (int i = 0; i < m; ++i) {
         const double sum = sums[i % hopOut_];
         synthesisWindow_[i] = sum > 0 ? static_cast<float>(analysisWindow_[i] / sum) : 0.0f;
@@ -199,10 +205,11 @@ bool Vocoder::oscillators(float* output)
     oscOut_.resize(OscillatorBank::paddedLength(hopOut_));
     const float* d = data();
     const float perUnit = static_cast<float>(pitch_ * OscillatorBank::turn / rate_);
-    // One oscillator per partial, at the bin of its peak, with the magnitudes
-    // of its whole lobe: the bins beside a peak have oscillators of the same
+    // One oscillator per partial, at the bin of its peak, as loud as its
+    // whole lobe: the bins beside a peak have oscillators of the same
     // frequency whose phases, run apart by the frequencies measured while a
-    // sound starts, would cancel the partial.
+    // sound starts, would cancel the partial. The energy of a lobe gives the
+    // partial's amplitude wherever between two bins it lies (Parseval).
     int lobeStart = 0;
     for (int j = 0; j < bins; ++j) {
         const float m = d[2 * j];
@@ -216,10 +223,10 @@ bool Vocoder::oscillators(float* output)
             int lobeEnd = j + 1;
             while (lobeEnd < n && d[2 * (lobeEnd + 1)] < d[2 * lobeEnd])
                 ++lobeEnd;
-            float sum = 0;
+            float energy = 0;
             for (int k = lobeStart; k < lobeEnd; ++k)
-                sum += d[2 * k];
-            amplitudes_[j] = sum;
+                energy += d[2 * k] * d[2 * k];
+            amplitudes_[j] = std::sqrt(energy) * lobeGain_;
             lobeStart = lobeEnd;
         } else if (m < before && m <= after) {
             lobeStart = std::max(lobeStart, j);

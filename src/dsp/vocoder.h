@@ -53,6 +53,7 @@ private:
     int outputPos_ = 0;
     bool primed_ = false;
     float pitch_ = 0;
+    float lobeGain_ = 1; // a lobe's root energy to an oscillator's amplitude
     std::vector<float> inputRing_, outputRing_;
     std::vector<float> analysisWindow_, synthesisWindow_;
     std::vector<double> lastPhase_, synthesisPhase_;

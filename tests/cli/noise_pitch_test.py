@@ -197,8 +197,8 @@ class PitchAndTimeWarp(Folder):
                 self.assertEqual(y.shape, x.shape)
                 settled = y[len(y) // 4:]
                 self.assertAlmostEqual(peak_hz(settled[:, 1], self.rate), 1000 * float(factor), delta=2)
-                # One oscillator per partial: its level does not depend on the factor.
-                self.assertLessEqual(abs(db(rms(settled) / rms(x))), 6)
+                # One oscillator per partial, as loud as the partial.
+                self.assertLessEqual(abs(db(rms(settled) / rms(x))), 0.5)
 
     def test_time_warp_at_speed_0_8(self):
         # 0.8 × the 30 ms window is whole at 48 kHz: L = 1440, hopIn = 1152.

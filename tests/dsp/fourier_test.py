@@ -116,6 +116,8 @@ class VocoderAgainstNumpy(unittest.TestCase):
                 self.assertAlmostEqual(peak_hz(settled, self.rate), 1000 * pitch, delta=5)
                 levels.append(np.sqrt(np.mean(settled.astype(np.float64) ** 2)))
         self.assertLessEqual(20 * np.log10(max(levels) / min(levels)), 0.5)
+        # Each partial comes back at its own level.
+        self.assertLessEqual(abs(20 * np.log10(max(levels) / np.sqrt(np.mean(x.astype(np.float64) ** 2)))), 0.5)
 
 
 if __name__ == "__main__":

@@ -451,7 +451,7 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
         listed << module->child(i)->text(0);
         const QString name = module->child(i)->text(0);
         const QStringList built = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер",
-            "Высокие/Низкие", "ПМ Эквалайзер" };
+            "Высокие/Низкие", "ПМ Эквалайзер", "Тон", "Продолжительность" };
         EXPECT_EQ(module->child(i)->isDisabled(), !built.contains(module->child(i)->text(0)))
             << module->child(i)->text(0).toStdString();
     }
