@@ -64,8 +64,18 @@ void TransformVocoder::setupVocoders()
         vocoders_[c].setPitch(static_cast<float>(pitch_ > 0 ? pitch_ : 0));
     }
     framesIn_ = framesOut_ = 0;
-    leftover_ = 0;
+    outputAt_ = outputEnd_ = 0;
     sourceEnded_ = false;
+    // Where in the input the first frame given out lies: overlap-add gives
+    // out the first hop whose frames reach past M, oscillators the first hop,
+    // which starts half a frame before the first frame's end. Silence ahead
+    // of the sound and frames dropped from the output put it at 0.
+    const int m = 1 << log2Size_;
+    const int firstHop = (m + hopOut_ - 1) / hopOut_;
+    double start = pitch_ > 0 ? -0.5 * m : firstHop * static_cast<double>(hopIn_) - 0.5 * m * (1 + 1 / ratio_);
+    leadLeft_ = start > 0 ? static_cast<int>(std::ceil(start)) : 0;
+    start -= leadLeft_;
+    dropLeft_ = std::llround(-start * ratio_);
 }
 
 void TransformVocoder::reset()
@@ -87,7 +97,10 @@ int64_t TransformVocoder::limit() const
 
 bool TransformVocoder::gather()
 {
-    int done = 0;
+    int done = std::min(leadLeft_, hopIn_);
+    leadLeft_ -= done;
+    for (int c = 0; c < channelCount; ++c)
+        std::fill_n(staged_[c].data(), done, 0.0f);
     while (done < hopIn_ && !sourceEnded_) {
         const int32_t want = std::min(hopIn_ - done, mostFramesARead);
         const int32_t got = source->read(block_.data(), want);
@@ -112,9 +125,9 @@ int32_t TransformVocoder::read(float* buffer, int32_t count)
         return 0;
     int32_t done = 0;
     while (done < count) {
-        if (leftover_ > 0) {
-            const int32_t n = std::min(leftover_, count - done);
-            const int from = hopOut_ - leftover_;
+        if (outputAt_ < outputEnd_) {
+            const int32_t n = std::min(outputEnd_ - outputAt_, count - done);
+            const int from = outputAt_;
             if (channelCount == 1) {
                 std::copy_n(synthesised_[0].data() + from, n, buffer + done);
             } else {
@@ -126,7 +139,7 @@ int32_t TransformVocoder::read(float* buffer, int32_t count)
                     out[2 * i + 1] = right[i];
                 }
             }
-            leftover_ -= n;
+            outputAt_ += n;
             done += n;
             framesOut_ += n;
             continue;
@@ -142,14 +155,13 @@ int32_t TransformVocoder::read(float* buffer, int32_t count)
         }
         if (!valid)
             continue;
+        const auto dropped = static_cast<int32_t>(std::min<int64_t>(dropLeft_, hopOut_));
+        dropLeft_ -= dropped;
         // The output never outgrows the input times the ratio; the hop's
         // frames past that are dropped.
         const int64_t allowed = sourceEnded_ ? limit() - framesOut_ : hopOut_;
-        leftover_ = static_cast<int32_t>(std::clamp<int64_t>(allowed, 0, hopOut_));
-        if (leftover_ < hopOut_)
-            for (int c = 0; c < channelCount; ++c)
-                std::copy_backward(
-                    synthesised_[c].begin(), synthesised_[c].begin() + leftover_, synthesised_[c].begin() + hopOut_);
+        outputAt_ = dropped;
+        outputEnd_ = dropped + static_cast<int32_t>(std::clamp<int64_t>(allowed, 0, hopOut_ - dropped));
     }
     return done;
 }
@@ -207,15 +219,22 @@ void TransformSimilarity::fillTo(int64_t until)
 {
     while (filled_ < until) {
         const int32_t want = static_cast<int32_t>(std::min<int64_t>(until - filled_, mostFramesARead));
-        int32_t got = sourceEnded_ ? 0 : source->read(block_.data(), want);
+        int32_t got = 0;
+        if (leadLeft_ > 0) {
+            got = std::min(want, leadLeft_);
+            leadLeft_ -= got;
+            std::fill_n(block_.data(), static_cast<size_t>(got) * channelCount, 0.0f);
+        } else if (!sourceEnded_) {
+            got = source->read(block_.data(), want);
+            if (got > 0)
+                framesIn_ += got;
+        }
         if (got <= 0) {
             // Past the end (or after a failure, which ends the stream too)
             // the rings fill with silence.
             sourceEnded_ = true;
             std::fill_n(block_.data(), static_cast<size_t>(want) * channelCount, 0.0f);
             got = want;
-        } else {
-            framesIn_ += got;
         }
         for (int c = 0; c < channelCount; ++c) {
             float* ring = rings_[c].data();
@@ -232,14 +251,22 @@ void TransformSimilarity::fillTo(int64_t until)
 void TransformSimilarity::start()
 {
     filled_ = framesIn_ = framesOut_ = 0;
-    nominal_ = matched_ = 0;
     outputHalf_ = 0;
     ready_ = 0;
     sourceEnded_ = false;
-    fillTo(static_cast<int64_t>(searchFrames_) + 3 * static_cast<int64_t>(window_));
-    // The first window fades in over frames that were never faded out.
+    // A window laid out at output kL spans 2L output frames, whose middle
+    // should come from input (kL + L) / ratio: it starts at k hopIn + hopIn
+    // - L. When that is before the sound, the rings begin with silence.
+    const int lead = std::max(0, window_ - hopIn_);
+    leadLeft_ = lead;
+    nominal_ = hopIn_ - window_ + lead;
+    // The first window continues the sound's start, faded in over frames
+    // that were never faded out.
+    matched_ = lead;
+    firstBlock_ = true;
+    fillTo(nominal_ + searchFrames_ + 3 * static_cast<int64_t>(window_));
     for (int c = 0; c < channelCount; ++c) {
-        const float* ring = at(c, 0);
+        const float* ring = at(c, lead);
         for (int i = 0; i < window_; ++i)
             out_[c][i] = ring[i] * fade_[window_ + i];
     }
@@ -248,16 +275,22 @@ void TransformSimilarity::start()
 
 int64_t TransformSimilarity::choose()
 {
-    const int64_t ahead = matched_ - nominal_;
-    if (ahead >= 0 && ahead <= searchFrames_)
+    // The candidates lie around the nominal position, as far back as
+    // forward, so that the output keeps in step with the input; not before
+    // the sound's start, nor further back than the rings hold.
+    const int64_t first = std::max<int64_t>(0, nominal_ - std::min(searchFrames_ / 2, window_));
+    const int64_t ahead = matched_ - first;
+    if (firstBlock_ || (ahead >= 0 && ahead < searchFrames_)) {
+        firstBlock_ = false;
         return matched_;
+    }
     // The window most like the one that would have followed the last: the
     // left channel decides for both, so they stay together.
     const float* reference = at(0, matched_);
     const int span = 2 * window_;
     double best = static_cast<double>(window_) * 10000.0;
     int64_t chosen = nominal_;
-    for (int64_t candidate = nominal_; candidate < nominal_ + searchFrames_; ++candidate) {
+    for (int64_t candidate = first; candidate < first + searchFrames_; ++candidate) {
         const float* other = at(0, candidate);
         double sum = 0;
         for (int k = 0; k < span && sum <= best; k += step_) {

@@ -52,7 +52,10 @@ private:
     std::array<std::vector<float>, 2> synthesised_;
     int64_t framesIn_ = 0;
     int64_t framesOut_ = 0;
-    int32_t leftover_ = 0; // frames of synthesised_ not delivered yet, at its end
+    int32_t outputAt_ = 0; // the frames of synthesised_ not delivered yet
+    int32_t outputEnd_ = 0;
+    int leadLeft_ = 0; // frames of silence still to go ahead of the sound
+    int64_t dropLeft_ = 0; // frames still to drop from the start of the output
     bool sourceEnded_ = false;
 };
 
@@ -99,6 +102,8 @@ private:
     int64_t matched_ = 0;
     int outputHalf_ = 0;
     int32_t ready_ = 0; // frames of the current block not yet delivered
+    int32_t leadLeft_ = 0; // frames of silence still to go into the rings ahead of the sound
     bool started_ = false;
+    bool firstBlock_ = false;
     bool sourceEnded_ = false;
 };

@@ -221,6 +221,36 @@ class PitchAndTimeWarp(Folder):
                 self.assertAlmostEqual(peak_hz(y, self.rate), peak_hz(theirs, self.rate), delta=2)
                 self.assertLessEqual(abs(len(y) - len(theirs)), 0.01 * n)
 
+    def test_a_tone_burst_keeps_its_place(self):
+        # Half a second of silence, a second of tone, half a second of
+        # silence: the burst starts and ends where the speed puts them, in
+        # the input's time.
+        source = self.path("burst.wav")
+        run("sox", "-n", "-r", str(self.rate), "-c", "2", "-e", "floating-point", "-b", "32", source,
+            "synth", "1", "sine", "1000", "vol", "0.5", "pad", "0.5", "0.5")
+        # Frames and windows blur the edges by up to about a tenth of their
+        # length.
+        cases = [
+            (PITCH, ["factor=1.5", "preserveLength=1"], 1.0, 0.012),
+            (PITCH, ["factor=0.75", "preserveLength=1", "fftBits=13", "overlapPercent=75"], 1.0, 0.025),
+            (TIME_WARP, ["algorithm=1", "value=0.8"], 0.8, 0.012),
+            (TIME_WARP, ["algorithm=1", "value=0.5"], 0.5, 0.012),
+            (TIME_WARP, ["algorithm=1", "value=3"], 3.0, 0.02),
+            (TIME_WARP, ["algorithm=1", "value=0.25"], 0.25, 0.012),
+            (TIME_WARP, ["algorithm=2", "value=2"], 2.0, 0.02),
+            (TIME_WARP, ["algorithm=2", "value=0.5"], 0.5, 0.012),
+            (TIME_WARP, ["algorithm=2", "value=0.8", "synthesis=1"], 0.8, 0.012),
+            (TIME_WARP, ["algorithm=0", "value=0.8"], 0.8, 0.012),
+        ]
+        for effect, fields, speed, tolerance in cases:
+            with self.subTest(effect=effect, fields=fields):
+                y = samples(self.ours(source, effect, *fields), 2)[:, 0]
+                level = np.sqrt(np.convolve(y * y, np.ones(240) / 240, mode="same"))
+                loud = np.nonzero(level > 0.5 * np.median(level[level > 0.1]))[0]
+                start, end = loud[0] / self.rate * speed, loud[-1] / self.rate * speed
+                self.assertAlmostEqual(start, 0.5, delta=tolerance)
+                self.assertAlmostEqual(end, 1.5, delta=tolerance)
+
     def test_time_warp_to_a_length(self):
         source = self.tone()
         n = len(samples(source, 1))
