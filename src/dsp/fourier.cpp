@@ -68,7 +68,11 @@ void Fourier::setSize(int log2Size)
     Plans& plans = plans_[log2Size];
     if (!plans.forward) {
         std::lock_guard hold(planningLock());
-        // Measuring overwrites the buffer it plans on: a scratch one.
+        // Measuring overwrites the buffer it plans on: a scratch one. Left
+        // alone it takes most of a second for a frame of 2048, more for
+        // larger ones, whenever an effect or a preview first needs a size;
+        // a twentieth of a second finds a plan nearly as fast.
+        fftwf_set_timelimit(0.05);
         std::unique_ptr<float[], FftwFree> scratch(static_cast<float*>(fftwf_malloc(sizeof(float) * (size_ + 2))));
         auto* spectrum = reinterpret_cast<fftwf_complex*>(scratch.get());
         plans.forward = fftwf_plan_dft_r2c_1d(size_, scratch.get(), spectrum, FFTW_MEASURE);

@@ -23,6 +23,12 @@ inline float cosTurn(float r)
 
 constexpr float quietest = 5e-8f;
 
+// x within [0, turn): a floor, which unlike fmod needs no call.
+inline double withinTurn(double x)
+{
+    return x - OscillatorBank::turn * std::floor(x * (1.0 / OscillatorBank::turn));
+}
+
 } // namespace
 
 void OscillatorBank::setup(int bins)
@@ -32,6 +38,11 @@ void OscillatorBank::setup(int bins)
     lastIncrement_.assign(bins, 0.0f);
 }
 
+// The bank is the pitch effect's hot loop: a copy for processors with AVX2
+// and FMA runs it on eight floats at a time, chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("arch=haswell", "default")))
+#endif
 void OscillatorBank::run(const float* amplitudes, const float* increments, int bins, int hop, float scale, float* out)
 {
     const int padded = paddedLength(hop);
@@ -56,7 +67,7 @@ void OscillatorBank::run(const float* amplitudes, const float* increments, int b
         const double p0 = phase_[j];
         for (int start = 0; start < padded; start += block) {
             const double s = start;
-            const float blockPhase = static_cast<float>(std::fmod(p0 + i0 * s + di * s * (s - 1) / 2, turn));
+            const float blockPhase = static_cast<float>(withinTurn(p0 + i0 * s + di * s * (s - 1) / 2));
             const float blockIncrement = static_cast<float>(i0 + di * s);
             const float blockAmplitude = static_cast<float>((a0 + da * s) * scale);
             const float ampStep = static_cast<float>(da * scale);
@@ -68,9 +79,7 @@ void OscillatorBank::run(const float* amplitudes, const float* increments, int b
                 o[k] += (blockAmplitude + ampStep * ks[k]) * cosTurn(r);
             }
         }
-        phase_[j] = std::fmod(p0 + i0 * hopLength + di * hopLength * (hopLength - 1) / 2, turn);
-        if (phase_[j] < 0)
-            phase_[j] += turn;
+        phase_[j] = withinTurn(p0 + i0 * hopLength + di * hopLength * (hopLength - 1) / 2);
         lastAmplitude_[j] = amplitude;
         lastIncrement_[j] = increments[j];
     }

@@ -34,7 +34,15 @@ public:
     // (not below 0); then synthesiseHop.
     bool modifyAndSynthesise(float* output, const float* values, int mode);
 
+    // At equal hops the phases come back as analysed, so a caller that only
+    // scales bins may skip them: takes hopIn samples and leaves their
+    // complex spectrum, bins 0..N as (re, im), in data().
+    void analyseSpectrum(const float* input);
+    // Resynthesises the complex spectrum in data() as synthesiseHop does.
+    bool synthesiseSpectrum(float* output);
+
 private:
+    void takeHop(const float* input);
     bool overlapAdd(float* output);
     bool oscillators(float* output);
 
@@ -45,10 +53,12 @@ private:
     int outputPos_ = 0;
     bool primed_ = false;
     float pitch_ = 0;
+    float lobeGain_ = 1; // a lobe's root energy to an oscillator's amplitude
     std::vector<float> inputRing_, outputRing_;
     std::vector<float> analysisWindow_, synthesisWindow_;
     std::vector<double> lastPhase_, synthesisPhase_;
     OscillatorBank bank_;
     bool bankReady_ = false;
     std::vector<float> amplitudes_, increments_, oscOut_;
+    std::vector<float> magnitudes_, phases_; // of the bins, while analysing
 };

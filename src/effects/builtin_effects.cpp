@@ -16,15 +16,18 @@
 #include "effects/level_match.h"
 #include "effects/maximize.h"
 #include "effects/mechanize.h"
+#include "effects/noise_reduction.h"
 #include "effects/offset.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/pitch.h"
 #include "effects/remove_vocals.h"
 #include "effects/reverb.h"
 #include "effects/reverse.h"
 #include "effects/shape_effects.h"
 #include "effects/silencer.h"
 #include "effects/smoother.h"
+#include "effects/time_warp.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -41,11 +44,14 @@ using BuiltinEffect::fadeIn;
 using BuiltinEffect::fadeOut;
 using BuiltinEffect::invert;
 using BuiltinEffect::maximize;
+using BuiltinEffect::noiseReduction;
 using BuiltinEffect::parametricEq;
 using BuiltinEffect::pass;
+using BuiltinEffect::pitch;
 using BuiltinEffect::reverb;
 using BuiltinEffect::reverse;
 using BuiltinEffect::silencer;
+using BuiltinEffect::timeWarp;
 using BuiltinEffect::volume;
 
 constexpr Ofx::EffectEntry entry(const BuiltinEffect::Entry& e)
@@ -64,14 +70,14 @@ const std::array<Ofx::EffectEntry, 32> entries = { {
     entry(invert),
     entry(BuiltinEffect::mechanize),
     entry(BuiltinEffect::offset),
-    { "Тон", 0x1001, 1200 },
+    entry(pitch),
     entry(reverb),
     entry(reverse),
-    { "Продолжительность", 0x1001, 1270 },
+    entry(timeWarp),
     entry(band),
     entry(equalizer),
     entry(pass),
-    { "Подавление Шума", 0x8B41, 1150 },
+    entry(noiseReduction),
     entry(parametricEq),
     entry(declick),
     entry(silencer),
@@ -110,6 +116,9 @@ const Maker makers[] = {
     { maximize.name, []() -> Ofx::Effect* { return new MaximizeEffect; } },
     { silencer.name, []() -> Ofx::Effect* { return new SilencerEffect; } },
     { declick.name, []() -> Ofx::Effect* { return new DeclickEffect; } },
+    { pitch.name, []() -> Ofx::Effect* { return new PitchEffect; } },
+    { timeWarp.name, []() -> Ofx::Effect* { return new TimeWarpEffect; } },
+    { noiseReduction.name, []() -> Ofx::Effect* { return new NoiseReductionEffect; } },
     { BuiltinEffect::offset.name, []() -> Ofx::Effect* { return new OffsetEffect; } },
     { BuiltinEffect::channelMix.name, []() -> Ofx::Effect* { return new ChannelMixEffect; } },
     { BuiltinEffect::pan.name, []() -> Ofx::Effect* { return new PanEffect; } },

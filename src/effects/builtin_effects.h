@@ -46,6 +46,9 @@ constexpr Entry pan { "Динамический Баланс", 0x2841, 1170 };
 constexpr Entry removeVocals { "Удаление Голоса", 0x2001, 1220 };
 constexpr Entry match { "Уровень", 0x0081, 1310 };
 constexpr Entry volumeShape { "Форма", 0x0841, 1320 };
+constexpr Entry pitch { "Тон", 0x1001, 1200 };
+constexpr Entry timeWarp { "Продолжительность", 0x1001, 1270 };
+constexpr Entry noiseReduction { "Подавление Шума", 0x8B41, 1150 };
 } // namespace BuiltinEffect
 
 // The module's table of all 32 effects.

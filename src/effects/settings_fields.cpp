@@ -3,20 +3,23 @@
 #include "config/settings_stream.h"
 #include "effects/builtin_effects.h"
 #include "effects/declick.h"
+#include "effects/doppler.h"
 #include "effects/echo.h"
 #include "effects/effect_shape.h"
 #include "effects/expander.h"
 #include "effects/filter_ranges.h"
-#include "effects/maximize.h"
-#include "effects/reverb.h"
-#include "effects/silencer.h"
-#include "effects/doppler.h"
 #include "effects/flanger.h"
 #include "effects/level_match.h"
+#include "effects/maximize.h"
 #include "effects/mechanize.h"
+#include "effects/noise_reduction.h"
 #include "effects/offset.h"
+#include "effects/pitch.h"
 #include "effects/remove_vocals.h"
+#include "effects/reverb.h"
+#include "effects/silencer.h"
 #include "effects/smoother.h"
+#include "effects/time_warp.h"
 #include "effects/volume.h"
 
 #include <charconv>
@@ -178,6 +181,35 @@ constexpr Field dopplerFields[] = {
     { "shape", Field::Shape, DopplerEffect::slowest, DopplerEffect::fastest, "0:1,1:1" },
 };
 
+constexpr Field pitchFields[] = {
+    { "factor", Field::Double, PitchEffect::lowestFactor, PitchEffect::highestFactor, "1" },
+    { "fftBits", Field::Int32, PitchEffect::fewestBits, PitchEffect::mostBits, "11" },
+    { "overlapPercent", Field::Int32, PitchEffect::leastOverlap, PitchEffect::mostOverlap, "88" },
+    { "preserveLength", Field::Byte, 0, 1, "0" },
+    { "bySemitone", Field::Byte, 0, 1, "0" },
+};
+// The value is a length in seconds, or a speed factor while bySpeed is set.
+constexpr Field timeWarpFields[] = {
+    { "algorithm", Field::Int32, TimeWarpEffect::Rate, TimeWarpEffect::Vocoder, "0" },
+    { "value", Field::Double, TimeWarpEffect::shortestLength, TimeWarpEffect::longestLength, "1", 7,
+        TimeWarpEffect::slowest, TimeWarpEffect::fastest },
+    { "windowSize", Field::Double, TimeWarpEffect::smallestWindow, TimeWarpEffect::largestWindow, "0.03" },
+    { "searchRange", Field::Double, TimeWarpEffect::smallestSearch, TimeWarpEffect::largestSearch, "0.005" },
+    { "fftBits", Field::Int32, TimeWarpEffect::fewestBits, TimeWarpEffect::mostBits, "11" },
+    { "overlapPercent", Field::Int32, TimeWarpEffect::leastOverlap, TimeWarpEffect::mostOverlap, "88" },
+    { "synthesis", Field::Byte, 0, 1, "0" },
+    { "bySpeed", Field::Byte, 0, 1, "1" },
+};
+// The envelope's x runs over 20 to 20000 Hz; its y, in dB, is stored
+// normalised over its range.
+constexpr Field noiseReductionFields[] = {
+    { "envelope", Field::Shape, NoiseReductionEffect::quietestDb, 0, "0:-100,1:-100", -1, 0, 0, true },
+    { "printSource", Field::Int32, NoiseReductionEffect::Envelope, NoiseReductionEffect::Clipboard, "1" },
+    { "fftBits", Field::Int32, NoiseReductionEffect::fewestBits, NoiseReductionEffect::mostBits, "11" },
+    { "overlap", Field::Int32, NoiseReductionEffect::leastOverlap, NoiseReductionEffect::mostOverlap, "8" },
+    { "scale", Field::Double, NoiseReductionEffect::smallestScale, NoiseReductionEffect::largestScale, "1" },
+};
+
 const SettingsFields builtinRecords[] = {
     { BuiltinEffect::echo.name, echoFields },
     { BuiltinEffect::reverb.name, reverbFields },
@@ -208,6 +240,9 @@ const SettingsFields builtinRecords[] = {
     { BuiltinEffect::maxMatch.name, {} },
     { BuiltinEffect::interpolate.name, {} },
     { BuiltinEffect::autoTrim.name, {} },
+    { BuiltinEffect::pitch.name, pitchFields },
+    { BuiltinEffect::timeWarp.name, timeWarpFields },
+    { BuiltinEffect::noiseReduction.name, noiseReductionFields },
 };
 
 std::string numberText(double value)

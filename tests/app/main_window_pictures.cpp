@@ -1,6 +1,7 @@
 // Draws the main window with two sound windows, each menu open, an effect's
 // settings dialog, the compressor's page with its curve, the parametric
-// equaliser's page over the spectrum of a sound, the chain editor and Qt's
+// equaliser's page over the spectrum of a sound, the noise-reduction page
+// with its envelope over a noisy sound's spectrum, the chain editor and Qt's
 // file dialog (in Russian) into PNG files: main_window_pictures <folder>.
 // Runs on the offscreen platform.
 #include "app/command_icons.h"
@@ -13,6 +14,7 @@
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/expander.h"
+#include "effects/noise_reduction.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_settings_dialog.h"
 #include "effects/parametric_eq.h"
@@ -142,6 +144,43 @@ int main(int argc, char** argv)
         dialog.show();
         QApplication::processEvents();
         dialog.grab().save(folder + "/parametric-equalizer.png");
+    }
+    {
+        // Hiss under a tone on the left and a chord on the right, the
+        // envelope drawn under the hiss.
+        Frames frames { 2, {} };
+        std::mt19937 random(11);
+        std::normal_distribution<float> hiss(0.0f, 0.02f);
+        for (int i = 0; i < 44100; ++i) {
+            const double t = i / 44100.0;
+            frames.samples.push_back(static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 660 * t)) + hiss(random));
+            frames.samples.push_back(static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * 330 * t)
+                                         + 0.15 * std::sin(2 * std::numbers::pi * 1650 * t))
+                + hiss(random));
+        }
+        SoundDocument sound(context.documents, 0.0, 44100, 2, MemoryKind, formatFor("Wave", 2, 44100, nullptr));
+        sound.insertRegion(memoryStoreOf(frames).get(), 0);
+        sound.selectionEnd = sound.length();
+        TrainEffect train(sound);
+        if (createFromLocation(effectLocation(BuiltinEffect::noiseReduction.name, builtinEffectModuleName), train,
+                context.documents.clipboard()))
+            return 1;
+        auto& noise = dynamic_cast<NoiseReductionEffect&>(*train.last());
+        ShapeRecord envelope = noise.shape();
+        envelope.count = 4;
+        envelope.points[0] = { 20, -62 };
+        envelope.points[1] = { 200, -70 };
+        envelope.points[2] = { 4000, -74 };
+        envelope.points[3] = { 20000, -80 };
+        noise.setShape(envelope);
+        NoiseReductionEffect::Settings settings = noise.settings();
+        settings.printSource = NoiseReductionEffect::Envelope;
+        noise.apply(settings, 0.0);
+        EffectSettingsDialog dialog(noise, window.effectDialogContext(), &train, &window);
+        dialog.resize(720, 640);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/noise-reduction.png");
     }
     {
         ChainEditor chain(window.sounds().front()->document(), window.effectDialogContext(), &window);

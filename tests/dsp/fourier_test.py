@@ -86,7 +86,9 @@ class VocoderAgainstNumpy(unittest.TestCase):
         t = np.arange(self.rate) / self.rate
         x = (0.5 * np.sin(2 * np.pi * 440 * t) + 0.3 * np.sin(2 * np.pi * 1234.5 * t)
              + 0.1 * np.random.default_rng(3).uniform(-1, 1, len(t))).astype(np.float32)
-        cases = [(12, 4, 1), (12, 8, 1), (10, 4, 1), (12, 8, 3), (11, 16, 3)]
+        # The Kaiser window's squares do not add up to a constant at 75 %:
+        # the synthesis window evens them out position by position.
+        cases = [(12, 4, 1), (12, 8, 1), (10, 4, 1), (12, 8, 3), (11, 16, 3), (8, 4, 3), (11, 4, 3), (14, 4, 3)]
         for n, overlap, window_type in cases:
             with self.subTest(size=2 ** n, overlap=overlap, window=window_type):
                 y = probe("vocoder", n, overlap, 1, window_type, 0, self.rate, samples=x)
@@ -99,6 +101,23 @@ class VocoderAgainstNumpy(unittest.TestCase):
         y = probe("vocoder", 12, 4, 1, 1, 2, self.rate, samples=x)
         settled = y[len(y) // 4:]
         self.assertAlmostEqual(peak_hz(settled, self.rate), 2000, delta=5)
+
+    def test_oscillators_keep_the_level_of_each_partial_at_every_pitch(self):
+        # The bins beside a partial's peak measure different frequencies while
+        # the sound starts; oscillators on each of them run apart in phase and
+        # cancel the partial, worst at pitch 1.
+        t = np.arange(self.rate) / self.rate
+        x = (0.5 * np.sin(2 * np.pi * 1000 * t) + 0.25 * np.sin(2 * np.pi * 3100 * t)).astype(np.float32)
+        levels = []
+        for n, overlap, pitch in [(11, 8, 0.5), (11, 8, 1), (11, 8, 1.5), (11, 8, 2), (12, 4, 1), (12, 4, 1.25)]:
+            with self.subTest(size=2 ** n, overlap=overlap, pitch=pitch):
+                y = probe("vocoder", n, overlap, 1, 3, pitch, 1, samples=x)
+                settled = y[len(y) // 4:]
+                self.assertAlmostEqual(peak_hz(settled, self.rate), 1000 * pitch, delta=5)
+                levels.append(np.sqrt(np.mean(settled.astype(np.float64) ** 2)))
+        self.assertLessEqual(20 * np.log10(max(levels) / min(levels)), 0.5)
+        # Each partial comes back at its own level.
+        self.assertLessEqual(abs(20 * np.log10(max(levels) / np.sqrt(np.mean(x.astype(np.float64) ** 2)))), 0.5)
 
 
 if __name__ == "__main__":

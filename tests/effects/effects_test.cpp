@@ -88,7 +88,7 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
         EXPECT_EQ(effect->Flags(), table.entries[i].flags);
         effect->Release();
     }
-    EXPECT_EQ(available, 29);
+    EXPECT_EQ(available, 32);
     EXPECT_EQ(table.create("громкость"), nullptr) << "names are exact";
 }
 

@@ -452,7 +452,8 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
         const QString name = module->child(i)->text(0);
         const QStringList built = { "Инверсия", "Громкость", "Эхо", "Реверберация", "Фильтр частот", "Эквалайзер",
             "Высокие/Низкие", "ПМ Эквалайзер", "Динамика", "Сужение/Расширение", "Фильтр Щелчков", "Сокращение тишины",
-            "Флэнжер", "Механизм", "Компенсация", "Сглаживание", "Микшер Каналов", "Удаление Голоса" };
+            "Флэнжер", "Механизм", "Компенсация", "Сглаживание", "Микшер Каналов", "Удаление Голоса", "Тон",
+            "Продолжительность" };
         EXPECT_EQ(module->child(i)->isDisabled(), !built.contains(module->child(i)->text(0)))
             << module->child(i)->text(0).toStdString();
     }

@@ -38,6 +38,9 @@ DOPPLER = "Скорость <Ostrevan*>"
 MAX_MATCH = "Максимальный уровень <Ostrevan*>"
 INTERPOLATE = "Интерполяция <Ostrevan*>"
 AUTO_TRIM = "Обрезать <Ostrevan*>"
+PITCH = "Тон <Ostrevan*>"
+TIME_WARP = "Продолжительность <Ostrevan*>"
+NOISE = "Подавление Шума <Ostrevan*>"
 
 NAN = float("nan")
 INF = float("inf")
@@ -89,6 +92,26 @@ def parametric_block(*bands, count=None):
         block += struct.pack("<ddd", *band)
     return block
 
+
+def pitch_block(factor, bits, overlap, preserve, by_semitone):
+    return struct.pack("<diiBB", factor, bits, overlap, preserve, by_semitone)
+
+
+def warp_block(algorithm, value, window, search, bits, overlap, synthesis, by_speed):
+    return struct.pack("<idddiiBB", algorithm, value, window, search, bits, overlap, synthesis, by_speed)
+
+
+def noise_block(points, source, bits, overlap, scale, count=None):
+    """The envelope's x over 20 to 20000 Hz and y over -100 to 0 dB, both stored 0 to 1."""
+    block = struct.pack("<i", len(points) if count is None else count)
+    for x, y in points:
+        block += struct.pack("<dd", x, y)
+    return block + struct.pack("<iiid", source, bits, overlap, scale)
+
+
+PITCH_DEFAULT = pitch_block(1.0, 11, 88, 0, 0)
+WARP_DEFAULT = warp_block(0, 1.0, 0.03, 0.005, 11, 88, 0, 1)
+NOISE_DEFAULT = noise_block([(0.0, 0.0), (1.0, 0.0)], 1, 11, 8, 1.0)
 
 # The equaliser's faders run from -24 to +12 dB.
 EQ_QUIETEST = 10 ** (-24 * 0.05)
@@ -486,6 +509,69 @@ class SettingsBlocks(unittest.TestCase):
             ("doppler within 0.25 to 2", DOPPLER, shape((0.0, 0.25), (1.0, 2.0)), "ok", shape((0.0, 0.25), (1.0, 2.0))),
             ("doppler standing still", DOPPLER, shape((0.0, 0.0), (1.0, 100.0)), "ok", shape((0.0, 0.25), (1.0, 2.0))),
             ("doppler no points", DOPPLER, shape(), "refused", None),
+        ]
+        for name, location, block, outcome, after in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("read", location, block=block),
+                                 (outcome, defaults[location] if after is None else after))
+
+    def test_pitch_time_warp_and_noise_reduction_write_their_defaults(self):
+        cases = [
+            ("pitch: unchanged, by resampling", PITCH, PITCH_DEFAULT),
+            ("time warp: rate at speed 1", TIME_WARP, WARP_DEFAULT),
+            ("noise reduction: flat -100 dB envelope, print of the sound, 2^11 frames, 8 a frame", NOISE,
+             NOISE_DEFAULT),
+        ]
+        for name, location, block in cases:
+            with self.subTest(name):
+                self.assertEqual(probe("write", location), ("written", block))
+        self.assertEqual((len(PITCH_DEFAULT), len(WARP_DEFAULT)), (18, 38))
+
+    def test_frames_hops_and_speeds_from_blocks_are_held_to_the_pages(self):
+        # A frame of 2^15 overflows the buffers of one block; an overlap of 0
+        # or 100 % divides by zero; a speed or window of 0 never advances.
+        defaults = {PITCH: PITCH_DEFAULT, TIME_WARP: WARP_DEFAULT, NOISE: NOISE_DEFAULT}
+        flat = [(0.0, 0.0), (1.0, 0.0)]
+        cases = [
+            ("pitch in range", PITCH, pitch_block(1.5, 13, 95, 1, 1), "ok", pitch_block(1.5, 13, 95, 1, 1)),
+            ("pitch beyond every box", PITCH, pitch_block(10.0, 15, 100, 7, 9), "ok", pitch_block(2.0, 14, 95, 1, 1)),
+            ("pitch below every box", PITCH, pitch_block(-1.0, 0, 0, 0, 0), "ok", pitch_block(0.5, 8, 75, 0, 0)),
+            ("pitch NaN factor", PITCH, pitch_block(NAN, 11, 88, 0, 0), "refused", None),
+            ("pitch short", PITCH, PITCH_DEFAULT[:17], "refused", None),
+            ("time warp in range", TIME_WARP, warp_block(2, 0.5, 0.1, 0.01, 12, 90, 1, 1), "ok",
+             warp_block(2, 0.5, 0.1, 0.01, 12, 90, 1, 1)),
+            ("time warp of the earlier layout is a speed", TIME_WARP,
+             warp_block(1, 2.0, 0.03, 0.005, 11, 75, 0, 0)[:37], "ok", warp_block(1, 2.0, 0.03, 0.005, 11, 75, 0, 1)),
+            ("time warp at 100 % overlap and 2^15", TIME_WARP, warp_block(2, 1.0, 0.03, 0.005, 15, 100, 0, 1), "ok",
+             warp_block(2, 1.0, 0.03, 0.005, 14, 95, 0, 1)),
+            ("time warp at speed and window 0", TIME_WARP, warp_block(1, 0.0, 0.0, 0.0, 11, 88, 0, 1), "ok",
+             warp_block(1, 0.25, 0.0001, 0.00001, 11, 88, 0, 1)),
+            ("time warp at negative speed and window", TIME_WARP, warp_block(9, -3.0, -1.0, -1.0, -4, -5, 3, 5),
+             "ok", warp_block(2, 0.25, 0.0001, 0.00001, 8, 75, 1, 1)),
+            ("time warp too fast, too wide", TIME_WARP, warp_block(0, 100.0, 5.0, 5.0, 11, 88, 0, 1), "ok",
+             warp_block(0, 4.0, 0.3, 0.1, 11, 88, 0, 1)),
+            ("time warp to a length of 0 s", TIME_WARP, warp_block(1, 0.0, 0.03, 0.005, 11, 88, 0, 0), "refused",
+             None),
+            ("time warp to a NaN length", TIME_WARP, warp_block(1, NAN, 0.03, 0.005, 11, 88, 0, 0), "refused", None),
+            ("time warp NaN window", TIME_WARP, warp_block(1, 1.0, NAN, 0.005, 11, 88, 0, 1), "refused", None),
+            ("time warp short", TIME_WARP, WARP_DEFAULT[:36], "refused", None),
+            ("noise in range", NOISE, noise_block([(0.0, 0.5), (0.5, 0.2), (1.0, 0.9)], 0, 13, 20, 1.5), "ok",
+             noise_block([(0.0, 0.5), (0.5, 0.2), (1.0, 0.9)], 0, 13, 20, 1.5)),
+            ("noise frames of 2^15 and overlap 0", NOISE, noise_block(flat, 0, 15, 0, 1.0), "ok",
+             noise_block(flat, 0, 14, 4, 1.0)),
+            ("noise overlap beyond the frame", NOISE, noise_block(flat, 0, 8, 100000, 1.0), "ok",
+             noise_block(flat, 0, 8, 20, 1.0)),
+            ("noise negative everything", NOISE, noise_block(flat, -2, -11, -8, -1.0), "ok",
+             noise_block(flat, 0, 8, 4, 0.1)),
+            ("noise print source beyond the clipboard", NOISE, noise_block(flat, 9, 11, 8, 9.0), "ok",
+             noise_block(flat, 3, 11, 8, 2.0)),
+            ("noise envelope beyond its ranges", NOISE, noise_block([(-1.0, -3.0), (0.3, 7.0), (0.2, 0.5)], 0, 11, 8, 1.0),
+             "ok", noise_block([(0.0, 0.0), (0.3, 1.0), (0.3, 0.5)], 0, 11, 8, 1.0)),
+            ("noise NaN scale", NOISE, noise_block(flat, 0, 11, 8, NAN), "refused", None),
+            ("noise fields cut short", NOISE, noise_block(flat, 0, 11, 8, 1.0)[:-1], "raised", None),
+            ("noise envelope cut short", NOISE, noise_block(flat, 0, 11, 8, 1.0)[:30], "refused", None),
+            ("noise envelope count without points", NOISE, noise_block([], 0, 11, 8, 1.0, count=1000), "refused",
+             None),
         ]
         for name, location, block, outcome, after in cases:
             with self.subTest(name):

@@ -2,6 +2,7 @@
 #include "effects/builtin_effects.h"
 #include "effects/effect_shape.h"
 #include "effects/fade.h"
+#include "effects/noise_reduction.h"
 #include "effects/settings_fields.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,35 @@ TEST(SettingsFields, ShapesEncodeAsTheStoredShapeRecord)
 }
 
 } // namespace
+
+// The noise-reduction envelope stores its levels normalised over -100 to 0
+// dB; they are typed and shown in dB.
+TEST(SettingsFields, ANormalisedShapeIsTypedInItsOwnUnits)
+{
+    NoiseReductionEffect noise;
+    const SettingsFields& record = recordOf(noise.Name());
+    SettingsWriter written;
+    ASSERT_TRUE(noise.WriteConfig(written));
+    auto values = decodeSettings(record, { written.data(), static_cast<size_t>(written.size()) });
+    ASSERT_TRUE(values);
+    EXPECT_EQ(valueText(record.fields[0], (*values)[0]), "0:-100,1:-100");
+    std::vector<FieldAssignment> assignments {
+        std::get<FieldAssignment>(parseAssignment(record, "envelope=0:-60,0.5:-80,1:-40")),
+        std::get<FieldAssignment>(parseAssignment(record, "printSource=0")),
+    };
+    EXPECT_FALSE(changeEffectSettings(noise, record, assignments));
+    const ShapeRecord envelope = noise.shape();
+    ASSERT_EQ(envelope.count, 3);
+    struct Point {
+        double hz, db;
+    };
+    const Point expected[] = { { 20, -60 }, { 10010, -80 }, { 20000, -40 } };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(envelope.points[i].x, expected[i].hz, 1e-9) << i;
+        EXPECT_NEAR(envelope.points[i].y, expected[i].db, 1e-9) << i;
+    }
+    EXPECT_NE(parseFailure(record, "envelope=0:-101,1:0").find("not 0:-101"), std::string::npos);
+}
 
 TEST(SettingsFields, ParametricBandsParseAsTriplesInTheirRanges)
 {

@@ -12,23 +12,28 @@
 #include "effects/level_match.h"
 #include "effects/maximize.h"
 #include "effects/mechanize.h"
+#include "effects/noise_reduction.h"
 #include "effects/offset.h"
 #include "effects/pages/dynamics_pages.h"
 #include "effects/pages/echo_reverb_pages.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/filter_pages.h"
 #include "effects/pages/level_pages.h"
+#include "effects/pages/noise_page.h"
 #include "effects/pages/other_pages.h"
 #include "effects/pages/parametric_page.h"
 #include "effects/pages/shape_effect_pages.h"
 #include "effects/pages/shape_page.h"
+#include "effects/pages/time_pages.h"
 #include "effects/parametric_eq.h"
 #include "effects/pass_filter.h"
+#include "effects/pitch.h"
 #include "effects/remove_vocals.h"
 #include "effects/reverb.h"
 #include "effects/shape_effects.h"
 #include "effects/silencer.h"
 #include "effects/smoother.h"
+#include "effects/time_warp.h"
 #include "effects/volume.h"
 
 #include <cstring>
@@ -110,6 +115,15 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
     if (std::strcmp(name, BuiltinEffect::doppler.name) == 0)
         return std::make_unique<EffectPage>(
             effect, new DopplerPage(static_cast<DopplerEffect&>(effect)), curvePage, "effect_doppler");
+    if (std::strcmp(name, BuiltinEffect::pitch.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new PitchPage(static_cast<PitchEffect&>(effect)), 0, "effect_pitch");
+    if (std::strcmp(name, BuiltinEffect::timeWarp.name) == 0)
+        return std::make_unique<EffectPage>(
+            effect, new TimeWarpPage(static_cast<TimeWarpEffect&>(effect)), 0, "effect_timewarp");
+    if (std::strcmp(name, BuiltinEffect::noiseReduction.name) == 0)
+        return std::make_unique<EffectPage>(effect, new NoiseReductionPage(static_cast<NoiseReductionEffect&>(effect)),
+            Obase::PageResizable, "effect_noisereduction");
     return nullptr;
 }
 

@@ -33,10 +33,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Hands the edited curve to the effect.
+    virtual void pushShape();
 
 private:
     void showPoint();
-    void pushShape();
 
     EffectShape& shape_;
 };
