@@ -141,9 +141,9 @@ std::string describe(const TypeFormat& format)
     return "PCM signed " + std::to_string(format.bits()) + " bit";
 }
 
-int bitRate(const TypeFormat& format)
+int64_t bitRate(const TypeFormat& format)
 {
-    return format.rate() * format.channels() * format.bits();
+    return int64_t { format.rate() } * format.channels() * format.bits();
 }
 
 const TypeFormat::Rules amigaRules { "Amiga", "iff", 2, 65535, bitRate, describe };
@@ -317,7 +317,7 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
                 if ((bits != 8 && bits != 12 && bits != 16 && bits != 24 && bits != 32) || channels > 2)
                     throw Oerr::Exception(Oerr::FormatNotSupported);
                 double rate = readExtended(comm.data() + 8) + 0.1;
-                if (!(rate >= 1 && rate <= maxReadRate))
+                if (!(rate >= 1 && rate < maxReadRate + 1.0))
                     throw Oerr::Exception(Oerr::Corrupt);
                 walk.channels = channels;
                 walk.bits = bits;

@@ -34,9 +34,9 @@ int sampleBytes(int precision)
     }
 }
 
-int bitRate(const TypeFormat& format)
+int64_t bitRate(const TypeFormat& format)
 {
-    return format.rate() * format.channels() * 8 * sampleBytes(format.code());
+    return int64_t { format.rate() } * format.channels() * 8 * sampleBytes(format.code());
 }
 
 std::string describe(const TypeFormat& format)

@@ -37,9 +37,9 @@ void put21(uint8_t* p, uint32_t value)
         p[i] = static_cast<uint8_t>(value >> (7 * i) & 0x7F);
 }
 
-int bitRate(const TypeFormat& format)
+int64_t bitRate(const TypeFormat& format)
 {
-    return format.rate() * 8 * groupsOf(format.bits());
+    return int64_t { format.rate() } * 8 * groupsOf(format.bits());
 }
 
 std::string describe(const TypeFormat& format)
@@ -155,9 +155,9 @@ constexpr int smpHeaderBytes = 116;
 constexpr int smpTrailerBytes = 215;
 constexpr int smpRateOffset = 203;
 
-int smpBitRate(const TypeFormat& format)
+int64_t smpBitRate(const TypeFormat& format)
 {
-    return format.rate() * 16;
+    return int64_t { format.rate() } * 16;
 }
 
 std::string smpDescribe(const TypeFormat&)

@@ -38,9 +38,9 @@ int sampleBytes(int encoding)
     }
 }
 
-int bitRate(const TypeFormat& format)
+int64_t bitRate(const TypeFormat& format)
 {
-    return format.rate() * format.channels() * (format.code() == Sun::Pcm16 ? 16 : 8);
+    return int64_t { format.rate() } * format.channels() * (format.code() == Sun::Pcm16 ? 16 : 8);
 }
 
 std::string describe(const TypeFormat& format)

@@ -2,8 +2,10 @@
 
 #include "base/errors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 int TypeFormat::SetChannels(int channels)
 {
@@ -23,6 +25,11 @@ int TypeFormat::SetRate(int rate)
         return 18;
     rate_ = rate;
     return 0;
+}
+
+int TypeFormat::BitRate()
+{
+    return static_cast<int>(std::clamp<int64_t>(rules_->bitRate(*this), 0, std::numeric_limits<int>::max()));
 }
 
 bool TypeFormat::Matches(Oap::Format* other)

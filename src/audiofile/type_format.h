@@ -2,6 +2,7 @@
 
 #include "ostrevan/audio_file.h"
 
+#include <cstdint>
 #include <string>
 
 // One sample format of the program's smaller file types: a sample code of
@@ -16,8 +17,9 @@ public:
         const char* extension;
         int maxChannels;
         int maxRate;
-        // Bits per second of stored data.
-        int (*bitRate)(const TypeFormat&);
+        // Bits per second of stored data, in 64 bits: an opened file's rate
+        // can be far beyond any the type writes.
+        int64_t (*bitRate)(const TypeFormat&);
         // The display text without its rate and channel parts: "PCM signed 16 bit".
         std::string (*describe)(const TypeFormat&);
         // Whole description, replacing the usual one, when set and it answers.
@@ -43,7 +45,7 @@ public:
     int Flags() override { return flags_; }
     int Channels() override { return channels_; }
     int Rate() override { return rate_; }
-    int BitRate() override { return rules_->bitRate(*this); }
+    int BitRate() override;
     bool Matches(Oap::Format* other) override;
     Oap::Format* Clone() override;
     const char* TypeName() override { return rules_->typeName; }

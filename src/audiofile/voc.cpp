@@ -30,9 +30,9 @@ int sampleBytes(int codec)
     return codec == Voc::Pcm16 ? 2 : 1;
 }
 
-int bitRate(const TypeFormat& format)
+int64_t bitRate(const TypeFormat& format)
 {
-    return format.rate() * format.channels() * 8 * sampleBytes(format.code());
+    return int64_t { format.rate() } * format.channels() * 8 * sampleBytes(format.code());
 }
 
 std::string describe(const TypeFormat& format)

@@ -8,9 +8,9 @@
 
 namespace {
 
-int bitRate(const TypeFormat& format)
+int64_t bitRate(const TypeFormat& format)
 {
-    return format.rate() * (format.code() == Vox::Adpcm ? 4 : 8);
+    return int64_t { format.rate() } * (format.code() == Vox::Adpcm ? 4 : 8);
 }
 
 std::string describe(const TypeFormat& format)

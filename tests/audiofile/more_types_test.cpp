@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -189,6 +190,26 @@ INSTANTIATE_TEST_SUITE_P(Faults, AiffRefused,
         AiffFault { "NoSamples", form("AIFF", Iff().chunk("COMM", comm(1, 4, 16))), 11 },
         AiffFault { "BodyInAiff", form("AIFF", Iff().chunk("COMM", comm(1, 4, 16)).chunk("BODY", Iff().u32(0))), 10 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file's rate may be far beyond any we write: its bit rate saturates
+// instead of wrapping.
+TEST(AiffFile, BitRateOfAHugeRateSaturates)
+{
+    const uint32_t rate = 1000000000; // 2^29 x 1.86...
+    Iff hugeRate;
+    hugeRate.u16(16383 + 29).u32(static_cast<uint32_t>((uint64_t { rate } << 34) >> 32)).u32(0);
+    Iff chunks;
+    chunks.chunk("COMM", Iff().u16(2).u32(2).u16(32).raw(hugeRate.data)).chunk("SSND", ssnd(std::vector<uint8_t>(16)));
+    TempDir dir;
+    std::string path = dir.file("huge.aif");
+    writeBytes(path, form("AIFF", chunks));
+    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+    ASSERT_EQ(file->Open(path.c_str(), nullptr), 0);
+    Referencer<Oap::Format> format(file->CurrentFormat());
+    EXPECT_EQ(format->Rate(), 1000000000);
+    EXPECT_EQ(format->BitRate(), std::numeric_limits<int>::max());
+    EXPECT_STREQ(format->Description(), "PCM signed 32 bit, 1000000000 Hz, 2147483 kbps, stereo");
+}
 
 TEST(AiffFile, TwelveBitSamplesReadFromTheirContainers)
 {
