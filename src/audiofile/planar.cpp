@@ -6,6 +6,21 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Left samples from the second half of out, right ones from their own
+// buffer, into frames at the start of out. Frame i ends at or before left
+// sample i + 1, so no copy overwrites a left sample still to be read.
+template <int size> void interleave(uint8_t* out, const uint8_t* left, const uint8_t* right, int64_t frames)
+{
+    for (int64_t i = 0; i < frames; ++i) {
+        std::memcpy(out + 2 * i * size, left + i * size, size);
+        std::memcpy(out + (2 * i + 1) * size, right + i * size, size);
+    }
+}
+
+} // namespace
+
 PlanarReader::PlanarReader(std::string path, int64_t start, int64_t channelSamples, int sampleBytes)
     : path_(std::move(path))
     , start_(start)
@@ -47,9 +62,19 @@ int64_t PlanarReader::read(void* buffer, int64_t bytes)
     int64_t gotLeft = file_.readAt(left, frames * size, start_ + position_ * size);
     int64_t gotRight = file_.readAt(right_.data(), frames * size, start_ + (channelSamples_ + position_) * size);
     frames = std::min(gotLeft, gotRight) / size;
-    for (int64_t i = 0; i < frames; ++i) {
-        std::memmove(out + 2 * i * size, left + i * size, static_cast<size_t>(size));
-        std::memcpy(out + (2 * i + 1) * size, right_.data() + i * size, static_cast<size_t>(size));
+    switch (size) {
+    case 1:
+        interleave<1>(out, left, right_.data(), frames);
+        break;
+    case 2:
+        interleave<2>(out, left, right_.data(), frames);
+        break;
+    case 4:
+        interleave<4>(out, left, right_.data(), frames);
+        break;
+    default:
+        interleave<8>(out, left, right_.data(), frames);
+        break;
     }
     position_ += frames;
     return 2 * frames * size;

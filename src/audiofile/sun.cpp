@@ -40,7 +40,7 @@ int sampleBytes(int encoding)
 
 int64_t bitRate(const TypeFormat& format)
 {
-    return int64_t { format.rate() } * format.channels() * (format.code() == Sun::Pcm16 ? 16 : 8);
+    return int64_t { format.rate() } * format.channels() * 8 * sampleBytes(format.code());
 }
 
 std::string describe(const TypeFormat& format)
@@ -50,6 +50,10 @@ std::string describe(const TypeFormat& format)
         return "µ-Law";
     case Sun::ALaw:
         return "A-Law";
+    case Sun::Float:
+        return "IEEE float 32 bit";
+    case Sun::Double:
+        return "IEEE float 64 bit";
     default:
         return "PCM signed " + std::to_string(8 * sampleBytes(format.code())) + " bit";
     }
@@ -189,6 +193,19 @@ void Sun::createFile(const std::string& path, Oap::Format* format)
         break;
     case Pcm16:
         encoder = std::make_unique<BasicSwapEncoder<short>>(std::move(writer), channels);
+        break;
+    // Not offered, but a file opened in them saves in them again.
+    case Pcm24:
+        encoder = std::make_unique<BasicSwapEncoder<pcm24>>(std::move(writer), channels);
+        break;
+    case Pcm32:
+        encoder = std::make_unique<BasicSwapEncoder<int>>(std::move(writer), channels);
+        break;
+    case Float:
+        encoder = std::make_unique<BasicSwapEncoder<float>>(std::move(writer), channels);
+        break;
+    case Double:
+        encoder = std::make_unique<BasicSwapEncoder<double>>(std::move(writer), channels);
         break;
     default:
         throw Oerr::Exception(Oerr::FormatNotSupported);
