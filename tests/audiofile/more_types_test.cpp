@@ -282,6 +282,61 @@ TEST(AiffFile, SavesCuesNumberedFromOneAndOnlyCommentsThatExist)
     EXPECT_DOUBLE_EQ(back.Get(1)->position, 0.5);
 }
 
+TEST(AiffFile, InformationTravelsInTextChunks)
+{
+    TempDir dir;
+    std::string path = dir.file("info.aif");
+    InfoTable info;
+    info.Set(InfoItem::Title, "A title");
+    info.Set(InfoItem::Artist, "Someone");
+    info.Set(InfoItem::Copyright, "(c) 2026");
+    info.Set(InfoItem::Tool, "not stored");
+    Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("Apple"));
+    writer->Attach(nullptr, &info, nullptr);
+    Referencer<Oap::FormatList> list(writer->Formats());
+    Referencer<Oap::Format> format(list->Get(3)->Clone());
+    ASSERT_EQ(format->SetRate(8000), 0);
+    ASSERT_EQ(writer->Create(path.c_str(), format.get()), 0);
+    std::vector<float> samples(11);
+    ASSERT_EQ(writer->Write(samples.data(), 11), 0);
+    ASSERT_EQ(writer->Finish(), 0);
+    std::vector<uint8_t> bytes = readBytes(path);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find(std::string("NAME\0\0\0\x07"
+                                    "A title\0",
+                  16)),
+        std::string::npos);
+    EXPECT_NE(text.find(std::string("AUTH\0\0\0\x07"
+                                    "Someone\0",
+                  16)),
+        std::string::npos);
+    EXPECT_EQ(text.find("not stored"), std::string::npos);
+
+    InfoTable back;
+    Referencer<Oap::AudioFile> reader(createBuiltinAudioFile(path.c_str()));
+    reader->Attach(nullptr, &back, nullptr);
+    ASSERT_EQ(reader->Open(path.c_str(), nullptr), 0);
+    EXPECT_STREQ(back.Get(InfoItem::Title), "A title");
+    EXPECT_STREQ(back.Get(InfoItem::Artist), "Someone");
+    EXPECT_STREQ(back.Get(InfoItem::Copyright), "(c) 2026");
+}
+
+TEST(AiffFile, FormSizeBeyondTheFileIsAskedAbout)
+{
+    std::vector<uint8_t> file
+        = form("AIFF", Iff().chunk("COMM", comm(1, 4, 16)).chunk("SSND", ssnd(std::vector<uint8_t>(8))));
+    file[7] += 100;
+    ScriptedAsker no({ Oap::AnswerNo });
+    EXPECT_EQ(openBytes(file, "aif", nullptr, &no).code, 17);
+    ASSERT_EQ(no.questions.size(), 1u);
+    EXPECT_EQ(no.questions[0], "Internal file size is incorrect.  The file may be corrupt.\n\nOpen anyway?");
+    ScriptedAsker yes({ Oap::AnswerYes });
+    Opened opened = openBytes(file, "aif", nullptr, &yes);
+    EXPECT_EQ(opened.code, 0);
+    EXPECT_EQ(opened.length, 4);
+    EXPECT_EQ(yes.questions.size(), 1u) << "asked once a file";
+}
+
 TEST(AiffFile, AmigaRefusesRatesBeyondItsField)
 {
     TempDir dir;
@@ -485,6 +540,43 @@ TEST(SampleVisionFile, ShorterThanHeaderAndTrailerHasNoSamples)
         std::memcpy(file.data(), "SOUND SAMPLE DATA 2.1 ", 22);
         file[112] = 10; // ten samples claimed
         EXPECT_EQ(openBytes(file, "smp").code, 11) << size;
+    }
+}
+
+// 16-bit samples take three 7-bit groups, 40 to a packet; the checksum is
+// the exclusive-or of the packet's bytes from 7E to its last data byte.
+TEST(SampleDumpFile, PacketsOfSilence)
+{
+    TempDir dir;
+    std::string path = dir.file("silence.sds");
+    Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("MIDI Instrument Sample"));
+    Referencer<Oap::FormatList> list(writer->Formats());
+    Referencer<Oap::Format> format(list->Get(1)->Clone());
+    ASSERT_EQ(format->SetRate(20000), 0);
+    ASSERT_EQ(writer->Create(path.c_str(), format.get()), 0);
+    std::vector<float> silence(81);
+    ASSERT_EQ(writer->Write(silence.data(), 81), 0);
+    ASSERT_EQ(writer->Finish(), 0);
+    std::vector<uint8_t> bytes = readBytes(path);
+    ASSERT_EQ(bytes.size(), 21u + 3 * 127);
+    EXPECT_EQ(bytes[6], 16);
+    EXPECT_EQ(bytes[7] | bytes[8] << 7 | bytes[9] << 14, 50000); // period in ns
+    EXPECT_EQ(bytes[10] | bytes[11] << 7 | bytes[12] << 14, 81);
+    for (int packet = 0; packet < 3; ++packet) {
+        const uint8_t* p = bytes.data() + 21 + 127 * packet;
+        EXPECT_EQ(p[0], 0xF0);
+        EXPECT_EQ(p[4], packet);
+        uint8_t sum = 0;
+        for (int i = 1; i < 125; ++i)
+            sum ^= p[i];
+        EXPECT_EQ(p[125], sum) << packet;
+        EXPECT_EQ(p[126], 0xF7);
+        // Silence is the middle of the unsigned range: 0x8000 in 21 bits.
+        const int samples = packet < 2 ? 40 : 1;
+        for (int i = 0; i < samples; ++i)
+            EXPECT_EQ(
+                (std::vector<int> { p[5 + 3 * i], p[6 + 3 * i], p[7 + 3 * i] }), (std::vector<int> { 0x40, 0, 0 }))
+                << packet << " " << i;
     }
 }
 
