@@ -70,16 +70,20 @@ clean:
 
 # Fuzzing the WAVE reader, the cue sheet reader and the readers of stored
 # settings (effect blocks, shapes, curve profiles) with libFuzzer under
-# AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings.
+# AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings,
+# and the other file types' readers: fuzz-aiff, fuzz-au, fuzz-voc, fuzz-vox,
+# fuzz-sds, fuzz-smp, fuzz-mat.
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
 FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings
+TYPE_FUZZERS := aiff au voc vox sds smp mat
+TYPE_FUZZ_TARGETS := $(addsuffix _fuzz,$(TYPE_FUZZERS))
+.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings $(addprefix fuzz-,$(TYPE_FUZZERS))
 fuzz-build: deps
 	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz
-	@/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_BUILD)/seeds-wave $(FUZZ_BUILD)/seeds-cue
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz $(TYPE_FUZZ_TARGETS)
+	@/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_BUILD)/seeds-wave $(FUZZ_BUILD)/seeds-cue $(FUZZ_BUILD)/seeds-
 fuzz-wave: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-wave
 	$(FUZZ_BUILD)/tests/fuzz/wave_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/ \
@@ -92,3 +96,7 @@ fuzz-settings: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-settings
 	$(FUZZ_BUILD)/tests/fuzz/settings_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
 		$(FUZZ_BUILD)/corpus-settings
+$(addprefix fuzz-,$(TYPE_FUZZERS)): fuzz-%: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/corpus-$*
+	$(FUZZ_BUILD)/tests/fuzz/$*_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/$*- \
+		$(FUZZ_BUILD)/corpus-$* $(FUZZ_BUILD)/seeds-$*

@@ -1,5 +1,11 @@
 #include "audiofile/audio_register.h"
 
+#include "audiofile/aiff.h"
+#include "audiofile/matlab.h"
+#include "audiofile/sample_dump.h"
+#include "audiofile/sun.h"
+#include "audiofile/voc.h"
+#include "audiofile/vox.h"
 #include "audiofile/wave.h"
 #include "base/file.h"
 
@@ -51,7 +57,19 @@ Oap::AudioFile* probePath(const std::string& path)
 const std::vector<AudioRegister>& audioRegisters()
 {
     static const std::vector<AudioRegister> records = {
-        { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav, w64", Wave::probe, Wave::create },
+        { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav, w64", Wave::probe,
+            Wave::create },
+        { "Apple", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "aif, aiff", Aiff::probe,
+            Aiff::createApple },
+        { "Apple-C", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "afc, aifc", Aiff::probe,
+            Aiff::createAppleC },
+        { "Amiga", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "iff", Aiff::probe, Aiff::createAmiga },
+        { "Sun", Oap::CanRead | Oap::CanWrite, "au", Sun::probe, Sun::create },
+        { "Sound Blaster", Oap::CanRead | Oap::CanWrite, "voc", Voc::probe, Voc::create },
+        { "MIDI Instrument Sample", Oap::CanRead | Oap::CanWrite, "sds", SampleDump::probe, SampleDump::create },
+        { "Sample Vision", Oap::CanRead | Oap::CanWrite, "smp", SampleVision::probe, SampleVision::create },
+        { "Dialogic", Oap::CanRead | Oap::CanWrite | Oap::Headerless, "vox", nullptr, Vox::create },
+        { "Matlab", Oap::CanRead | Oap::CanWrite, "mat", Matlab::probe, Matlab::create },
     };
     return records;
 }

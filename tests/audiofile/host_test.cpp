@@ -137,15 +137,30 @@ std::string makeGoodWave(const TempDir& dir, const char* name = "good.wav")
     return path;
 }
 
-TEST(Registry, TheBuiltinTableListsTheWaveType)
+TEST(Registry, TheBuiltinTableListsTheTypesInProbingOrder)
 {
+    struct Row {
+        const char* name;
+        int flags;
+        const char* extensions;
+    };
+    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "Apple", 0x3C0, "aif, aiff" },
+        { "Apple-C", 0x3C0, "afc, aifc" }, { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" },
+        { "Sound Blaster", 0xC0, "voc" }, { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" },
+        { "Dialogic", 0x4C0, "vox" }, { "Matlab", 0xC0, "mat" } };
     const Oap::Interface& table = builtinInterface();
     EXPECT_EQ(table.version, 1.0f);
-    ASSERT_EQ(table.typeCount, 1);
-    EXPECT_STREQ(table.types[0].name, "Wave");
-    EXPECT_EQ(table.types[0].flags, 0x3C0);
-    EXPECT_STREQ(table.types[0].extensions, "wav, w64");
-    EXPECT_EQ(audioRegisters().size(), 1u);
+    ASSERT_EQ(table.typeCount, static_cast<int>(std::size(rows)));
+    EXPECT_EQ(audioRegisters().size(), std::size(rows));
+    for (int i = 0; i < table.typeCount; ++i) {
+        EXPECT_STREQ(table.types[i].name, rows[i].name) << i;
+        EXPECT_EQ(table.types[i].flags, rows[i].flags) << rows[i].name;
+        EXPECT_STREQ(table.types[i].extensions, rows[i].extensions) << rows[i].name;
+        Referencer<Oap::AudioFile> file(createBuiltinAudioFile(rows[i].name));
+        ASSERT_TRUE(file) << rows[i].name;
+        EXPECT_STREQ(file->Name(), rows[i].name);
+        EXPECT_EQ(file->Flags(), rows[i].flags) << rows[i].name;
+    }
 }
 
 TEST(Registry, CreateByNameOrPath)
@@ -574,7 +589,11 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
         return true;
     };
     SaveFormatList list(modules, presets);
-    ASSERT_EQ(list.labels(), (std::vector<std::string> { "Wave (*.wav)", "Fake (*.fk)   <Fake module>" }));
+    ASSERT_EQ(list.labels(),
+        (std::vector<std::string> { "Wave (*.wav)", "Apple (*.aif)", "Apple-C (*.afc)", "Amiga (*.iff)", "Sun (*.au)",
+            "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)", "Sample Vision (*.smp)", "Dialogic (*.vox)",
+            "Matlab (*.mat)", "Fake (*.fk)   <Fake module>" }));
+    const int fakeIndex = static_cast<int>(list.labels().size()) - 1;
     TypeTable& wave = list.types()[0];
     EXPECT_EQ(wave.defaultStereo, 2);
     EXPECT_EQ(wave.defaultMono, 3);
@@ -583,20 +602,23 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_STREQ(wave.formats->Get(0)->moduleName, "Ostrevan*");
     EXPECT_EQ(list.choose(0, 2), wave.formats->Get(2));
 
-    TypeTable& fakeType = list.types()[1];
+    TypeTable& fakeType = list.types()[static_cast<size_t>(fakeIndex)];
     EXPECT_EQ(fakeType.texts, (std::vector<std::string> { "Fake 16 bit", "Custom", "Preset: Loud" }));
     EXPECT_EQ(fakeType.defaultMono, 0);
-    Oap::Format* custom = list.choose(1, 1);
+    Oap::Format* custom = list.choose(fakeIndex, 1);
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->Rate(), 11025) << "the current format of a fresh object with the settings loaded";
     EXPECT_STREQ(custom->moduleName, "Fake module");
-    list.choose(1, 2);
+    list.choose(fakeIndex, 2);
     EXPECT_EQ(fake.presetsLoaded, (std::vector<std::string> { "Default", "Loud" }));
-    EXPECT_EQ(list.choose(1, 3), nullptr);
-    EXPECT_EQ(list.choose(2, 0), nullptr);
+    EXPECT_EQ(list.choose(fakeIndex, 3), nullptr);
+    EXPECT_EQ(list.choose(fakeIndex + 1, 0), nullptr);
 
     EXPECT_EQ(openDialogFilter(modules),
-        "Supported files|*.wav;*.w64;*.fk;*.fake|Wave (*.wav)|*.wav;*.w64|"
+        "Supported files|*.wav;*.w64;*.aif;*.aiff;*.afc;*.aifc;*.iff;*.au;*.voc;*.sds;*.smp;*.vox;*.mat;*.fk;*.fake|"
+        "Wave (*.wav)|*.wav;*.w64|Apple (*.aif)|*.aif;*.aiff|Apple-C (*.afc)|*.afc;*.aifc|Amiga (*.iff)|*.iff|"
+        "Sun (*.au)|*.au|Sound Blaster (*.voc)|*.voc|MIDI Instrument Sample (*.sds)|*.sds|"
+        "Sample Vision (*.smp)|*.smp|Dialogic (*.vox)|*.vox|Matlab (*.mat)|*.mat|"
         "Fake (*.fk)   <Fake module>|*.fk;*.fake|All (*.*)|*.*");
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes seed files for the fuzzers into the folders given: WAVE files with
 format, fact, data, cue, adtl and INFO chunks, their RF64, BW64 and Wave64
-forms, and a cue sheet."""
+forms, and a cue sheet. With a third argument, a folder prefix, it also
+writes seeds of the other file types into <prefix>aiff, <prefix>au and so
+on."""
 import os
 import struct
 import sys
@@ -74,3 +76,97 @@ for name, data in seeds.items():
 open(os.path.join(sheets, 'sheet.cue'), 'w').write(
     'FILE "x.wav" WAVE\n  TRACK 01 AUDIO\n    TITLE "One ""quoted"""\n    INDEX 01 00:01:37\n'
     '    REM OV two\\nlines\n  TRACK 02 AUDIO\n    INDEX 00 00:02:00\n    INDEX 01 01:02:74\n')
+
+
+def iff_chunk(cid, body):
+    return cid + struct.pack('>I', len(body)) + body + (b'\0' if len(body) % 2 else b'')
+
+
+def iff(form, chunks):
+    body = form + b''.join(chunks)
+    return b'FORM' + struct.pack('>I', len(body)) + body
+
+
+RATE_8000 = struct.pack('>HII', 0x400B, 0xFA000000, 0)
+
+
+def voc(blocks, version=0x0114):
+    body = b''.join(bytes([t]) + struct.pack('<I', len(b))[:3] + b for t, b in blocks) + b'\0'
+    return b'Creative Voice File\x1a' + struct.pack('<HHH', 26, version, (0x1233 - version) & 0xFFFF) + body
+
+
+def sds(bits, samples):
+    groups = (bits + 6) // 7
+    per = 120 // groups
+    header = bytes([0xF0, 0x7E, 0, 1, 0, 0, bits, 0x7D, 0x3A, 0x01, len(samples) & 0x7F, len(samples) >> 7 & 0x7F, 0,
+                    0, 0, 0, 0, 0, 0, 0x7F, 0xF7])
+    packets = b''
+    for n in range(0, len(samples), per):
+        data = bytearray(120)
+        for i, value in enumerate(samples[n:n + per]):
+            left = value << (7 * groups - bits)
+            for g in range(groups):
+                data[i * groups + g] = left >> (7 * (groups - 1 - g)) & 0x7F
+        body = bytes([0x7E, 0, 2, n // per & 0x7F]) + bytes(data)
+        check = 0
+        for b in body:
+            check ^= b
+        packets += b'\xF0' + body + bytes([check & 0x7F, 0xF7])
+    return header + packets
+
+
+def smp(samples, rate=22050):
+    header = b'SOUND SAMPLE DATA 2.1 ' + b' ' * 60 + b'Untitled'.ljust(30) + struct.pack('<I', len(samples))
+    trailer = bytearray(215)
+    struct.pack_into('<I', trailer, 203, rate)
+    return header + struct.pack('<%dh' % len(samples), *samples) + bytes(trailer)
+
+
+def mat(name, rows, columns, values, order='<', kind=0):
+    code = {0: 'd', 1: 'f', 2: 'i', 3: 'h', 4: 'H'}[kind]
+    header = struct.pack(order + '5I', kind * 10 + (1000 if order == '>' else 0), rows, columns, 0, len(name) + 1)
+    return header + name + b'\0' + struct.pack(order + '%d%s' % (len(values), code), *values)
+
+
+if len(sys.argv) > 3:
+    prefix = sys.argv[3]
+    marks = struct.pack('>H', 2) + struct.pack('>HIB', 1, 10, 3) + b'One' + struct.pack('>HIB', 2, 20, 2) + b'Tw\0'
+    comments = struct.pack('>H', 1) + struct.pack('>IHH', 0, 1, 4) + b'Note'
+    others = {
+        'aiff': {
+            'pcm16.aif': iff(b'AIFF', [iff_chunk(b'COMM', struct.pack('>hIh', 2, 32, 16) + RATE_8000),
+                                       iff_chunk(b'SSND', bytes(8) + bytes(range(128))),
+                                       iff_chunk(b'MARK', marks), iff_chunk(b'COMT', comments),
+                                       iff_chunk(b'NAME', b'Title'), iff_chunk(b'AUTH', b'Someone')]),
+            'aifc24.aifc': iff(b'AIFC', [iff_chunk(b'FVER', bytes([0xA2, 0x80, 0x51, 0x40])),
+                                         iff_chunk(b'COMM', struct.pack('>hIh', 1, 10, 24) + RATE_8000 + b'NONE'
+                                                   + b'\x0enot compressed\0'),
+                                         iff_chunk(b'SSND', bytes(8) + bytes(range(30)))]),
+            'stereo.8svx': iff(b'8SVX', [iff_chunk(b'VHDR', struct.pack('>IIIHBBI', 16, 0, 0, 8000, 1, 0, 65536)),
+                                         iff_chunk(b'CHAN', struct.pack('>I', 6)),
+                                         iff_chunk(b'BODY', bytes(range(32)))]),
+        },
+        'au': {
+            'pcm16.au': b'.snd' + struct.pack('>5I', 24, 64, 3, 8000, 2) + bytes(range(64)),
+            'mulaw-le.au': b'dns.' + struct.pack('<5I', 32, 0xFFFFFFFF, 1, 8000, 1) + bytes(8) + bytes(range(40)),
+        },
+        'voc': {
+            'block1.voc': voc([(1, bytes([131, 0]) + bytes(range(64)))], 0x010A),
+            'block8.voc': voc([(8, struct.pack('<HBB', 65536 - 5805, 0, 1)), (1, bytes([0, 0]) + bytes(range(64))),
+                               (2, bytes(range(16)))], 0x010A),
+            'block9.voc': voc([(9, struct.pack('<IBBHI', 11025, 16, 2, 4, 0) + bytes(range(64))), (5, b'text\0')]),
+        },
+        'vox': {'adpcm.vox': bytes([0, 0]) + bytes(range(256)), 'mulaw.vox': bytes([1, 4]) + bytes(range(64))},
+        'sds': {'sds16.sds': sds(16, list(range(0, 65536, 997))), 'sds8.sds': sds(8, list(range(256)))},
+        'smp': {'smp.smp': smp(list(range(-500, 500, 7)))},
+        'mat': {
+            'wavedata.mat': mat(b'samplingrate', 1, 1, [22050.0]) + mat(b'wavedata', 2, 16, [0.5] * 32),
+            'columns.mat': mat(b'samplerate', 1, 1, [8000.0], '>') + mat(b'x', 10, 2, list(range(20)), '>', 3),
+            'int32.mat': mat(b'wavedata', 1, 12, list(range(12)), '<', 2),
+        },
+    }
+    for kind, files in others.items():
+        folder = prefix + kind
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            open(os.path.join(folder, name), 'wb').write(data)
