@@ -38,34 +38,42 @@ void OscillatorBank::setup(int bins)
     lastIncrement_.assign(bins, 0.0f);
 }
 
-// The bank is the pitch effect's hot loop: a copy for processors with AVX2
-// and FMA runs it on eight floats at a time, chosen when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=haswell", "default")))
-#endif
-void OscillatorBank::run(const float* amplitudes, const float* increments, int bins, int hop, float scale, float* out)
+namespace {
+
+struct BankState {
+    std::vector<double>& phase;
+    std::vector<float>& lastAmplitude;
+    std::vector<float>& lastIncrement;
+};
+
+// The bank is the pitch effect's hot loop. It is compiled twice: for any
+// x86-64, and for processors with AVX2 and FMA, eight floats at a time; run()
+// picks one by what the processor has. (Not through an ifunc: its resolver
+// runs before the sanitizers' runtime is up.)
+[[gnu::always_inline]] inline void sound(BankState state, const float* amplitudes, const float* increments, int bins,
+    int hop, float scale, float* out)
 {
-    const int padded = paddedLength(hop);
+    const int padded = OscillatorBank::paddedLength(hop);
     for (int i = 0; i < padded; ++i)
         out[i] = 0;
-    // Sample k of a block: phase = start + increment k + step k(k-1)/2.
-    float ks[block], triangle[block];
-    for (int k = 0; k < block; ++k) {
+    // Sample k of a OscillatorBank::block: phase = start + increment k + step k(k-1)/2.
+    float ks[OscillatorBank::block], triangle[OscillatorBank::block];
+    for (int k = 0; k < OscillatorBank::block; ++k) {
         ks[k] = static_cast<float>(k);
         triangle[k] = static_cast<float>(k * (k - 1) / 2);
     }
     const double hopLength = hop;
     constexpr float roundingMagic = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
-    constexpr float perTurn = static_cast<float>(1.0 / turn);
+    constexpr float perTurn = static_cast<float>(1.0 / OscillatorBank::turn);
     for (int j = 0; j < bins; ++j) {
         const float amplitude = amplitudes[j];
         if (!(amplitude >= quietest))
             continue;
-        const double a0 = lastAmplitude_[j], i0 = lastIncrement_[j];
+        const double a0 = state.lastAmplitude[j], i0 = state.lastIncrement[j];
         const double da = (amplitude - a0) / hopLength;
         const double di = (increments[j] - i0) / hopLength;
-        const double p0 = phase_[j];
-        for (int start = 0; start < padded; start += block) {
+        const double p0 = state.phase[j];
+        for (int start = 0; start < padded; start += OscillatorBank::block) {
             const double s = start;
             const float blockPhase = static_cast<float>(withinTurn(p0 + i0 * s + di * s * (s - 1) / 2));
             const float blockIncrement = static_cast<float>(i0 + di * s);
@@ -73,14 +81,42 @@ void OscillatorBank::run(const float* amplitudes, const float* increments, int b
             const float ampStep = static_cast<float>(da * scale);
             const float step = static_cast<float>(di);
             float* o = out + start;
-            for (int k = 0; k < block; ++k) {
+            for (int k = 0; k < OscillatorBank::block; ++k) {
                 float u = (blockPhase + blockIncrement * ks[k] + step * triangle[k]) * perTurn;
                 float r = u - ((u + roundingMagic) - roundingMagic);
                 o[k] += (blockAmplitude + ampStep * ks[k]) * cosTurn(r);
             }
         }
-        phase_[j] = withinTurn(p0 + i0 * hopLength + di * hopLength * (hopLength - 1) / 2);
-        lastAmplitude_[j] = amplitude;
-        lastIncrement_[j] = increments[j];
+        state.phase[j] = withinTurn(p0 + i0 * hopLength + di * hopLength * (hopLength - 1) / 2);
+        state.lastAmplitude[j] = amplitude;
+        state.lastIncrement[j] = increments[j];
     }
+}
+
+void soundPlain(BankState state, const float* amplitudes, const float* increments, int bins, int hop, float scale,
+    float* out)
+{
+    sound(state, amplitudes, increments, bins, hop, scale, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define OSTREVAN_WIDE_BANK 1
+__attribute__((target("avx2,fma"))) void soundWide(BankState state, const float* amplitudes,
+    const float* increments, int bins, int hop, float scale, float* out)
+{
+    sound(state, amplitudes, increments, bins, hop, scale, out);
+}
+#endif
+
+} // namespace
+
+void OscillatorBank::run(const float* amplitudes, const float* increments, int bins, int hop, float scale, float* out)
+{
+    const BankState state { phase_, lastAmplitude_, lastIncrement_ };
+#ifdef OSTREVAN_WIDE_BANK
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (wide)
+        return soundWide(state, amplitudes, increments, bins, hop, scale, out);
+#endif
+    soundPlain(state, amplitudes, increments, bins, hop, scale, out);
 }

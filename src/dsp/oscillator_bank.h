@@ -8,6 +8,8 @@
 class OscillatorBank {
 public:
     static constexpr double turn = 16384.0;
+    // Samples are made in blocks of this many.
+    static constexpr int block = 64;
 
     // Bins 0..bins-1, all silent with phase 0.
     void setup(int bins);
@@ -21,7 +23,6 @@ public:
     static int paddedLength(int hop) { return (hop + block - 1) / block * block; }
 
 private:
-    static constexpr int block = 64;
     std::vector<double> phase_;
     std::vector<float> lastAmplitude_;
     std::vector<float> lastIncrement_;
