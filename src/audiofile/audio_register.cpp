@@ -1,5 +1,6 @@
 #include "audiofile/audio_register.h"
 
+#include "audiofile/raw_file.h"
 #include "audiofile/wave.h"
 #include "base/file.h"
 
@@ -52,6 +53,10 @@ const std::vector<AudioRegister>& audioRegisters()
 {
     static const std::vector<AudioRegister> records = {
         { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav, w64", Wave::probe, Wave::create },
+        // Raw files have no probe: they open only with a format.
+        { "Raw", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::Headerless, "snd, raw", nullptr, Raw::create },
+        { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, Text::create },
+        { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, Tmp::create },
     };
     return records;
 }
