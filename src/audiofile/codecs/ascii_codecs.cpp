@@ -187,7 +187,7 @@ void AsciiEncoder::convert(const float* input, uint8_t* output, int& inputBytes,
     int taken = 0;
     while (taken < samples && outputBytes - written >= AsciiSamples::maxLineBytes) {
         // Frames are never split between calls.
-        if (channels_ == 2 && taken + 1 == samples)
+        if (channels_ == 2 && taken % 2 == 0 && taken + 1 == samples)
             break;
         written += AsciiSamples::format(input[taken], integers_, out + written);
         ++taken;
