@@ -16,11 +16,18 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"info", infoCommand, "info FILE...              type, format, rate, channels, length, cues, information"},
+    {"info", infoCommand,
+     "info [--type NAME [--format N] [raw options]] FILE...\n"
+     "                            type, format, rate, channels, length, cues, information;\n"
+     "                            with --type, files are opened as that headerless type\n"
+     "                            (Raw), in entry N of its formats (see formats Raw)\n"
+     "      raw options: --raw-rate HZ  --raw-channels 1|2  --raw-skip BYTES (a header left out)"},
     {"process", processCommand,
      "process IN OUT [options] [steps]\n"
      "                            open IN, apply the steps in order, save OUT\n"
      "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
+     "               --raw-format N and raw options: IN is raw samples in entry N of\n"
+     "               the Raw formats (or --format N when --type is Raw)\n"
      "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
      "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
      "               --effect LOCATION [--preset NAME]  --chain NAME\n"
