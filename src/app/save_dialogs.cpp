@@ -1,6 +1,8 @@
 #include "app/save_dialogs.h"
 
+#include "app/format_choice_dialogs.h"
 #include "app/user_dialogs.h"
+#include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
 
 #include "ui_file_formats.h"
@@ -73,12 +75,21 @@ QString QtUserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
     return dialog.selectedFiles().front();
 }
 
+Oap::Format* QtUserDialogs::chooseFileFormat(const QString& path)
+{
+    return ::chooseFileFormat(builtinModules(), path, parent_);
+}
+
 FileFormatsDialog::FileFormatsDialog(SaveFormatList& formats, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::FileFormatsDialog>())
     , formats_(formats)
 {
     ui->setupUi(this);
+    // The associations of extensions come first, before the default save format.
+    associations = new AssociationsPage(builtinModules(), ui->Pages);
+    ui->Pages->insertTab(0, associations, QStringLiteral("Неопределенные Типы"));
+    ui->Pages->setCurrentIndex(0);
     for (const std::string& label : formats_.labels())
         ui->DefaultType->addItem(QString::fromStdString(label));
     connect(ui->DefaultType, &QComboBox::currentIndexChanged, this, &FileFormatsDialog::typeChange);

@@ -195,7 +195,8 @@ void Raw::openLayout(const std::string& path, const RawFormat& layout)
     if (!decoder_)
         fail(Oerr::FormatNotSupported);
     length_ = size / frameBytes;
-    reading_ = std::move(reading);
+    // The options page is bound to this very layout: it changes in place.
+    reading_->assignLayout(*reading);
     fileOpen_ = true;
 }
 
@@ -352,7 +353,7 @@ void Text::openFile(const std::string& path, Oap::Format*)
     reading->flags = Oap::DecodeWhole | Oap::InexactLength;
     decoder_ = rawDecoder(*reading, std::make_unique<CodecFileReader>(path, header.end, -1));
     length_ = header.samples;
-    reading_ = std::move(reading);
+    reading_->assignLayout(*reading);
     fileOpen_ = true;
 }
 
