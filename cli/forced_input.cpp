@@ -110,8 +110,8 @@ bool parseRawOption(int argc, char** argv, int& i, ForcedInput& forced, bool& ba
             continue;
         long number = 0;
         if (i + 1 >= argc || !parseInteger(argv[i + 1], number) || number < option.least || number > option.most) {
-            printError(std::string(option.flag) + " needs a whole number from " + std::to_string(option.least)
-                + " to " + std::to_string(option.most));
+            printError(std::string(option.flag) + " needs a whole number from " + std::to_string(option.least) + " to "
+                + std::to_string(option.most));
             bad = true;
             return true;
         }

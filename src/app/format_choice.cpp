@@ -73,7 +73,8 @@ std::vector<std::string> FormatChoice::attributeTexts() const
 
 bool FormatChoice::customSelected() const
 {
-    return customFormat_ && type_ >= 0 && attribute_ == static_cast<int>(types_[static_cast<size_t>(type_)].texts.size());
+    return customFormat_ && type_ >= 0
+        && attribute_ == static_cast<int>(types_[static_cast<size_t>(type_)].texts.size());
 }
 
 bool FormatChoice::customEnabled() const

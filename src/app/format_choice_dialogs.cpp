@@ -27,8 +27,8 @@ QString text(const std::string& s)
     return QString::fromStdString(s);
 }
 
-const char* const rates[]
-    = { "5500", "6000", "7333", "8000", "11025", "16000", "22050", "32000", "44100", "48000", "88200", "96000", "192000" };
+const char* const rates[] = { "5500", "6000", "7333", "8000", "11025", "16000", "22050", "32000", "44100", "48000",
+    "88200", "96000", "192000" };
 
 // The file type's settings page in a dialog of its own, titled with the
 // type's name; the page takes its values on OK.
@@ -92,9 +92,8 @@ RawFormatFrame::RawFormatFrame(const std::vector<AudioModule>& modules, QWidget*
     form->addRow(rateLabel, rate);
     for (const ChoiceType& entry : choice_.types())
         type->addItem(text(entry.label));
-    showSettings = [this](Oap::AudioFile& object, const QString& title) {
-        return showTypeSettings(object, title, this);
-    };
+    showSettings
+        = [this](Oap::AudioFile& object, const QString& title) { return showTypeSettings(object, title, this); };
     connect(type, &QComboBox::currentIndexChanged, this, [this] {
         if (!showing_)
             typeChange();

@@ -568,9 +568,8 @@ bool MainWindow::openFile(const QString& path)
         open.asker = &asker_;
         // A file no type recognises opens as its extension is associated,
         // else as the user says.
-        open.forced.association = [](const std::string& extension) {
-            return associatedFormat(builtinModules(), extension);
-        };
+        open.forced.association
+            = [](const std::string& extension) { return associatedFormat(builtinModules(), extension); };
         if (dialogs_->offersFileFormatChoice())
             open.forced.choose = [this, path](int& rate) -> Oap::Format* {
                 Oap::Format* format = dialogs_->chooseFileFormat(path);

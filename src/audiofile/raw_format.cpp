@@ -89,7 +89,8 @@ const char* RawFormat::Description()
     if (encoding == Pcm || encoding == IeeeFloat) {
         std::snprintf(coding, sizeof coding, "%s %s %d bit", name, isSigned ? "signed" : "unsigned", bits);
         if (bits > 8 && showEndian)
-            std::strncat(coding, bigEndian ? ", big endian" : ", little endian", sizeof coding - std::strlen(coding) - 1);
+            std::strncat(
+                coding, bigEndian ? ", big endian" : ", little endian", sizeof coding - std::strlen(coding) - 1);
     } else {
         std::snprintf(coding, sizeof coding, "%s", name);
     }
@@ -108,7 +109,8 @@ namespace {
 
 constexpr int any = Oap::AnyRate;
 
-template <typename Format> Format* layout(int encoding, int bits, bool isSigned, bool bigEndian, int channels, int flags)
+template <typename Format>
+Format* layout(int encoding, int bits, bool isSigned, bool bigEndian, int channels, int flags)
 {
     auto* format = new Format;
     format->encoding = encoding;
@@ -136,7 +138,8 @@ Oap::FormatList* makeRawFormatList()
             for (bool isSigned : { false, true })
                 for (int channels : { 2, 1 }) {
                     bool preferred = bits == 16 && isSigned && !bigEndian;
-                    add(RawFormat::Pcm, bits, isSigned, bigEndian, channels, any | (preferred ? Oap::DefaultFormat : 0));
+                    add(RawFormat::Pcm, bits, isSigned, bigEndian, channels,
+                        any | (preferred ? Oap::DefaultFormat : 0));
                 }
     for (int bits : { 24, 32 })
         for (bool bigEndian : { false, true })
@@ -199,7 +202,8 @@ template <typename Make> bool withSampleType(const RawFormat& format, Make&& mak
             return format.isSigned ? make(static_cast<char*>(nullptr), false)
                                    : make(static_cast<unsigned char*>(nullptr), false);
         if (format.bits >= 9 && format.bits <= 12)
-            return format.isSigned ? make(static_cast<pcm12*>(nullptr), swap) : make(static_cast<pcmu12*>(nullptr), swap);
+            return format.isSigned ? make(static_cast<pcm12*>(nullptr), swap)
+                                   : make(static_cast<pcmu12*>(nullptr), swap);
         if (format.bits >= 13 && format.bits <= 16)
             return format.isSigned ? make(static_cast<short*>(nullptr), swap)
                                    : make(static_cast<unsigned short*>(nullptr), swap);

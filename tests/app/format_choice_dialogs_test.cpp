@@ -3,9 +3,9 @@
 #include "app/format_choice_dialogs.h"
 #include "app/save_dialogs.h"
 #include "audiofile/audio_register.h"
+#include "audiofile/host_save.h"
 #include "audiofile/raw_file.h"
 #include "config/settings_key.h"
-#include "audiofile/host_save.h"
 #include "support/temporary_folder.h"
 
 #include "ui_file_formats.h"

@@ -44,8 +44,8 @@ struct StoredCase {
 
 TEST_F(FormatChoiceTest, AStoredChoiceOfABuiltInTypeRestores)
 {
-    const StoredCase cases[] = { { "mu-law stereo", 28, 8000 }, { "24-bit big-endian mono", 23, 96000 },
-        { "ascii integer", 36, 22050 } };
+    const StoredCase cases[]
+        = { { "mu-law stereo", 28, 8000 }, { "24-bit big-endian mono", 23, 96000 }, { "ascii integer", 36, 22050 } };
     for (const StoredCase& c : cases) {
         FormatChoice made(builtinModules());
         int raw = -1;

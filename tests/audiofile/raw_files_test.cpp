@@ -60,9 +60,8 @@ TEST_P(SoxRaw, DecodesAsSoxAndSavesTheSameBytes)
     std::string out = dir.file("out.raw");
     const std::string channels = " -c " + std::to_string(c.layout.channels);
     runCommand("sox -D -R -n -r 8000" + channels + " -t raw " + c.soxLayout + " '" + in + "' synth 0.3 whitenoise");
-    std::vector<float> sox
-        = asFloats(runCommand("sox -D -t raw " + std::string(c.soxLayout) + " -r 8000" + channels + " '" + in
-            + "' -t raw -e floating-point -b 32 -L -"));
+    std::vector<float> sox = asFloats(runCommand("sox -D -t raw " + std::string(c.soxLayout) + " -r 8000" + channels
+        + " '" + in + "' -t raw -e floating-point -b 32 -L -"));
 
     Referencer<Oap::AudioFile> file = newFile("Raw");
     RawFormat layout = c.layout;
@@ -91,20 +90,32 @@ constexpr float step24 = 1.0f / 8388607 * 1.01f;
 constexpr float step32 = 1.0f / 16777216;
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SoxRaw,
-    testing::Values(
-        SoxRawCase { "Unsigned8Stereo", "-e unsigned-integer -b 8", layoutOf(RawFormat::Pcm, 8, false, false, 2, 8000), step8 },
-        SoxRawCase { "Signed8Mono", "-e signed-integer -b 8", layoutOf(RawFormat::Pcm, 8, true, false, 1, 8000), step8 },
-        SoxRawCase { "Signed16LittleStereo", "-e signed-integer -b 16 -L", layoutOf(RawFormat::Pcm, 16, true, false, 2, 8000), step16 },
-        SoxRawCase { "Signed16BigMono", "-e signed-integer -b 16 -B", layoutOf(RawFormat::Pcm, 16, true, true, 1, 8000), step16 },
-        SoxRawCase { "Unsigned16Little", "-e unsigned-integer -b 16 -L", layoutOf(RawFormat::Pcm, 16, false, false, 1, 8000), step16 },
-        SoxRawCase { "Signed24LittleStereo", "-e signed-integer -b 24 -L", layoutOf(RawFormat::Pcm, 24, true, false, 2, 8000), step24 },
-        SoxRawCase { "Signed24BigMono", "-e signed-integer -b 24 -B", layoutOf(RawFormat::Pcm, 24, true, true, 1, 8000), step24 },
-        SoxRawCase { "Signed32LittleStereo", "-e signed-integer -b 32 -L", layoutOf(RawFormat::Pcm, 32, true, false, 2, 8000), step32, false },
-        SoxRawCase { "Signed32BigMono", "-e signed-integer -b 32 -B", layoutOf(RawFormat::Pcm, 32, true, true, 1, 8000), step32, false },
-        SoxRawCase { "Float32LittleStereo", "-e floating-point -b 32 -L", layoutOf(RawFormat::IeeeFloat, 32, true, false, 2, 8000), 0 },
-        SoxRawCase { "Float32BigMono", "-e floating-point -b 32 -B", layoutOf(RawFormat::IeeeFloat, 32, true, true, 1, 8000), 0 },
-        SoxRawCase { "Float64LittleMono", "-e floating-point -b 64 -L", layoutOf(RawFormat::IeeeFloat, 64, true, false, 1, 8000), step32, false },
-        SoxRawCase { "Float64BigStereo", "-e floating-point -b 64 -B", layoutOf(RawFormat::IeeeFloat, 64, true, true, 2, 8000), step32, false },
+    testing::Values(SoxRawCase { "Unsigned8Stereo", "-e unsigned-integer -b 8",
+                        layoutOf(RawFormat::Pcm, 8, false, false, 2, 8000), step8 },
+        SoxRawCase {
+            "Signed8Mono", "-e signed-integer -b 8", layoutOf(RawFormat::Pcm, 8, true, false, 1, 8000), step8 },
+        SoxRawCase { "Signed16LittleStereo", "-e signed-integer -b 16 -L",
+            layoutOf(RawFormat::Pcm, 16, true, false, 2, 8000), step16 },
+        SoxRawCase { "Signed16BigMono", "-e signed-integer -b 16 -B", layoutOf(RawFormat::Pcm, 16, true, true, 1, 8000),
+            step16 },
+        SoxRawCase { "Unsigned16Little", "-e unsigned-integer -b 16 -L",
+            layoutOf(RawFormat::Pcm, 16, false, false, 1, 8000), step16 },
+        SoxRawCase { "Signed24LittleStereo", "-e signed-integer -b 24 -L",
+            layoutOf(RawFormat::Pcm, 24, true, false, 2, 8000), step24 },
+        SoxRawCase { "Signed24BigMono", "-e signed-integer -b 24 -B", layoutOf(RawFormat::Pcm, 24, true, true, 1, 8000),
+            step24 },
+        SoxRawCase { "Signed32LittleStereo", "-e signed-integer -b 32 -L",
+            layoutOf(RawFormat::Pcm, 32, true, false, 2, 8000), step32, false },
+        SoxRawCase { "Signed32BigMono", "-e signed-integer -b 32 -B", layoutOf(RawFormat::Pcm, 32, true, true, 1, 8000),
+            step32, false },
+        SoxRawCase { "Float32LittleStereo", "-e floating-point -b 32 -L",
+            layoutOf(RawFormat::IeeeFloat, 32, true, false, 2, 8000), 0 },
+        SoxRawCase { "Float32BigMono", "-e floating-point -b 32 -B",
+            layoutOf(RawFormat::IeeeFloat, 32, true, true, 1, 8000), 0 },
+        SoxRawCase { "Float64LittleMono", "-e floating-point -b 64 -L",
+            layoutOf(RawFormat::IeeeFloat, 64, true, false, 1, 8000), step32, false },
+        SoxRawCase { "Float64BigStereo", "-e floating-point -b 64 -B",
+            layoutOf(RawFormat::IeeeFloat, 64, true, true, 2, 8000), step32, false },
         SoxRawCase { "MuLawMono", "-e mu-law", layoutOf(RawFormat::MuLaw, 0, true, false, 1, 8000), 0.04f },
         SoxRawCase { "ALawStereo", "-e a-law", layoutOf(RawFormat::ALaw, 0, true, false, 2, 8000), 0.04f }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -292,8 +303,8 @@ TEST(RawRecord, RoundTripsAndRefusesFieldsNoLayoutHas)
 
 std::vector<float> decodeText(const std::string& text, int channels, bool integers, int readLimit = 0)
 {
-    AsciiDecoder decoder(std::make_unique<MemoryReader>(std::vector<uint8_t>(text.begin(), text.end()), readLimit),
-        channels, integers);
+    AsciiDecoder decoder(
+        std::make_unique<MemoryReader>(std::vector<uint8_t>(text.begin(), text.end()), readLimit), channels, integers);
     decoder.open();
     std::vector<float> all;
     float buffer[64];
@@ -440,7 +451,8 @@ TEST(TextFile, PythonReadsTheNumbersWritten)
     writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
     std::string sum = runText(std::string(python)
         + " -c 'import sys; lines=open(sys.argv[1],\"rb\").read().split(b\"\\r\\n\"); "
-          "print(lines[0].split(b\"]\")[0].decode() + \"]\"); print(\"%.6f\" % sum(float(l) for l in lines[1:] if l.strip()))' '"
+          "print(lines[0].split(b\"]\")[0].decode() + \"]\"); print(\"%.6f\" % sum(float(l) for l in lines[1:] if "
+          "l.strip()))' '"
         + path + "'");
     double expected = 0;
     for (float x : samples)

@@ -74,8 +74,8 @@ const char* parseInteger(const char* p, const char* end, double& value)
     unsigned long long magnitude = 0;
     // "0" before an 8 or a 9 is the 0 alone, as for strtol.
     auto [next, error] = std::from_chars(p, end, magnitude, base);
-    double result = error == std::errc::result_out_of_range ? std::numeric_limits<double>::max()
-                                                            : static_cast<double>(magnitude);
+    double result
+        = error == std::errc::result_out_of_range ? std::numeric_limits<double>::max() : static_cast<double>(magnitude);
     value = negative ? -result : result;
     return next;
 }
