@@ -214,9 +214,10 @@ void Raw::createFile(const std::string& path, Oap::Format* format)
     // The header bytes read with the file go back as they were; a layout
     // without them gets zeros.
     std::vector<uint8_t> header(static_cast<size_t>(writing_->skipBytes), 0);
-    std::memcpy(header.data(), writing_->skipData.data(), std::min(header.size(), writing_->skipData.size()));
-    if (!header.empty())
+    if (!header.empty()) {
+        std::copy_n(writing_->skipData.begin(), std::min(header.size(), writing_->skipData.size()), header.begin());
         output_.write(header.data(), static_cast<int64_t>(header.size()));
+    }
     encoder_ = rawEncoder(*writing_, output_);
 }
 
