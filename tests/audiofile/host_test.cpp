@@ -137,15 +137,32 @@ std::string makeGoodWave(const TempDir& dir, const char* name = "good.wav")
     return path;
 }
 
-TEST(Registry, TheBuiltinTableListsTheWaveType)
+TEST(Registry, TheBuiltinTableListsItsTypesInProbingOrder)
 {
+    struct Row {
+        const char* name;
+        int flags;
+        const char* extensions;
+    };
+    const Row rows[] = {
+        { "Wave", 0x3C0, "wav, w64" },
+        { "Raw", 0x4C1, "snd, raw" },
+        { "Numerical Text", 0xC0, "txt" },
+        { "Ostrevan Tmp File", 0x40, "tmp" },
+    };
     const Oap::Interface& table = builtinInterface();
     EXPECT_EQ(table.version, 1.0f);
-    ASSERT_EQ(table.typeCount, 1);
-    EXPECT_STREQ(table.types[0].name, "Wave");
-    EXPECT_EQ(table.types[0].flags, 0x3C0);
-    EXPECT_STREQ(table.types[0].extensions, "wav, w64");
-    EXPECT_EQ(audioRegisters().size(), 1u);
+    ASSERT_EQ(table.typeCount, static_cast<int>(std::size(rows)));
+    for (int i = 0; i < table.typeCount; ++i) {
+        EXPECT_STREQ(table.types[i].name, rows[i].name);
+        EXPECT_EQ(table.types[i].flags, rows[i].flags) << rows[i].name;
+        EXPECT_STREQ(table.types[i].extensions, rows[i].extensions) << rows[i].name;
+        // The object made by name says the same of itself.
+        Referencer<Oap::AudioFile> file(createBuiltinAudioFile(rows[i].name));
+        ASSERT_TRUE(file) << rows[i].name;
+        EXPECT_EQ(file->Flags(), rows[i].flags) << rows[i].name;
+    }
+    EXPECT_EQ(audioRegisters().size(), std::size(rows));
 }
 
 TEST(Registry, CreateByNameOrPath)
@@ -565,8 +582,10 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     std::vector<AudioModule> modules = modulesWithFake();
     PresetSource presets;
     presets.names = [](const std::string& group, const std::string& type) {
-        EXPECT_EQ(group, "File\\Fake module");
-        EXPECT_EQ(type, "Fake");
+        // Raw, the built-in type with options, is asked too.
+        EXPECT_EQ(group, type == "Fake" ? "File\\Fake module" : "File\\Ostrevan*");
+        if (type != "Fake")
+            return std::vector<std::string> {};
         return std::vector<std::string> { "Default", "Loud" };
     };
     presets.load = [](const std::string&, const std::string&, const std::string& preset, Oap::AudioFile&) {
@@ -574,7 +593,9 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
         return true;
     };
     SaveFormatList list(modules, presets);
-    ASSERT_EQ(list.labels(), (std::vector<std::string> { "Wave (*.wav)", "Fake (*.fk)   <Fake module>" }));
+    ASSERT_EQ(list.labels(),
+        (std::vector<std::string> {
+            "Wave (*.wav)", "Raw (*.snd)", "Numerical Text (*.txt)", "Fake (*.fk)   <Fake module>" }));
     TypeTable& wave = list.types()[0];
     EXPECT_EQ(wave.defaultStereo, 2);
     EXPECT_EQ(wave.defaultMono, 3);
@@ -583,20 +604,22 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_STREQ(wave.formats->Get(0)->moduleName, "Ostrevan*");
     EXPECT_EQ(list.choose(0, 2), wave.formats->Get(2));
 
-    TypeTable& fakeType = list.types()[1];
+    EXPECT_EQ(list.types()[1].texts.back(), "Custom");
+    TypeTable& fakeType = list.types()[3];
     EXPECT_EQ(fakeType.texts, (std::vector<std::string> { "Fake 16 bit", "Custom", "Preset: Loud" }));
     EXPECT_EQ(fakeType.defaultMono, 0);
-    Oap::Format* custom = list.choose(1, 1);
+    Oap::Format* custom = list.choose(3, 1);
     ASSERT_NE(custom, nullptr);
     EXPECT_EQ(custom->Rate(), 11025) << "the current format of a fresh object with the settings loaded";
     EXPECT_STREQ(custom->moduleName, "Fake module");
-    list.choose(1, 2);
+    list.choose(3, 2);
     EXPECT_EQ(fake.presetsLoaded, (std::vector<std::string> { "Default", "Loud" }));
-    EXPECT_EQ(list.choose(1, 3), nullptr);
-    EXPECT_EQ(list.choose(2, 0), nullptr);
+    EXPECT_EQ(list.choose(3, 3), nullptr);
+    EXPECT_EQ(list.choose(4, 0), nullptr);
 
     EXPECT_EQ(openDialogFilter(modules),
-        "Supported files|*.wav;*.w64;*.fk;*.fake|Wave (*.wav)|*.wav;*.w64|"
+        "Supported files|*.wav;*.w64;*.snd;*.raw;*.txt;*.tmp;*.fk;*.fake|Wave (*.wav)|*.wav;*.w64|"
+        "Raw (*.snd)|*.snd;*.raw|Numerical Text (*.txt)|*.txt|Ostrevan Tmp File (*.tmp)|*.tmp|"
         "Fake (*.fk)   <Fake module>|*.fk;*.fake|All (*.*)|*.*");
 }
 
