@@ -185,16 +185,22 @@ FileFormatDialog::FileFormatDialog(const std::vector<AudioModule>& modules, cons
     layout->addWidget(new QLabel(QStringLiteral("Пожалуйста определите формат из списка."), this));
     frame = new RawFormatFrame(modules, this);
     layout->addWidget(frame);
-    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (help)
+            help("file_format");
+    });
     buttons->button(QDialogButtonBox::Ok)->setEnabled(!frame->choice().types().empty());
 }
 
-Oap::Format* chooseFileFormat(const std::vector<AudioModule>& modules, const QString& path, QWidget* parent)
+Oap::Format* chooseFileFormat(
+    const std::vector<AudioModule>& modules, const QString& path, QWidget* parent, HelpOpener help)
 {
     FileFormatDialog dialog(modules, path, parent);
+    dialog.help = std::move(help);
     dialog.frame->loadChoice(lastChoiceKey);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
@@ -218,10 +224,14 @@ AssociateFormatDialog::AssociateFormatDialog(const std::vector<AudioModule>& mod
     layout->addLayout(row);
     frame = new RawFormatFrame(modules, this);
     layout->addWidget(frame);
-    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (help)
+            help("filetypes_edit");
+    });
     connect(extension, &QLineEdit::textChanged, this, &AssociateFormatDialog::extensionChange);
     extensionChange();
 }
@@ -315,6 +325,7 @@ void AssociationsPage::selectionChange()
 void AssociationsPage::addExecute()
 {
     AssociateFormatDialog dialog(modules_, this);
+    dialog.help = help;
     if (!runDialog(dialog))
         return;
     QString extension = dialog.extension->text();
@@ -339,6 +350,7 @@ void AssociationsPage::editExecute()
     QString extension = item->text(0);
     std::string key = associationKey(extension.toStdString());
     AssociateFormatDialog dialog(modules_, this);
+    dialog.help = help;
     dialog.extension->setText(extension);
     dialog.extension->setEnabled(false);
     dialog.frame->loadChoice(key);

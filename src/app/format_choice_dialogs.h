@@ -49,6 +49,9 @@ private:
     bool showing_ = false;
 };
 
+// Shows the help topic of a dialog's key.
+using HelpOpener = std::function<void(const char* key)>;
+
 // "Формат файлов": asked when a file's type cannot be told.
 class FileFormatDialog : public QDialog {
     Q_OBJECT
@@ -56,11 +59,13 @@ public:
     FileFormatDialog(const std::vector<AudioModule>& modules, const QString& path, QWidget* parent = nullptr);
     RawFormatFrame* frame;
     QDialogButtonBox* buttons;
+    HelpOpener help; // asked with "file_format"
 };
 
 // Runs the "File Format" dialog for path, loaded with and saved to the last
 // choice; the format to open with (the caller releases it), null on Cancel.
-Oap::Format* chooseFileFormat(const std::vector<AudioModule>& modules, const QString& path, QWidget* parent);
+Oap::Format* chooseFileFormat(
+    const std::vector<AudioModule>& modules, const QString& path, QWidget* parent, HelpOpener help = {});
 
 // "Формат расширений": an extension and the choice it stands for.
 class AssociateFormatDialog : public QDialog {
@@ -70,6 +75,7 @@ public:
     QLineEdit* extension;
     RawFormatFrame* frame;
     QDialogButtonBox* buttons;
+    HelpOpener help; // asked with "filetypes_edit"
 
 private:
     void extensionChange();
@@ -87,6 +93,7 @@ public:
     std::function<bool(AssociateFormatDialog& dialog)> runDialog;
     // "Replace it?" for an extension already listed; tests replace it.
     std::function<bool(const QString& question)> confirm;
+    HelpOpener help; // handed to the association dialogs
 
     QTreeWidget* list;
     QPushButton* add;

@@ -88,6 +88,19 @@ TEST_F(FormatDialogsTest, FileFormatDialogReturnsAndKeepsTheChoice)
     EXPECT_EQ(chooseFileFormat(builtinModules(), QStringLiteral("/any/sound.dat"), nullptr), nullptr);
 }
 
+TEST_F(FormatDialogsTest, HelpButtonsAskForTheirTopics)
+{
+    std::vector<std::string> asked;
+    FileFormatDialog fileFormat(builtinModules(), QStringLiteral("/any/sound.dat"));
+    fileFormat.help = [&](const char* key) { asked.emplace_back(key); };
+    QTest::mouseClick(fileFormat.buttons->button(QDialogButtonBox::Help), Qt::LeftButton);
+    AssociateFormatDialog associate(builtinModules());
+    associate.help = [&](const char* key) { asked.emplace_back(key); };
+    QTest::mouseClick(associate.buttons->button(QDialogButtonBox::Help), Qt::LeftButton);
+    QTRY_COMPARE(asked.size(), size_t { 2 });
+    EXPECT_EQ(asked, (std::vector<std::string> { "file_format", "filetypes_edit" }));
+}
+
 // The options page as the user fills it: encodings show and hide their
 // fields, and the custom layout made there is the one chosen.
 TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
