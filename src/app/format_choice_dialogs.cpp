@@ -1,7 +1,9 @@
 #include "app/format_choice_dialogs.h"
 
 #include "audiofile/raw_file.h"
+#include "config/presets.h"
 #include "config/settings_key.h"
+#include "config/settings_stream.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,6 +155,17 @@ void RawFormatFrame::customClick()
     if (!showSettings || !showSettings(*object, QString::fromUtf8(object->Name())))
         return;
     choice_.acceptCustom();
+    // The last layout made is the type's "Default" preset, which the save
+    // dialog's "Custom" entry starts from.
+    try {
+        SettingsWriter settings;
+        if (object->WriteConfig(settings))
+            settings.save(presetKeyPath(std::string("File\\") + (object->moduleName ? object->moduleName : ""), "",
+                              object->Name(), true),
+                defaultPresetName);
+    } catch (const std::exception&) {
+        // The choice stands without the preset.
+    }
     showChoice();
     emit changed();
 }

@@ -3,7 +3,9 @@
 #include "app/format_choice_dialogs.h"
 #include "app/save_dialogs.h"
 #include "audiofile/audio_register.h"
+#include "app/save_types.h"
 #include "audiofile/host_save.h"
+#include "audiofile/save_format.h"
 #include "audiofile/raw_file.h"
 #include "config/settings_key.h"
 #include "support/temporary_folder.h"
@@ -157,6 +159,17 @@ TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
     EXPECT_EQ(chosen->skipBytes, 7);
     EXPECT_FALSE(frame.rate->isEnabled()) << "a custom layout carries its own rate";
     EXPECT_EQ(frame.rate->currentText(), QStringLiteral("12000"));
+
+    // The save dialog's "Custom" raw format is now this layout too.
+    SaveFormatList saving(builtinModules(), filePresets());
+    int raw = typeNamed(saving, "Raw");
+    ASSERT_GE(raw, 0);
+    const std::vector<std::string>& texts = saving.types()[static_cast<size_t>(raw)].texts;
+    int customEntry = static_cast<int>(std::find(texts.begin(), texts.end(), "Custom") - texts.begin());
+    auto* saved = dynamic_cast<RawFormat*>(saving.choose(raw, customEntry));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->bits, 12);
+    EXPECT_EQ(saved->skipBytes, 7);
 
     frame.saveChoice(associationKey("pcm"));
     RawFormatFrame restored(builtinModules());
