@@ -1,5 +1,6 @@
 // ostrevan-cli info FILE...: what a sound file holds, opened in place.
 #include "commands.h"
+#include "forced_input.h"
 #include "terminal.h"
 
 #include "base/errors.h"
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -35,24 +37,50 @@ void printInfo(SoundDocument& document)
 
 int infoCommand(int argc, char** argv)
 {
-    if (argc < 1) {
+    ForcedInput forced;
+    std::vector<char*> files;
+    for (int i = 0; i < argc; ++i) {
+        bool bad = false;
+        if (parseRawOption(argc, argv, i, forced, bad)) {
+            if (bad)
+                return exitUsage;
+        } else if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            forced.type = argv[++i];
+        } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+            long number = 0;
+            if (!parseInteger(argv[++i], number) || number < 0) {
+                printError("--format needs a whole number");
+                return exitUsage;
+            }
+            forced.format = number;
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.empty()) {
         printError("info needs at least one file");
+        return exitUsage;
+    }
+    if (!forced.wanted() && (forced.format || forced.rate || forced.channels || forced.skip)) {
+        printError("--format and the --raw- options need --type, e.g. --type Raw");
         return exitUsage;
     }
     TerminalAsker asker;
     int status = exitSuccess;
     DocumentContext documents;
-    for (int i = 0; i < argc; ++i) {
+    SoundDocument::OpenOptions options;
+    options.asker = &asker;
+    options.quiet = true;
+    if (forced.wanted() && !forced.applyTo(options))
+        return exitUsage;
+    for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0)
             std::printf("\n");
         try {
-            SoundDocument::OpenOptions options;
-            options.asker = &asker;
-            options.quiet = true;
-            SoundDocument document(documents, argv[i], TempFileKind, nullptr, options);
+            SoundDocument document(documents, files[i], TempFileKind, nullptr, options);
             printInfo(document);
         } catch (const Oerr::Exception& error) {
-            printError(std::string(argv[i]) + ": " + Oerr::message(error.code()));
+            printError(std::string(files[i]) + ": " + Oerr::message(error.code()));
             status = exitFailure;
         }
     }

@@ -16,27 +16,34 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"info", infoCommand, "info FILE...              type, format, rate, channels, length, cues, information"},
-    {"process", processCommand,
-     "process IN OUT [options] [steps]\n"
-     "                            open IN, apply the steps in order, save OUT\n"
-     "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
-     "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
-     "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
-     "               --effect LOCATION [--preset NAME]  --chain NAME\n"
-     "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (the clipboard into the\n"
-     "               selection's start or end; curves 0 none, 1 linear, 2 logarithmic)\n"
-     "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
-     "                 a negative position counts back from the end"},
-    {"formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats"},
-    {"effects", effectsCommand, "effects                   the effects by location, and whether each is available"},
-    {"play", playCommand,
-     "play FILE [options]       play FILE through the output device until its end\n"
-     "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
-     "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
-     "               --rewind-at S (play backwards from the frame heard after S seconds)\n"
-     "               --effect LOCATION [--preset NAME] (heard through the effect)"},
-    {"config", configCommand, "config dump [KEY]         list the stored settings (below KEY)"},
+    { "info", infoCommand,
+        "info [--type NAME [--format N] [raw options]] FILE...\n"
+        "                            type, format, rate, channels, length, cues, information;\n"
+        "                            with --type, files are opened as that headerless type\n"
+        "                            (Raw), in entry N of its formats (see formats Raw)\n"
+        "      raw options: --raw-rate HZ  --raw-channels 1|2  --raw-skip BYTES (a header left out)" },
+    { "process", processCommand,
+        "process IN OUT [options] [steps]\n"
+        "                            open IN, apply the steps in order, save OUT\n"
+        "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
+        "               --raw-format N and raw options: IN is raw samples in entry N of\n"
+        "               the Raw formats (or --format N when --type is Raw)\n"
+        "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
+        "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
+        "               --effect LOCATION [--preset NAME]  --chain NAME\n"
+        "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (the clipboard into the\n"
+        "               selection's start or end; curves 0 none, 1 linear, 2 logarithmic)\n"
+        "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
+        "                 a negative position counts back from the end" },
+    { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
+    { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
+    { "play", playCommand,
+        "play FILE [options]       play FILE through the output device until its end\n"
+        "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
+        "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
+        "               --rewind-at S (play backwards from the frame heard after S seconds)\n"
+        "               --effect LOCATION [--preset NAME] (heard through the effect)" },
+    { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
 };
 
 void printUsage(FILE* to)

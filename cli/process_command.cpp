@@ -1,5 +1,6 @@
 // ostrevan-cli process IN OUT [options] [steps]: open, edit, save.
 #include "commands.h"
+#include "forced_input.h"
 #include "stored_options.h"
 #include "terminal.h"
 
@@ -108,6 +109,8 @@ struct TypedStep {
 struct Options {
     std::string in, out, type;
     std::optional<long> format, rate, channels;
+    std::optional<long> rawFormat;
+    ForcedInput input; // for a headerless IN
     std::vector<TypedStep> steps;
 };
 
@@ -159,8 +162,15 @@ bool parseArguments(int argc, char** argv, Options& options)
         };
         auto simple = std::find_if(std::begin(simpleSteps), std::end(simpleSteps),
                                    [&](const auto& step) { return argument == step.flag; });
+        bool badRaw = false;
         if (simple != std::end(simpleSteps)) {
             options.steps.emplace_back(simple->kind);
+        } else if (parseRawOption(argc, argv, i, options.input, badRaw)) {
+            if (badRaw)
+                return false;
+        } else if (argument == "--raw-format") {
+            if (!integer(options.rawFormat))
+                return false;
         } else if (argument == "--type") {
             const char* text = value("a type name");
             if (!text)
@@ -249,6 +259,13 @@ bool parseArguments(int argc, char** argv, Options& options)
     }
     options.in = files[0];
     options.out = files[1];
+    // Raw options open IN as raw samples: in the format --raw-format names,
+    // or --format when the output is raw too.
+    ForcedInput& input = options.input;
+    if (options.rawFormat || input.rate || input.channels || input.skip) {
+        input.type = "Raw";
+        input.format = options.rawFormat ? options.rawFormat : options.type == "Raw" ? options.format : std::nullopt;
+    }
     return true;
 }
 
@@ -353,6 +370,8 @@ int processCommand(int argc, char** argv)
         SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
+        if (options.input.wanted() && !options.input.applyTo(open))
+            return exitUsage;
         SoundDocument document(documents, options.in, TempFileKind, &progress, open);
         document.progress = &progress;
         for (const TypedStep& typed : options.steps) {

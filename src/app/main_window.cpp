@@ -1,4 +1,6 @@
 #include "app/main_window.h"
+
+#include "app/format_choice_dialogs.h"
 #include "app/window_tiling.h"
 #include "effects/pages/effect_page.h"
 
@@ -91,6 +93,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
     installEffectPages();
+    installRawOptionsPage();
     // The play cursors follow the sound heard, ten times a second.
     auto* cursorTimer = new QTimer(this);
     connect(cursorTimer, &QTimer::timeout, this, &MainWindow::movePlayCursors);
@@ -563,6 +566,17 @@ bool MainWindow::openFile(const QString& path)
     try {
         SoundDocument::OpenOptions open;
         open.asker = &asker_;
+        // A file no type recognises opens as its extension is associated,
+        // else as the user says.
+        open.forced.association
+            = [](const std::string& extension) { return associatedFormat(builtinModules(), extension); };
+        if (dialogs_->offersFileFormatChoice())
+            open.forced.choose = [this, path](int& rate) -> Oap::Format* {
+                Oap::Format* format = dialogs_->chooseFileFormat(path);
+                if (format)
+                    rate = format->Rate();
+                return format;
+            };
         WindowProgress progress(this);
         auto document = std::make_unique<SoundDocument>(context_.documents, name, storageKind_, &progress, open);
         addSound(std::move(document));

@@ -1,7 +1,12 @@
 #include "app/save_dialogs.h"
 
+#include "app/format_choice_dialogs.h"
 #include "app/user_dialogs.h"
+#include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
+#include "effects/pages/help_target.h"
+
+#include <QCoreApplication>
 
 #include "ui_file_formats.h"
 
@@ -73,12 +78,42 @@ QString QtUserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
     return dialog.selectedFiles().front();
 }
 
+namespace {
+
+// The dialogs' topics are sections of the manual, named by their help keys.
+HelpOpener manualSections(UserDialogs& dialogs)
+{
+    return [&dialogs](const char* key) {
+        QString folder = helpFolder(QCoreApplication::applicationDirPath());
+        if (folder.isEmpty())
+            return;
+        QUrl page = QUrl::fromLocalFile(folder + QStringLiteral("/manual.html"));
+        page.setFragment(QString::fromLatin1(key));
+        dialogs.openHelp(page);
+    };
+}
+
+} // namespace
+
+Oap::Format* QtUserDialogs::chooseFileFormat(const QString& path)
+{
+    return ::chooseFileFormat(builtinModules(), path, parent_, manualSections(*this));
+}
+
 FileFormatsDialog::FileFormatsDialog(SaveFormatList& formats, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::FileFormatsDialog>())
     , formats_(formats)
 {
     ui->setupUi(this);
+    // The associations of extensions come first, before the default save format.
+    associations = new AssociationsPage(builtinModules(), ui->Pages);
+    associations->help = [this](const char* key) {
+        QtUserDialogs dialogs(this);
+        manualSections(dialogs)(key);
+    };
+    ui->Pages->insertTab(0, associations, QStringLiteral("Неопределенные Типы"));
+    ui->Pages->setCurrentIndex(0);
     for (const std::string& label : formats_.labels())
         ui->DefaultType->addItem(QString::fromStdString(label));
     connect(ui->DefaultType, &QComboBox::currentIndexChanged, this, &FileFormatsDialog::typeChange);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class AssociationsPage;
 class SaveFormatList;
 struct TypeTable;
 
@@ -26,6 +27,7 @@ public:
     void load(const Options& options);
     void store(Options& options) const;
     std::unique_ptr<Ui::FileFormatsDialog> ui;
+    AssociationsPage* associations;
 
 private:
     void typeChange();

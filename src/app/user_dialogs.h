@@ -42,6 +42,11 @@ public:
     // cancelled. Without a dialog of its own this asks saveFileName for the
     // name and type and takes the type's proposed attributes.
     virtual QString saveFileAs(const QString& proposed, SaveAsChoice& choice);
+    // The "File Format" dialog for a file no type recognises: the format to
+    // open it with (the caller releases it), null on Cancel. Only offered
+    // where there is such a dialog.
+    virtual bool offersFileFormatChoice() const { return false; }
+    virtual Oap::Format* chooseFileFormat(const QString& path) { return nullptr; }
     // Shows a page of help: the program's own pages in its help window, web
     // pages in the desktop's browser; false when it cannot.
     virtual bool openHelp(const QUrl& page);
@@ -63,6 +68,8 @@ public:
     QString saveFileName(const QString& proposed, const QString& filter, QString& selectedFilter) override;
     QString folderName(const QString& folder) override;
     QString saveFileAs(const QString& proposed, SaveAsChoice& choice) override;
+    bool offersFileFormatChoice() const override { return true; }
+    Oap::Format* chooseFileFormat(const QString& path) override;
     bool openHelp(const QUrl& page) override;
 
 private:

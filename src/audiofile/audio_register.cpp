@@ -2,6 +2,7 @@
 
 #include "audiofile/aiff.h"
 #include "audiofile/matlab.h"
+#include "audiofile/raw_file.h"
 #include "audiofile/sample_dump.h"
 #include "audiofile/sun.h"
 #include "audiofile/voc.h"
@@ -70,6 +71,10 @@ const std::vector<AudioRegister>& audioRegisters()
         { "Sample Vision", Oap::CanRead | Oap::CanWrite, "smp", SampleVision::probe, SampleVision::create },
         { "Dialogic", Oap::CanRead | Oap::CanWrite | Oap::Headerless, "vox", nullptr, Vox::create },
         { "Matlab", Oap::CanRead | Oap::CanWrite, "mat", Matlab::probe, Matlab::create },
+        // Raw files have no probe: they open only with a format.
+        { "Raw", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::Headerless, "snd, raw", nullptr, Raw::create },
+        { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, Text::create },
+        { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, Tmp::create },
     };
     return records;
 }
