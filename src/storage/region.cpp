@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 std::pair<RegionRef, RegionRef> Region::split(int64_t position)
 {
@@ -65,11 +66,15 @@ std::shared_ptr<const PeakSummary> Region::summary() const
 
 bool Region::buildSummary(const std::atomic<bool>& cancel)
 {
+    // Polled rather than waited on with a timeout, so that a cancel is seen
+    // at once (and a timed lock is not one the thread checker follows).
     using namespace std::chrono_literals;
-    std::unique_lock building(building_, std::defer_lock);
-    while (!building.try_lock_for(1ms))
+    while (!building_.try_lock()) {
         if (cancel.load(std::memory_order_relaxed))
             return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    std::lock_guard building(building_, std::adopt_lock);
     if (summary())
         return true;
     std::shared_ptr<const PeakSummary> made = PeakSummary::build(*this, cancel);

@@ -92,7 +92,7 @@ private:
     // Made once on a scanning thread, read by any: the pointer under a lock.
     mutable std::mutex summaryLock_;
     std::shared_ptr<const PeakSummary> summary_;
-    std::timed_mutex building_;
+    std::mutex building_;
 };
 
 // Owns one reference to a region; the last one destroys it.
