@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -29,6 +30,17 @@ int makeNamed(const std::string& folder, std::string& name)
     if (descriptor >= 0)
         name = buffer.data();
     return descriptor;
+}
+
+// Six letters and digits, different each call.
+std::string randomTag()
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string tag(6, 'x');
+    for (char& c : tag)
+        c = letters[random() % (sizeof letters - 1)];
+    return tag;
 }
 
 std::string procLink(int descriptor)
@@ -78,13 +90,11 @@ bool PendingFile::publish(const std::string& target, std::string* keptAt)
         }
         if (errno != EEXIST)
             return false;
+        // The new name is linked directly (no placeholder made first), so
+        // only the two calls of linking and renaming ever leave it behind.
         std::string name;
         for (int attempt = 0; attempt < 100 && name.empty(); ++attempt) {
-            int probe = makeNamed(folder_, name);
-            if (probe < 0)
-                return false;
-            ::close(probe);
-            ::unlink(name.c_str());
+            name = withSlash(folder_) + prefix + randomTag() + suffix;
             if (::linkat(AT_FDCWD, procLink(descriptor_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
                 if (errno != EEXIST)
                     return false;
