@@ -153,3 +153,12 @@ int64_t File::size() const
         return -1;
     return status.st_size;
 }
+
+FileStamp fileStamp(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return {static_cast<int64_t>(status.st_size),
+            static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}

@@ -55,3 +55,12 @@ private:
     int descriptor_ = -1;
     bool raiseErrors_ = false;
 };
+
+// What tells whether a file changed: its size and modification time. A size
+// of -1 means it could not be read.
+struct FileStamp {
+    int64_t size = -1;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp fileStamp(const std::string& path);

@@ -149,6 +149,7 @@ std::unique_ptr<SoundDocument::UndoData> SoundDocument::recordCueUndo(const char
 
 void SoundDocument::pushUndo(std::unique_ptr<UndoData> record, bool movedFromRedo)
 {
+    ++stepCount_;
     if (!movedFromRedo)
         emptyRedoList();
     modified = true;
@@ -167,6 +168,7 @@ void SoundDocument::undoLast(bool discard)
     stopUsers();
     std::unique_ptr<UndoData> record = std::move(undoList_.front());
     undoList_.pop_front();
+    ++stepCount_;
     record->undo(*this);
     if (!discard)
         redoList_.push_front(std::move(record));

@@ -132,6 +132,9 @@ public:
     void redoLast();
     void emptyUndoList();
     void emptyRedoList();
+    // Counts the steps taken, undone and redone, so that whoever keeps a
+    // copy of the document's state can tell it changed.
+    uint64_t stepCount() const { return stepCount_; }
     bool canUndo() const { return !undoList_.empty(); }
     bool canRedo() const { return !redoList_.empty(); }
     const char* undoName(size_t newest = 0) const;
@@ -173,6 +176,7 @@ private:
     std::deque<std::unique_ptr<UndoData>> undoList_;
     std::deque<std::unique_ptr<UndoData>> redoList_;
     int lastError_ = 0;
+    uint64_t stepCount_ = 0;
     std::vector<ThreadHolder*> threadHolders_;
     bool stopping_ = false; // under stopLock_: stopUsers removes the holders itself
     std::mutex holderLock_;

@@ -21,6 +21,7 @@ AudioFileStorage::AudioFileStorage(
     , file_(std::move(file))
     , fileName_(std::move(fileName))
     , keepsFileOpen_(keepsFileOpen)
+    , stamp_(fileStamp(fileName_))
 {
     std::lock_guard listLock(openFileStoresLock);
     openFileStores.push_back(this);

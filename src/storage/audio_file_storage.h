@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/file.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
 #include "storage/audio_storage.h"
@@ -23,6 +24,9 @@ public:
     void write(const float* buffer, int64_t position, int32_t count) override;
 
     std::string fileName() const;
+    // The file's size and time when the store was made, so that a later
+    // run can tell whether the name still holds the same audio.
+    const FileStamp& stamp() const { return stamp_; }
     // A new description of the file's format, naming the file's module;
     // the caller releases it.
     Oap::Format* currentFormat();
@@ -58,6 +62,7 @@ private:
     std::string fileName_;
     bool deleteOnDestroy_ = false;
     const bool keepsFileOpen_;
+    const FileStamp stamp_;
     std::vector<KeptCue> cues_;
     std::array<std::optional<std::string>, Oap::infoItemCount> info_;
 };

@@ -21,7 +21,7 @@ static_assert(sizeof(float) == 4, "samples are stored as 32-bit floats");
 static_assert(std::endian::native == std::endian::little, "samples are stored in the machine's byte order");
 
 FileStorage::FileStorage(int64_t capacity, int channels, int rate, bool growable)
-    : AudioStorage(channels), capacity_(capacity), growable_(growable)
+    : AudioStorage(channels), capacity_(capacity), growable_(growable), rate_(rate)
 {
     TemporaryFile created = createTemporaryFile(temporaryFolder());
     fileName_ = created.path;
@@ -37,6 +37,51 @@ FileStorage::FileStorage(int64_t capacity, int channels, int rate, bool growable
         throw Oerr::Exception(Oerr::CannotWrite);
     }
     file_.raiseErrors(true);
+}
+
+FileStorage::FileStorage(Adopted, std::string fileName, File file, int channels, int rate, int64_t length)
+    : AudioStorage(channels, length),
+      fileName_(std::move(fileName)),
+      file_(std::move(file)),
+      capacity_(length),
+      growable_(false),
+      rate_(rate)
+{
+    file_.raiseErrors(true);
+}
+
+RegionRef FileStorage::adopt(const std::string& fileName)
+{
+    File file;
+    if (!file.openForReadWrite(fileName))
+        throw Oerr::Exception(Oerr::CannotOpen);
+    unsigned char header[TemporaryFileLayout::headerBytes];
+    int64_t size = file.size();
+    if (size < TemporaryFileLayout::headerBytes || file.readAt(header, sizeof header, 0) != sizeof header
+        || !std::equal(header, header + 4, TemporaryFileLayout::magic))
+        throw Oerr::Exception(Oerr::Corrupt);
+    auto field = [&](int at, int bytes) {
+        uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= static_cast<uint32_t>(header[at + i]) << (8 * i);
+        return value;
+    };
+    uint32_t rate = field(4, 4);
+    uint32_t channels = field(8, 2);
+    if ((channels != 1 && channels != 2) || rate == 0 || rate > 10000000)
+        throw Oerr::Exception(Oerr::Corrupt);
+    int64_t length = (size - TemporaryFileLayout::headerBytes) / (channels * static_cast<int64_t>(sizeof(float)));
+    return makeRegion<FileStorage>(Adopted{}, fileName, std::move(file), static_cast<int>(channels),
+                                   static_cast<int>(rate), length);
+}
+
+bool FileStorage::syncOnce()
+{
+    if (synced_.load(std::memory_order_acquire))
+        return true;
+    bool done = ::fdatasync(file_.descriptor()) == 0;
+    synced_.store(done, std::memory_order_release);
+    return done;
 }
 
 FileStorage::~FileStorage()

@@ -3,6 +3,7 @@
 #include "base/file.h"
 #include "storage/audio_storage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -20,6 +21,14 @@ class FileStorage final : public AudioStorage {
 public:
     // Creates the file in the temporary folder; throws 1 or 4 on failure.
     FileStorage(int64_t capacity, int channels, int rate, bool growable);
+    // Takes over a complete temporary file another run of the program left
+    // (its frames as the file holds them, not growable), deleted when the
+    // store dies as if made here; throws 2 when it cannot be opened, 8 when
+    // it is not such a file.
+    static RegionRef adopt(const std::string& fileName);
+    struct Adopted {};
+    // Made through adopt only.
+    FileStorage(Adopted, std::string fileName, File file, int channels, int rate, int64_t length);
     ~FileStorage() override;
 
     int32_t read(float* buffer, int64_t position, int32_t count) override;
@@ -27,6 +36,10 @@ public:
 
     const std::string& fileName() const { return fileName_; }
     int64_t capacity() const;
+    int rate() const { return rate_; }
+    // Puts the frames written so far on the disk, once: a record that names
+    // this store must not outlive its frames when the machine stops.
+    bool syncOnce();
 
 private:
     int64_t byteOffset(int64_t position) const { return TemporaryFileLayout::headerBytes + position * frameBytes(); }
@@ -38,4 +51,6 @@ private:
     mutable std::mutex writeLock_;
     int64_t capacity_;
     bool growable_;
+    int rate_;
+    std::atomic<bool> synced_{false};
 };

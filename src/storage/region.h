@@ -9,6 +9,19 @@
 #include <utility>
 
 class RegionRef;
+class Region;
+
+// What a region is made of, so that an edit list can be written down and
+// built again elsewhere: a store, silence, or a view of one or two sources.
+struct RegionShape {
+    enum Kind : uint8_t { Store, Silence, Part, Channel, ChannelAsStereo, MonoToStereo, StereoToMono, Double };
+    Kind kind = Store;
+    Region* source = nullptr; // views; the left source of Double
+    int64_t offset = 0;
+    Region* second = nullptr; // the right source of Double
+    int64_t secondOffset = 0;
+    int channel = 0; // Channel and ChannelAsStereo
+};
 
 // An immutable, reference-counted range of sample frames: a store, silence,
 // or a view derived from other regions. Frames are interleaved 32-bit floats.
@@ -49,6 +62,8 @@ public:
 
     // Samples per frame; every region knows it so that views can check.
     virtual int channels() const = 0;
+    // Stores answer Store; views and silence say what they show.
+    virtual RegionShape shape() const { return {}; }
 
     // Takes the min and max of each channel over frames [start, start +
     // count): exact, from peak summaries where they are ready and by reading

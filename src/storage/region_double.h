@@ -16,6 +16,10 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 2; }
+    RegionShape shape() const override
+    {
+        return {RegionShape::Double, left_.get(), leftOffset_, right_.get(), rightOffset_};
+    }
 
 private:
     RegionRef left_;

@@ -15,6 +15,7 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return channels_; }
+    RegionShape shape() const override { return {RegionShape::Silence}; }
 
 private:
     int channels_;

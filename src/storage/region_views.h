@@ -28,6 +28,7 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return source_->channels(); }
+    RegionShape shape() const override { return {RegionShape::Part, source_.get(), offset_}; }
 };
 
 // Mono: channel ch of a stereo source.
@@ -42,6 +43,7 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 1; }
+    RegionShape shape() const override { return {RegionShape::Channel, source_.get(), offset_, nullptr, 0, ch_}; }
 
 private:
     int ch_;
@@ -59,6 +61,10 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 2; }
+    RegionShape shape() const override
+    {
+        return {RegionShape::ChannelAsStereo, source_.get(), offset_, nullptr, 0, ch_};
+    }
 
 private:
     int ch_;
@@ -76,6 +82,7 @@ public:
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     bool peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing) override;
     int channels() const override { return 2; }
+    RegionShape shape() const override { return {RegionShape::MonoToStereo, source_.get(), offset_}; }
 };
 
 // Mono: a stereo source with left and right averaged. The peaks of an
@@ -90,4 +97,5 @@ public:
     RegionRef stereoToMono(int64_t start, int64_t count) override;
     int32_t read(float* buffer, int64_t position, int32_t count) override;
     int channels() const override { return 1; }
+    RegionShape shape() const override { return {RegionShape::StereoToMono, source_.get(), offset_}; }
 };
