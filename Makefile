@@ -73,19 +73,21 @@ clean:
 # AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings,
 # and the other file types' readers: fuzz-aiff, fuzz-au, fuzz-voc, fuzz-vox,
 # fuzz-sds, fuzz-smp, fuzz-mat, fuzz-text (numerical text files) and
-# fuzz-raw-options (stored raw options).
+# fuzz-raw-options (stored raw options), fuzz-journal (the journals of unsaved
+# sounds).
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
 FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 TYPE_FUZZERS := aiff au voc vox sds smp mat
 TYPE_FUZZ_TARGETS := $(addsuffix _fuzz,$(TYPE_FUZZERS))
-.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options $(addprefix fuzz-,$(TYPE_FUZZERS))
+.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options fuzz-journal $(addprefix fuzz-,$(TYPE_FUZZERS))
 fuzz-build: deps
 	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz text_fuzz raw_options_fuzz $(TYPE_FUZZ_TARGETS)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz text_fuzz raw_options_fuzz journal_fuzz $(TYPE_FUZZ_TARGETS)
 	@/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_BUILD)/seeds-wave $(FUZZ_BUILD)/seeds-cue $(FUZZ_BUILD)/seeds-
 	@/usr/bin/python3 tests/fuzz/make_text_seeds.py $(FUZZ_BUILD)/seeds-text $(FUZZ_BUILD)/seeds-raw-options
+	@/usr/bin/python3 tests/fuzz/make_journal_seeds.py $(FUZZ_BUILD)/seeds-journal
 fuzz-wave: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-wave
 	$(FUZZ_BUILD)/tests/fuzz/wave_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/ \
@@ -110,3 +112,7 @@ fuzz-raw-options: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-raw-options
 	$(FUZZ_BUILD)/tests/fuzz/raw_options_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/ \
 		$(FUZZ_BUILD)/corpus-raw-options $(FUZZ_BUILD)/seeds-raw-options
+fuzz-journal: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/corpus-journal
+	$(FUZZ_BUILD)/tests/fuzz/journal_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/journal- \
+		$(FUZZ_BUILD)/corpus-journal $(FUZZ_BUILD)/seeds-journal

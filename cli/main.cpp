@@ -3,6 +3,9 @@
 #include "terminal.h"
 
 #include "base/errors.h"
+#include "document/journal_recovery.h"
+#include "storage/temporary_files.h"
+#include "storage/workspace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,8 +74,18 @@ int main(int argc, char** argv)
         return exitSuccess;
     }
     for (const Command& command : commands)
-        if (std::strcmp(argv[1], command.name) == 0)
-            return command.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], command.name) == 0) {
+            // Temporary stores live in a workspace of this run, removed at
+            // exit; a killed run's is removed by the next one.
+            std::string root = workspacesRoot();
+            sweepAbandonedWorkspaces(root);
+            std::unique_ptr<Workspace> workspace = Workspace::create(root);
+            if (workspace)
+                setTemporaryFolder(workspace->folder());
+            int result = command.run(argc - 2, argv + 2);
+            setTemporaryFolder({});
+            return result;
+        }
     printError(std::string("unknown command: ") + argv[1]);
     printUsage(stderr);
     return exitUsage;

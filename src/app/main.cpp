@@ -6,6 +6,7 @@
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
 #include "config/settings_key.h"
+#include "storage/workspace.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -60,7 +61,15 @@ int main(int argc, char** argv)
         box.setTextFormat(Qt::PlainText);
         box.exec();
     });
+    // Temporary stores and the journals of unsaved sounds live here, so the
+    // next start can offer back what a crash would otherwise lose.
+    std::unique_ptr<Workspace> workspace = Workspace::create(workspacesRoot());
+    if (!workspace)
+        std::fprintf(stderr, "ostrevan: no workspace under %s; unsaved sounds cannot be recovered after a crash\n",
+            workspacesRoot().c_str());
     EditorContext context;
+    if (workspace)
+        context.workspaceFolder = workspace->folder();
     context.setTransport(&devices);
     MainWindow window(context, line);
     window.setEffectPreview(&devices);

@@ -7,6 +7,8 @@
 #include "app/command_icons.h"
 #include "app/dialogs.h"
 #include "app/option_pages.h"
+#include "app/recovery.h"
+#include "document/journal_writer.h"
 #include "app/progress_dialog.h"
 #include "app/save_types.h"
 #include "app/single_instance.h"
@@ -90,6 +92,8 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
 {
     // The sound windows' questions go through the same dialogs.
     installMessageBoxes(*this, &boxes_);
+    if (!context_.workspaceFolder.empty())
+        journal_ = std::make_unique<JournalWriter>(context_.workspaceFolder);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
     installEffectPages();
@@ -119,7 +123,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
         SettingsKey reg(optionsKey);
         options_ = readOptions(reg);
     }
-    storageKind_ = applyEngineOptions(options_, context_.documents);
+    storageKind_ = applyEngineOptions(options_, context_.documents, context_.workspaceFolder);
     applyWaveOptions(options_, context_.waveOptions);
     context_.waveOptions.colours = readColours();
     {
@@ -413,9 +417,11 @@ void MainWindow::idle()
     } leave { inIdle_ };
     if (!commandLineDone_) {
         commandLineDone_ = true;
+        offerRecovery();
         warnMissingPresets();
         processCommandLine();
     }
+    journalSounds();
     refreshState();
     if (pending_ & PendingNew) {
         pending_ &= ~PendingNew;
@@ -656,8 +662,41 @@ bool MainWindow::closeSound(QMdiSubWindow* window)
     return true;
 }
 
+void MainWindow::offerRecovery()
+{
+    if (context_.workspaceFolder.empty())
+        return;
+    RecoveryResult recovered = recoverAbandonedWork(context_.workspaceFolder, context_.documents, *dialogs_);
+    for (std::unique_ptr<SoundDocument>& document : recovered.documents) {
+        bool untitled = document->fileName.empty();
+        SoundChild* sound = addSound(std::move(document));
+        if (untitled) {
+            sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
+            sound->parentWidget()->setWindowTitle(sound->windowTitle());
+        }
+    }
+    if (!recovered.failures.isEmpty())
+        dialogs_->error(QStringLiteral("These sounds could not be recovered:\n") + recovered.failures.join(QLatin1Char('\n')));
+}
+
+void MainWindow::waitForJournals() const
+{
+    if (journal_)
+        journal_->waitUntilWritten();
+}
+
+void MainWindow::journalSounds()
+{
+    if (!journal_)
+        return;
+    for (SoundChild* sound : sounds())
+        journal_->update(sound->document());
+}
+
 void MainWindow::soundClosing(SoundChild& sound)
 {
+    if (journal_)
+        journal_->forget(sound.document());
     if (!sound.document().fileName.empty()) {
         recent_.add(sound.document().fileName);
         rebuildRecentMenu();
@@ -766,7 +805,7 @@ void MainWindow::optionStorage()
     if (form.exec() != QDialog::Accepted)
         return;
     form.store(options_);
-    storageKind_ = applyEngineOptions(options_, context_.documents);
+    storageKind_ = applyEngineOptions(options_, context_.documents, context_.workspaceFolder);
     writeSettings();
 }
 void MainWindow::helpAbout()

@@ -29,6 +29,7 @@ class QMimeData;
 class QStatusBar;
 class SoundChild;
 class InstanceServer;
+class JournalWriter;
 class SaveFormatList;
 class SoundDocument;
 
@@ -68,6 +69,13 @@ public:
     bool saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly);
     // Adds a window for a document (the new, paste-new and open commands).
     SoundChild* addSound(std::unique_ptr<SoundDocument> document);
+
+    // Offers back what a program that died left unsaved (once, at start).
+    void offerRecovery();
+    // Each sound's journal follows its last completed step.
+    void journalSounds();
+    // Returns once the journals are on disk.
+    void waitForJournals() const;
 
     // Writes the options, the recent files and the status bar widths.
     void writeSettings();
@@ -256,6 +264,7 @@ private:
     UserDialogs* dialogs_;
     DialogAsker asker_;
     EditorContext& context_;
+    std::unique_ptr<JournalWriter> journal_; // none without a workspace
     EffectPreview* effectPreview_ = nullptr;
     DialogBoxes boxes_;
 

@@ -82,14 +82,15 @@ void writeOptions(SettingsKey& reg, const Options& o)
     reg.writeBool("Visible", o.controlVisible);
 }
 
-int applyEngineOptions(Options& options, DocumentContext& documents)
+int applyEngineOptions(Options& options, DocumentContext& documents, const std::string& workspaceFolder)
 {
     documents.undoLevels = options.undoLevels;
     documents.useCueFile = options.useCueFile;
     ProgressBase::clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
     offerCompressedFormats((options.startupOptions & DisableACM) == 0);
     options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
-    setTemporaryFolder(options.temporaryFolder);
+    bool ownFolder = options.temporaryFolder != chooseTemporaryFolder({});
+    setTemporaryFolder(workspaceFolder.empty() || ownFolder ? options.temporaryFolder : workspaceFolder);
     return options.useRam ? MemoryKind : TempFileKind;
 }
 

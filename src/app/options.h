@@ -80,7 +80,9 @@ void writeOptions(SettingsKey& reg, const Options& options);
 // the temporary folder (chosen afresh when the stored one is gone; the
 // choice is written back into options). Answers the storage kind new
 // documents use.
-int applyEngineOptions(Options& options, DocumentContext& documents);
+// Temporary stores go to workspaceFolder (when given) unless the options
+// name a folder of their own other than the system's.
+int applyEngineOptions(Options& options, DocumentContext& documents, const std::string& workspaceFolder = {});
 
 // The user's music folder when no sound folder is set.
 std::string defaultSoundFolder();

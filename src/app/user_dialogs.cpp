@@ -2,6 +2,8 @@
 
 #include "effects/pages/help_window.h"
 
+#include "ui_recovery.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -115,6 +117,44 @@ MessageBoxes::Answer DialogBoxes::question(QWidget*, const QString& text)
     default:
         return Cancel;
     }
+}
+
+int showRecoveryDialog(const QStringList& documents, QWidget* parent)
+{
+    QDialog dialog(parent);
+    Ui::RecoveryDialog ui;
+    ui.setupUi(&dialog);
+    ui.Explanation->setTextFormat(Qt::PlainText);
+    for (const QString& line : documents) {
+        auto* item = new QTreeWidgetItem(ui.Documents, line.split(QLatin1Char('\t')));
+        item->setToolTip(1, item->text(1));
+    }
+    ui.Documents->resizeColumnToContents(0);
+    int answer = UserDialogs::RecoverLater;
+    auto answerWith = [&](int chosen) {
+        answer = chosen;
+        dialog.accept();
+    };
+    QObject::connect(ui.Recover, &QPushButton::clicked, &dialog, [&] { answerWith(UserDialogs::RecoverAll); });
+    QObject::connect(ui.Discard, &QPushButton::clicked, &dialog, [&] {
+        QMessageBox::StandardButton sure = QMessageBox::question(&dialog, QStringLiteral("Ostrevan"),
+            QStringLiteral("Discard these sounds? Their unsaved changes cannot be brought back."));
+        if (sure == QMessageBox::Yes)
+            answerWith(UserDialogs::DiscardAll);
+    });
+    QObject::connect(ui.Later, &QPushButton::clicked, &dialog, &QDialog::reject);
+    dialog.exec();
+    return answer;
+}
+
+int UserDialogs::recoverDocuments(const QStringList& documents)
+{
+    return showRecoveryDialog(documents, nullptr);
+}
+
+int QtUserDialogs::recoverDocuments(const QStringList& documents)
+{
+    return showRecoveryDialog(documents, parent_);
 }
 
 bool UserDialogs::openHelp(const QUrl& page)

@@ -51,6 +51,10 @@ public:
     // pages in the desktop's browser; false when it cannot.
     virtual bool openHelp(const QUrl& page);
 
+    // Sounds a program that died left unsaved, one line each (time, name and
+    // what stops it, separated by tabs): which of the answers below.
+    enum RecoveryAnswer { RecoverLater, RecoverAll, DiscardAll };
+    virtual int recoverDocuments(const QStringList& documents);
     void error(const QString& text) { message(Error, text, Oap::AnswerOk, Oap::AnswerOk); }
     void information(const QString& text) { message(Information, text, Oap::AnswerOk, Oap::AnswerOk); }
 };
@@ -64,6 +68,7 @@ public:
     {
     }
     int message(Kind kind, const QString& text, int buttons, int defaultAnswer) override;
+    int recoverDocuments(const QStringList& documents) override;
     QStringList openFileNames(const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& proposed, const QString& filter, QString& selectedFilter) override;
     QString folderName(const QString& folder) override;

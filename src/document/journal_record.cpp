@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstring>
 #include <ctime>
-#include <unordered_map>
 
 namespace {
 
@@ -18,25 +17,32 @@ constexpr size_t headerBytes = 16; // magic, version, total size
 
 static_assert(std::endian::native == std::endian::little, "records are written in the machine's byte order");
 
+// Writes into a buffer sized beforehand, so a record of tens of thousands
+// of links costs one allocation.
 class ByteWriter {
 public:
-    explicit ByteWriter(size_t reserve) { bytes_.reserve(reserve); }
+    explicit ByteWriter(size_t size) : bytes_(size), at_(bytes_.data()) {}
     template <typename T> void put(T value)
     {
-        size_t at = bytes_.size();
-        bytes_.resize(at + sizeof value);
-        std::memcpy(bytes_.data() + at, &value, sizeof value);
+        std::memcpy(at_, &value, sizeof value);
+        at_ += sizeof value;
     }
     void put(const std::string& text)
     {
         put(static_cast<uint32_t>(text.size()));
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        raw(text.data(), text.size());
     }
-    void raw(const char* data, size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
+    void raw(const void* data, size_t size)
+    {
+        std::memcpy(at_, data, size);
+        at_ += size;
+    }
+    size_t written() const { return static_cast<size_t>(at_ - bytes_.data()); }
     std::vector<uint8_t>& bytes() { return bytes_; }
 
 private:
     std::vector<uint8_t> bytes_;
+    uint8_t* at_;
 };
 
 // Every read is checked against the end; the first short one marks the
@@ -96,6 +102,47 @@ private:
     bool failed_ = false;
 };
 
+// Region addresses to node numbers: open addressing over one array, since
+// a record of twenty thousand links looks up every one of them.
+class RegionIndex {
+public:
+    void reserve(size_t count)
+    {
+        size_t capacity = 64;
+        while (capacity < count * 2)
+            capacity *= 2;
+        slots_.assign(capacity, {nullptr, 0});
+        used_ = 0;
+    }
+    // The slot for region: its number when present, else an empty slot
+    // where it goes.
+    std::pair<const Region*, uint32_t>& slot(const Region* region)
+    {
+        if ((used_ + 1) * 2 > slots_.size())
+            grow();
+        size_t mask = slots_.size() - 1;
+        size_t at = (reinterpret_cast<uintptr_t>(region) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (slots_[at].first && slots_[at].first != region)
+            at = (at + 1) & mask;
+        return slots_[at];
+    }
+    void added() { ++used_; }
+
+private:
+    void grow()
+    {
+        std::vector<std::pair<const Region*, uint32_t>> old = std::move(slots_);
+        reserve(old.size());
+        for (const auto& entry : old)
+            if (entry.first) {
+                slot(entry.first) = entry;
+                ++used_;
+            }
+    }
+    std::vector<std::pair<const Region*, uint32_t>> slots_ = std::vector<std::pair<const Region*, uint32_t>>(64);
+    size_t used_ = 0;
+};
+
 // Builds the record's store and node tables from the regions it meets,
 // each region once however many links share it.
 class RegionTables {
@@ -104,12 +151,16 @@ public:
         : record_(record), folder_(workspaceFolder + "/"), stores_(stores)
     {
     }
+    void reserve(size_t links)
+    {
+        nodes_.reserve(links * 2);
+        record_.nodes.reserve(links * 2);
+    }
 
     uint32_t node(Region* region)
     {
-        auto known = nodes_.find(region);
-        if (known != nodes_.end())
-            return known->second;
+        if (std::pair<const Region*, uint32_t>& known = nodes_.slot(region); known.first)
+            return known.second;
         RegionShape shape = region->shape();
         JournalRecord::Node node;
         node.kind = shape.kind;
@@ -126,7 +177,9 @@ public:
             node.second = this->node(shape.second);
         uint32_t index = static_cast<uint32_t>(record_.nodes.size());
         record_.nodes.push_back(node);
-        nodes_.emplace(region, index);
+        // Found again: the sources added since may have moved the slot.
+        nodes_.slot(region) = {region, index};
+        nodes_.added();
         return index;
     }
 
@@ -157,7 +210,7 @@ private:
     JournalRecord& record_;
     std::string folder_;
     std::vector<RegionRef>& stores_;
-    std::unordered_map<Region*, uint32_t> nodes_;
+    RegionIndex nodes_;
 };
 
 bool isView(RegionShape::Kind kind)
@@ -261,6 +314,7 @@ JournalRecord describeDocument(
         record.cues.push_back({cue->position, cue->name ? cue->name : "", cue->text ? cue->text : ""});
     }
     RegionTables tables(record, workspaceFolder, stores);
+    tables.reserve(document.links().size());
     record.links.reserve(document.links().size());
     for (const RegionLink& link : document.links())
         record.links.push_back(tables.node(link.region()));
@@ -269,7 +323,16 @@ JournalRecord describeDocument(
 
 std::vector<uint8_t> encodeJournal(const JournalRecord& record)
 {
-    ByteWriter out(headerBytes + 256 + record.nodes.size() * 48 + record.links.size() * 4);
+    constexpr size_t cueBytes = 8 + 4 + 4, storeBytes = 1 + 4 + 8 + 8 + 4 + 8, nodeBytes = 1 + 4 + 4 + 8 + 8 + 8 + 1 + 1;
+    size_t size = headerBytes + 8 + 3 * 4 + record.fileName.size() + record.typeName.size()
+        + record.formatDescription.size() + 1 + 3 * 4 + 2 * 8 + 4 + 4 * 4 + record.cues.size() * cueBytes
+        + record.stores.size() * storeBytes + record.nodes.size() * nodeBytes + record.links.size() * 4
+        + sizeof endMark;
+    for (const JournalRecord::Cue& cue : record.cues)
+        size += cue.name.size() + cue.text.size();
+    for (const JournalRecord::Store& store : record.stores)
+        size += store.name.size();
+    ByteWriter out(size);
     out.raw(magic, sizeof magic);
     out.put(version);
     out.put(uint64_t{0}); // the total size, filled in below
@@ -311,11 +374,9 @@ std::vector<uint8_t> encodeJournal(const JournalRecord& record)
         out.put(static_cast<int8_t>(node.channels));
     }
     out.put(static_cast<uint32_t>(record.links.size()));
-    size_t at = out.bytes().size();
-    out.bytes().resize(at + record.links.size() * sizeof(uint32_t));
-    std::memcpy(out.bytes().data() + at, record.links.data(), record.links.size() * sizeof(uint32_t));
+    out.raw(record.links.data(), record.links.size() * sizeof(uint32_t));
     out.raw(endMark, sizeof endMark);
-    uint64_t total = out.bytes().size();
+    uint64_t total = out.written();
     std::memcpy(out.bytes().data() + 8, &total, sizeof total);
     return std::move(out.bytes());
 }

@@ -8,6 +8,7 @@
 #include "storage/file_storage.h"
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
+#include "storage/workspace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -154,6 +155,13 @@ std::vector<JournalEntry> readJournals(const std::string& folder)
             decodeJournal(bytes.data(), bytes.size(), entry.record, entry.error);
     }
     return entries;
+}
+
+void sweepAbandonedWorkspaces(const std::string& root)
+{
+    for (AbandonedWorkspace& workspace : findAbandonedWorkspaces(root))
+        if (readJournals(workspace.folder()).empty())
+            workspace.remove();
 }
 
 std::unique_ptr<SoundDocument> rebuildDocument(DocumentContext& context, const JournalRecord& record,

@@ -22,6 +22,10 @@ struct JournalEntry {
 // reason, never an exception.
 std::vector<JournalEntry> readJournals(const std::string& folder);
 
+// Removes the workspaces under root of programs that died with nothing
+// unsaved; those with journals stay for the editor to offer back.
+void sweepAbandonedWorkspaces(const std::string& root);
+
 // The document record describes, built again from the stores of the dead
 // program's folder (its temporary files moved into ownFolder, which then
 // deletes them when they are no longer used). The document opens modified.

@@ -4,6 +4,8 @@
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 
+#include <string>
+
 // What the sound windows of one editor share: the documents' clipboard and
 // options, the display options they follow and the transport they play
 // through. Whoever makes the windows owns it and hands it to each of them;
@@ -12,6 +14,9 @@ class EditorContext {
 public:
     DocumentContext documents;
     WaveOptions waveOptions;
+    // The folder of this program's temporary stores and journals, kept and
+    // recovered after a crash; none (as in tests) keeps no journal.
+    std::string workspaceFolder;
 
     Transport& transport() const { return *transport_; }
     // Not owned; none puts the silent stand-in back.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -343,6 +344,36 @@ TEST_F(Journals, AnUnreadableJournalIsReportedAndTheOthersRead)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].error, "");
     EXPECT_NE(entries[1].error, "");
+}
+
+// The same layout written field by field by a writer of its own, apart
+// from ours: a change of layout on either side shows here.
+TEST(JournalLayout, RecordsWrittenApartFromOurWriterAreReadAndBuilt)
+{
+    TemporaryFolder seeds;
+    std::string command = std::string(OSTREVAN_SYSTEM_PYTHON) + " " JOURNAL_SEED_WRITER " " + seeds.path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    struct Seed {
+        const char* name;
+        int64_t frames; // when it builds
+        size_t cues;
+    };
+    const Seed table[] = {{"silence", 1000, 0}, {"views", 2000 + 400 + 300 + 50 + 400, 2}, {"mono", 1600, 0}};
+    DocumentContext documents;
+    for (const Seed& seed : table) {
+        SCOPED_TRACE(seed.name);
+        std::ifstream in(seeds.path() + "/" + seed.name, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        JournalRecord record;
+        std::string error;
+        ASSERT_TRUE(decodeJournal(bytes.data(), bytes.size(), record, error)) << error;
+        std::map<std::string, RegionRef> takenOver;
+        auto document = rebuildDocument(documents, record, seeds.path(), "", takenOver, error);
+        ASSERT_TRUE(document) << error;
+        EXPECT_EQ(document->length(), seed.frames);
+        EXPECT_EQ(static_cast<size_t>(document->cues.count), seed.cues);
+        EXPECT_EQ(document->fileName, "/music/take.wav");
+    }
 }
 
 TEST(Workspaces, ALiveWorkspaceIsNeverTakenAndADeadOneIs)
