@@ -71,6 +71,8 @@ class KilledSave(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="ostrevan-killed-save-")
         os.environ["XDG_CONFIG_HOME"] = os.path.join(self.folder, ".config")
+        os.environ["XDG_STATE_HOME"] = os.path.join(self.folder, ".state")
+        self.workspaces = os.path.join(self.folder, ".state", "Ostrevan", "workspaces")
         self.source = os.path.join(self.folder, "big.wav")
         subprocess.run(["sox", "-R", "-n", "-r", str(RATE), "-c", "2", "-b", "16", self.source,
                         "synth", str(SECONDS), "whitenoise", "vol", "0.5"], check=True)
@@ -123,6 +125,25 @@ class KilledSave(unittest.TestCase):
                 self.kill_at(moment, self.source)
                 self.assertEqual(subprocess.run(["soxi", "-s", self.source], check=True, stdout=subprocess.PIPE,
                                                 text=True).stdout.strip(), str(FRAMES))
+
+    def test_the_stores_of_a_killed_run_go_with_the_next_run(self):
+        process = subprocess.Popen([CLI, "process", self.source, os.path.join(self.folder, "out.wav"),
+                                    "--effect", "Инверсия"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def store_growing():
+            for workspace in os.listdir(self.workspaces) if os.path.isdir(self.workspaces) else []:
+                folder = os.path.join(self.workspaces, workspace)
+                for name in os.listdir(folder) if os.path.isdir(folder) else []:
+                    if name.startswith("ovt") and os.path.getsize(os.path.join(folder, name)) > 0:
+                        return True
+            return False
+
+        self.assertTrue(wait_for(store_growing, process), "the effect writes a temporary store")
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        self.assertEqual(len(os.listdir(self.workspaces)), 1, "the killed run's workspace is left")
+        subprocess.run([CLI, "formats"], check=True, stdout=subprocess.DEVNULL)
+        self.assertEqual(os.listdir(self.workspaces), [], "and the next run removes it")
 
     def test_a_finished_save_leaves_only_its_target(self):
         target = os.path.join(self.folder, "done.wav")
