@@ -6,6 +6,9 @@
 #include "support/temporary_folder.h"
 #include "window_test_support.h"
 
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -209,6 +212,37 @@ TEST_F(Recovery, ADamagedJournalOrAMissingStoreIsReportedAndTheRestRecovered)
             finish(*next);
         }
         EXPECT_TRUE(workspaceFolders().empty()) << "the damaged workspace went too";
+    }
+}
+
+// The dialog itself: each document a row of time, name and state; each
+// button its answer.
+TEST(RecoveryDialog, ListsTheSoundsAndAnswersByItsButtons)
+{
+    testApplication();
+    const QStringList lines = {QStringLiteral("2026-12-13 10:00:00\t/music/take.wav\t"),
+        QStringLiteral("\tdocument-2.journal\tdamaged journal")};
+    struct Row {
+        const char* button;
+        int answer;
+    };
+    const Row rows[] = {{"Recover", UserDialogs::RecoverAll}, {"Later", UserDialogs::RecoverLater}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.button);
+        int shownRows = 0;
+        QString name;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("Documents"));
+            shownRows = list->topLevelItemCount();
+            name = list->topLevelItem(0)->text(1);
+            dialog->findChild<QPushButton*>(QString::fromLatin1(row.button))->click();
+        });
+        QtUserDialogs dialogs(nullptr);
+        EXPECT_EQ(dialogs.recoverDocuments(lines), row.answer);
+        EXPECT_EQ(shownRows, 2);
+        EXPECT_EQ(name, QStringLiteral("/music/take.wav"));
     }
 }
 
