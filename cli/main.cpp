@@ -36,6 +36,10 @@ const Command commands[] = {
         "               --effect LOCATION [--preset NAME]  --chain NAME\n"
         "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (the clipboard into the\n"
         "               selection's start or end; curves 0 none, 1 linear, 2 logarithmic)\n"
+        "               --expression FORMULA [--let NAME=VALUE]... [--only left|right]\n"
+        "               (the formula's values in place of the selection, one per frame and\n"
+        "               channel: n the frame counter, t seconds, f x y the values --let sets,\n"
+        "               N frames, T seconds per frame; wave(k) the selection's frame k)\n"
         "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
         "                 a negative position counts back from the end" },
     { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },

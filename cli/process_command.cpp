@@ -15,6 +15,7 @@
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
+#include "tools/evaluation.h"
 
 #include <cmath>
 #include <cstring>
@@ -72,7 +73,7 @@ std::optional<TypedPosition> parsePosition(std::string text)
 // Effects and chains run through the effect framework instead, and the
 // crossfade straight on the document.
 struct TypedStep {
-    enum Source { Edit, Effect, Chain, Crossfade };
+    enum Source { Edit, Effect, Chain, Crossfade, Expression };
     explicit TypedStep(EditCommand::Kind kind, TypedPosition start = {}, TypedPosition end = {})
         : kind(kind), start(start), end(end)
     {
@@ -90,6 +91,10 @@ struct TypedStep {
     bool atEnd = false;
     int fadeOutCurve = 1, fadeInCurve = 1;
     std::vector<FieldAssignment> settings; // fields set over the preset
+    // For an expression (name is its formula): the variables set with
+    // --let, and the channel it writes alone (1 left, 2 right; −1 both).
+    std::vector<std::pair<char, double>> variables;
+    int channel = -1;
 
     std::unique_ptr<EditCommand> make(int rate) const
     {
@@ -227,6 +232,28 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (argument == "--effect" && name.find('<') == std::string::npos)
                 name = effectLocation(name, builtinEffectModuleName);
             options.steps.emplace_back(argument == "--effect" ? TypedStep::Effect : TypedStep::Chain, name);
+        } else if (argument == "--expression") {
+            const char* text = value("a formula");
+            if (!text)
+                return false;
+            options.steps.emplace_back(TypedStep::Expression, text);
+        } else if (argument == "--let" || argument == "--only") {
+            const char* text = value(argument == "--let" ? "NAME=VALUE" : "left or right");
+            if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Expression)
+                return printError(argument + " follows --expression"), false;
+            TypedStep& step = options.steps.back();
+            std::string given = text;
+            if (argument == "--only") {
+                if (given != "left" && given != "right")
+                    return printError("--only takes left or right"), false;
+                step.channel = given == "left" ? 1 : 2;
+                continue;
+            }
+            double number = 0;
+            if (given.size() < 3 || given[1] != '=' || std::string("ntfxy").find(given[0]) == std::string::npos
+                || !parseNumber(given.substr(2), number))
+                return printError("--let takes n, t, f, x or y = a number, as f=440"), false;
+            step.variables.emplace_back(given[0], number);
         } else if (argument == "--preset") {
             const char* text = value("a preset name");
             if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Effect)
@@ -340,6 +367,38 @@ Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& 
     return clone;
 }
 
+// The formula over the selection, as the evaluator's OK does; nullopt when
+// done, else the message.
+std::optional<std::string> evaluate(SoundDocument& document, const TypedStep& step, Ofx::Progress& progress)
+{
+    EvaluationRequest request;
+    request.formula = step.name;
+    request.destination = &document;
+    request.sounds = {&document};
+    request.progress = &progress;
+    request.variables.t = static_cast<double>(document.selectionStart) / document.rate();
+    for (auto [name, value] : step.variables)
+        (name == 'n' ? request.variables.n
+            : name == 't' ? request.variables.t
+            : name == 'f' ? request.variables.f
+            : name == 'x' ? request.variables.x
+                          : request.variables.y)
+            = value;
+    int32_t selectedBefore = document.channelSelection;
+    if (step.channel != -1 && document.channels() == 2)
+        document.channelSelection = step.channel;
+    EvaluationResult result = evaluateIntoSelection(request);
+    document.channelSelection = selectedBefore;
+    if (result.code == 0)
+        return std::nullopt;
+    std::string text = "error " + std::to_string(result.code) + ": " + ExpressionError::message(result.code);
+    if (result.inFormula)
+        text += " (at character " + std::to_string(result.errorPosition + 1) + ")";
+    if (result.fileError)
+        text += std::string(" ") + Oerr::message(result.fileError);
+    return text;
+}
+
 // Converts the whole sound to another rate, as the resample command does.
 bool resample(SoundDocument& document, int rate)
 {
@@ -389,6 +448,7 @@ int processCommand(int argc, char** argv)
                     };
                 auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset, setFields)
                     : typed.source == TypedStep::Chain           ? runChain(document, typed.name)
+                    : typed.source == TypedStep::Expression      ? evaluate(document, typed, progress)
                                                                  : crossfade(document, typed);
                 if (badSettings) {
                     printError(typed.name + ": " + *badSettings);

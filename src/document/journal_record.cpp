@@ -213,6 +213,10 @@ private:
     RegionIndex nodes_;
 };
 
+// More frames than any sound holds (a hundred thousand years at 1 MHz): a
+// record past it is damaged, and sums of lengths below it cannot overflow.
+constexpr int64_t mostFrames = int64_t{1} << 52;
+
 bool isView(RegionShape::Kind kind)
 {
     return kind != RegionShape::Store && kind != RegionShape::Silence;
@@ -231,11 +235,13 @@ bool checkRecord(const JournalRecord& record, std::string& error)
     if (record.rate <= 0)
         return fail("bad rate");
     for (const JournalRecord::Store& store : record.stores)
-        if ((store.channels != 1 && store.channels != 2) || store.length < 0 || store.kind > JournalRecord::Store::Unrecoverable)
+        if ((store.channels != 1 && store.channels != 2) || store.length < 0 || store.length > mostFrames
+            || store.kind > JournalRecord::Store::Unrecoverable)
             return fail("bad store");
     for (size_t n = 0; n < record.nodes.size(); ++n) {
         const JournalRecord::Node& node = record.nodes[n];
         if ((node.channels != 1 && node.channels != 2) || node.length < 0 || node.offset < 0 || node.secondOffset < 0
+            || node.length > mostFrames || node.offset > mostFrames || node.secondOffset > mostFrames
             || node.kind > RegionShape::Double)
             return fail("bad region");
         int64_t sourceLength = 0;
@@ -283,9 +289,14 @@ bool checkRecord(const JournalRecord& record, std::string& error)
         if (!fits)
             return fail("region does not fit its source");
     }
-    for (uint32_t link : record.links)
+    int64_t frames = 0;
+    for (uint32_t link : record.links) {
         if (link >= record.nodes.size() || record.nodes[link].channels != record.channels)
             return fail("bad link");
+        frames += record.nodes[link].length;
+        if (frames > mostFrames)
+            return fail("too long");
+    }
     return true;
 }
 

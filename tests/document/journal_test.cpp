@@ -225,6 +225,11 @@ TEST_F(Journals, DamagedTablesAreRefusedBeforeAnythingIsBuilt)
         {"a link to a missing region", [](JournalRecord& r) { r.links.push_back(12345); }},
         {"a channel of a mono store", [](JournalRecord& r) { r.stores.front().channels = 1; }},
         {"three channels", [](JournalRecord& r) { r.channels = 3; }},
+        {"links longer than any sound, together",
+            [](JournalRecord& r) {
+                r.nodes.push_back({RegionShape::Silence, 0, 0, 0, 0, int64_t{1} << 51, 0, 2});
+                r.links.assign(4, static_cast<uint32_t>(r.nodes.size() - 1));
+            }},
     };
     auto document = rampDocument(documents, 2, 20000, TempFileKind);
     select(*document, 1000, 2000);
