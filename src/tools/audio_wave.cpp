@@ -4,6 +4,7 @@
 #include "document/sound_document.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 
@@ -55,6 +56,14 @@ void AudioWave::makeDestination()
 
 void AudioWave::load(Block& block, int64_t start)
 {
+    // Converting stored samples may raise floating-point flags of its own;
+    // the evaluator reads the flags as the formula's.
+    std::fexcept_t formulaFlags;
+    std::fegetexceptflag(&formulaFlags, FE_ALL_EXCEPT);
+    struct RestoreFlags {
+        const std::fexcept_t& flags;
+        ~RestoreFlags() { std::fesetexceptflag(&flags, FE_ALL_EXCEPT); }
+    } restore{formulaFlags};
     block.start = start;
     std::fill(block.samples.begin(), block.samples.end(), 0.0f);
     int64_t end = std::min(start + blockFrames, frames_);

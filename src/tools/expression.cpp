@@ -277,6 +277,9 @@ int Expression::prepare(ExpressionWave* destination, const std::vector<Expressio
     random_.seed(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
     destination_ = destination;
     channels_ = channels;
+    perChannel_ = std::any_of(program_.begin(), program_.end(), [](const Item& item) {
+        return item.op == Op::Wave || item.op == Op::Rand;
+    });
     variables.frames = static_cast<double>(frames);
     frame_ = 0;
     prepared_ = true;
@@ -300,26 +303,28 @@ int Expression::evaluate(int64_t frames)
     auto total = static_cast<int64_t>(variables.frames);
     int64_t end = std::min(total, frame_ + std::max<int64_t>(frames, 0));
     std::feclearexcept(FE_ALL_EXCEPT);
+    // A formula that reads no sound and draws no random number gives every
+    // channel the same value: it runs once per frame.
+    int runs = perChannel_ ? channels_ : 1;
     while (frame_ < end) {
+        double value = 0;
         for (int channel = 0; channel < channels_; ++channel) {
-            double value = 0;
-            if ((error_ = run(channel, value)) != 0)
+            if (channel < runs && (error_ = run(channel, value)) != 0)
                 return error_;
             if (!destination_->store(frame_, channel, value))
                 return error_ = ExpressionError::DestinationRange;
-        }
-        // Only what the formula computed counts: storing a sample raises no flag.
-        if (int raised = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO)) {
-            error_ = raised & FE_OVERFLOW    ? ExpressionError::Overflow
-                : raised & FE_UNDERFLOW      ? ExpressionError::Underflow
-                                             : ExpressionError::Calculation;
-            return error_;
         }
         variables.t += variables.period;
         variables.n += 1;
         ++frame_;
     }
-    return 0;
+    // A failed run is discarded whole, so the flags are read once per piece;
+    // only what the formula computed counts, as storing raises no flag.
+    if (int raised = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO))
+        error_ = raised & FE_OVERFLOW ? ExpressionError::Overflow
+            : raised & FE_UNDERFLOW   ? ExpressionError::Underflow
+                                      : ExpressionError::Calculation;
+    return error_;
 }
 
 int Expression::run(int channel, double& result)

@@ -98,6 +98,7 @@ private:
     int error_ = 0;
     bool prepared_ = false;
     int channels_ = 1;
+    bool perChannel_ = true; // the formula reads a sound or draws random numbers
     int64_t frame_ = 0;
     ExpressionWave* destination_ = nullptr;
     std::vector<double> stack_;
