@@ -42,6 +42,10 @@ const Command commands[] = {
         "               N frames, T seconds per frame; wave(k) the selection's frame k)\n"
         "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
         "                 a negative position counts back from the end" },
+    { "merge", mergeCommand,
+        "merge OUT IN... [--type NAME] [--format N] [--rate HZ] [--channels 1|2]\n"
+        "                            the inputs end to end in one new file, converted to its\n"
+        "                            rate and channels (the first input's unless given)" },
     { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
     { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
     { "play", playCommand,

@@ -1,6 +1,7 @@
 // ostrevan-cli process IN OUT [options] [steps]: open, edit, save.
 #include "commands.h"
 #include "forced_input.h"
+#include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
 
@@ -312,61 +313,6 @@ std::optional<std::string> crossfade(SoundDocument& document, const TypedStep& s
     return std::nullopt;
 }
 
-std::string extensionOf(const std::string& path)
-{
-    auto slash = path.rfind('/');
-    auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-// The writable type named, or the one whose extensions hold the output's.
-const Oap::TypeEntry* chooseType(const Options& options)
-{
-    const Oap::Interface& table = builtinInterface();
-    std::string extension = extensionOf(options.out);
-    for (int i = 0; i < table.typeCount; ++i) {
-        const Oap::TypeEntry& type = table.types[i];
-        if (!(type.flags & Oap::CanWrite))
-            continue;
-        if (!options.type.empty()) {
-            if (options.type == type.name)
-                return &type;
-            continue;
-        }
-        std::string extensions = type.extensions;
-        for (size_t at = 0; at < extensions.size();) {
-            size_t comma = extensions.find(',', at);
-            std::string one = extensions.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            one.erase(0, one.find_first_not_of(' '));
-            if (!extension.empty() && one == extension)
-                return &type;
-            at = comma == std::string::npos ? extensions.size() : comma + 1;
-        }
-    }
-    return nullptr;
-}
-
-// Entry N of the type's list; else what saving picks for the sound.
-Referencer<Oap::Format> chooseFormat(const Oap::TypeEntry& type, const Options& options, SoundDocument& document,
-                                     int channels)
-{
-    if (!options.format)
-        return formatFor(type.name, channels, document.rate(), document.format.get());
-    Referencer<Oap::AudioFile> file(builtinInterface().create(type.name));
-    Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
-    if (!formats || *options.format >= formats->count)
-        return {};
-    Referencer<Oap::Format> clone(formats->Get(static_cast<int>(*options.format))->Clone());
-    if (clone)
-        clone->moduleName = builtinModuleName;
-    return clone;
-}
-
 // The formula over the selection, as the evaluator's OK does; nullopt when
 // done, else the message.
 std::optional<std::string> evaluate(SoundDocument& document, const TypedStep& step, Ofx::Progress& progress)
@@ -468,14 +414,15 @@ int processCommand(int argc, char** argv)
         if (options.rate)
             resample(document, static_cast<int>(*options.rate));
 
-        const Oap::TypeEntry* type = chooseType(options);
+        const Oap::TypeEntry* type = chooseOutputType(options.type, options.out);
         if (!type) {
             printError(options.type.empty() ? "no writable file type has the extension of " + options.out
                                              : "no writable file type is called " + options.type);
             return exitUsage;
         }
         int channels = options.channels ? static_cast<int>(*options.channels) : document.channels();
-        Referencer<Oap::Format> format = chooseFormat(*type, options, document, channels);
+        Referencer<Oap::Format> format
+            = chooseOutputFormat(*type, options.format, channels, document.rate(), document.format.get());
         if (!format) {
             printError("no such format of " + std::string(type->name));
             return exitUsage;

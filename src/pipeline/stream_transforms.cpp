@@ -92,7 +92,8 @@ FileTransform::FileTransform(Referencer<Oap::AudioFile> file)
     : file_(std::move(file))
     , length_(file_->Length())
 {
-    Oap::Format* format = file_->CurrentFormat();
+    // A new description, the caller's to release.
+    Referencer<Oap::Format> format(file_->CurrentFormat());
     if (format) {
         channelCount = format->Channels();
         sampleRate = format->Rate();

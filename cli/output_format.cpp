@@ -1,0 +1,63 @@
+#include "output_format.h"
+
+#include "audiofile/audio_register.h"
+#include "audiofile/save_format.h"
+
+#include <cctype>
+
+namespace {
+
+std::string extensionOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+} // namespace
+
+const Oap::TypeEntry* chooseOutputType(const std::string& typeName, const std::string& output)
+{
+    const Oap::Interface& table = builtinInterface();
+    std::string extension = extensionOf(output);
+    for (int i = 0; i < table.typeCount; ++i) {
+        const Oap::TypeEntry& type = table.types[i];
+        if (!(type.flags & Oap::CanWrite))
+            continue;
+        if (!typeName.empty()) {
+            if (typeName == type.name)
+                return &type;
+            continue;
+        }
+        std::string extensions = type.extensions;
+        for (size_t at = 0; at < extensions.size();) {
+            size_t comma = extensions.find(',', at);
+            std::string one = extensions.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            one.erase(0, one.find_first_not_of(' '));
+            if (!extension.empty() && one == extension)
+                return &type;
+            at = comma == std::string::npos ? extensions.size() : comma + 1;
+        }
+    }
+    return nullptr;
+}
+
+Referencer<Oap::Format> chooseOutputFormat(
+    const Oap::TypeEntry& type, std::optional<long> entry, int channels, int rate, Oap::Format* current)
+{
+    if (!entry)
+        return formatFor(type.name, channels, rate, current);
+    Referencer<Oap::AudioFile> file(builtinInterface().create(type.name));
+    Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
+    if (!formats || *entry < 0 || *entry >= formats->count)
+        return {};
+    Referencer<Oap::Format> clone(formats->Get(static_cast<int>(*entry))->Clone());
+    if (clone)
+        clone->moduleName = builtinModuleName;
+    return clone;
+}
