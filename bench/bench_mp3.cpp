@@ -2,7 +2,7 @@
 // and lame programs on the same 120-second stereo file, in one run. lame
 // runs without its loudness analysis, which our encoder does not do.
 #include "audiofile/mpeg.h"
-#include "base/sample_scale.h"
+#include "audiofile/wave.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,20 +86,19 @@ void Mpg123Decode(benchmark::State& state)
     decoding.theirs = total / static_cast<double>(state.iterations());
 }
 
-// The samples the encoders take: the 16-bit file as floats, read before
-// the timing.
+// The samples the encoders take, read before the timing.
 void loadSource()
 {
-    FILE* in = std::fopen(wavePath.c_str(), "rb");
-    if (!in)
+    Wave wave;
+    if (wave.Open(wavePath.c_str(), nullptr) != 0)
         return;
-    std::fseek(in, 44, SEEK_SET);
-    std::vector<int16_t> pcm(static_cast<size_t>(120) * rate * 2);
-    pcm.resize(std::fread(pcm.data(), 2, pcm.size(), in));
-    std::fclose(in);
-    source.resize(pcm.size());
-    for (size_t i = 0; i < pcm.size(); ++i)
-        source[i] = SampleScale::fromSigned16(pcm[i]);
+    source.resize(static_cast<size_t>(wave.Length()) * 2);
+    int64_t frames = 0;
+    for (int got; frames < wave.Length()
+         && (got = wave.Read(source.data() + frames * 2, static_cast<int>(std::min<int64_t>(8192, wave.Length() - frames))))
+             > 0;)
+        frames += got;
+    source.resize(static_cast<size_t>(frames) * 2);
 }
 
 void OurEncode(benchmark::State& state)
