@@ -39,12 +39,11 @@ void makeFiles()
         && std::system(("ffmpeg -v error -y -f lavfi -i 'anoisesrc=d=120:c=pink:a=0.2' -f lavfi -i "
                         "'sine=f=440:d=120' -filter_complex '[0][1]amix=inputs=2,aformat=channel_layouts=stereo' "
                         "-ar 44100 -c:a pcm_s16le '"
-                        + wavePath + "'")
+               + wavePath + "'")
                            .c_str())
             != 0)
         std::fprintf(stderr, "cannot make %s with ffmpeg\n", wavePath.c_str());
-    if (!exists(mp3Path)
-        && std::system(("lame --quiet -b 128 '" + wavePath + "' '" + mp3Path + "'").c_str()) != 0)
+    if (!exists(mp3Path) && std::system(("lame --quiet -b 128 '" + wavePath + "' '" + mp3Path + "'").c_str()) != 0)
         std::fprintf(stderr, "cannot make %s with lame\n", mp3Path.c_str());
 }
 
@@ -95,7 +94,8 @@ void loadSource()
     source.resize(static_cast<size_t>(wave.Length()) * 2);
     int64_t frames = 0;
     for (int got; frames < wave.Length()
-         && (got = wave.Read(source.data() + frames * 2, static_cast<int>(std::min<int64_t>(8192, wave.Length() - frames))))
+         && (got = wave.Read(
+                 source.data() + frames * 2, static_cast<int>(std::min<int64_t>(8192, wave.Length() - frames))))
              > 0;)
         frames += got;
     source.resize(static_cast<size_t>(frames) * 2);

@@ -222,8 +222,7 @@ int scanMpegFrames(const uint8_t* bytes, size_t count, MpegFormat& format, int w
             return chain;
         size_t next = position + static_cast<size_t>(header.length);
         // A padded frame whose next header starts one byte early.
-        if (header.padding && next + 1 <= count && next >= 1 && bytes[next - 1] == 0xFF
-            && (bytes[next] & 0xE0) == 0xE0)
+        if (header.padding && next + 1 <= count && next >= 1 && bytes[next - 1] == 0xFF && (bytes[next] & 0xE0) == 0xE0)
             --next;
         position = next;
     }

@@ -74,8 +74,7 @@ TEST_F(MpegOptionsFormTest, StoresTheChoicesAndRefusesAnInvertedRange)
         int maxBitRate;
         int quality;
     } cases[] = {
-        { "192", "128", 3, false, 0, 0, 0 },
-        { "128", "256", 3, true, 128000, 256000, 2 },
+        { "192", "128", 3, false, 0, 0, 0 }, { "128", "256", 3, true, 128000, 256000, 2 },
         { "128", "128", 10, true, 128000, 128000, 9 },
         { "160", nullptr, 0, true, 160000, 160000, 0 }, // without VBR the maximum follows the bit rate
     };

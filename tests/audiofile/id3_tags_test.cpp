@@ -107,11 +107,10 @@ using namespace InfoItem;
 const std::string longTitle(200, 'x');
 
 INSTANTIATE_TEST_SUITE_P(Tags, Id3v2Read,
-    testing::Values(
-        ReadCase { "latin1_items",
-            tag(frame("TIT2", Bytes { 0 } + text("Caf\xE9")) + frame("TPE1", Bytes { 0 } + text("Band"))
-                + frame("TRCK", Bytes { 0 } + text("3/12"))),
-            { { Title, "Café" }, { Artist, "Band" }, { TrackNumber, "3/12" } } },
+    testing::Values(ReadCase { "latin1_items",
+                        tag(frame("TIT2", Bytes { 0 } + text("Caf\xE9")) + frame("TPE1", Bytes { 0 } + text("Band"))
+                            + frame("TRCK", Bytes { 0 } + text("3/12"))),
+                        { { Title, "Café" }, { Artist, "Band" }, { TrackNumber, "3/12" } } },
         ReadCase { "utf16_with_either_mark",
             tag(frame("TIT2", Bytes { 1 } + utf16le(u"Песня")) + frame("TALB", Bytes { 1 } + utf16be(u"Альбом"))),
             { { Title, "Песня" }, { Album, "Альбом" } } },
@@ -130,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Tags, Id3v2Read,
         ReadCase { "utf16_comment_without_description",
             tag(frame("COMM", Bytes { 1 } + text("eng") + utf16le(u"") + Bytes { 0, 0 } + utf16le(u"что"))),
             { { Description, "что" } } },
-        ReadCase { "line_breaks_become_spaces", tag(frame("TIT2", Bytes { 0 } + text("a\r\nb"))),
-            { { Title, "a  b" } } },
+        ReadCase {
+            "line_breaks_become_spaces", tag(frame("TIT2", Bytes { 0 } + text("a\r\nb"))), { { Title, "a  b" } } },
         ReadCase { "tool_is_not_read", tag(frame("TSSE", Bytes { 0 } + text("Lavf"))), {} },
         ReadCase { "unknown_encoding_ends_the_walk",
             tag(frame("TIT2", Bytes { 7 } + text("x")) + frame("TALB", Bytes { 0 } + text("y"))), {} },
@@ -193,8 +192,8 @@ TEST(Id3v1Read, TakesTrackAndGenre)
         std::map<int, std::string> expected;
     } cases[] = {
         { "track_7", id3v1("Title", "note", 0, 7, 17),
-            { { Title, "Title" }, { Artist, "Artist" }, { Date, "1999" }, { Description, "note" },
-                { TrackNumber, "7" }, { Genre, "Rock" } } },
+            { { Title, "Title" }, { Artist, "Artist" }, { Date, "1999" }, { Description, "note" }, { TrackNumber, "7" },
+                { Genre, "Rock" } } },
         { "long_comment", id3v1("T", "0123456789012345678901234567", 'x', 'y', 255),
             { { Title, "T" }, { Artist, "Artist" }, { Date, "1999" },
                 { Description, "0123456789012345678901234567xy" } } },
@@ -226,8 +225,8 @@ std::map<std::string, Bytes> framesOf(const Bytes& written)
         std::string id(written.begin() + static_cast<long>(at), written.begin() + static_cast<long>(at) + 4);
         uint32_t size = static_cast<uint32_t>(written[at + 4]) << 24 | written[at + 5] << 16 | written[at + 6] << 8
             | written[at + 7];
-        frames[id] = Bytes(written.begin() + static_cast<long>(at) + 10,
-            written.begin() + static_cast<long>(at + 10 + size));
+        frames[id]
+            = Bytes(written.begin() + static_cast<long>(at) + 10, written.begin() + static_cast<long>(at + 10 + size));
         at += 10 + size;
     }
     return frames;

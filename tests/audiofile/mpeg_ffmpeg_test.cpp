@@ -85,8 +85,7 @@ TEST_P(FfmpegMadeMp3, OpensAsFfprobeSaysAndDecodesAsFfmpeg)
     TempDir dir;
     std::string path = dir.file("made.mp3");
     runCommand(std::string("ffmpeg -v error -f lavfi -i 'anoisesrc=d=2.5:a=0.2:c=pink,aformat=channel_layouts=stereo' ")
-        + "-f lavfi -i 'sine=f=330:d=2.5' -filter_complex '[0][1]amix=inputs=2' " + c.arguments + " '" + path
-        + "'");
+        + "-f lavfi -i 'sine=f=330:d=2.5' -filter_complex '[0][1]amix=inputs=2' " + c.arguments + " '" + path + "'");
     int rate = std::stoi(probe(path, "stream=sample_rate"));
     int channels = std::stoi(probe(path, "stream=channels"));
 
@@ -133,8 +132,8 @@ std::vector<float> tones(int channels, int rate = 44100, double seconds = 2.5)
         double t = static_cast<double>(i) / rate;
         for (int c = 0; c < channels; ++c)
             samples[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<float>(
-                0.3 * std::sin(2 * std::numbers::pi * (220 + 110 * c) * t) + 0.15 * std::sin(2 * std::numbers::pi * 1250 * t)
-                + 0.05 * std::sin(2 * std::numbers::pi * 5100 * t));
+                0.3 * std::sin(2 * std::numbers::pi * (220 + 110 * c) * t)
+                + 0.15 * std::sin(2 * std::numbers::pi * 1250 * t) + 0.05 * std::sin(2 * std::numbers::pi * 5100 * t));
     }
     return samples;
 }
@@ -251,8 +250,7 @@ TEST(FfmpegTaggedMp3, ALargeVersion4TagWithCoverOpens)
     TempDir dir;
     std::string cover = dir.file("cover.png");
     std::string path = dir.file("tagged.mp3");
-    runCommand("ffmpeg -v error -f lavfi -i 'nullsrc=s=128x128,geq=random(1)*255:128:128' -frames:v 1 '" + cover
-        + "'");
+    runCommand("ffmpeg -v error -f lavfi -i 'nullsrc=s=128x128,geq=random(1)*255:128:128' -frames:v 1 '" + cover + "'");
     std::string comment(40000, 'c');
     runCommand("ffmpeg -v error -f lavfi -i 'sine=f=440:d=1' -i '" + cover
         + "' -map 0 -map 1 -c:v copy -disposition:v attached_pic -ar 44100 -b:a 128k -id3v2_version 4 "

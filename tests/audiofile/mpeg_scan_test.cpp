@@ -110,8 +110,7 @@ TEST_P(FrameScan, CountsTheChainAndTellsVbr)
     EXPECT_EQ(format.bitRate, c.bitRate);
     EXPECT_EQ(format.vbr(), c.vbr);
     std::string description = format.Description();
-    EXPECT_EQ(description.size() >= 5 && description.substr(description.size() - 5) == ", VBR", c.vbr)
-        << description;
+    EXPECT_EQ(description.size() >= 5 && description.substr(description.size() - 5) == ", VBR", c.vbr) << description;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FrameScan,
