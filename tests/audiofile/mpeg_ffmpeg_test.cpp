@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -114,6 +115,15 @@ TEST_P(FfmpegMadeMp3, OpensAsFfprobeSaysAndDecodesAsFfmpeg)
     std::vector<float> theirs = ffmpegDecode(path);
     EXPECT_EQ(ours.size(), theirs.size());
     EXPECT_GE(alignedSnr(theirs, ours, channels, 2000), 90.0);
+
+    // Seeking decodes again from the start: forward and back land on the
+    // samples a whole read gave.
+    std::vector<float> piece(static_cast<size_t>(500) * channels);
+    for (int64_t at : { int64_t { 30000 }, int64_t { 777 }, int64_t { 0 } }) {
+        ASSERT_EQ(file->Seek(at), 0) << at;
+        ASSERT_EQ(file->Read(piece.data(), 500), 500) << at;
+        EXPECT_TRUE(std::equal(piece.begin(), piece.end(), ours.begin() + at * channels)) << at;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FfmpegMadeMp3,
