@@ -116,3 +116,13 @@ fuzz-journal: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-journal
 	$(FUZZ_BUILD)/tests/fuzz/journal_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/journal- \
 		$(FUZZ_BUILD)/corpus-journal $(FUZZ_BUILD)/seeds-journal
+
+# The MP3 frame scan, ID3 readers and MP3 files: make fuzz-mp3 SECONDS=600.
+.PHONY: fuzz-mp3
+fuzz-mp3: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target mp3_fuzz
+	@/usr/bin/python3 tests/fuzz/make_mp3_seeds.py $(FUZZ_BUILD)/seeds-mp3
+	@mkdir -p $(FUZZ_BUILD)/corpus-mp3
+	$(FUZZ_BUILD)/tests/fuzz/mp3_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/mp3- \
+		$(FUZZ_BUILD)/corpus-mp3 $(FUZZ_BUILD)/seeds-mp3

@@ -1,7 +1,10 @@
 #include "app/factory_presets.h"
 
+#include "audiofile/audio_register.h"
+#include "audiofile/mpeg_format.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
+#include "config/settings_stream.h"
 #include "effects/builtin_effects.h"
 
 #include <cmath>
@@ -60,6 +63,43 @@ std::vector<FactoryPreset> factoryPresets()
     };
 }
 
+struct MpegPreset {
+    const char* name;
+    int rate;
+    int mode;
+    int bitRate;
+    int maxBitRate;
+    int vbrQuality; // below 0: no VBR
+};
+
+// The MP3 settings offered on saving besides the plain formats.
+constexpr MpegPreset mpegPresets[] = {
+    { "128 кбит/с, joint stereo", 44100, MpegFormat::JointStereo, 128000, 128000, -1 },
+    { "192 кбит/с, joint stereo", 44100, MpegFormat::JointStereo, 192000, 192000, -1 },
+    { "320 кбит/с, joint stereo", 44100, MpegFormat::JointStereo, 320000, 320000, -1 },
+    { "VBR, качество 2", 44100, MpegFormat::JointStereo, 32000, 320000, 2 },
+    { "Речь, 32 кбит/с, моно", 22050, MpegFormat::Mono, 32000, 32000, -1 },
+};
+
+void writeMpegPresets()
+{
+    SettingsKey key(presetKeyPath("File\\", builtinModuleName, MpegFormat::typeName, true));
+    for (const MpegPreset& preset : mpegPresets) {
+        MpegFormat settings;
+        settings.rate = preset.rate;
+        settings.mode = preset.mode;
+        settings.bitRate = preset.bitRate;
+        settings.maxBitRate = preset.maxBitRate;
+        if (preset.vbrQuality >= 0) {
+            settings.flags |= MpegFormat::Vbr;
+            settings.vbrQuality = preset.vbrQuality;
+        }
+        SettingsWriter block;
+        settings.write(block);
+        key.writeBinary(preset.name, block.data(), static_cast<size_t>(block.size()));
+    }
+}
+
 } // namespace
 
 bool installFactoryPresets(std::string_view installFolder)
@@ -71,6 +111,7 @@ bool installFactoryPresets(std::string_view installFolder)
             SettingsKey key(presetKeyPath("Effect\\", builtinEffectModuleName, preset.effect, true));
             key.writeBinary(preset.name, preset.block.data(), preset.block.size());
         }
+        writeMpegPresets();
         product.writeText(installFolderValue, installFolder);
         transaction.commit();
         return true;

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/format_choice_dialogs.h"
+#include "app/mpeg_options_page.h"
 #include "app/window_tiling.h"
 #include "effects/pages/effect_page.h"
 
@@ -98,6 +99,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     setWindowTitle(QStringLiteral("Ostrevan"));
     installEffectPages();
     installRawOptionsPage();
+    installMpegOptionsPage();
     // The play cursors follow the sound heard, ten times a second.
     auto* cursorTimer = new QTimer(this);
     connect(cursorTimer, &QTimer::timeout, this, &MainWindow::movePlayCursors);

@@ -2,6 +2,7 @@
 
 #include "audiofile/aiff.h"
 #include "audiofile/matlab.h"
+#include "audiofile/mpeg.h"
 #include "audiofile/raw_file.h"
 #include "audiofile/sample_dump.h"
 #include "audiofile/sun.h"
@@ -60,6 +61,8 @@ const std::vector<AudioRegister>& audioRegisters()
     static const std::vector<AudioRegister> records = {
         { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav, w64", Wave::probe,
             Wave::create },
+        { "MPEG Audio", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "mp3", Mpeg::probe,
+            Mpeg::create },
         { "Apple", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "aif, aiff", Aiff::probe,
             Aiff::createApple },
         { "Apple-C", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "afc, aifc", Aiff::probe,

@@ -1,8 +1,10 @@
 #include "app/factory_presets.h"
 #include "app/main_window.h"
 #include "app/option_pages.h"
+#include "app/save_types.h"
 #include "app/sound_child.h"
 #include "app/tool_bar_layout.h"
+#include "audiofile/host_save.h"
 #include "config/config_store.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
@@ -34,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -564,6 +567,33 @@ INSTANTIATE_TEST_SUITE_P(Table, FactoryPresets,
         FactoryPresetCase { "fadeOutHalf", "Затухание", "До половины громкости", "struct.pack('<ddB', 1, 0.5, 0)" },
         FactoryPresetCase { "fadeOutDecibels", "Затухание", "До -40 дБ", "struct.pack('<ddB', 0, -40, 1)" }),
     [](const auto& info) { return info.param.name; });
+
+// The MP3 presets are offered on saving and make the formats they name.
+TEST_F(OptionPagesTest, FactoryMp3PresetsAreOfferedOnSaving)
+{
+    ASSERT_TRUE(installFactoryPresets("/opt/ostrevan"));
+    SaveFormatList list(builtinModules(), filePresets());
+    auto mpeg = std::find_if(list.types().begin(), list.types().end(),
+        [](const TypeTable& table) { return table.typeName == "MPEG Audio"; });
+    ASSERT_NE(mpeg, list.types().end());
+    const struct {
+        const char* entry;
+        const char* description;
+    } presets[] = {
+        { "Preset: 128 кбит/с, joint stereo", "Layer-3, 44100 Hz, 128 kbps, joint stereo" },
+        { "Preset: 320 кбит/с, joint stereo", "Layer-3, 44100 Hz, 320 kbps, joint stereo" },
+        { "Preset: VBR, качество 2", "Layer-3, 44100 Hz, 176 kbps, joint stereo, VBR" },
+        { "Preset: Речь, 32 кбит/с, моно", "Layer-3, 22050 Hz, 32 kbps, mono" },
+    };
+    int type = static_cast<int>(mpeg - list.types().begin());
+    for (const auto& preset : presets) {
+        auto found = std::find(mpeg->texts.begin(), mpeg->texts.end(), preset.entry);
+        ASSERT_NE(found, mpeg->texts.end()) << preset.entry;
+        Oap::Format* format = list.choose(type, static_cast<int>(found - mpeg->texts.begin()));
+        ASSERT_TRUE(format) << preset.entry;
+        EXPECT_STREQ(format->Description(), preset.description);
+    }
+}
 
 TEST_F(OptionPagesTest, InstallKeepsTheUsersOwnSettingsAndNotesTheFolder)
 {

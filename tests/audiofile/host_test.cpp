@@ -144,7 +144,7 @@ TEST(Registry, TheBuiltinTableListsTheTypesInProbingOrder)
         int flags;
         const char* extensions;
     };
-    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "Apple", 0x3C0, "aif, aiff" },
+    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "MPEG Audio", 0x1C1, "mp3" }, { "Apple", 0x3C0, "aif, aiff" },
         { "Apple-C", 0x3C0, "afc, aifc" }, { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" },
         { "Sound Blaster", 0xC0, "voc" }, { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" },
         { "Dialogic", 0x4C0, "vox" }, { "Matlab", 0xC0, "mat" }, { "Raw", 0x4C1, "snd, raw" },
@@ -581,7 +581,7 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     std::vector<AudioModule> modules = modulesWithFake();
     PresetSource presets;
     presets.names = [](const std::string& group, const std::string& type) {
-        // Raw, the built-in type with options, is asked too.
+        // Raw and MPEG Audio, the built-in types with options, are asked too.
         EXPECT_EQ(group, type == "Fake" ? "File\\Fake module" : "File\\Ostrevan*");
         if (type != "Fake")
             return std::vector<std::string> {};
@@ -593,9 +593,10 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     };
     SaveFormatList list(modules, presets);
     ASSERT_EQ(list.labels(),
-        (std::vector<std::string> { "Wave (*.wav)", "Apple (*.aif)", "Apple-C (*.afc)", "Amiga (*.iff)", "Sun (*.au)",
-            "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)", "Sample Vision (*.smp)", "Dialogic (*.vox)",
-            "Matlab (*.mat)", "Raw (*.snd)", "Numerical Text (*.txt)", "Fake (*.fk)   <Fake module>" }));
+        (std::vector<std::string> { "Wave (*.wav)", "MPEG Audio (*.mp3)", "Apple (*.aif)", "Apple-C (*.afc)",
+            "Amiga (*.iff)", "Sun (*.au)", "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)",
+            "Sample Vision (*.smp)", "Dialogic (*.vox)", "Matlab (*.mat)", "Raw (*.snd)", "Numerical Text (*.txt)",
+            "Fake (*.fk)   <Fake module>" }));
     const int fakeIndex = static_cast<int>(list.labels().size()) - 1;
     TypeTable& wave = list.types()[0];
     EXPECT_EQ(wave.defaultStereo, 2);
@@ -605,7 +606,8 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_STREQ(wave.formats->Get(0)->moduleName, "Ostrevan*");
     EXPECT_EQ(list.choose(0, 2), wave.formats->Get(2));
 
-    EXPECT_EQ(list.types()[10].texts.back(), "Custom") << "raw layouts of the user's own";
+    EXPECT_EQ(list.types()[1].texts.back(), "Custom") << "MPEG settings of the user's own";
+    EXPECT_EQ(list.types()[11].texts.back(), "Custom") << "raw layouts of the user's own";
     TypeTable& fakeType = list.types()[static_cast<size_t>(fakeIndex)];
     EXPECT_EQ(fakeType.texts, (std::vector<std::string> { "Fake 16 bit", "Custom", "Preset: Loud" }));
     EXPECT_EQ(fakeType.defaultMono, 0);
@@ -619,9 +621,11 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_EQ(list.choose(fakeIndex + 1, 0), nullptr);
 
     EXPECT_EQ(openDialogFilter(modules),
-        "Supported files|*.wav;*.w64;*.aif;*.aiff;*.afc;*.aifc;*.iff;*.au;*.voc;*.sds;*.smp;*.vox;*.mat;*.snd;*.raw;"
+        "Supported "
+        "files|*.wav;*.w64;*.mp3;*.aif;*.aiff;*.afc;*.aifc;*.iff;*.au;*.voc;*.sds;*.smp;*.vox;*.mat;*.snd;*.raw;"
         "*.txt;*.tmp;*.fk;*.fake|"
-        "Wave (*.wav)|*.wav;*.w64|Apple (*.aif)|*.aif;*.aiff|Apple-C (*.afc)|*.afc;*.aifc|Amiga (*.iff)|*.iff|"
+        "Wave (*.wav)|*.wav;*.w64|MPEG Audio (*.mp3)|*.mp3|Apple (*.aif)|*.aif;*.aiff|Apple-C "
+        "(*.afc)|*.afc;*.aifc|Amiga (*.iff)|*.iff|"
         "Sun (*.au)|*.au|Sound Blaster (*.voc)|*.voc|MIDI Instrument Sample (*.sds)|*.sds|"
         "Sample Vision (*.smp)|*.smp|Dialogic (*.vox)|*.vox|Matlab (*.mat)|*.mat|"
         "Raw (*.snd)|*.snd;*.raw|Numerical Text (*.txt)|*.txt|Ostrevan Tmp File (*.tmp)|*.tmp|"
