@@ -9,3 +9,5 @@ int configCommand(int argc, char** argv);
 int effectsCommand(int argc, char** argv);
 int playCommand(int argc, char** argv);
 int mergeCommand(int argc, char** argv);
+int cuesCommand(int argc, char** argv);
+int splitCommand(int argc, char** argv);

@@ -46,6 +46,17 @@ const Command commands[] = {
         "merge OUT IN... [--type NAME] [--format N] [--rate HZ] [--channels 1|2]\n"
         "                            the inputs end to end in one new file, converted to its\n"
         "                            rate and channels (the first input's unless given)" },
+    { "cues", cuesCommand,
+        "cues auto IN OUT (--silence DB SECONDS [--separation S] [--placement PERCENT]\n"
+        "                 | --interval SECONDS [--start S])\n"
+        "                            cues at the silences of IN (quieter than DB for at least\n"
+        "                            SECONDS) or at intervals, saved with IN's sound as OUT\n"
+        "  cues text IN              IN's cues as text: time, frame, name, description" },
+    { "split", splitCommand,
+        "split IN FOLDER [--names | --numbers PATTERN [--first N]] [--cd | --type NAME [--format N]]\n"
+        "      [--overwrite]        one file per cue of IN: named after the cues, or numbered into\n"
+        "                            the '#'s of PATTERN (track###); --cd: 44.1 kHz 16-bit stereo WAV\n"
+        "                            in whole sectors; else IN's own type and format" },
     { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
     { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
     { "play", playCommand,
