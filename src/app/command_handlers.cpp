@@ -60,6 +60,7 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "EffectPlaybackRate", &MainWindow::effectPlaybackRate },
         { "EffectResample", &MainWindow::effectResample },
         { "ToolEffectChainEditor", &MainWindow::toolEffectChainEditor },
+        { "ToolMerger", &MainWindow::toolMerger },
         { "OptionStorage", &MainWindow::optionStorage },
         { "OptionColour", &MainWindow::optionColour },
         { "OptionToolBar", &MainWindow::optionToolBar },

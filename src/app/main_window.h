@@ -156,6 +156,7 @@ public:
     void effectPlaybackRate();
     void effectResample();
     void toolEffectChainEditor();
+    void toolMerger();
     void optionStorage();
     void optionColour();
     void optionToolBar();
@@ -232,6 +233,10 @@ private:
     // The save dialog with type and attributes over the sound (or its
     // selection); false when cancelled.
     bool askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format);
+    // The save dialog's name, type and format for a sound of channels in
+    // the current format; false on cancel.
+    bool askSaveTarget(
+        const std::string& proposed, int channels, Oap::Format* current, QString& path, Referencer<Oap::Format>& format);
     // FileSave of a sound without a file: with "UseDefaultSave" only the name
     // is asked, else the whole save dialog.
     void saveNewSound(SoundChild& sound);

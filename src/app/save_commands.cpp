@@ -44,13 +44,20 @@ SaveFormatList& MainWindow::saveFormats()
 bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
 {
     SoundDocument& document = sound.document();
+    std::string folder = lastFolder().toStdString() + "/";
+    std::string proposed
+        = selectionOnly || document.fileName.empty() ? folder : nameWithoutExtension(document.fileName);
+    return askSaveTarget(proposed, document.channels(), document.format.get(), path, format);
+}
+
+bool MainWindow::askSaveTarget(
+    const std::string& proposed, int channels, Oap::Format* current, QString& path, Referencer<Oap::Format>& format)
+{
     SaveFormatList& list = saveFormats();
     if (list.types().empty()) {
         showError(Oerr::TypeNotSupported);
         return false;
     }
-    int channels = document.channels();
-    Oap::Format* current = document.format.get();
     SaveAsChoice choice;
     for (const std::string& label : list.labels())
         choice.types << QString::fromStdString(label);
@@ -61,9 +68,6 @@ bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path,
     choice.type = proposedType(list, current);
     choice.attribute = choice.proposedAttribute(choice.type);
 
-    std::string folder = lastFolder().toStdString() + "/";
-    std::string proposed
-        = selectionOnly || document.fileName.empty() ? folder : nameWithoutExtension(document.fileName);
     QString chosen = dialogs_->saveFileAs(QString::fromStdString(proposed), choice);
     if (chosen.isEmpty())
         return false;

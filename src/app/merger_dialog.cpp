@@ -1,0 +1,119 @@
+#include "app/merger_dialog.h"
+
+#include "app/progress_dialog.h"
+#include "app/user_dialogs.h"
+#include "audiofile/audio_register.h"
+#include "tools/file_merger.h"
+
+#include "ui_file_merger.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr int rates[] = {5500, 6000, 7333, 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000};
+
+} // namespace
+
+MergerDialog::MergerDialog(Host host, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::FileMergerDialog>()), host_(std::move(host))
+{
+    ui->setupUi(this);
+    for (int rate : rates)
+        ui->Rate->addItem(QString::number(rate));
+    ui->Rate->setCurrentText(QStringLiteral("44100"));
+    connect(ui->AddFiles, &QPushButton::clicked, this, [this] {
+        if (host_.chooseFiles)
+            addFiles(host_.chooseFiles());
+    });
+    connect(ui->RemoveFile, &QPushButton::clicked, this, &MergerDialog::removeFile);
+    connect(ui->RemoveAllFiles, &QPushButton::clicked, this, [this] {
+        ui->FileList->clear();
+        refreshButtons();
+    });
+    connect(ui->ButtonMerge, &QPushButton::clicked, this, &MergerDialog::merge);
+    connect(ui->Help, &QPushButton::clicked, this, [this] {
+        if (host_.help)
+            host_.help();
+    });
+    connect(ui->FileList, &QListWidget::currentRowChanged, this, &MergerDialog::refreshButtons);
+    connect(ui->FileList->model(), &QAbstractItemModel::rowsMoved, this, &MergerDialog::refreshButtons);
+    refreshButtons();
+}
+
+MergerDialog::~MergerDialog() = default;
+
+QStringList MergerDialog::files() const
+{
+    QStringList paths;
+    for (int row = 0; row < ui->FileList->count(); ++row)
+        paths << ui->FileList->item(row)->text();
+    return paths;
+}
+
+void MergerDialog::addFiles(const QStringList& paths)
+{
+    ui->FileList->addItems(paths);
+    refreshButtons();
+}
+
+int MergerDialog::rate() const
+{
+    QByteArray text = ui->Rate->currentText().trimmed().toLatin1();
+    double value = 0;
+    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure != std::errc() || end != text.data() + text.size() || value < 1000 || value > 192000)
+        return 0;
+    return static_cast<int>(value);
+}
+
+void MergerDialog::removeFile()
+{
+    int row = ui->FileList->currentRow();
+    if (row < 0)
+        return;
+    delete ui->FileList->takeItem(row);
+    if (ui->FileList->count() > 0)
+        ui->FileList->setCurrentRow(row > 0 ? row - 1 : 0);
+    refreshButtons();
+}
+
+void MergerDialog::refreshButtons()
+{
+    ui->RemoveFile->setEnabled(ui->FileList->currentRow() >= 0);
+    ui->RemoveAllFiles->setEnabled(ui->FileList->count() > 1);
+    ui->ButtonMerge->setEnabled(ui->FileList->count() > 1);
+}
+
+void MergerDialog::merge()
+{
+    int chosenRate = rate();
+    if (chosenRate == 0) {
+        if (host_.dialogs)
+            host_.dialogs->error(QStringLiteral("Конечная частота: a rate from 1000 to 192000 Hz."));
+        ui->Rate->setFocus();
+        return;
+    }
+    QString path;
+    Referencer<Oap::Format> format;
+    if (!host_.chooseTarget || !host_.chooseTarget(path, format) || !format)
+        return;
+    MergeRequest request;
+    request.destination = path.toStdString();
+    for (const QString& file : files())
+        request.inputs.push_back(file.toStdString());
+    request.format = format.get();
+    request.rate = chosenRate;
+    WindowProgress progress(this);
+    request.progress = &progress;
+    setEnabled(false);
+    MergeResult result = mergeFiles(builtinModules(), request);
+    setEnabled(true);
+    setFocus();
+    if (result.code == 0) {
+        accept();
+        return;
+    }
+    if (!result.message.empty() && host_.dialogs)
+        host_.dialogs->error(QString::fromStdString(result.message));
+}
