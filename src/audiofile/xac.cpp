@@ -193,6 +193,8 @@ void Xac::openFile(const std::string& path, Oap::Format*)
     reading.channels = channels;
     reading.rate = static_cast<int>(rate);
 
+    // Markers convert their frames to seconds at this rate as they are read.
+    reading_ = reading;
     Walk walk;
     walkChunks(file, 16 + rest, walk);
     if (walk.code == Oerr::Cancelled)
