@@ -144,11 +144,11 @@ TEST(Registry, TheBuiltinTableListsTheTypesInProbingOrder)
         int flags;
         const char* extensions;
     };
-    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "Extended Audio", 0x3C0, "xac" }, { "Apple", 0x3C0, "aif, aiff" },
-        { "Apple-C", 0x3C0, "afc, aifc" }, { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" },
-        { "Sound Blaster", 0xC0, "voc" }, { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" },
-        { "Dialogic", 0x4C0, "vox" }, { "Matlab", 0xC0, "mat" }, { "Raw", 0x4C1, "snd, raw" },
-        { "Numerical Text", 0xC0, "txt" }, { "Ostrevan Tmp File", 0x40, "tmp" },
+    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "Extended Audio", 0x3C0, "xac" },
+        { "Apple", 0x3C0, "aif, aiff" }, { "Apple-C", 0x3C0, "afc, aifc" }, { "Amiga", 0x1C0, "iff" },
+        { "Sun", 0xC0, "au" }, { "Sound Blaster", 0xC0, "voc" }, { "MIDI Instrument Sample", 0xC0, "sds" },
+        { "Sample Vision", 0xC0, "smp" }, { "Dialogic", 0x4C0, "vox" }, { "Matlab", 0xC0, "mat" },
+        { "Raw", 0x4C1, "snd, raw" }, { "Numerical Text", 0xC0, "txt" }, { "Ostrevan Tmp File", 0x40, "tmp" },
         { "System", 0x40, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus" } };
     const Oap::Interface& table = builtinInterface();
     EXPECT_EQ(table.version, 1.0f);
@@ -597,9 +597,10 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     };
     SaveFormatList list(modules, presets);
     ASSERT_EQ(list.labels(),
-        (std::vector<std::string> { "Wave (*.wav)", "Extended Audio (*.xac)", "Apple (*.aif)", "Apple-C (*.afc)", "Amiga (*.iff)", "Sun (*.au)",
-            "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)", "Sample Vision (*.smp)", "Dialogic (*.vox)",
-            "Matlab (*.mat)", "Raw (*.snd)", "Numerical Text (*.txt)", "Fake (*.fk)   <Fake module>" }));
+        (std::vector<std::string> { "Wave (*.wav)", "Extended Audio (*.xac)", "Apple (*.aif)", "Apple-C (*.afc)",
+            "Amiga (*.iff)", "Sun (*.au)", "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)",
+            "Sample Vision (*.smp)", "Dialogic (*.vox)", "Matlab (*.mat)", "Raw (*.snd)", "Numerical Text (*.txt)",
+            "Fake (*.fk)   <Fake module>" }));
     const int fakeIndex = static_cast<int>(list.labels().size()) - 1;
     TypeTable& wave = list.types()[0];
     EXPECT_EQ(wave.defaultStereo, 2);

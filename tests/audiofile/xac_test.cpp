@@ -130,8 +130,8 @@ struct Opened {
     std::vector<float> samples;
 };
 
-Opened openWith(const std::string& path, std::vector<int> answers, Oap::CueList* cues = nullptr,
-    Oap::InfoList* info = nullptr)
+Opened openWith(
+    const std::string& path, std::vector<int> answers, Oap::CueList* cues = nullptr, Oap::InfoList* info = nullptr)
 {
     Opened result;
     ScriptedAsker asker(std::move(answers));
@@ -304,8 +304,8 @@ TEST(ExtendedAudio, HostileSizesAskOnceAndOpenOnlyWhatIsThere)
         const char* name;
         std::vector<uint8_t> bytes;
         const char* question; // null when the file opens without one
-        int64_t frames;       // opened on Yes
-        int cues = 0;         // read before a malformed marker
+        int64_t frames; // opened on Yes
+        int cues = 0; // read before a malformed marker
     };
     const std::string fileSize = "Internal file size is incorrect.  The file may be corrupt.\n\nOpen anyway?";
     const std::string inconsistent = "Файл содержит противоречивые данные, испорчен или усечен.\n\nВсе равно открыть?";
@@ -329,8 +329,7 @@ TEST(ExtendedAudio, HostileSizesAskOnceAndOpenOnlyWhatIsThere)
     countless.chunk("MARKERS ", oneMarker.data).chunk("WAVEFORM", waveform(10, 10));
 
     std::vector<Case> cases = {
-        { "rest size near 2^64", finish(header().chunk("WAVEFORM", waveform(10, 10)), nearWrap), fileSize.c_str(),
-            10 },
+        { "rest size near 2^64", finish(header().chunk("WAVEFORM", waveform(10, 10)), nearWrap), fileSize.c_str(), 10 },
         { "WAVEFORM size near 2^64", finish(header().chunk("WAVEFORM", waveform(10, 10), nearWrap)),
             inconsistent.c_str(), 10 },
         { "stored frame count beyond the data", finish(header().chunk("WAVEFORM", waveform(10, ~uint64_t { 0 }))),
