@@ -140,8 +140,11 @@ int MediaFile::openStream()
         return Oerr::OutOfMemory;
     stream->format->opaque = &stream->url;
     stream->format->io_open = openOnlyTheFile;
+    // The libraries' own opens, made without the callback (the parts of a
+    // concatenation), find no protocol allowed; the callback opens the one
+    // file through "file" alone.
     AVDictionary* options = nullptr;
-    library.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    library.av_dict_set(&options, "protocol_whitelist", "none", 0);
     int result = library.avformat_open_input(&stream->format, stream->url.c_str(), nullptr, &options);
     library.av_dict_free(&options);
     if (result < 0)
