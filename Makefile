@@ -72,13 +72,13 @@ clean:
 # settings (effect blocks, shapes, curve profiles) with libFuzzer under
 # AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings,
 # and the other file types' readers: fuzz-aiff, fuzz-au, fuzz-voc, fuzz-vox,
-# fuzz-sds, fuzz-smp, fuzz-mat, fuzz-text (numerical text files) and
-# fuzz-raw-options (stored raw options).
+# fuzz-sds, fuzz-smp, fuzz-mat, fuzz-xac (extended audio), fuzz-text
+# (numerical text files) and fuzz-raw-options (stored raw options).
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
 FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-TYPE_FUZZERS := aiff au voc vox sds smp mat
+TYPE_FUZZERS := aiff au voc vox sds smp mat xac
 TYPE_FUZZ_TARGETS := $(addsuffix _fuzz,$(TYPE_FUZZERS))
 .PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options $(addprefix fuzz-,$(TYPE_FUZZERS))
 fuzz-build: deps
