@@ -1,6 +1,7 @@
 #include "audiofile/media_file.h"
 
 #include "audiofile/audio_register.h"
+#include "audiofile/cue_list.h"
 #include "audiofile/media_library.h"
 #include "base/errors.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -29,6 +31,17 @@ int openOnlyTheFile(AVFormatContext* context, AVIOContext** io, const char* url,
     media().av_dict_free(&options);
     return result;
 }
+
+// The information items and the tags containers give them under (FFmpeg
+// matches keys without regard to case).
+struct Tag {
+    int item;
+    const char* key;
+};
+constexpr Tag tags[] = { { InfoItem::Album, "album" }, { InfoItem::Artist, "artist" },
+    { InfoItem::Copyright, "copyright" }, { InfoItem::Description, "comment" }, { InfoItem::Date, "date" },
+    { InfoItem::Genre, "genre" }, { InfoItem::Title, "title" }, { InfoItem::Tool, "encoder" },
+    { InfoItem::TrackNumber, "track" }, { InfoItem::Isrc, "isrc" } };
 
 bool isRegularFile(const char* path)
 {
@@ -116,12 +129,41 @@ int MediaFile::Open(const char* path, Oap::Format*)
     int code = 0;
     try {
         code = openStream();
+        if (code == 0)
+            readTags();
     } catch (const std::bad_alloc&) {
         code = Oerr::OutOfMemory;
     }
     if (code != 0)
         Close();
     return code;
+}
+
+void MediaFile::readTags()
+{
+    const MediaLibrary& library = media();
+    const AVFormatContext& format = *stream_->format;
+    if (info_) {
+        // Some containers tag the file, others (Ogg) the stream.
+        const AVDictionary* sources[] = { format.metadata, format.streams[stream_->index]->metadata };
+        for (const Tag& tag : tags)
+            for (const AVDictionary* source : sources)
+                if (const AVDictionaryEntry* entry = library.av_dict_get(source, tag.key, nullptr, 0);
+                    entry && entry->value && *entry->value) {
+                    info_->Set(tag.item, entry->value);
+                    break;
+                }
+    }
+    if (cues_) {
+        for (unsigned i = 0; i < format.nb_chapters; ++i) {
+            const AVChapter& chapter = *format.chapters[i];
+            const AVDictionaryEntry* title = library.av_dict_get(chapter.metadata, "title", nullptr, 0);
+            const std::string name = title && title->value && *title->value ? title->value : std::to_string(i + 1);
+            Oap::CuePoint cue { std::max(0.0, static_cast<double>(chapter.start) * av_q2d(chapter.time_base)),
+                name.c_str(), "" };
+            cues_->Add(&cue);
+        }
+    }
 }
 
 int MediaFile::openStream()

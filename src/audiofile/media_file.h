@@ -53,6 +53,9 @@ private:
     struct Stream;
 
     int openStream();
+    // The container's tags into the information list, its chapters into
+    // the cue list.
+    void readTags();
     // Decodes the next packets until samples are pending; false at the end.
     bool decodeMore();
     bool convert(const struct AVFrame* frame);

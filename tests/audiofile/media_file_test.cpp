@@ -3,6 +3,7 @@
 // down to stereo; and containers that name other files or addresses, which
 // must open nothing but themselves.
 #include "audiofile/audio_register.h"
+#include "audiofile/cue_list.h"
 #include "audiofile/media_file.h"
 #include "base/errors.h"
 #include "base/referencer.h"
@@ -231,4 +232,46 @@ TEST(SystemDecoders, AWaveOpenLoadsNoContainerLibrary)
     ASSERT_TRUE(file);
     EXPECT_STREQ(file->Name(), "Wave");
     EXPECT_EQ(::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+// Tags become the sound's information and chapters its cues, wherever the
+// container keeps them.
+TEST(SystemDecoders, TagsAndChaptersBecomeInformationAndCues)
+{
+    SKIP_WITHOUT(requireTool("ffmpeg"));
+    TempDir dir;
+    const std::string source = makeSource(dir);
+    const std::string chapters = dir.file("chapters.txt");
+    const std::string text = ";FFMETADATA1\ntitle=Песня\nartist=Someone\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=400\ntitle=Intro\n"
+                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=400\nEND=1000\ntitle=Rest\n";
+    writeBytes(chapters, std::vector<uint8_t>(text.begin(), text.end()));
+    struct Case {
+        const char* name;
+        bool chapters;
+    };
+    const Case cases[] = { { "tagged.m4a", true }, { "tagged.ogg", false }, { "tagged.flac", false },
+        { "tagged.mka", true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        runCommand("ffmpeg -v error -y -i '" + source + "' -i '" + chapters + "' -map 0:a -map_metadata 1 "
+            + (c.chapters ? "-map_chapters 1 '" : "-map_chapters -1 '") + path + "'");
+        CueTable cues;
+        InfoTable info;
+        MediaFile file;
+        file.Attach(&cues, &info, nullptr);
+        ASSERT_EQ(file.Open(path.c_str(), nullptr), 0);
+        EXPECT_STREQ(info.Get(InfoItem::Title), "Песня");
+        EXPECT_STREQ(info.Get(InfoItem::Artist), "Someone");
+        if (c.chapters) {
+            ASSERT_EQ(cues.count, 2);
+            EXPECT_STREQ(cues.Get(0)->name, "Intro");
+            EXPECT_DOUBLE_EQ(cues.Get(1)->position, 0.4);
+            EXPECT_STREQ(cues.Get(1)->name, "Rest");
+        } else {
+            EXPECT_EQ(cues.count, 0);
+        }
+        file.Attach(nullptr, nullptr, nullptr);
+    }
 }
