@@ -250,8 +250,8 @@ TEST(SystemDecoders, TagsAndChaptersBecomeInformationAndCues)
         const char* name;
         bool chapters;
     };
-    const Case cases[] = { { "tagged.m4a", true }, { "tagged.ogg", false }, { "tagged.flac", false },
-        { "tagged.mka", true } };
+    const Case cases[]
+        = { { "tagged.m4a", true }, { "tagged.ogg", false }, { "tagged.flac", false }, { "tagged.mka", true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.file(c.name);

@@ -81,11 +81,18 @@ class MediaFiles(Folder):
         self.assertEqual(struct.unpack_from("<Q", data, 8)[0], len(data) - 16)
         channels, bits = struct.unpack_from("<HH", data, 68)
         self.assertEqual((channels, bits), (2, 16))
-        self.assertEqual(data[72:80], b"WAVEFORM")
-        size, frames = struct.unpack_from("<QQ", data, 80)
+        chunks, at = {}, 72
+        while at + 16 <= len(data):
+            tag, size = data[at:at + 8], struct.unpack_from("<Q", data, at + 8)[0]
+            chunks[tag] = (at + 16, size)
+            at += 16 + (size + 7) // 8 * 8
+        self.assertEqual(at, len(data))
+        self.assertIn(b"TOOL    ", data[chunks[b"DETAILS "][0]:], "ffmpeg's name from the flac's tags")
+        body, size = chunks[b"WAVEFORM"]
+        frames, = struct.unpack_from("<Q", data, body)
         self.assertEqual(frames, 44100)
         self.assertEqual(size, 8 + frames * 4)
-        ours = struct.unpack_from("<%dh" % (frames * 2), data, 96)
+        ours = struct.unpack_from("<%dh" % (frames * 2), data, body + 8)
         reference = array.array("h")
         reference.frombytes(output("ffmpeg", "-v", "error", "-i", flac, "-f", "s16le", "-"))
         self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, reference)), 1)
