@@ -200,7 +200,7 @@ void Xac::openFile(const std::string& path, Oap::Format*)
     if (walk.code == Oerr::Cancelled)
         throw Oerr::Exception(walk.code);
     if (walk.code != 0 && walk.dataSize != 0 && walk.frames != 0) {
-        askOrCancel(askInconsistent);
+        askOnce(askInconsistent);
         walk.code = 0;
     }
     if (walk.code != 0)

@@ -341,6 +341,9 @@ TEST(ExtendedAudio, HostileSizesAskOnceAndOpenOnlyWhatIsThere)
         { "information item size near 2^64", finish(hugeItem), nullptr, 10 },
         { "marker name longer than its marker", finish(longName), nullptr, 10, 1 },
         { "marker count near 2^64", finish(countless), nullptr, 10, 1 },
+        { "rest size near 2^64 and an empty chunk after the samples",
+            finish(header().chunk("WAVEFORM", waveform(10, 10)).tag("JUNK    ").u64(0), nearWrap), fileSize.c_str(),
+            10 },
     };
     TempDir dir;
     for (const Case& c : cases) {
