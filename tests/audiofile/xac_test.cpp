@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -417,4 +418,41 @@ TEST(ExtendedAudio, HeadersThatAreRefused)
     const std::string path = dir.file("empty-chunk.xac");
     writeBytes(path, finish(header().chunk("JUNK    ", {}).chunk("WAVEFORM", waveform(10, 10))));
     EXPECT_EQ(openWith(path, {}).code, Oerr::Corrupt);
+}
+
+// Sizes past 32 bits: a sparse file of 5 GB of samples opens with all its
+// frames, and its last frames are read where they are.
+TEST(ExtendedAudio, SamplesBeyondFourGigabytesAreReachable)
+{
+    TempDir dir;
+    const std::string path = dir.file("large.xac");
+    const uint64_t frames = 1250000000; // 5 GB of 16-bit stereo
+    Xac8 file = header();
+    file.tag("WAVEFORM").u64(8 + frames * 4).u64(frames);
+    const uint64_t dataStart = file.data.size();
+    std::vector<uint8_t> bytes = finish(file, 8 + frames * 4 + 16 + 56);
+    writeBytes(path, bytes);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(dataStart + frames * 4)), 0);
+    // The last frame: 0x1234 left, -2 right.
+    FILE* out = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(::fseeko(out, static_cast<off_t>(dataStart + (frames - 1) * 4), SEEK_SET), 0);
+    const uint8_t last[4] = { 0x34, 0x12, 0xFE, 0xFF };
+    ASSERT_EQ(std::fwrite(last, 1, 4, out), 4u);
+    std::fclose(out);
+
+    ScriptedAsker asker;
+    Referencer<Oap::AudioFile> xac(createBuiltinAudioFile(path.c_str()));
+    ASSERT_TRUE(xac);
+    xac->Attach(nullptr, nullptr, &asker);
+    ASSERT_EQ(xac->Open(path.c_str(), nullptr), 0);
+    EXPECT_TRUE(asker.questions.empty());
+    EXPECT_EQ(xac->Length(), static_cast<int64_t>(frames));
+    ASSERT_EQ(xac->Seek(static_cast<int64_t>(frames) - 2), 0);
+    float samples[8] = {};
+    ASSERT_EQ(xac->Read(samples, 4), 2);
+    EXPECT_EQ(samples[0], 0.0f);
+    EXPECT_EQ(samples[2], 0x1234 / 32767.0f);
+    EXPECT_EQ(samples[3], -2 / 32767.0f);
+    xac->Attach(nullptr, nullptr, nullptr);
 }
