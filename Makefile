@@ -72,14 +72,14 @@ clean:
 # settings (effect blocks, shapes, curve profiles) with libFuzzer under
 # AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings,
 # and the other file types' readers: fuzz-aiff, fuzz-au, fuzz-voc, fuzz-vox,
-# fuzz-sds, fuzz-smp, fuzz-mat, fuzz-text (numerical text files) and
-# fuzz-raw-options (stored raw options), fuzz-journal (the journals of unsaved
-# sounds).
+# fuzz-sds, fuzz-smp, fuzz-mat, fuzz-xac (extended audio), fuzz-text
+# (numerical text files), fuzz-raw-options (stored raw options) and
+# fuzz-journal (the journals of unsaved sounds); fuzz-mp3 below.
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
 FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-TYPE_FUZZERS := aiff au voc vox sds smp mat
+TYPE_FUZZERS := aiff au voc vox sds smp mat xac
 TYPE_FUZZ_TARGETS := $(addsuffix _fuzz,$(TYPE_FUZZERS))
 .PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options fuzz-journal $(addprefix fuzz-,$(TYPE_FUZZERS))
 fuzz-build: deps

@@ -3,12 +3,14 @@
 #include "audiofile/aiff.h"
 #include "audiofile/matlab.h"
 #include "audiofile/mpeg.h"
+#include "audiofile/media_file.h"
 #include "audiofile/raw_file.h"
 #include "audiofile/sample_dump.h"
 #include "audiofile/sun.h"
 #include "audiofile/voc.h"
 #include "audiofile/vox.h"
 #include "audiofile/wave.h"
+#include "audiofile/xac.h"
 #include "base/file.h"
 
 #include <algorithm>
@@ -63,6 +65,8 @@ const std::vector<AudioRegister>& audioRegisters()
             Wave::create },
         { "MPEG Audio", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "mp3", Mpeg::probe,
             Mpeg::create },
+        { "Extended Audio", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "xac", Xac::probe,
+            Xac::create },
         { "Apple", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "aif, aiff", Aiff::probe,
             Aiff::createApple },
         { "Apple-C", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "afc, aifc", Aiff::probe,
@@ -78,6 +82,9 @@ const std::vector<AudioRegister>& audioRegisters()
         { "Raw", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::Headerless, "snd, raw", nullptr, Raw::create },
         { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, Text::create },
         { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, Tmp::create },
+        // Last: it trial-opens whatever no other type recognised.
+        { "System", Oap::CanRead, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus", MediaFile::probe,
+            MediaFile::create },
     };
     return records;
 }

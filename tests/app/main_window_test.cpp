@@ -378,6 +378,24 @@ TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
     closeAll(*form);
 }
 
+TEST_F(MainFormTest, AnM4aFileOpensThroughTheSystemDecodersWithTheFramesFfmpegDecodes)
+{
+    SKIP_WITHOUT(requireTool("ffmpeg"));
+    std::string path = files.path() + "/song.m4a";
+    run("ffmpeg -v error -f lavfi -i 'sine=frequency=440:duration=1.5' -ac 2 -ar 48000 -c:a aac '" + path + "'");
+    const int64_t bytes = std::stoll("0" + run("ffmpeg -v error -i '" + path + "' -f f32le - | wc -c"));
+    ASSERT_GT(bytes, 0);
+    auto form = makeForm();
+    dialogs.openNames.push_back({ QString::fromStdString(path) });
+    form->action("FileOpen")->trigger();
+    SoundChild* sound = form->activeSound();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->document().length(), bytes / 8);
+    EXPECT_EQ(sound->document().channels(), 2);
+    EXPECT_EQ(sound->document().rate(), 48000);
+    closeAll(*form);
+}
+
 TEST_F(MainFormTest, DroppedFilesOpenAndACdTrackIsRefusedOncePerDrop)
 {
     SKIP_WITHOUT(requireTool("sox"));

@@ -144,11 +144,13 @@ TEST(Registry, TheBuiltinTableListsTheTypesInProbingOrder)
         int flags;
         const char* extensions;
     };
-    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "MPEG Audio", 0x1C1, "mp3" }, { "Apple", 0x3C0, "aif, aiff" },
-        { "Apple-C", 0x3C0, "afc, aifc" }, { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" },
-        { "Sound Blaster", 0xC0, "voc" }, { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" },
-        { "Dialogic", 0x4C0, "vox" }, { "Matlab", 0xC0, "mat" }, { "Raw", 0x4C1, "snd, raw" },
-        { "Numerical Text", 0xC0, "txt" }, { "Ostrevan Tmp File", 0x40, "tmp" } };
+    const Row rows[] = { { "Wave", 0x3C0, "wav, w64" }, { "MPEG Audio", 0x1C1, "mp3" },
+        { "Extended Audio", 0x3C0, "xac" }, { "Apple", 0x3C0, "aif, aiff" }, { "Apple-C", 0x3C0, "afc, aifc" },
+        { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" }, { "Sound Blaster", 0xC0, "voc" },
+        { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" }, { "Dialogic", 0x4C0, "vox" },
+        { "Matlab", 0xC0, "mat" }, { "Raw", 0x4C1, "snd, raw" }, { "Numerical Text", 0xC0, "txt" },
+        { "Ostrevan Tmp File", 0x40, "tmp" },
+        { "System", 0x40, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus" } };
     const Oap::Interface& table = builtinInterface();
     EXPECT_EQ(table.version, 1.0f);
     ASSERT_EQ(table.typeCount, static_cast<int>(std::size(rows)));
@@ -178,10 +180,13 @@ TEST(Registry, CreateByNameOrPath)
     ASSERT_TRUE(byPath);
     EXPECT_STREQ(byPath->Name(), "Wave");
 
-    // A RIFF WAVE header named .mp2 is never taken as WAVE.
+    // A RIFF WAVE header named .mp2 is never taken as WAVE: it is left to
+    // the media decoders, the last probe.
     std::string mp2 = dir.file("stream.MP2");
     writeBytes(mp2, readBytes(wave));
-    EXPECT_EQ(createBuiltinAudioFile(mp2.c_str()), nullptr);
+    Referencer<Oap::AudioFile> mpeg(createBuiltinAudioFile(mp2.c_str()));
+    ASSERT_TRUE(mpeg);
+    EXPECT_STREQ(mpeg->Name(), "System");
     // A relative path is probed too.
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     Referencer<Oap::AudioFile> relative(createBuiltinAudioFile("./good.wav"));
@@ -593,7 +598,8 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     };
     SaveFormatList list(modules, presets);
     ASSERT_EQ(list.labels(),
-        (std::vector<std::string> { "Wave (*.wav)", "MPEG Audio (*.mp3)", "Apple (*.aif)", "Apple-C (*.afc)",
+        (std::vector<std::string> { "Wave (*.wav)", "MPEG Audio (*.mp3)", "Extended Audio (*.xac)", "Apple (*.aif)",
+            "Apple-C (*.afc)",
             "Amiga (*.iff)", "Sun (*.au)", "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)",
             "Sample Vision (*.smp)", "Dialogic (*.vox)", "Matlab (*.mat)", "Raw (*.snd)", "Numerical Text (*.txt)",
             "Fake (*.fk)   <Fake module>" }));
@@ -607,7 +613,7 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_EQ(list.choose(0, 2), wave.formats->Get(2));
 
     EXPECT_EQ(list.types()[1].texts.back(), "Custom") << "MPEG settings of the user's own";
-    EXPECT_EQ(list.types()[11].texts.back(), "Custom") << "raw layouts of the user's own";
+    EXPECT_EQ(list.types()[12].texts.back(), "Custom") << "raw layouts of the user's own";
     TypeTable& fakeType = list.types()[static_cast<size_t>(fakeIndex)];
     EXPECT_EQ(fakeType.texts, (std::vector<std::string> { "Fake 16 bit", "Custom", "Preset: Loud" }));
     EXPECT_EQ(fakeType.defaultMono, 0);
@@ -621,14 +627,14 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
     EXPECT_EQ(list.choose(fakeIndex + 1, 0), nullptr);
 
     EXPECT_EQ(openDialogFilter(modules),
-        "Supported "
-        "files|*.wav;*.w64;*.mp3;*.aif;*.aiff;*.afc;*.aifc;*.iff;*.au;*.voc;*.sds;*.smp;*.vox;*.mat;*.snd;*.raw;"
-        "*.txt;*.tmp;*.fk;*.fake|"
-        "Wave (*.wav)|*.wav;*.w64|MPEG Audio (*.mp3)|*.mp3|Apple (*.aif)|*.aif;*.aiff|Apple-C "
-        "(*.afc)|*.afc;*.aifc|Amiga (*.iff)|*.iff|"
-        "Sun (*.au)|*.au|Sound Blaster (*.voc)|*.voc|MIDI Instrument Sample (*.sds)|*.sds|"
+        "Supported files|*.wav;*.w64;*.mp3;*.xac;*.aif;*.aiff;*.afc;*.aifc;*.iff;*.au;*.voc;*.sds;*.smp;*.vox;*.mat;"
+        "*.snd;*.raw;*.txt;*.tmp;*.avi;*.mp2;*.mov;*.mpg;*.mp4;*.ac3;*.aac;*.wmv;*.m4a;*.flac;*.ogg;*.opus;*.fk;*.fake|"
+        "Wave (*.wav)|*.wav;*.w64|MPEG Audio (*.mp3)|*.mp3|Extended Audio (*.xac)|*.xac|Apple (*.aif)|*.aif;*.aiff|"
+        "Apple-C (*.afc)|*.afc;*.aifc|Amiga (*.iff)|*.iff|Sun (*.au)|*.au|Sound Blaster (*.voc)|*.voc|"
+        "MIDI Instrument Sample (*.sds)|*.sds|"
         "Sample Vision (*.smp)|*.smp|Dialogic (*.vox)|*.vox|Matlab (*.mat)|*.mat|"
         "Raw (*.snd)|*.snd;*.raw|Numerical Text (*.txt)|*.txt|Ostrevan Tmp File (*.tmp)|*.tmp|"
+        "System (*.avi)|*.avi;*.mp2;*.mov;*.mpg;*.mp4;*.ac3;*.aac;*.wmv;*.m4a;*.flac;*.ogg;*.opus|"
         "Fake (*.fk)   <Fake module>|*.fk;*.fake|All (*.*)|*.*");
 }
 

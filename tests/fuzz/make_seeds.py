@@ -122,6 +122,22 @@ def smp(samples, rate=22050):
     return header + struct.pack('<%dh' % len(samples), *samples) + bytes(trailer)
 
 
+def xac_chunk(tag, body):
+    return tag + struct.pack('<Q', len(body)) + body + bytes(-len(body) % 8)
+
+
+def xac(chunks, encoding=b'PCM     ', channels=2, bits=16, rate=44100):
+    header = (b'FORMAT  ' + struct.pack('<Q', 40) + encoding + b'NONE    '
+              + struct.pack('<IQIIHH', channels * bits // 8, 1, rate, 0, channels, bits))
+    body = header + b''.join(chunks)
+    return b'XACFF100' + struct.pack('<Q', len(body)) + body
+
+
+def xac_marker(frame, name, text=b''):
+    return xac_chunk(b'MARKER  ', struct.pack('<QI', frame, len(name) + 1) + name + b'\0'
+                     + struct.pack('<I', len(text) + 1 if text else 0) + (text + b'\0' if text else b''))
+
+
 def mat(name, rows, columns, values, order='<', kind=0):
     code = {0: 'd', 1: 'f', 2: 'i', 3: 'h', 4: 'H'}[kind]
     header = struct.pack(order + '5I', kind * 10 + (1000 if order == '>' else 0), rows, columns, 0, len(name) + 1)
@@ -159,6 +175,16 @@ if len(sys.argv) > 3:
         'vox': {'adpcm.vox': bytes([0, 0]) + bytes(range(256)), 'mulaw.vox': bytes([1, 4]) + bytes(range(64))},
         'sds': {'sds16.sds': sds(16, list(range(0, 65536, 997))), 'sds8.sds': sds(8, list(range(256)))},
         'smp': {'smp.smp': smp(list(range(-500, 500, 7)))},
+        'xac': {
+            'pcm16.xac': xac([xac_chunk(b'DETAILS ', xac_chunk(b'TITLE   ', b'Title\0') + xac_chunk(b'ARTIST  ', b'Who\0')),
+                              xac_chunk(b'MARKERS ', struct.pack('<Q', 2) + xac_marker(10, b'One', b'Note')
+                                        + xac_marker(20, b'Two')),
+                              xac_chunk(b'WAVEFORM', struct.pack('<Q', 16) + bytes(range(64)))]),
+            'float-mono.xac': xac([xac_chunk(b'WAVEFORM', struct.pack('<Q', 8) + struct.pack('<8f', *[0.25] * 8))],
+                                  b'FLOAT   ', 1, 32, 8000),
+            'pcm24.xac': xac([xac_chunk(b'PAD     ', bytes(5)),
+                              xac_chunk(b'WAVEFORM', struct.pack('<Q', 10) + bytes(range(60)))], bits=24),
+        },
         'mat': {
             'wavedata.mat': mat(b'samplingrate', 1, 1, [22050.0]) + mat(b'wavedata', 2, 16, [0.5] * 32),
             'columns.mat': mat(b'samplerate', 1, 1, [8000.0], '>') + mat(b'x', 10, 2, list(range(20)), '>', 3),
