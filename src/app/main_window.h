@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
+#include "app/evaluator_dialog.h"
 #include "app/options.h"
 #include "app/rate_commands.h"
 #include "app/recent_files.h"
@@ -157,6 +158,7 @@ public:
     void effectResample();
     void toolEffectChainEditor();
     void toolMerger();
+    void toolExpressionEvaluator();
     void optionStorage();
     void optionColour();
     void optionToolBar();
@@ -270,6 +272,7 @@ private:
     DialogAsker asker_;
     EditorContext& context_;
     std::unique_ptr<JournalWriter> journal_; // none without a workspace
+    EvaluatorMemory evaluatorMemory_;
     EffectPreview* effectPreview_ = nullptr;
     DialogBoxes boxes_;
 

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
+#include "app/evaluator_dialog.h"
 #include "app/merger_dialog.h"
+#include "app/sound_child.h"
 #include "app/save_types.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_save.h"
@@ -21,4 +23,29 @@ void MainWindow::toolMerger()
     host.help = [this] { openHelpPage("tool_merger"); };
     MergerDialog dialog(std::move(host), this);
     dialog.exec();
+}
+
+void MainWindow::toolExpressionEvaluator()
+{
+    EvaluatorDialog::Host host;
+    std::vector<SoundChild*> windows = sounds();
+    for (SoundChild* sound : windows) {
+        host.sounds.push_back({&sound->document(), sound->windowTitle()});
+        if (sound == activeSound())
+            host.active = static_cast<int>(host.sounds.size() - 1);
+    }
+    host.dialogs = dialogs_;
+    host.memory = &evaluatorMemory_;
+    host.play = [this](SoundDocument& document) {
+        context_.transport().play(document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
+    };
+    host.stop = [this](SoundDocument& document) { context_.transport().stop(document); };
+    host.help = [this] { openHelpPage("tool_evaluator"); };
+    EvaluatorDialog dialog(std::move(host), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (SoundChild* sound : windows)
+        if (&sound->document() == dialog.destination())
+            sound->documentChanged();
+    idle();
 }

@@ -1,0 +1,276 @@
+#include "app/evaluator_dialog.h"
+
+#include "app/progress_dialog.h"
+#include "app/user_dialogs.h"
+#include "config/settings_key.h"
+#include "document/sound_document.h"
+#include "tools/evaluation.h"
+
+#include "ui_evaluator.h"
+#include "ui_evaluator_preset.h"
+
+#include <QTreeWidget>
+
+#include <charconv>
+
+namespace {
+
+constexpr char presetsKey[] = "Evaluator";
+
+bool parseValue(const QString& text, double low, double high, double& value)
+{
+    QByteArray bytes = text.trimmed().toLatin1();
+    auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    return failure == std::errc() && end == bytes.data() + bytes.size() && value >= low && value <= high;
+}
+
+QString valueText(double value)
+{
+    char text[32];
+    auto [end, failure] = std::to_chars(text, text + sizeof text, value);
+    return QString::fromLatin1(text, failure == std::errc() ? static_cast<int>(end - text) : 0);
+}
+
+} // namespace
+
+EvaluatorDialog::EvaluatorDialog(Host host, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::EvaluatorDialog>()), host_(std::move(host))
+{
+    ui->setupUi(this);
+    for (size_t i = 0; i < host_.sounds.size(); ++i) {
+        QString entry = QStringLiteral("%1: %2").arg(i + 1).arg(host_.sounds[i].name);
+        ui->Destination->addItem(entry);
+        ui->Source->addItem(entry);
+    }
+    ui->Source->setCurrentIndex(-1);
+    if (host_.memory) {
+        ui->F->setText(valueText(host_.memory->f));
+        ui->X->setText(valueText(host_.memory->x));
+        ui->Y->setText(valueText(host_.memory->y));
+    }
+    ui->Destination->setCurrentIndex(host_.active);
+    destinationChanged();
+    connect(ui->Destination, &QComboBox::currentIndexChanged, this, &EvaluatorDialog::destinationChanged);
+    connect(ui->Source, &QComboBox::activated, this, &EvaluatorDialog::insertSource);
+    connect(ui->Ok, &QPushButton::clicked, this, &EvaluatorDialog::evaluate);
+    connect(ui->Preview, &QPushButton::clicked, this, &EvaluatorDialog::preview);
+    connect(ui->Help, &QPushButton::clicked, this, [this] {
+        if (host_.help)
+            host_.help();
+    });
+    connect(ui->Presets, &QTreeWidget::itemClicked, this, &EvaluatorDialog::loadPreset);
+    connect(ui->Presets, &QTreeWidget::itemDoubleClicked, this, &EvaluatorDialog::loadPreset);
+    connect(ui->AddPreset, &QPushButton::clicked, this, [this] {
+        QDialog dialog(this);
+        Ui::EvaluatorPresetDialog form;
+        form.setupUi(&dialog);
+        SettingsKey key(presetsKey);
+        for (const std::string& group : key.keyNames())
+            form.Group->addItem(QString::fromStdString(group));
+        form.Group->lineEdit()->setMaxLength(100);
+        QPushButton* ok = form.Buttons->button(QDialogButtonBox::Ok);
+        // A backslash would make a key path of its own.
+        auto usable = [](const QString& text) { return !text.trimmed().isEmpty() && !text.contains(QLatin1Char('\\')); };
+        auto refresh = [&] { ok->setEnabled(usable(form.Group->currentText()) && usable(form.PresetName->text())); };
+        connect(form.Group, &QComboBox::currentTextChanged, &dialog, refresh);
+        connect(form.PresetName, &QLineEdit::textChanged, &dialog, refresh);
+        refresh();
+        if (dialog.exec() == QDialog::Accepted)
+            addPreset(form.Group->currentText().trimmed(), form.PresetName->text().trimmed());
+    });
+    connect(ui->RemovePreset, &QPushButton::clicked, this, &EvaluatorDialog::removePreset);
+    loadPresets();
+}
+
+EvaluatorDialog::~EvaluatorDialog()
+{
+    stopPreview();
+}
+
+void EvaluatorDialog::stopPreview()
+{
+    if (previewed_ && host_.stop)
+        host_.stop(*previewed_);
+    previewed_.reset();
+}
+
+SoundDocument* EvaluatorDialog::destination() const
+{
+    int index = ui->Destination->currentIndex();
+    return index >= 0 && index < static_cast<int>(host_.sounds.size()) ? host_.sounds[static_cast<size_t>(index)].document
+                                                                        : nullptr;
+}
+
+void EvaluatorDialog::destinationChanged()
+{
+    SoundDocument* document = destination();
+    ui->N->setText(QStringLiteral("0"));
+    ui->T->setText(document ? valueText(static_cast<double>(document->selectionStart) / document->rate())
+                            : QStringLiteral("0"));
+}
+
+void EvaluatorDialog::insertSource(int index)
+{
+    ui->Expression->insert(QStringLiteral("wave%1(n)").arg(index + 1));
+    ui->Expression->setFocus();
+    ui->Source->setCurrentIndex(-1);
+}
+
+bool EvaluatorDialog::readValues(Values& values)
+{
+    const struct {
+        QLineEdit* field;
+        const char* name;
+        double low, high;
+        double* into;
+    } fields[] = {
+        {ui->N, "n", 0, 1e12, &values.n},
+        {ui->T, "t", -1e13, 1e13, &values.t},
+        {ui->F, "f", -1e21, 1e21, &values.f},
+        {ui->X, "x", -1e21, 1e21, &values.x},
+        {ui->Y, "y", -1e21, 1e21, &values.y},
+    };
+    for (const auto& field : fields)
+        if (!parseValue(field.field->text(), field.low, field.high, *field.into)) {
+            if (host_.dialogs)
+                host_.dialogs->error(QStringLiteral("%1: a number from %2 to %3.")
+                                         .arg(QLatin1String(field.name), valueText(field.low), valueText(field.high)));
+            field.field->setFocus();
+            field.field->selectAll();
+            return false;
+        }
+    if (host_.memory)
+        *host_.memory = {values.f, values.x, values.y};
+    return true;
+}
+
+bool EvaluatorDialog::run(SoundDocument& document, const Values& values)
+{
+    EvaluationRequest request;
+    request.formula = ui->Expression->text().toStdString();
+    request.destination = &document;
+    for (const Sound& sound : host_.sounds)
+        request.sounds.push_back(sound.document == destination() ? &document : sound.document);
+    request.variables.n = values.n;
+    request.variables.t = values.t;
+    request.variables.f = values.f;
+    request.variables.x = values.x;
+    request.variables.y = values.y;
+    WindowProgress progress(this);
+    request.progress = &progress;
+    EvaluationResult result = evaluateIntoSelection(request);
+    if (result.code == 0)
+        return true;
+    if (result.code != ExpressionError::Cancelled && host_.dialogs)
+        host_.dialogs->error(QString::fromUtf8(ExpressionError::message(result.code)));
+    ui->Expression->setFocus();
+    if (result.inFormula)
+        ui->Expression->setCursorPosition(static_cast<int>(result.errorPosition));
+    return false;
+}
+
+void EvaluatorDialog::evaluate()
+{
+    Values values;
+    if (!readValues(values))
+        return;
+    if (ui->Expression->text().trimmed().isEmpty()) {
+        accept();
+        return;
+    }
+    SoundDocument* document = destination();
+    if (!document)
+        return;
+    // A preview shares the sounds the formula reads: it stops first.
+    stopPreview();
+    if (run(*document, values))
+        accept();
+}
+
+void EvaluatorDialog::preview()
+{
+    Values values;
+    SoundDocument* document = destination();
+    if (!document || ui->Expression->text().trimmed().isEmpty() || !readValues(values))
+        return;
+    stopPreview();
+    previewed_ = std::make_unique<SoundDocument>(*document);
+    if (run(*previewed_, values) && host_.play)
+        host_.play(*previewed_);
+}
+
+void EvaluatorDialog::loadPresets(const QString& select)
+{
+    ui->Presets->clear();
+    SettingsKey key(presetsKey);
+    for (const std::string& group : key.keyNames()) {
+        auto* groupItem = new QTreeWidgetItem(ui->Presets, {QString::fromStdString(group)});
+        SettingsKey groupKey(std::string(presetsKey) + "\\" + group);
+        for (const std::string& name : groupKey.keyNames()) {
+            auto* item = new QTreeWidgetItem(groupItem, {QString::fromStdString(name)});
+            if (QString::fromStdString(group + "\\" + name) == select) {
+                ui->Presets->setCurrentItem(item);
+                groupItem->setExpanded(true);
+            }
+        }
+    }
+}
+
+void EvaluatorDialog::loadPreset(QTreeWidgetItem* item)
+{
+    if (!item || !item->parent())
+        return;
+    SettingsKey key(std::string(presetsKey) + "\\" + item->parent()->text(0).toStdString() + "\\"
+                    + item->text(0).toStdString());
+    ui->Expression->setText(QString::fromStdString(key.readText("Equation", "")));
+    const std::pair<QLineEdit*, const char*> fields[]
+        = {{ui->N, "n"}, {ui->T, "t"}, {ui->X, "x"}, {ui->Y, "y"}, {ui->F, "f"}};
+    for (auto [field, name] : fields)
+        if (key.valueExists(name))
+            field->setText(valueText(key.readReal(name, 0)));
+}
+
+void EvaluatorDialog::addPreset(const QString& group, const QString& name)
+{
+    SettingsKey root(presetsKey);
+    std::string groupName = group.toStdString();
+    std::string presetPath = groupName + "\\" + name.toStdString();
+    auto ask = [this](const QString& question) {
+        return !host_.dialogs
+            || host_.dialogs->message(UserDialogs::Question, question, Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerNo)
+            == Oap::AnswerYes;
+    };
+    if (!root.keyExists(groupName) && !ask(QStringLiteral("Создать группу?")))
+        return;
+    if (root.keyExists(presetPath) && !ask(QStringLiteral("Overwrite this preset?")))
+        return;
+    Values values;
+    if (!readValues(values))
+        return;
+    SettingsKey key(std::string(presetsKey) + "\\" + presetPath);
+    key.writeText("Equation", ui->Expression->text().toStdString());
+    key.writeReal("n", values.n);
+    key.writeReal("t", values.t);
+    key.writeReal("x", values.x);
+    key.writeReal("y", values.y);
+    key.writeReal("f", values.f);
+    loadPresets(QString::fromStdString(presetPath));
+}
+
+void EvaluatorDialog::removePreset()
+{
+    QTreeWidgetItem* item = ui->Presets->currentItem();
+    if (!item)
+        return;
+    bool group = !item->parent();
+    QString question = group ? QStringLiteral("Удалить всю группу?") : QStringLiteral("Удалить заготовку?");
+    if (host_.dialogs
+        && host_.dialogs->message(UserDialogs::Question, question, Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerNo)
+            != Oap::AnswerYes)
+        return;
+    std::string path = std::string(presetsKey) + "\\"
+        + (group ? item->text(0).toStdString() : item->parent()->text(0).toStdString() + "\\" + item->text(0).toStdString());
+    SettingsKey key(path);
+    key.deleteKey();
+    loadPresets();
+}
