@@ -62,6 +62,8 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "ToolEffectChainEditor", &MainWindow::toolEffectChainEditor },
         { "ToolMerger", &MainWindow::toolMerger },
         { "ToolExpressionEvaluator", &MainWindow::toolExpressionEvaluator },
+        { "ToolCuePoints", &MainWindow::toolCuePoints },
+        { "EditCueSplitFile", &MainWindow::editCueSplitFile },
         { "OptionStorage", &MainWindow::optionStorage },
         { "OptionColour", &MainWindow::optionColour },
         { "OptionToolBar", &MainWindow::optionToolBar },

@@ -159,6 +159,10 @@ public:
     void toolEffectChainEditor();
     void toolMerger();
     void toolExpressionEvaluator();
+    void toolCuePoints();
+    void editCueSplitFile();
+    // The format new sounds are saved in by default, when the option is on.
+    Referencer<Oap::Format> defaultSaveFormatFor(int channels);
     void optionStorage();
     void optionColour();
     void optionToolBar();

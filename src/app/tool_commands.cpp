@@ -1,10 +1,12 @@
 #include "app/main_window.h"
+#include "app/cue_dialogs.h"
 #include "app/evaluator_dialog.h"
 #include "app/merger_dialog.h"
 #include "app/sound_child.h"
 #include "app/save_types.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_save.h"
+#include "audiofile/save_format.h"
 
 // The tools' commands: the file merger, the expression evaluator and the
 // cue tools.
@@ -48,4 +50,33 @@ void MainWindow::toolExpressionEvaluator()
         if (&sound->document() == dialog.destination())
             sound->documentChanged();
     idle();
+}
+
+Referencer<Oap::Format> MainWindow::defaultSaveFormatFor(int channels)
+{
+    if (!options_.useDefaultSave)
+        return {};
+    return defaultSaveFormat(saveFormats(), options_.defaultSaveType, options_.defaultSaveAttributes, channels);
+}
+
+void MainWindow::toolCuePoints()
+{
+    SoundChild* sound = activeSound();
+    if (!sound)
+        return;
+    CueListDialog::Host host;
+    host.window = sound;
+    host.dialogs = dialogs_;
+    host.defaultSaveFormat = [this](int channels) { return defaultSaveFormatFor(channels); };
+    host.soundFolder = lastFolder();
+    CueListDialog dialog(std::move(host), this);
+    dialog.exec();
+    sound->documentChanged();
+    idle();
+}
+
+void MainWindow::editCueSplitFile()
+{
+    if (SoundChild* sound = activeSound())
+        splitSoundByCues(sound->document(), dialogs_, [this](int channels) { return defaultSaveFormatFor(channels); }, this);
 }
