@@ -74,17 +74,18 @@ clean:
 # and the other file types' readers: fuzz-aiff, fuzz-au, fuzz-voc, fuzz-vox,
 # fuzz-sds, fuzz-smp, fuzz-mat, fuzz-xac (extended audio), fuzz-text
 # (numerical text files), fuzz-raw-options (stored raw options) and
-# fuzz-journal (the journals of unsaved sounds); fuzz-mp3 below.
+# fuzz-journal (the journals of unsaved sounds), fuzz-expression (formulas of
+# the expression evaluator); fuzz-mp3 below.
 SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
 FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 TYPE_FUZZERS := aiff au voc vox sds smp mat xac
 TYPE_FUZZ_TARGETS := $(addsuffix _fuzz,$(TYPE_FUZZERS))
-.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options fuzz-journal $(addprefix fuzz-,$(TYPE_FUZZERS))
+.PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options fuzz-journal fuzz-expression $(addprefix fuzz-,$(TYPE_FUZZERS))
 fuzz-build: deps
 	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
-	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz text_fuzz raw_options_fuzz journal_fuzz $(TYPE_FUZZ_TARGETS)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target wave_fuzz cue_sheet_fuzz settings_fuzz text_fuzz raw_options_fuzz journal_fuzz expression_fuzz $(TYPE_FUZZ_TARGETS)
 	@/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_BUILD)/seeds-wave $(FUZZ_BUILD)/seeds-cue $(FUZZ_BUILD)/seeds-
 	@/usr/bin/python3 tests/fuzz/make_text_seeds.py $(FUZZ_BUILD)/seeds-text $(FUZZ_BUILD)/seeds-raw-options
 	@/usr/bin/python3 tests/fuzz/make_journal_seeds.py $(FUZZ_BUILD)/seeds-journal
@@ -116,6 +117,13 @@ fuzz-journal: fuzz-build
 	@mkdir -p $(FUZZ_BUILD)/corpus-journal
 	$(FUZZ_BUILD)/tests/fuzz/journal_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/journal- \
 		$(FUZZ_BUILD)/corpus-journal $(FUZZ_BUILD)/seeds-journal
+fuzz-expression: fuzz-build
+	@mkdir -p $(FUZZ_BUILD)/corpus-expression $(FUZZ_BUILD)/seeds-expression
+	@printf 'sin(2*pi*f*t)' > $(FUZZ_BUILD)/seeds-expression/sine
+	@printf 'wave(n-1)*0.5+rand(0.1)' > $(FUZZ_BUILD)/seeds-expression/feedback
+	@printf -- '-2^3^2%%(1<x)>limit(wave1(N-n))' > $(FUZZ_BUILD)/seeds-expression/operators
+	$(FUZZ_BUILD)/tests/fuzz/expression_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/expression- \
+		$(FUZZ_BUILD)/corpus-expression $(FUZZ_BUILD)/seeds-expression
 
 # The MP3 frame scan, ID3 readers and MP3 files: make fuzz-mp3 SECONDS=600.
 .PHONY: fuzz-mp3
