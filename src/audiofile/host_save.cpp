@@ -3,6 +3,7 @@
 #include "audiofile/audio_base.h"
 #include "audiofile/host_open.h"
 #include "base/errors.h"
+#include "base/shown_progress.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -42,28 +43,6 @@ std::vector<std::string> splitExtensions(const char* extensions)
     }
     return list;
 }
-
-// Shows the progress for as long as the samples are written, whichever
-// way the writing ends.
-class ShownProgress {
-public:
-    explicit ShownProgress(Ofx::Progress* progress)
-        : progress_(progress)
-    {
-        if (progress_)
-            progress_->begin();
-    }
-    ~ShownProgress()
-    {
-        if (progress_)
-            progress_->end();
-    }
-    ShownProgress(const ShownProgress&) = delete;
-    ShownProgress& operator=(const ShownProgress&) = delete;
-
-private:
-    Ofx::Progress* progress_;
-};
 
 int writeAll(Oap::AudioFile& file, const SaveRequest& request)
 {

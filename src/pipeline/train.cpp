@@ -1,6 +1,7 @@
 #include "pipeline/train.h"
 
 #include "base/errors.h"
+#include "base/shown_progress.h"
 #include "pipeline/channel_transforms.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/second_input_transforms.h"
@@ -91,17 +92,7 @@ int64_t Train::run()
 {
     TransformBuffer buffer;
     Ofx::Progress* progress = progress_.get();
-    // Ends the progress on every way out, including a transform's exception.
-    struct EndProgress {
-        Ofx::Progress* progress;
-        ~EndProgress()
-        {
-            if (progress)
-                progress->end();
-        }
-    } endProgress { progress };
-    if (progress)
-        progress->begin();
+    ShownProgress shown(progress);
 
     int64_t total = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 #include "storage/store_factory.h"
 
 #include "base/errors.h"
+#include "base/shown_progress.h"
 #include "storage/audio_file_storage.h"
 #include "storage/file_storage.h"
 #include "storage/memory_storage.h"
@@ -47,18 +48,7 @@ RegionRef decodeWhole(Oap::AudioFile& file, Oap::Format& format, const SourceSto
     std::vector<float> buffer(static_cast<size_t>(decodeFrames) * channels);
     Ofx::Progress* progress = request.progress;
     double secondsPerFrame = rate > 0 ? 1.0 / rate : 0.0;
-    if (progress) {
-        progress->setup("Декомпрессия файла", 0.0, length * secondsPerFrame);
-        progress->begin();
-    }
-    struct EndProgress {
-        Ofx::Progress* progress;
-        ~EndProgress()
-        {
-            if (progress)
-                progress->end();
-        }
-    } endProgress{progress};
+    ShownProgress shown(progress, "Декомпрессия файла", 0.0, length * secondsPerFrame);
 
     int64_t position = 0;
     for (;;) {

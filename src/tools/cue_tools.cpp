@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/file_modes.h"
 #include "base/pending_file.h"
+#include "base/shown_progress.h"
 #include "controls/time_text.h"
 #include "document/sound_document.h"
 #include "pipeline/stream_transforms.h"
@@ -159,18 +160,7 @@ int addSilenceCues(SoundDocument& document, const SilenceSearch& search, Ofx::Pr
     const auto leastLength = static_cast<int64_t>(search.length * document.rate() + 0.5);
     const auto separation = static_cast<int64_t>(search.separation * document.rate() + 0.5);
     const int64_t end = document.selectionEnd;
-    if (progress) {
-        progress->setup("По тишине", static_cast<double>(document.selectionStart), static_cast<double>(end));
-        progress->begin();
-    }
-    struct EndProgress {
-        Ofx::Progress* progress;
-        ~EndProgress()
-        {
-            if (progress)
-                progress->end();
-        }
-    } ending{progress};
+    ShownProgress shown(progress, "По тишине", static_cast<double>(document.selectionStart), static_cast<double>(end));
     std::vector<float> block(static_cast<size_t>(scanBlockFrames * channels));
     SoundDocument::Reader reader(document);
     int added = 0;

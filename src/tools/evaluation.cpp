@@ -1,6 +1,7 @@
 #include "tools/evaluation.h"
 
 #include "base/errors.h"
+#include "base/shown_progress.h"
 #include "document/sound_document.h"
 #include "ostrevan/progress.h"
 #include "tools/audio_wave.h"
@@ -50,18 +51,7 @@ EvaluationResult evaluateIntoSelection(const EvaluationRequest& request)
             return result;
 
         Ofx::Progress* progress = request.progress;
-        if (progress) {
-            progress->setup("Evaluation", 0.0, static_cast<double>(frames) / destination->rate());
-            progress->begin();
-        }
-        struct EndProgress {
-            Ofx::Progress* progress;
-            ~EndProgress()
-            {
-                if (progress)
-                    progress->end();
-            }
-        } endProgress{progress};
+        ShownProgress shown(progress, "Evaluation", 0.0, static_cast<double>(frames) / destination->rate());
         while (expression.framesDone() < frames) {
             if ((result.code = expression.evaluate(pieceFrames)) != 0)
                 break;

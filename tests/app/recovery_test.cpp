@@ -5,6 +5,7 @@
 #include "storage/workspace.h"
 #include "support/temporary_folder.h"
 #include "window_test_support.h"
+#include "support/document_frames.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -19,15 +20,6 @@
 extern char** environ;
 
 namespace {
-
-std::vector<float> framesOf(SoundDocument& document)
-{
-    std::vector<float> samples(static_cast<size_t>(document.length() * document.channels()));
-    SoundDocument::Reader reader(document);
-    for (int64_t at = 0; at < document.length();)
-        at += reader.read(samples.data() + at * document.channels(), at, 8192);
-    return samples;
-}
 
 std::vector<float> expectedFrames(const std::string& path)
 {

@@ -5,6 +5,7 @@
 #include "document/sound_document.h"
 #include "storage/workspace.h"
 #include "support/temporary_store_folder.h"
+#include "support/document_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<float> framesOf(SoundDocument& document)
-{
-    std::vector<float> samples(static_cast<size_t>(document.length() * document.channels()));
-    SoundDocument::Reader reader(document);
-    for (int64_t at = 0; at < document.length();)
-        at += reader.read(samples.data() + at * document.channels(), at, 8192);
-    return samples;
-}
 
 // A sound whose every sample tells where it came from.
 std::unique_ptr<SoundDocument> rampDocument(DocumentContext& documents, int channels, int64_t frames, int kind)

@@ -5,6 +5,7 @@
 #include "support/fake_audio_file.h"
 #include "support/temporary_store_folder.h"
 #include "support/required_tools.h"
+#include "support/document_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-std::vector<float> framesOf(SoundDocument& document)
-{
-    std::vector<float> samples(static_cast<size_t>(document.length() * document.channels()));
-    SoundDocument::Reader reader(document);
-    for (int64_t at = 0; at < document.length();)
-        at += reader.read(samples.data() + at * document.channels(), at, 8192);
-    return samples;
-}
 
 // Our 16-bit samples are s / 32767, sox's s / 32768: compare the integers.
 std::vector<long> sixteenBit(const std::vector<float>& samples, double scale)

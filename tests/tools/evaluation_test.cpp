@@ -4,21 +4,13 @@
 #include "ostrevan/progress.h"
 #include "support/temporary_store_folder.h"
 #include "tools/evaluation.h"
+#include "support/document_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
-
-std::vector<float> framesOf(SoundDocument& document)
-{
-    std::vector<float> samples(static_cast<size_t>(document.length() * document.channels()));
-    SoundDocument::Reader reader(document);
-    for (int64_t at = 0; at < document.length();)
-        at += reader.read(samples.data() + at * document.channels(), at, 8192);
-    return samples;
-}
 
 // A sound whose sample i is value(i), frames × channels interleaved.
 std::unique_ptr<SoundDocument> makeSound(
