@@ -182,3 +182,9 @@ std::optional<std::string> runChain(SoundDocument& document, const std::string& 
         return std::nullopt;
     return applyTrain(document, train, chainUndoName);
 }
+
+std::optional<std::string> buildChain(const std::string& chainName, Train& train, SoundDocument& clipboard)
+{
+    TrainChainBuilder builder(train, clipboard);
+    return loadChain(chainName, builder);
+}

@@ -51,3 +51,7 @@ std::optional<std::string> applyTrain(SoundDocument& document, Train& train, con
 
 // Runs a stored chain on the selection as the undo step "Effect Chain".
 std::optional<std::string> runChain(SoundDocument& document, const std::string& chainName);
+
+// Appends a stored chain's effects to train, for a caller that runs the
+// train itself. On failure the reason, with none of the chain appended.
+std::optional<std::string> buildChain(const std::string& chainName, Train& train, SoundDocument& clipboard);
