@@ -106,7 +106,7 @@ bool effectAvailable(const EffectLocation& location)
 }
 
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
-    const std::string& presetName, Ofx::Progress* progress)
+    const std::string& presetName, Ofx::Progress* progress, std::mutex* settingsLock)
 {
     Ofx::Effect* effect = createEffect(splitEffectLocation(location));
     if (!effect)
@@ -136,6 +136,9 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
             return scanFailed;
         }
     }
+    std::unique_lock<std::mutex> reading;
+    if (settingsLock)
+        reading = std::unique_lock<std::mutex>(*settingsLock);
     if (!loadPreset(effectPresetGroup, *effect, presetName) && !presetName.empty()) {
         dropLast(train);
         return presetFailed;

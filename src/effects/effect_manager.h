@@ -4,6 +4,7 @@
 #include "ostrevan/effect.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +31,10 @@ bool effectAvailable(const EffectLocation& location);
 // Creates the effect at location into train, hands it the clipboard sound
 // (of the documents' context) and its scan when its flags ask for them, and loads its preset (the
 // stored "Default" when presetName is empty). On failure the reason, in the
-// words the user sees; the train then no longer holds the effect.
+// words the user sees; the train then no longer holds the effect. Workers that share
+// the settings store pass a lock held while the preset is read.
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
-    const std::string& presetName = {}, Ofx::Progress* progress = nullptr);
+    const std::string& presetName = {}, Ofx::Progress* progress = nullptr, std::mutex* settingsLock = nullptr);
 
 // Shows an effect's settings with its train for preview; false ends the
 // command without a message.

@@ -404,13 +404,15 @@ void BatchJob::processFile(size_t index, Worker& worker)
                 report(BatchSeverity::Warning, source, step.caption + ": " + nothingSelected);
             TrainEffect train(sound, new CancelProgress(cancelled_));
             std::optional<std::string> failure;
-            {
-                // Presets and chains come from the settings store, one
-                // worker at a time.
+            if (step.kind == StoredBatchStep::Chain) {
+                // Chains come from the settings store, one worker at a time.
                 std::lock_guard lock(*worker.settingsLock);
-                failure = step.kind == StoredBatchStep::Chain
-                    ? buildChain(step.caption, train, context.clipboard())
-                    : createFromLocation(step.caption, train, context.clipboard(), step.preset, &progress);
+                failure = buildChain(step.caption, train, context.clipboard());
+            } else {
+                // A scan reads the whole sound: only the preset's reading
+                // waits for the other workers.
+                failure = createFromLocation(
+                    step.caption, train, context.clipboard(), step.preset, nullptr, worker.settingsLock);
             }
             if (failure)
                 return error(step.caption + ": " + *failure);
