@@ -61,6 +61,7 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "EffectResample", &MainWindow::effectResample },
         { "ToolEffectChainEditor", &MainWindow::toolEffectChainEditor },
         { "ToolMerger", &MainWindow::toolMerger },
+        { "FileBatchProcessing", &MainWindow::fileBatchProcessing },
         { "OptionStorage", &MainWindow::optionStorage },
         { "OptionColour", &MainWindow::optionColour },
         { "OptionToolBar", &MainWindow::optionToolBar },

@@ -157,6 +157,7 @@ public:
     void effectResample();
     void toolEffectChainEditor();
     void toolMerger();
+    void fileBatchProcessing();
     void optionStorage();
     void optionColour();
     void optionToolBar();
