@@ -6,6 +6,7 @@
 #include "audiofile/audio_module.h"
 #include "audiofile/cue_list.h"
 #include "audiofile/host_save.h"
+#include "base/errors.h"
 
 #include "ui_batch.h"
 
