@@ -34,6 +34,8 @@ constexpr char alreadyExists[] = "Этот файт уже существует 
 constexpr char sameOutput[] = "Another file of this run has the same output name; it is not overwritten.";
 constexpr char rateRefused[] = "The sampling rate for the output file could not be set.";
 constexpr char done[] = "Готово.";
+constexpr char tooLarge[]
+    = "The file is too large for this file format (4GB limit).  Use Extended Audio, Ogg, or WMA format instead.";
 
 // Passes the run's cancel to a train's progress checks, block by block.
 class CancelProgress final : public Ofx::Progress {
@@ -49,6 +51,26 @@ public:
 
 private:
     const std::atomic<bool>& cancelled_;
+};
+
+// What saving would ask a user becomes a warning line of the file; the
+// default answer stands.
+class ReportAsker final : public Oap::Asker {
+public:
+    explicit ReportAsker(std::function<void(const std::string&)> warn)
+        : warn_(std::move(warn))
+    {
+    }
+    int Ask(const char* message, int, int defaultAnswer) override
+    {
+        if (message)
+            warn_(message);
+        return defaultAnswer;
+    }
+    void Release() override { }
+
+private:
+    std::function<void(const std::string&)> warn_;
 };
 
 std::string baseName(const std::string& path)
@@ -314,6 +336,11 @@ void BatchJob::processFile(size_t index, Worker& worker)
     } else if (format->Flags() & Oap::AnyRate) {
         format->SetRate(sound.rate());
     }
+    // A sound too large for its type fails before any step has run.
+    double seconds = static_cast<double>(sound.length()) / sound.rate();
+    if (!(format->Flags() & Oap::Beyond4GB)
+        && static_cast<double>(format->BitRate()) * seconds * 0.125 > fourGigabyteLimit)
+        return error(tooLarge);
     InfoTable info;
     if (settings.replaceInfo && request_.info) {
         info.copyFrom(const_cast<InfoTable&>(*request_.info));
@@ -347,7 +374,12 @@ void BatchJob::processFile(size_t index, Worker& worker)
         else
             takeNewFileMode(handed.descriptor());
         sound.cues.sort();
+        // Saving's questions are warnings when it goes on, the reason when
+        // it stops.
+        std::vector<std::string> told;
+        ReportAsker asker([&](const std::string& line) { told.push_back(line); });
         SaveRequest save;
+        save.asker = &asker;
         save.path = written.path();
         save.descriptor = handed.release();
         save.format = format.get();
@@ -368,9 +400,11 @@ void BatchJob::processFile(size_t index, Worker& worker)
             error(systemFailure);
             code = Oerr::Cancelled;
         }
+        for (const std::string& line : told)
+            report(code == 0 ? BatchSeverity::Warning : BatchSeverity::Error, source, line);
         if (code != 0) {
             written.discard();
-            if (code != Oerr::Cancelled)
+            if (code != Oerr::Cancelled && told.empty())
                 error(Oerr::message(code));
             return false;
         }

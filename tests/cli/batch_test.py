@@ -122,6 +122,18 @@ class Batch(Folder):
                 self.assertEqual(result.stderr.count(READY), 1)
                 self.assertEqual(pcm(self.path("out", "a.wav")), pcm(sources[0]), "the first output stays")
 
+    def test_an_output_past_4_gb_fails_with_its_line_before_any_step(self):
+        # 4000 s as 24-bit stereo AIFF at 192 kHz would take 4.6 GB.
+        source = self.path("long.wav")
+        subprocess.run(["sox", "-n", "-r", "8000", "-c", "1", "-b", "8", source, "synth", "4000", "sine", "300"],
+                       check=True)
+        result = self.batch("--effect", "Инверсия", "--type", "Apple", "--format", "4", "--rate", "192000",
+                            "--out", self.out, source)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(self.errors(result), [source + ": The file is too large for this file format (4GB limit).  "
+                                               "Use Extended Audio, Ogg, or WMA format instead."])
+        self.assertEqual(os.listdir(self.out), [])
+
     def au(self, name, tone):
         wave = self.sound(name[:-3] + "tmp.wav", tone=tone)
         path = self.path(name)
