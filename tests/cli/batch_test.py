@@ -191,19 +191,28 @@ class Jobs(Folder):
     def outputs(self, folder):
         return {name: digest(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
 
-    def run_into(self, folder, *arguments):
+    STEPS = ("--effect", "Инверсия", "--type", "Wave", "--rate", "22050")
+    # Each worker's clipboard must be its own: a file's start pasted at its
+    # own end.
+    CLIPBOARD_STEPS = ("--select", "0", "10%", "--copy", "--select", "-0", "-0", "--paste")
+
+    def run_into(self, folder, *arguments, steps=STEPS):
         os.makedirs(folder, exist_ok=True)
-        result = self.batch("--effect", "Инверсия", "--type", "Wave", "--rate", "22050", "--out", folder, *arguments)
+        result = self.batch(*steps, "--out", folder, *arguments)
         self.assertEqual(result.returncode, 0, result.stderr)
         return self.outputs(folder)
 
     def test_two_jobs_write_the_same_bytes_as_one(self):
         self.sources(200)
         pattern = self.path("in", "*.wav")
-        one = self.run_into(self.path("one"), "--jobs", "1", pattern)
-        two = self.run_into(self.path("two"), "--jobs", "2", pattern)
-        self.assertEqual(len(one), 200)
-        self.assertEqual(one, two)
+        for name, steps in {"converted": self.STEPS, "through the clipboard": self.CLIPBOARD_STEPS}.items():
+            with self.subTest(name):
+                one = self.run_into(self.path(name, "one"), "--jobs", "1", pattern, steps=steps)
+                two = self.run_into(self.path(name, "two"), "--jobs", "2", pattern, steps=steps)
+                self.assertEqual(len(one), 200)
+                self.assertEqual(one, two)
+        source, pasted = pcm(self.path("in", "007.wav")), pcm(self.path("through the clipboard", "two", "007.wav"))
+        self.assertEqual(pasted, source + source[:len(pasted) - len(source)])
 
     @require(programs=("parallel",))
     def test_gnu_parallel_processes_write_the_same_bytes(self):

@@ -1,8 +1,12 @@
-#include "tools/batch_job.h"
+#include "audiofile/cue_list.h"
+#include "audiofile/save_format.h"
+#include "document/sound_document.h"
 #include "support/temporary_folder.h"
+#include "tools/batch_job.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -45,6 +49,44 @@ TEST(BatchJob, EntriesExpandToFilesOnceInEntryOrder)
     std::vector<std::string> files
         = BatchJob::expand({base + "c.mp3", base + "*.wav", base + "a.wav", base + "gone.wav", base + "*.ogg"});
     EXPECT_EQ(files, (std::vector<std::string>{base + "c.mp3", base + "a.wav", base + "b.wav"}));
+}
+
+// With replaced information, a track number of "##" numbers the outputs in
+// the order of the expanded list; other items are written as given.
+TEST(BatchJob, ReplacedInformationNumbersTracksInRunOrder)
+{
+    TemporaryFolder folder;
+    DocumentContext documents;
+    for (const char* name : { "b.wav", "a.wav", "c.wav" }) {
+        SoundDocument sound(documents, 0.1, 8000, 1, TempFileKind, formatFor("Wave", 1, 8000, nullptr));
+        sound.info.Set(6, name);
+        ASSERT_EQ(sound.saveAs(folder.path() + "/" + name, *sound.format, false), 0);
+    }
+    std::filesystem::create_directory(folder.path() + "/out");
+    InfoTable info;
+    info.Set(0, "Альбом");
+    info.Set(9, "##");
+    BatchRequest request;
+    request.settings.commonFolder = true;
+    request.settings.folder = folder.path() + "/out";
+    request.settings.replaceInfo = true;
+    request.info = &info;
+    request.entries = { folder.path() + "/c.wav", folder.path() + "/*.wav" };
+    BatchJob job(request);
+    BatchSummary summary = job.run();
+    EXPECT_EQ(summary.successes, 3);
+    struct Case {
+        const char* name;
+        const char* track;
+    } cases[] = { { "c.wav", "01" }, { "a.wav", "02" }, { "b.wav", "03" } }; // c's own entry first, then the pattern
+    for (const Case& c : cases) {
+        SoundDocument output(documents, folder.path() + "/out/" + c.name, TempFileKind, nullptr, {});
+        ASSERT_TRUE(output.info.Get(9)) << c.name;
+        EXPECT_STREQ(output.info.Get(9), c.track) << c.name;
+        ASSERT_TRUE(output.info.Get(0)) << c.name;
+        EXPECT_STREQ(output.info.Get(0), "Альбом") << c.name;
+        EXPECT_EQ(output.info.Get(6), nullptr) << c.name << ": the source's own title is replaced";
+    }
 }
 
 } // namespace
