@@ -108,6 +108,15 @@ bool effectAvailable(const EffectLocation& location)
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
     const std::string& presetName, Ofx::Progress* progress, std::mutex* settingsLock)
 {
+    // A scan releases its progress; one no scan took goes here.
+    struct Unused {
+        Ofx::Progress* progress;
+        ~Unused()
+        {
+            if (progress)
+                progress->release();
+        }
+    } unused { progress };
     Ofx::Effect* effect = createEffect(splitEffectLocation(location));
     if (!effect)
         return cannotCreate;
@@ -131,6 +140,7 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     }
     if (flags & (Ofx::WantsScan | Ofx::NeedsScan)) {
         Ofx::Progress* scanProgress = progress ? progress : new TrainProgress;
+        unused.progress = nullptr;
         if (!effect->scan(*scanProgress) && (flags & Ofx::NeedsScan)) {
             dropLast(train);
             return scanFailed;

@@ -31,7 +31,9 @@ bool effectAvailable(const EffectLocation& location);
 // Creates the effect at location into train, hands it the clipboard sound
 // (of the documents' context) and its scan when its flags ask for them, and loads its preset (the
 // stored "Default" when presetName is empty). On failure the reason, in the
-// words the user sees; the train then no longer holds the effect. Workers that share
+// words the user sees; the train then no longer holds the effect. The
+// progress (a new window's when none) goes to the effect's scan, and is
+// released in every case. Workers that share
 // the settings store pass a lock held while the preset is read.
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
     const std::string& presetName = {}, Ofx::Progress* progress = nullptr, std::mutex* settingsLock = nullptr);

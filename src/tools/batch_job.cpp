@@ -443,11 +443,13 @@ void BatchJob::processFile(size_t index, Worker& worker)
                 std::lock_guard lock(*worker.settingsLock);
                 failure = buildChain(step.caption, train, context.clipboard());
             } else {
-                // A scan reads the whole sound: only the preset's reading
-                // waits for the other workers.
-                failure = createFromLocation(
-                    step.caption, train, context.clipboard(), step.preset, nullptr, worker.settingsLock);
+                // A scan reads the whole sound, cancelled with the run:
+                // only the preset's reading waits for the other workers.
+                failure = createFromLocation(step.caption, train, context.clipboard(), step.preset,
+                    new CancelProgress(cancelled_), worker.settingsLock);
             }
+            if (cancelled())
+                return; // a cancelled scan is no failure of the file
             if (failure)
                 return error(step.caption + ": " + *failure);
             bool whole
