@@ -33,6 +33,11 @@ BatchProgressDialog::BatchProgressDialog(BatchRequest request, QWidget* parent)
             },
             Qt::QueuedConnection);
     });
+    job_->setStep([this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text = QString::fromStdString(text)] { ui->ProcessLabel->setText(text); },
+            Qt::QueuedConnection);
+    });
     job_->setStarted([this](int number, int count, const std::string& file) {
         QMetaObject::invokeMethod(
             this, [this, number, count, file = QString::fromStdString(file)] { started(number, count, file); },

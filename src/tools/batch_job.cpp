@@ -231,6 +231,13 @@ void BatchJob::report(BatchSeverity severity, const std::string& file, const std
         report_(severity, file, flattened(line));
 }
 
+void BatchJob::showStep(const std::string& text)
+{
+    std::lock_guard lock(reportLock_);
+    if (step_)
+        step_(text);
+}
+
 bool BatchJob::claimOutput(const std::string& output, const std::string& source)
 {
     // Two sources with one output name would silently replace each other's
@@ -425,6 +432,8 @@ void BatchJob::processFile(size_t index, Worker& worker)
             if (cancelled())
                 return;
             const BatchStep& step = steps[i];
+            if (step.kind == StoredBatchStep::Edit)
+                showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
             bool empty = sound.selectionEnd == sound.selectionStart;
             if (step.kind == StoredBatchStep::Edit) {
                 step.edit->apply(sound, [&](const std::string& line) {
@@ -454,7 +463,9 @@ void BatchJob::processFile(size_t index, Worker& worker)
                 return error(step.caption + ": " + *failure);
             bool whole
                 = sound.selectionStart == 0 && sound.selectionEnd == sound.length() && sound.channelSelection == -1;
+            std::string counted = " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size());
             if (i + 1 == steps.size() && whole) {
+                showStep(step.caption + "/Saving" + counted);
                 train.reset();
                 if (write(train)) {
                     std::lock_guard lock(reportLock_);
@@ -462,11 +473,13 @@ void BatchJob::processFile(size_t index, Worker& worker)
                 }
                 return;
             }
+            showStep(step.caption + counted);
             train.reset();
             sound.applyTrain(train);
         }
         if (cancelled())
             return;
+        showStep("Saving");
         sound.selectionStart = 0;
         sound.selectionEnd = sound.length();
         Train train(new CancelProgress(cancelled_), new TransformReader(sound, 0, sound.length(), -1));

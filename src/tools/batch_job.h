@@ -69,10 +69,15 @@ public:
     // Called as each file starts: its position from 1 and the file count.
     using Started = std::function<void(int number, int count, const std::string& file)>;
 
+    // Called as each step starts: "caption - i/n", "caption/Saving - i/n"
+    // for a step written straight to the output, "Saving" for the save.
+    using Step = std::function<void(const std::string& text)>;
+
     explicit BatchJob(BatchRequest request);
 
     void setReport(Report report) { report_ = std::move(report); }
     void setStarted(Started started) { started_ = std::move(started); }
+    void setStep(Step step) { step_ = std::move(step); }
     // Safe from any thread and from a signal handler.
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
@@ -90,10 +95,12 @@ private:
     void processFile(size_t index, Worker& worker);
     bool claimOutput(const std::string& output, const std::string& source);
     void report(BatchSeverity severity, const std::string& file, const std::string& line);
+    void showStep(const std::string& text);
 
     BatchRequest request_;
     Report report_;
     Started started_;
+    Step step_;
     std::atomic<bool> cancelled_ { false };
     std::vector<std::string> files_;
     std::atomic<size_t> next_ { 0 };

@@ -199,6 +199,7 @@ TEST_F(BatchDialogs, TheReportWindowShowsEachFileAndTheSummaryThenOffersOk)
         (QStringList {
             "one.wav: Готово.", "two.wav: Готово.", "Выполнено: 2 из 2.", "Ошибок: 0,  Предупреждений: 0" }));
     EXPECT_EQ(window.ui->FileCount->text(), "2/2");
+    EXPECT_EQ(window.ui->ProcessLabel->text(), "Saving") << "the last step shown";
     EXPECT_EQ(window.ui->Close->text(), "OK");
     EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/two.wav"));
 }
