@@ -11,3 +11,4 @@ int playCommand(int argc, char** argv);
 int mergeCommand(int argc, char** argv);
 int cuesCommand(int argc, char** argv);
 int splitCommand(int argc, char** argv);
+int batchCommand(int argc, char** argv);

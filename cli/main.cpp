@@ -57,6 +57,17 @@ const Command commands[] = {
         "      [--overwrite]        one file per cue of IN: named after the cues, or numbered into\n"
         "                            the '#'s of PATTERN (track###); --cd: 44.1 kHz 16-bit stereo WAV\n"
         "                            in whole sectors; else IN's own type and format" },
+    { "batch", batchCommand,
+        "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
+        "      [--overwrite-outputs] [--jobs N] FILE|PATTERN...\n"
+        "                            the same steps on every file, each saved beside its source\n"
+        "                            or into FOLDER (converted with --type or --rate); --steps\n"
+        "                            runs a stored step list, --save-steps stores one; --jobs N processes N files at "
+        "once.\n"
+        "                            Report lines go to stderr; exit 1 when a file failed\n"
+        "      steps:   --select START END (seconds or N%, negative from the end)  --copy  --cut\n"
+        "               --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
+        "               --insert-silence SECONDS  --effect LOCATION [--preset NAME]  --chain NAME" },
     { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
     { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
     { "play", playCommand,

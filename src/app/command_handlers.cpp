@@ -64,6 +64,7 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "ToolExpressionEvaluator", &MainWindow::toolExpressionEvaluator },
         { "ToolCuePoints", &MainWindow::toolCuePoints },
         { "EditCueSplitFile", &MainWindow::editCueSplitFile },
+        { "FileBatchProcessing", &MainWindow::fileBatchProcessing },
         { "OptionStorage", &MainWindow::optionStorage },
         { "OptionColour", &MainWindow::optionColour },
         { "OptionToolBar", &MainWindow::optionToolBar },

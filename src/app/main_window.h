@@ -163,6 +163,7 @@ public:
     void editCueSplitFile();
     // The format new sounds are saved in by default, when the option is on.
     Referencer<Oap::Format> defaultSaveFormatFor(int channels);
+    void fileBatchProcessing();
     void optionStorage();
     void optionColour();
     void optionToolBar();

@@ -1,15 +1,18 @@
 #include "app/main_window.h"
+
+#include "app/batch_dialog.h"
 #include "app/cue_dialogs.h"
+#include "app/dialogs.h"
 #include "app/evaluator_dialog.h"
 #include "app/merger_dialog.h"
-#include "app/sound_child.h"
 #include "app/save_types.h"
+#include "app/sound_child.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_save.h"
 #include "audiofile/save_format.h"
 
-// The tools' commands: the file merger, the expression evaluator and the
-// cue tools.
+// The tools' commands: the batch processor, the file merger, the
+// expression evaluator and the cue tools.
 
 void MainWindow::toolMerger()
 {
@@ -79,4 +82,25 @@ void MainWindow::editCueSplitFile()
 {
     if (SoundChild* sound = activeSound())
         splitSoundByCues(sound->document(), dialogs_, [this](int channels) { return defaultSaveFormatFor(channels); }, this);
+void MainWindow::fileBatchProcessing()
+{
+    BatchDialog::Host host;
+    host.dialogs = dialogs_;
+    host.chooseFiles = [this] {
+        QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
+        return dialogs_->openFileNames(lastFolder(), filter);
+    };
+    host.chooseFolder = [this](const QString& folder) { return dialogs_->folderName(folder); };
+    host.editInfo = [this](InfoTable& info) {
+        // The information dialog edits a document's list: a sound of its
+        // own carries the batch's.
+        SoundDocument holder(context_.documents);
+        holder.info.copyFrom(info);
+        InfoDialog dialog(holder, this);
+        if (dialog.exec() == QDialog::Accepted)
+            info.copyFrom(holder.info);
+    };
+    host.help = [this] { openHelpPage("tool_batch"); };
+    BatchDialog dialog(std::move(host), this);
+    dialog.exec();
 }

@@ -49,6 +49,23 @@ PositionSpec takePosition(const std::vector<uint8_t>& bytes, size_t& at)
     return position;
 }
 
+// Bounds what a stored record may ask for: a day of silence, a gain of
+// +180 dB.
+constexpr double maxStoredValue = 1e9;
+
+// A stored position at `at`: a flag of 0 or 1, a finite value and one of the
+// three origins.
+bool plausiblePosition(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint8_t flag = bytes[at];
+    double value;
+    std::memcpy(&value, bytes.data() + at + 1, sizeof value);
+    int32_t origin;
+    std::memcpy(&origin, bytes.data() + at + 9, sizeof origin);
+    return flag <= 1 && std::isfinite(value) && std::fabs(value) <= maxStoredValue
+        && origin >= PositionSpec::FromBeginning && origin <= PositionSpec::FromEnd;
+}
+
 } // namespace
 
 int64_t PositionSpec::frameIn(const SoundDocument& document) const
@@ -87,6 +104,8 @@ std::unique_ptr<EditCommand> EditCommand::fromRecord(const std::vector<uint8_t>&
     case setSelection: {
         if (bytes.size() != 34 || take<int32_t>(bytes, at) != 26)
             return nullptr;
+        if (!plausiblePosition(bytes, 8) || !plausiblePosition(bytes, 21))
+            return nullptr;
         PositionSpec start = takePosition(bytes, at);
         PositionSpec end = takePosition(bytes, at);
         return std::make_unique<Selection>(start, end);
@@ -96,6 +115,10 @@ std::unique_ptr<EditCommand> EditCommand::fromRecord(const std::vector<uint8_t>&
         if (bytes.size() != 16 || take<int32_t>(bytes, at) != 8)
             return nullptr;
         double value = take<double>(bytes, at);
+        // A stored record is untrusted: no negative or endless silence or
+        // gain, which would make the frame counts and levels meaningless.
+        if (!std::isfinite(value) || value < 0 || value > maxStoredValue)
+            return nullptr;
         if (kind == InsertSilence)
             return std::make_unique<Silence>(value);
         return std::make_unique<::Mix>(value);

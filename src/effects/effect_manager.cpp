@@ -106,8 +106,17 @@ bool effectAvailable(const EffectLocation& location)
 }
 
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
-    const std::string& presetName, Ofx::Progress* progress)
+    const std::string& presetName, Ofx::Progress* progress, std::mutex* settingsLock)
 {
+    // A scan releases its progress; one no scan took goes here.
+    struct Unused {
+        Ofx::Progress* progress;
+        ~Unused()
+        {
+            if (progress)
+                progress->release();
+        }
+    } unused { progress };
     Ofx::Effect* effect = createEffect(splitEffectLocation(location));
     if (!effect)
         return cannotCreate;
@@ -131,11 +140,15 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     }
     if (flags & (Ofx::WantsScan | Ofx::NeedsScan)) {
         Ofx::Progress* scanProgress = progress ? progress : new TrainProgress;
+        unused.progress = nullptr;
         if (!effect->scan(*scanProgress) && (flags & Ofx::NeedsScan)) {
             dropLast(train);
             return scanFailed;
         }
     }
+    std::unique_lock<std::mutex> reading;
+    if (settingsLock)
+        reading = std::unique_lock<std::mutex>(*settingsLock);
     if (!loadPreset(effectPresetGroup, *effect, presetName) && !presetName.empty()) {
         dropLast(train);
         return presetFailed;
@@ -181,4 +194,10 @@ std::optional<std::string> runChain(SoundDocument& document, const std::string& 
     if (builder.effects() == 0)
         return std::nullopt;
     return applyTrain(document, train, chainUndoName);
+}
+
+std::optional<std::string> buildChain(const std::string& chainName, Train& train, SoundDocument& clipboard)
+{
+    TrainChainBuilder builder(train, clipboard);
+    return loadChain(chainName, builder);
 }

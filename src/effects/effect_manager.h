@@ -4,6 +4,7 @@
 #include "ostrevan/effect.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,9 +31,12 @@ bool effectAvailable(const EffectLocation& location);
 // Creates the effect at location into train, hands it the clipboard sound
 // (of the documents' context) and its scan when its flags ask for them, and loads its preset (the
 // stored "Default" when presetName is empty). On failure the reason, in the
-// words the user sees; the train then no longer holds the effect.
+// words the user sees; the train then no longer holds the effect. The
+// progress (a new window's when none) goes to the effect's scan, and is
+// released in every case. Workers that share
+// the settings store pass a lock held while the preset is read.
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
-    const std::string& presetName = {}, Ofx::Progress* progress = nullptr);
+    const std::string& presetName = {}, Ofx::Progress* progress = nullptr, std::mutex* settingsLock = nullptr);
 
 // Shows an effect's settings with its train for preview; false ends the
 // command without a message.
@@ -51,3 +55,7 @@ std::optional<std::string> applyTrain(SoundDocument& document, Train& train, con
 
 // Runs a stored chain on the selection as the undo step "Effect Chain".
 std::optional<std::string> runChain(SoundDocument& document, const std::string& chainName);
+
+// Appends a stored chain's effects to train, for a caller that runs the
+// train itself. On failure the reason, with none of the chain appended.
+std::optional<std::string> buildChain(const std::string& chainName, Train& train, SoundDocument& clipboard);

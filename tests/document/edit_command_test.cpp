@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 std::unique_ptr<SoundDocument> tenSeconds(DocumentContext& documents)
@@ -123,4 +126,46 @@ TEST(EditCommand, RecordsRoundTripAndMalformedOnesAreIgnored)
     std::vector<uint8_t> wrongPayload = steps[2]->record();
     wrongPayload[4] = 9;
     EXPECT_FALSE(EditCommand::fromRecord(wrongPayload));
+}
+
+// Stored records come from a file anyone can edit: a record of the right
+// size and kind with a value no dialog writes is still refused.
+TEST(EditCommand, StoredRecordsWithImpossibleFieldsAreRefused)
+{
+    auto selection = [](uint8_t flag, double value, int32_t origin) {
+        std::vector<uint8_t> record = Selection(percent(10), seconds(1, PositionSpec::FromEnd)).record();
+        record[8] = flag;
+        std::memcpy(record.data() + 9, &value, sizeof value);
+        std::memcpy(record.data() + 17, &origin, sizeof origin);
+        return record;
+    };
+    auto valued = [](EditCommand::Kind kind, double value) {
+        std::vector<uint8_t> record
+            = kind == EditCommand::Mix ? Mix(1.0).record() : Silence(1.0).record();
+        std::memcpy(record.data() + 8, &value, sizeof value);
+        return record;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+        bool accepted;
+    } cases[] = {
+        {"a plain selection", selection(0, 2.5, PositionSpec::FromSelectionStart), true},
+        {"a percentage", selection(1, 50, PositionSpec::FromBeginning), true},
+        {"an origin past the end", selection(0, 1, 3), false},
+        {"a negative origin", selection(0, 1, -1), false},
+        {"a percent flag of 2", selection(2, 1, 0), false},
+        {"a position that is no number", selection(0, nan, 0), false},
+        {"an endless position", selection(0, infinity, 0), false},
+        {"silence of a second", valued(EditCommand::InsertSilence, 1), true},
+        {"negative silence", valued(EditCommand::InsertSilence, -1), false},
+        {"endless silence", valued(EditCommand::InsertSilence, infinity), false},
+        {"a mix at no gain", valued(EditCommand::Mix, 0), true},
+        {"a mix gain that is no number", valued(EditCommand::Mix, nan), false},
+        {"a negative mix gain", valued(EditCommand::Mix, -0.5), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EditCommand::fromRecord(c.record) != nullptr, c.accepted) << c.name;
 }

@@ -1,0 +1,284 @@
+// ostrevan-cli batch [steps] [--type --format --rate] [--out FOLDER] [--jobs N] FILE|PATTERN...
+#include "commands.h"
+#include "output_format.h"
+#include "stored_options.h"
+#include "terminal.h"
+
+#include "audiofile/save_format.h"
+#include "config/batch_settings.h"
+#include "config/chains.h"
+#include "document/sound_document.h"
+#include "effects/builtin_effects.h"
+#include "tools/batch_job.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool isFolder(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The run an interrupt cancels; set only while it runs.
+std::atomic<BatchJob*> interruptedJob { nullptr };
+
+extern "C" void cancelOnInterrupt(int)
+{
+    if (BatchJob* job = interruptedJob.load())
+        job->cancel();
+}
+
+// A position as typed: seconds ("1.5") or a percentage ("10%"); a negative
+// one counts back from the end.
+std::optional<PositionSpec> parsePosition(std::string text)
+{
+    PositionSpec position;
+    bool fromEnd = false;
+    if (!text.empty() && text.back() == '%') {
+        position.percent = true;
+        text.pop_back();
+    }
+    if (!text.empty() && text.front() == '-') {
+        fromEnd = true;
+        text.erase(0, 1);
+    }
+    if (!parseNumber(text, position.value) || position.value < 0)
+        return std::nullopt;
+    if (fromEnd && position.percent)
+        position.value = 100.0 - position.value;
+    else if (fromEnd)
+        position.origin = PositionSpec::FromEnd;
+    return position;
+}
+
+const struct {
+    const char* flag;
+    EditCommand::Kind kind;
+} simpleSteps[] = {
+    { "--copy", EditCommand::Copy },
+    { "--cut", EditCommand::Cut },
+    { "--paste", EditCommand::Paste },
+    { "--overwrite", EditCommand::Overwrite },
+    { "--replace", EditCommand::Replace },
+    { "--delete", EditCommand::Delete },
+    { "--trim", EditCommand::Trim },
+    { "--mute", EditCommand::Mute },
+};
+
+struct Options {
+    BatchRequest request;
+    std::string type;
+    std::optional<long> format;
+    std::optional<std::string> stepsPreset;
+    std::optional<std::string> saveSteps;
+};
+
+BatchStep editStep(std::unique_ptr<EditCommand> edit)
+{
+    BatchStep step;
+    step.kind = StoredBatchStep::Edit;
+    step.caption = edit->name();
+    step.edit = std::move(edit);
+    return step;
+}
+
+bool parseArguments(int argc, char** argv, Options& options)
+{
+    BatchRequest& request = options.request;
+    for (int i = 0; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                printError(argument + " needs " + what);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        auto integer = [&](long& into) {
+            const char* text = value("a whole number");
+            if (!text || !parseInteger(text, into) || into < 0)
+                return printError(argument + " needs a whole number"), false;
+            return true;
+        };
+        auto simple = std::find_if(
+            std::begin(simpleSteps), std::end(simpleSteps), [&](const auto& step) { return argument == step.flag; });
+        if (simple != std::end(simpleSteps)) {
+            request.steps.push_back(editStep(std::make_unique<SimpleEdit>(simple->kind)));
+        } else if (argument == "--select") {
+            const char* startText = value("a start and an end");
+            const char* endText = startText ? value("an end") : nullptr;
+            auto start = startText ? parsePosition(startText) : std::nullopt;
+            auto end = endText ? parsePosition(endText) : std::nullopt;
+            if (!start || !end)
+                return printError("--select takes two positions: seconds or N%"), false;
+            request.steps.push_back(editStep(std::make_unique<Selection>(*start, *end)));
+        } else if (argument == "--mix" || argument == "--insert-silence") {
+            const char* text = value("a number");
+            double number = 0;
+            if (!text || !parseNumber(text, number) || (argument == "--insert-silence" && number < 0))
+                return printError(argument + " needs a number"), false;
+            if (argument == "--mix")
+                request.steps.push_back(editStep(std::make_unique<Mix>(std::pow(10.0, number * 0.05))));
+            else
+                request.steps.push_back(editStep(std::make_unique<Silence>(number)));
+        } else if (argument == "--effect" || argument == "--chain") {
+            const char* text = value(argument == "--effect" ? "an effect location" : "a chain name");
+            if (!text)
+                return false;
+            BatchStep step;
+            step.kind = argument == "--effect" ? StoredBatchStep::Effect : StoredBatchStep::Chain;
+            step.caption = text;
+            // A bare display name means one of the editor's own effects.
+            if (argument == "--effect" && step.caption.find('<') == std::string::npos)
+                step.caption = effectLocation(step.caption, builtinEffectModuleName);
+            request.steps.push_back(step);
+        } else if (argument == "--preset") {
+            const char* text = value("a preset name");
+            if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
+                return printError("--preset follows --effect"), false;
+            request.steps.back().preset = text;
+        } else if (argument == "--steps") {
+            const char* text = value("a stored step list's name");
+            if (!text)
+                return false;
+            options.stepsPreset = text;
+        } else if (argument == "--save-steps") {
+            const char* text = value("a name for the step list");
+            if (!text || !*text || std::string(text).find('\\') != std::string::npos)
+                return printError("--save-steps needs a name without \\"), false;
+            options.saveSteps = text;
+        } else if (argument == "--type") {
+            const char* text = value("a type name");
+            if (!text)
+                return false;
+            options.type = text;
+            request.settings.convertAll = true;
+        } else if (argument == "--format") {
+            long number = 0;
+            if (!integer(number))
+                return false;
+            options.format = number;
+        } else if (argument == "--rate") {
+            long number = 0;
+            if (!integer(number) || number < 1000 || number > 192000)
+                return printError("--rate takes 1000 to 192000 Hz"), false;
+            request.settings.rateBox = true;
+            request.settings.rate = static_cast<int>(number);
+            request.settings.convertAll = true;
+        } else if (argument == "--out") {
+            const char* text = value("a folder");
+            if (!text)
+                return false;
+            request.settings.commonFolder = true;
+            request.settings.folder = text;
+        } else if (argument == "--overwrite-outputs") {
+            request.settings.overwrite = true;
+        } else if (argument == "--jobs") {
+            long number = 0;
+            if (!integer(number) || number < 1 || number > 64)
+                return printError("--jobs takes 1 to 64"), false;
+            request.jobs = static_cast<int>(number);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return printError("unknown option: " + argument), false;
+        } else {
+            request.entries.push_back(argument);
+        }
+    }
+    if (request.entries.empty() && !options.saveSteps)
+        return printError("batch needs files or patterns"), false;
+    if (options.stepsPreset && !request.steps.empty())
+        return printError("--steps and typed steps cannot be mixed"), false;
+    if (options.format && options.type.empty())
+        return printError("--format needs --type"), false;
+    return true;
+}
+
+// The first extension of a type's list.
+std::string firstExtension(const Oap::TypeEntry& type)
+{
+    std::string extensions = type.extensions;
+    std::string first = extensions.substr(0, extensions.find(','));
+    first.erase(0, first.find_first_not_of(' '));
+    return first;
+}
+
+} // namespace
+
+int batchCommand(int argc, char** argv)
+{
+    Options options;
+    if (!parseArguments(argc, argv, options))
+        return exitUsage;
+    followStoredStartupOptions();
+    BatchRequest& request = options.request;
+    if (options.stepsPreset) {
+        // A stored list is checked step by step: a record that is no edit
+        // step is left out with a warning.
+        for (const StoredBatchStep& stored : loadBatchSteps(*options.stepsPreset)) {
+            if (auto step = batchStepFrom(stored))
+                request.steps.push_back(*step);
+            else
+                printError("step \"" + stored.caption + "\" of " + *options.stepsPreset + " is damaged and left out");
+        }
+        if (request.steps.empty())
+            return printError("no steps are stored as " + *options.stepsPreset), exitUsage;
+    }
+    if (options.saveSteps) {
+        if (request.steps.empty())
+            return printError("--save-steps needs steps"), exitUsage;
+        std::vector<StoredBatchStep> stored;
+        for (const BatchStep& step : request.steps)
+            stored.push_back(storedStepOf(step));
+        saveBatchSteps(stored, *options.saveSteps);
+        if (request.entries.empty())
+            return exitSuccess;
+    }
+    if (request.steps.empty() && !request.settings.convertAll)
+        return printError("nothing to do: give steps, --steps, --type or --rate"), exitUsage;
+    if (!options.type.empty()) {
+        const Oap::TypeEntry* type = chooseOutputType(options.type, {});
+        if (!type)
+            return printError("no writable file type is called " + options.type), exitUsage;
+        request.extension = firstExtension(*type);
+        std::optional<long> entry = options.format;
+        request.outputFormat = [type, entry](SoundDocument& document) {
+            return chooseOutputFormat(*type, entry, document.channels(), document.rate(), document.format.get());
+        };
+    } else if (request.settings.convertAll) {
+        // Only the rate changes: each file keeps its own type.
+        request.outputFormat = [](SoundDocument& document) -> Referencer<Oap::Format> {
+            if (!document.format)
+                return {};
+            return formatFor(document.format->TypeName(), document.channels(), document.rate(), document.format.get());
+        };
+    }
+    if (request.settings.commonFolder && !isFolder(request.settings.folder))
+        return printError("no such folder: " + request.settings.folder), exitUsage;
+
+    BatchJob job(std::move(request));
+    job.setReport([](BatchSeverity, const std::string& file, const std::string& line) {
+        std::fprintf(stderr, "%s%s%s\n", file.c_str(), file.empty() ? "" : ": ", line.c_str());
+    });
+    interruptedJob = &job;
+    struct sigaction cancel {
+    }, before {};
+    cancel.sa_handler = cancelOnInterrupt;
+    sigemptyset(&cancel.sa_mask);
+    sigaction(SIGINT, &cancel, &before);
+    BatchSummary summary = job.run();
+    sigaction(SIGINT, &before, nullptr);
+    interruptedJob = nullptr;
+    if (job.cancelled())
+        return exitFailure;
+    return summary.successes == summary.files ? exitSuccess : exitFailure;
+}

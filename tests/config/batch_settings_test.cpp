@@ -1,0 +1,64 @@
+#include "config/batch_settings.h"
+#include "config/settings_key.h"
+#include "config_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using BatchSettingsTest = ConfigTest;
+
+TEST_F(BatchSettingsTest, ChoicesReadBackAsWritten)
+{
+    EXPECT_EQ(loadBatchSettings().rate, 44100) << "the default rate";
+    BatchSettings settings;
+    settings.convertAll = true;
+    settings.rateBox = true;
+    settings.rate = 22050;
+    settings.commonFolder = true;
+    settings.folder = "/tmp/выход";
+    settings.overwrite = true;
+    settings.replaceInfo = true;
+    settings.addFolder = "/music";
+    settings.type = "Apple";
+    settings.attributes = "PCM signed 16 bit, stereo";
+    saveBatchSettings(settings);
+    BatchSettings back = loadBatchSettings();
+    EXPECT_TRUE(back.convertAll && back.rateBox && back.commonFolder && back.overwrite && back.replaceInfo);
+    EXPECT_EQ(back.rate, 22050);
+    EXPECT_EQ(back.folder, settings.folder);
+    EXPECT_EQ(back.addFolder, settings.addFolder);
+    EXPECT_EQ(back.type, settings.type);
+    EXPECT_EQ(back.attributes, settings.attributes);
+
+    SettingsKey(batchKey).writeInteger("Rate", 5);
+    EXPECT_EQ(loadBatchSettings().rate, 44100) << "a stored rate out of range";
+}
+
+TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
+{
+    std::vector<StoredBatchStep> steps(3);
+    steps[0] = {StoredBatchStep::Effect, "Эхо <Ostrevan*>", "Зал", {}};
+    steps[1] = {StoredBatchStep::Chain, "Мастеринг", {}, {}};
+    steps[2] = {StoredBatchStep::Edit, "Trim", {}, {6, 0, 0, 0}};
+    saveBatchSteps(steps, "Test");
+    std::vector<StoredBatchStep> back = loadBatchSteps("Test");
+    ASSERT_EQ(back.size(), 3u);
+    for (size_t n = 0; n < back.size(); ++n) {
+        EXPECT_EQ(back[n].kind, steps[n].kind) << n;
+        EXPECT_EQ(back[n].caption, steps[n].caption) << n;
+        EXPECT_EQ(back[n].preset, steps[n].preset) << n;
+        EXPECT_EQ(back[n].record, steps[n].record) << n;
+    }
+
+    // A shorter list replaces the longer one whole.
+    saveBatchSteps({steps[1]}, "Test");
+    EXPECT_EQ(loadBatchSteps("Test").size(), 1u);
+
+    SettingsKey key("Batch\\Preset\\Test");
+    key.writeText("2", "after a gap");
+    EXPECT_EQ(loadBatchSteps("Test").size(), 1u);
+    EXPECT_TRUE(loadBatchSteps("None").empty());
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "audiofile/cue_list.h"
+#include "audiofile/save_format.h"
+#include "document/sound_document.h"
+#include "support/temporary_folder.h"
+#include "tools/batch_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(BatchJob, OutputNamesDeriveFromTheSourceFileName)
+{
+    struct Case {
+        const char* name;
+        bool commonFolder;
+        const char* folder;
+        bool convertAll;
+        const char* extension;
+        const char* source;
+        const char* output;
+    } cases[] = {
+        {"beside the source", false, "", false, "", "/a/b/song.wav", "/a/b/song.wav"},
+        {"into a folder", true, "/out", false, "", "/a/b/song.wav", "/out/song.wav"},
+        {"into a folder with its separator", true, "/out/", false, "", "/a/song.wav", "/out/song.wav"},
+        {"converted", false, "", true, "aif", "/a/song.wav", "/a/song.aif"},
+        {"converted, the last extension only", true, "/out", true, "aif", "/a/song.live.mp3", "/out/song.live.aif"},
+        {"converted without an extension", false, "", true, "aif", "/a.b/song", "/a.b/song.aif"},
+    };
+    for (const Case& c : cases) {
+        BatchRequest request;
+        request.settings.commonFolder = c.commonFolder;
+        request.settings.folder = c.folder;
+        request.settings.convertAll = c.convertAll;
+        request.extension = c.extension;
+        EXPECT_EQ(BatchJob(request).outputName(c.source), c.output) << c.name;
+    }
+}
+
+TEST(BatchJob, EntriesExpandToFilesOnceInEntryOrder)
+{
+    TemporaryFolder folder;
+    const std::string base = folder.path() + "/";
+    for (const char* name : {"b.wav", "a.wav", "c.mp3"})
+        std::ofstream(base + name) << "x";
+    std::filesystem::create_directory(base + "sub.wav");
+    std::vector<std::string> files
+        = BatchJob::expand({base + "c.mp3", base + "*.wav", base + "a.wav", base + "gone.wav", base + "*.ogg"});
+    EXPECT_EQ(files, (std::vector<std::string>{base + "c.mp3", base + "a.wav", base + "b.wav"}));
+}
+
+// With replaced information, a track number of "##" numbers the outputs in
+// the order of the expanded list; other items are written as given.
+TEST(BatchJob, ReplacedInformationNumbersTracksInRunOrder)
+{
+    TemporaryFolder folder;
+    DocumentContext documents;
+    for (const char* name : { "b.wav", "a.wav", "c.wav" }) {
+        SoundDocument sound(documents, 0.1, 8000, 1, TempFileKind, formatFor("Wave", 1, 8000, nullptr));
+        sound.info.Set(6, name);
+        ASSERT_EQ(sound.saveAs(folder.path() + "/" + name, *sound.format, false), 0);
+    }
+    std::filesystem::create_directory(folder.path() + "/out");
+    InfoTable info;
+    info.Set(0, "Альбом");
+    info.Set(9, "##");
+    BatchRequest request;
+    request.settings.commonFolder = true;
+    request.settings.folder = folder.path() + "/out";
+    request.settings.replaceInfo = true;
+    request.info = &info;
+    request.entries = { folder.path() + "/c.wav", folder.path() + "/*.wav" };
+    BatchJob job(request);
+    BatchSummary summary = job.run();
+    EXPECT_EQ(summary.successes, 3);
+    struct Case {
+        const char* name;
+        const char* track;
+    } cases[] = { { "c.wav", "01" }, { "a.wav", "02" }, { "b.wav", "03" } }; // c's own entry first, then the pattern
+    for (const Case& c : cases) {
+        SoundDocument output(documents, folder.path() + "/out/" + c.name, TempFileKind, nullptr, {});
+        ASSERT_TRUE(output.info.Get(9)) << c.name;
+        EXPECT_STREQ(output.info.Get(9), c.track) << c.name;
+        ASSERT_TRUE(output.info.Get(0)) << c.name;
+        EXPECT_STREQ(output.info.Get(0), "Альбом") << c.name;
+        EXPECT_EQ(output.info.Get(6), nullptr) << c.name << ": the source's own title is replaced";
+    }
+}
+
+} // namespace
