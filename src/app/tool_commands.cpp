@@ -82,6 +82,8 @@ void MainWindow::editCueSplitFile()
 {
     if (SoundChild* sound = activeSound())
         splitSoundByCues(sound->document(), dialogs_, [this](int channels) { return defaultSaveFormatFor(channels); }, this);
+}
+
 void MainWindow::fileBatchProcessing()
 {
     BatchDialog::Host host;
