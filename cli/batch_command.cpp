@@ -9,6 +9,8 @@
 #include "config/chains.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
+#include "effects/effect_manager.h"
+#include "effects/settings_fields.h"
 #include "tools/batch_job.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -142,6 +145,20 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (argument == "--effect" && step.caption.find('<') == std::string::npos)
                 step.caption = effectLocation(step.caption, builtinEffectModuleName);
             request.steps.push_back(step);
+        } else if (argument == "--set") {
+            const char* text = value("NAME=VALUE");
+            if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
+                return printError("--set follows --effect"), false;
+            BatchStep& step = request.steps.back();
+            EffectLocation where = splitEffectLocation(step.caption);
+            const SettingsFields* record
+                = where.module == builtinEffectModuleName ? builtinSettingsFields(where.displayName) : nullptr;
+            if (!record)
+                return printError(step.caption + " has no named settings"), false;
+            auto assignment = parseAssignment(*record, text);
+            if (auto* failure = std::get_if<std::string>(&assignment))
+                return printError(*failure), false;
+            step.settings.push_back(std::get<FieldAssignment>(assignment));
         } else if (argument == "--preset") {
             const char* text = value("a preset name");
             if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
@@ -236,6 +253,10 @@ int batchCommand(int argc, char** argv)
     if (options.saveSteps) {
         if (request.steps.empty())
             return printError("--save-steps needs steps"), exitUsage;
+        // A stored step list keeps presets, not fields set by name.
+        for (const BatchStep& step : request.steps)
+            if (!step.settings.empty())
+                return printError("--save-steps cannot keep --set; store the settings as a preset"), exitUsage;
         std::vector<StoredBatchStep> stored;
         for (const BatchStep& step : request.steps)
             stored.push_back(storedStepOf(step));

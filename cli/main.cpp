@@ -67,7 +67,8 @@ const Command commands[] = {
         "                            Report lines go to stderr; exit 1 when a file failed\n"
         "      steps:   --select START END (seconds or N%, negative from the end)  --copy  --cut\n"
         "               --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
-        "               --insert-silence SECONDS  --effect LOCATION [--preset NAME]  --chain NAME" },
+        "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
+        "               --chain NAME" },
     { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
     { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
     { "play", playCommand,

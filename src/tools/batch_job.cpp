@@ -9,6 +9,7 @@
 #include "base/pending_file.h"
 #include "document/document_context.h"
 #include "document/sound_document.h"
+#include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -26,6 +27,19 @@
 #include <unistd.h>
 
 namespace {
+
+// The step's named fields over the preset just loaded: only the editor's
+// own effects have named fields.
+std::optional<std::string> changeSettings(const BatchStep& step, Ofx::Effect& effect)
+{
+    EffectLocation where = splitEffectLocation(step.caption);
+    const SettingsFields* record
+        = where.module == builtinEffectModuleName ? builtinSettingsFields(where.displayName) : nullptr;
+    if (!record)
+        return std::string("no named settings");
+    return changeEffectSettings(effect, *record, step.settings);
+}
+
 
 constexpr char nothingSelected[] = "Nothing is selected.  Selection has zero length.";
 constexpr char systemFailure[] = "A system exception has occurred.  Processing has been terminated.";
@@ -459,6 +473,8 @@ void BatchJob::processFile(size_t index, Worker& worker)
             }
             if (cancelled())
                 return; // a cancelled scan is no failure of the file
+            if (!failure && !step.settings.empty())
+                failure = changeSettings(step, dynamic_cast<Ofx::Effect&>(*train.last()));
             if (failure)
                 return error(step.caption + ": " + *failure);
             bool whole

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/settings_fields.h"
+
 #include "base/referencer.h"
 #include "config/batch_settings.h"
 #include "document/edit_command.h"
@@ -24,6 +26,9 @@ struct BatchStep {
     std::string caption; // effect location, chain name or edit step name
     std::string preset; // an effect's; empty means "Default"
     std::shared_ptr<const EditCommand> edit;
+    // Fields set over an editor's own effect's preset, by name; the command
+    // line's, never stored.
+    std::vector<FieldAssignment> settings;
 };
 
 // The step a stored one describes; none for an edit record that is not one.

@@ -3,6 +3,7 @@
 that exist or clash within a run, a cancel between files, the stored step
 list read back with struct, and the same outputs from one, two and GNU
 parallel's several processes."""
+import array
 import glob
 import hashlib
 import os
@@ -91,6 +92,16 @@ class Batch(Folder):
                     # Frames of the old rate labelled with the new one
                     # would play at another speed.
                     self.assertAlmostEqual(float(soxi("-D", output)), 1.0, delta=0.001)
+
+    def test_fields_set_by_name_go_over_the_preset(self):
+        source = self.sound("in.wav")
+        result = self.batch("--effect", "Громкость", "--set", "volume=0.25", "--out", self.out, source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        peak = lambda path: max(abs(v) for v in array.array("h", pcm(path)))
+        self.assertAlmostEqual(peak(self.path("out", "in.wav")), peak(source) * 0.25, delta=1)
+        refused = self.batch("--effect", "Громкость", "--set", "bogus=1", "--out", self.out, source)
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("no field bogus", refused.stderr)
 
     def test_an_existing_output_is_left_alone_without_overwrite(self):
         first, second = self.sound("one.wav"), self.sound("two.wav", tone=300)
