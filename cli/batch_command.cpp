@@ -159,6 +159,28 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (auto* failure = std::get_if<std::string>(&assignment))
                 return printError(*failure), false;
             step.settings.push_back(std::get<FieldAssignment>(assignment));
+        } else if (argument == "--expression") {
+            const char* text = value("a formula");
+            if (!text)
+                return false;
+            BatchStep step;
+            step.caption = "Evaluation";
+            step.expression = BatchStep::Expression{text, {}, false};
+            request.steps.push_back(step);
+        } else if (argument == "--let") {
+            const char* text = value("NAME=VALUE");
+            if (!text || request.steps.empty() || !request.steps.back().expression)
+                return printError("--let follows --expression"), false;
+            std::string given = text;
+            double number = 0;
+            if (given.size() < 3 || given[1] != '=' || std::string("ntfxy").find(given[0]) == std::string::npos
+                || !parseNumber(given.substr(2), number))
+                return printError("--let takes n, t, f, x or y = a number, as f=440"), false;
+            BatchStep::Expression& expression = *request.steps.back().expression;
+            ExpressionVariables& v = expression.variables;
+            (given[0] == 'n' ? v.n : given[0] == 't' ? v.t : given[0] == 'f' ? v.f : given[0] == 'x' ? v.x : v.y)
+                = number;
+            expression.timeGiven = expression.timeGiven || given[0] == 't';
         } else if (argument == "--preset") {
             const char* text = value("a preset name");
             if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
@@ -255,8 +277,9 @@ int batchCommand(int argc, char** argv)
             return printError("--save-steps needs steps"), exitUsage;
         // A stored step list keeps presets, not fields set by name.
         for (const BatchStep& step : request.steps)
-            if (!step.settings.empty())
-                return printError("--save-steps cannot keep --set; store the settings as a preset"), exitUsage;
+            if (!step.settings.empty() || step.expression)
+                return printError("--save-steps keeps no --set or --expression; store settings as a preset"),
+                       exitUsage;
         std::vector<StoredBatchStep> stored;
         for (const BatchStep& step : request.steps)
             stored.push_back(storedStepOf(step));

@@ -11,6 +11,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "tools/evaluation.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/store_factory.h"
@@ -446,6 +447,24 @@ void BatchJob::processFile(size_t index, Worker& worker)
             if (cancelled())
                 return;
             const BatchStep& step = steps[i];
+            if (step.expression) {
+                showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
+                CancelProgress progress(cancelled_);
+                EvaluationRequest evaluation;
+                evaluation.formula = step.expression->formula;
+                evaluation.destination = &sound;
+                evaluation.sounds = {&sound};
+                evaluation.variables = step.expression->variables;
+                if (!step.expression->timeGiven)
+                    evaluation.variables.t = static_cast<double>(sound.selectionStart) / sound.rate();
+                evaluation.progress = &progress;
+                EvaluationResult result = evaluateIntoSelection(evaluation);
+                if (cancelled())
+                    return;
+                if (result.code != 0)
+                    return error(step.caption + ": " + ExpressionError::message(result.code));
+                continue;
+            }
             if (step.kind == StoredBatchStep::Edit)
                 showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
             bool empty = sound.selectionEnd == sound.selectionStart;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/settings_fields.h"
+#include "tools/expression.h"
 
 #include "base/referencer.h"
 #include "config/batch_settings.h"
@@ -29,6 +30,14 @@ struct BatchStep {
     // Fields set over an editor's own effect's preset, by name; the command
     // line's, never stored.
     std::vector<FieldAssignment> settings;
+    // A formula computed into the selection instead (the command line's
+    // --expression, never stored); t starts at the selection unless given.
+    struct Expression {
+        std::string formula;
+        ExpressionVariables variables;
+        bool timeGiven = false;
+    };
+    std::optional<Expression> expression;
 };
 
 // The step a stored one describes; none for an edit record that is not one.

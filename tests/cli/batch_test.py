@@ -103,6 +103,21 @@ class Batch(Folder):
         self.assertEqual(refused.returncode, 2)
         self.assertIn("no field bogus", refused.stderr)
 
+    def test_an_expression_step_computes_into_the_selection(self):
+        source = self.sound("in.wav", channels=1)
+        result = self.batch("--select", "0", "50%", "--expression", "x", "--let", "x=0.25", "--out", self.out, source)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        samples = array.array("h", pcm(self.path("out", "in.wav")))
+        original = array.array("h", pcm(source))
+        half = len(samples) // 2
+        self.assertEqual(set(samples[:half]), {round(0.25 * 32768)})
+        self.assertEqual(samples[half:], original[half:])
+        os.remove(self.path("out", "in.wav"))
+        failed = self.batch("--expression", "1/0", "--out", self.out, source)
+        self.assertEqual(failed.returncode, 1)
+        self.assertIn("Divide by zero.", failed.stderr)
+        self.assertEqual(os.listdir(self.out), [], "a failed file leaves no output")
+
     def test_an_existing_output_is_left_alone_without_overwrite(self):
         first, second = self.sound("one.wav"), self.sound("two.wav", tone=300)
         kept = shutil.copy(second, self.path("out", "one.wav"))
