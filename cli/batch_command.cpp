@@ -159,6 +159,25 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (auto* failure = std::get_if<std::string>(&assignment))
                 return printError(*failure), false;
             step.settings.push_back(std::get<FieldAssignment>(assignment));
+        } else if (argument == "--crossfade") {
+            const char* text = value("a length in seconds");
+            BatchStep step;
+            step.caption = "Crossfade";
+            step.crossfade = BatchStep::Crossfade{};
+            if (!text || !parseNumber(text, step.crossfade->seconds) || !(step.crossfade->seconds > 0))
+                return printError("--crossfade needs a length in seconds"), false;
+            request.steps.push_back(step);
+        } else if (argument == "--at-end" || argument == "--curves") {
+            if (request.steps.empty() || !request.steps.back().crossfade)
+                return printError(argument + " follows --crossfade"), false;
+            BatchStep::Crossfade& fade = *request.steps.back().crossfade;
+            if (argument == "--at-end") {
+                fade.atEnd = true;
+                continue;
+            }
+            const char* text = value("two curves");
+            if (!text || !parseCurves(text, fade.fadeOutCurve, fade.fadeInCurve))
+                return printError("--curves takes OUT,IN: 0 none, 1 linear, 2 logarithmic"), false;
         } else if (argument == "--expression") {
             const char* text = value("a formula");
             if (!text)
@@ -277,8 +296,8 @@ int batchCommand(int argc, char** argv)
             return printError("--save-steps needs steps"), exitUsage;
         // A stored step list keeps presets, not fields set by name.
         for (const BatchStep& step : request.steps)
-            if (!step.settings.empty() || step.expression)
-                return printError("--save-steps keeps no --set or --expression; store settings as a preset"),
+            if (!step.settings.empty() || step.expression || step.crossfade)
+                return printError("--save-steps keeps no --set, --expression or --crossfade; store settings as a preset"),
                        exitUsage;
         std::vector<StoredBatchStep> stored;
         for (const BatchStep& step : request.steps)

@@ -68,7 +68,8 @@ const Command commands[] = {
         "      steps:   --select START END (seconds or N%, negative from the end)  --copy  --cut\n"
         "               --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
-        "               --chain NAME  --expression FORMULA [--let NAME=VALUE]..." },
+        "               --chain NAME  --expression FORMULA [--let NAME=VALUE]...\n"
+        "               --crossfade SECONDS [--at-end] [--curves OUT,IN]" },
     { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
     { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
     { "play", playCommand,

@@ -16,6 +16,7 @@
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
+#include "tools/crossfade_step.h"
 #include "tools/evaluation.h"
 
 #include <cmath>
@@ -128,20 +129,6 @@ const struct {
     {"--overwrite", EditCommand::Overwrite}, {"--replace", EditCommand::Replace}, {"--delete", EditCommand::Delete},
     {"--trim", EditCommand::Trim},         {"--mute", EditCommand::Mute},
 };
-
-// "OUT,IN", each 0, 1 or 2.
-bool parseCurves(const std::string& text, int& fadeOut, int& fadeIn)
-{
-    if (text.size() != 3 || text[1] != ',')
-        return false;
-    auto curve = [](char c, int& into) {
-        if (c < '0' || c > '2')
-            return false;
-        into = c - '0';
-        return true;
-    };
-    return curve(text[0], fadeOut) && curve(text[2], fadeIn);
-}
 
 // Fills options; false (after saying why) on bad usage.
 bool parseArguments(int argc, char** argv, Options& options)
@@ -297,21 +284,6 @@ bool parseArguments(int argc, char** argv, Options& options)
     return true;
 }
 
-// The clipboard's sound crossfaded into the document at the selection's
-// start or end; nullopt when done, else why not.
-std::optional<std::string> crossfade(SoundDocument& document, const TypedStep& step)
-{
-    const SoundDocument& clipboard = document.context().clipboard();
-    if (clipboard.length() == 0)
-        return "Clipboard is empty.";
-    if (step.value > static_cast<double>(clipboard.length()) / clipboard.rate())
-        return "The clipboard sound is too short for this length of crossfade.";
-    if (step.value > static_cast<double>(document.selectionEnd - document.selectionStart) / document.rate())
-        return "The file's selection is too short for this length of crossfade.";
-    if (!document.crossfadeClipboard(step.value, step.fadeOutCurve, step.fadeInCurve, step.atEnd))
-        return "the crossfade failed";
-    return std::nullopt;
-}
 
 // The formula over the selection, as the evaluator's OK does; nullopt when
 // done, else the message.
@@ -395,7 +367,7 @@ int processCommand(int argc, char** argv)
                 auto failure = typed.source == TypedStep::Effect ? runEffect(document, typed.name, typed.preset, setFields)
                     : typed.source == TypedStep::Chain           ? runChain(document, typed.name)
                     : typed.source == TypedStep::Expression      ? evaluate(document, typed, progress)
-                                                                 : crossfade(document, typed);
+                                                                 : crossfadeFromClipboard(document, typed.value, typed.fadeOutCurve, typed.fadeInCurve, typed.atEnd);
                 if (badSettings) {
                     printError(typed.name + ": " + *badSettings);
                     return exitUsage;

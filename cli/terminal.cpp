@@ -87,3 +87,16 @@ bool parseInteger(std::string_view text, long& value)
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
+
+bool parseCurves(const std::string& text, int& fadeOut, int& fadeIn)
+{
+    if (text.size() != 3 || text[1] != ',')
+        return false;
+    auto curve = [](char c, int& into) {
+        if (c < '0' || c > '2')
+            return false;
+        into = c - '0';
+        return true;
+    };
+    return curve(text[0], fadeOut) && curve(text[2], fadeIn);
+}

@@ -47,6 +47,8 @@ int failWith(int code, TerminalAsker& asker);
 std::string numberText(double value);
 bool parseNumber(std::string_view text, double& value);
 bool parseInteger(std::string_view text, long& value);
+// A crossfade's curves "OUT,IN", each 0 (none), 1 (linear) or 2 (logarithmic).
+bool parseCurves(const std::string& text, int& fadeOut, int& fadeIn);
 
 constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;

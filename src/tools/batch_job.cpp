@@ -11,6 +11,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "tools/crossfade_step.h"
 #include "tools/evaluation.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -463,6 +464,14 @@ void BatchJob::processFile(size_t index, Worker& worker)
                     return;
                 if (result.code != 0)
                     return error(step.caption + ": " + ExpressionError::message(result.code));
+                continue;
+            }
+            if (step.crossfade) {
+                showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
+                const BatchStep::Crossfade& fade = *step.crossfade;
+                if (auto failure
+                    = crossfadeFromClipboard(sound, fade.seconds, fade.fadeOutCurve, fade.fadeInCurve, fade.atEnd))
+                    return error(step.caption + ": " + *failure);
                 continue;
             }
             if (step.kind == StoredBatchStep::Edit)

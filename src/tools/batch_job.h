@@ -38,6 +38,14 @@ struct BatchStep {
         bool timeGiven = false;
     };
     std::optional<Expression> expression;
+    // The clipboard crossfaded into the selection (the command line's
+    // --crossfade, never stored).
+    struct Crossfade {
+        double seconds = 0;
+        int fadeOutCurve = 1, fadeInCurve = 1;
+        bool atEnd = false;
+    };
+    std::optional<Crossfade> crossfade;
 };
 
 // The step a stored one describes; none for an edit record that is not one.

@@ -118,6 +118,24 @@ class Batch(Folder):
         self.assertIn("Divide by zero.", failed.stderr)
         self.assertEqual(os.listdir(self.out), [], "a failed file leaves no output")
 
+    def test_steps_only_the_command_line_has_match_process(self):
+        source = self.sound("in.wav", seconds=3)
+        cases = {
+            "crossfade": ["--select", "0", "1", "--copy", "--select", "1", "2", "--crossfade", "0.25",
+                          "--curves", "1,2"],
+            "expression": ["--select", "1", "2", "--expression", "sin(2*pi*f*t)*0.5", "--let", "f=300"],
+            "named field": ["--effect", "Громкость", "--set", "volume=0.5"],
+        }
+        for name, steps in cases.items():
+            with self.subTest(name):
+                for old in glob.glob(os.path.join(self.out, "*")):
+                    os.remove(old)
+                result = self.batch(*steps, "--out", self.out, source)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                reference = self.path("reference.wav")
+                subprocess.run([CLI, "process", source, reference, *steps], check=True)
+                self.assertEqual(pcm(self.path("out", "in.wav")), pcm(reference))
+
     def test_an_existing_output_is_left_alone_without_overwrite(self):
         first, second = self.sound("one.wav"), self.sound("two.wav", tone=300)
         kept = shutil.copy(second, self.path("out", "one.wav"))
