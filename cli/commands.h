@@ -8,3 +8,4 @@ int formatsCommand(int argc, char** argv);
 int configCommand(int argc, char** argv);
 int effectsCommand(int argc, char** argv);
 int playCommand(int argc, char** argv);
+int recordCommand(int argc, char** argv);

@@ -43,6 +43,11 @@ const Command commands[] = {
         "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
         "               --rewind-at S (play backwards from the frame heard after S seconds)\n"
         "               --effect LOCATION [--preset NAME] (heard through the effect)" },
+    { "record", recordCommand,
+        "record OUT [options]      record from the capture device into OUT until Ctrl+C\n"
+        "      options: --seconds S (stop by itself)  --rate HZ  --channels 1|2  --bits 16|24|32\n"
+        "               --threshold DB --hold S --prebuffer S (record only passages above DB)\n"
+        "               --device NAME (alsa:PCM, pulse:SOURCE or the default platform's NAME)" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
 };
 
