@@ -40,7 +40,8 @@ const Command commands[] = {
     { "play", playCommand,
         "play FILE [options]       play FILE through the output device until its end\n"
         "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
-        "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
+        "               --volume G  --latency S  --bits 16|24|32\n"
+        "               --device NAME (alsa:PCM, pulse:SINK or the default platform's NAME)\n"
         "               --rewind-at S (play backwards from the frame heard after S seconds)\n"
         "               --effect LOCATION [--preset NAME] (heard through the effect)" },
     { "record", recordCommand,

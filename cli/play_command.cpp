@@ -1,13 +1,14 @@
 // ostrevan-cli play FILE [options]: plays a sound file through the output
-// device (ALSA's default device unless --device names another) and returns
-// when it has been heard to its end.
+// device (the sound server's default sink, or ALSA's default device when no
+// server answers, unless --device names another) and returns when it has
+// been heard to its end.
 #include "commands.h"
 #include "terminal.h"
 
 #include "base/errors.h"
-#include "devices/alsa_backend.h"
 #include "devices/device_list.h"
 #include "devices/playback_control.h"
+#include "devices/system_backend.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
@@ -110,12 +111,14 @@ int playCommand(int argc, char** argv)
         SoundDocument document(documents, options.file, TempFileKind, nullptr, open);
         SoundPlayWindow window(document);
 
-        AlsaBackend backend;
-        OutputDevice output(backend);
-        if (options.device) {
+        std::string id;
+        std::unique_ptr<AudioBackend> backend
+            = makeSystemBackend(backendOfDevice(options.device ? options.device : "", id));
+        OutputDevice output(*backend);
+        if (!id.empty()) {
             SystemDeviceInfo info;
-            info.id = options.device;
-            info.name = options.device;
+            info.id = id;
+            info.name = id;
             output.selectDevice(info);
         }
         output.setLatency(options.latency);

@@ -3,7 +3,14 @@
 #include "document/sound_document.h"
 
 DeviceTransport::DeviceTransport(std::function<void(const std::string&)> tell)
-    : DeviceTransport(alsa_, std::move(tell))
+    : DeviceTransport(makeSystemBackend(BackendKind::Automatic), std::move(tell))
+{
+}
+
+DeviceTransport::DeviceTransport(std::unique_ptr<AudioBackend> system, std::function<void(const std::string&)> tell)
+    : system_(std::move(system))
+    , output_(*system_)
+    , playback_(output_, std::move(tell))
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "devices/alsa_backend.h"
 #include "devices/output_device.h"
-#include "devices/sound_player.h"
 #include "devices/playback_control.h"
+#include "devices/sound_player.h"
+#include "devices/system_backend.h"
 #include "effects/pages/effect_preview.h"
 #include "soundwindow/transport.h"
 
@@ -12,7 +12,8 @@
 #include <string>
 
 // The sound windows' transport over the output device, which the editor
-// plays through. The device opens on the first play.
+// plays through: the sound server's own protocol when a server answers,
+// else ALSA. The device opens on the first play.
 class DeviceTransport final : public Transport, public EffectPreview {
 public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);
@@ -36,7 +37,9 @@ public:
     bool playing() const override;
 
 private:
-    AlsaBackend alsa_;
+    DeviceTransport(std::unique_ptr<AudioBackend> system, std::function<void(const std::string&)> tell);
+
+    std::unique_ptr<AudioBackend> system_; // the sound server's or ALSA, when not given one
     mutable OutputDevice output_;
     PlaybackControl playback_;
     std::unique_ptr<SoundPlayWindow> window_;

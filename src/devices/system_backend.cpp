@@ -1,6 +1,7 @@
 #include "devices/system_backend.h"
 
 #include "devices/alsa_backend.h"
+#include "devices/pulse_backend.h"
 
 BackendKind backendOfDevice(const std::string& name, std::string& id)
 {
@@ -14,7 +15,10 @@ BackendKind backendOfDevice(const std::string& name, std::string& id)
     return BackendKind::Automatic;
 }
 
-std::unique_ptr<AudioBackend> makeSystemBackend(BackendKind)
+std::unique_ptr<AudioBackend> makeSystemBackend(BackendKind kind)
 {
+    if (kind != BackendKind::Alsa)
+        if (std::unique_ptr<AudioBackend> server = PulseBackend::connect())
+            return server;
     return std::make_unique<AlsaBackend>();
 }
