@@ -48,6 +48,7 @@ const Command commands[] = {
         "record OUT [options]      record from the capture device into OUT until Ctrl+C\n"
         "      options: --seconds S (stop by itself)  --rate HZ  --channels 1|2  --bits 16|24|32\n"
         "               --threshold DB --hold S --prebuffer S (record only passages above DB)\n"
+        "               --stop-after S (end as Ctrl+C does once S seconds are recorded)\n"
         "               --device NAME (alsa:PCM, pulse:SOURCE or the default platform's NAME)" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
 };

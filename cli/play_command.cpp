@@ -150,8 +150,11 @@ int playCommand(int argc, char** argv)
         } else if (!playback.playRange(window, start, end))
             return exitFailure;
         auto started = std::chrono::steady_clock::now();
+        double cursorMoved = -1; // seconds after the start when the play cursor first moved
         while (output.state() == Device::Running) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (cursorMoved < 0 && playback.playCursor() > start)
+                cursorMoved = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (options.rewindAt >= 0
                 && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(options.rewindAt)) {
                 options.rewindAt = -1;
@@ -159,10 +162,13 @@ int playCommand(int argc, char** argv)
             }
         }
         playback.stopPlayback();
-        if (!options.quiet)
+        if (!options.quiet) {
             std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
                 static_cast<unsigned long long>(output.underruns()),
                 static_cast<unsigned long long>(output.platformUnderruns()));
+            if (cursorMoved >= 0)
+                std::fprintf(stderr, "the play cursor moved %s s after the start\n", numberText(cursorMoved).c_str());
+        }
     } catch (const Oerr::Exception& error) {
         return failWith(error.code(), asker);
     }

@@ -1,7 +1,7 @@
 // ostrevan-cli record OUT [options]: records from the capture device into a
 // new sound and saves it as OUT, typed by its extension. With --seconds the
-// recording ends by itself; Ctrl+C ends any recording, keeping everything
-// captured up to then.
+// recording ends by itself; Ctrl+C (or --stop-after S, once S seconds are
+// recorded) ends any recording, keeping everything captured up to then.
 #include "commands.h"
 #include "terminal.h"
 
@@ -41,6 +41,7 @@ struct RecordOptions {
     double thresholdDb = 1; // above 0 dB: no level activation
     double hold = 1.0;
     double prebuffer = 0.0;
+    double stopAfter = -1; // seconds of sound recorded, then as Ctrl+C
     const char* device = nullptr;
 };
 
@@ -61,6 +62,7 @@ bool parse(int argc, char** argv, RecordOptions& options)
             { "--threshold", &options.thresholdDb, -200, 0 },
             { "--hold", &options.hold, 0, 10000 },
             { "--prebuffer", &options.prebuffer, 0, 1 },
+            { "--stop-after", &options.stopAfter, 0, 1e7 },
         };
         const Numeric* numeric = nullptr;
         for (const Numeric& candidate : numerics)
@@ -160,9 +162,12 @@ int recordCommand(int argc, char** argv)
         if (!control.startRecording(&document))
             return exitFailure;
         const auto started = std::chrono::steady_clock::now();
+        const auto stopFrame = static_cast<int64_t>(options.stopAfter * rate);
         while (!interrupted && control.recording()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             control.deliver();
+            if (options.stopAfter >= 0 && control.recordCursor() >= stopFrame)
+                break;
         }
         control.stopRecording();
         sigaction(SIGINT, &previous, nullptr);
