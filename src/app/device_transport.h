@@ -1,11 +1,15 @@
 #pragma once
 
+#include "devices/capture_device.h"
 #include "devices/output_device.h"
 #include "devices/playback_control.h"
+#include "devices/record_control.h"
 #include "devices/sound_player.h"
 #include "devices/system_backend.h"
 #include "effects/pages/effect_preview.h"
 #include "soundwindow/transport.h"
+
+#include <QObject>
 
 #include <functional>
 #include <memory>
@@ -24,13 +28,24 @@ public:
     void play(SoundDocument& document, int64_t from, int64_t to, PlayCommand command) override;
     void stop(SoundDocument& document) override;
     void pause(SoundDocument& document) override;
-    void stopRecording(SoundDocument&) override {}
-    void pauseRecording(SoundDocument&) override {}
+    void stopRecording(SoundDocument& document) override;
+    void pauseRecording(SoundDocument& document) override;
     bool isPlaying(const SoundDocument& document) const override;
-    bool isRecording(const SoundDocument&) const override { return false; }
+    bool isRecording(const SoundDocument& document) const override;
     bool isFollowingView() const override { return false; }
     int64_t playCursor(const SoundDocument& document) override;
+    bool record(SoundDocument& document) override;
+    SoundDocument* recordingDocument() override { return recorder_.recordingDocument(); }
+    int64_t recordCursor() { return recorder_.recordCursor(); }
+    RecordControl& recorder() { return recorder_; }
+    // Called on the interface thread after a recording was committed into
+    // document (or a cue added to it), so that its window redraws.
+    std::function<void(SoundDocument& document)> recorded;
 
+private:
+    void deliverRecording();
+
+public:
     // The settings dialogs' previews.
     bool play(Train& train) override;
     void stop() override;
@@ -43,4 +58,11 @@ private:
     mutable OutputDevice output_;
     PlaybackControl playback_;
     std::unique_ptr<SoundPlayWindow> window_;
+    // Commits and cues posted from the device threads arrive here through
+    // the event loop; queued calls die with it.
+    QObject mailbox_;
+    RecordMail mail_;
+    mutable CaptureDevice capture_;
+    mutable RecordControl recorder_;
+    SoundDocument* lastRecorded_ = nullptr; // until its recording is committed
 };

@@ -194,3 +194,36 @@ void MainWindow::stopActive()
         context_.transport().stop(sound->document());
     idle();
 }
+
+void MainWindow::recordActive()
+{
+    if (!activeSound())
+        newSound(2, 44100, 0);
+    if (SoundChild* sound = activeSound())
+        context_.transport().record(sound->document());
+    idle();
+}
+
+void MainWindow::pauseRecording()
+{
+    if (SoundDocument* document = context_.transport().recordingDocument())
+        context_.transport().pauseRecording(*document);
+    idle();
+}
+
+void MainWindow::stopRecording()
+{
+    if (SoundDocument* document = context_.transport().recordingDocument())
+        context_.transport().stopRecording(*document);
+    idle();
+}
+
+void MainWindow::recordingArrived(SoundDocument& document)
+{
+    for (SoundChild* sound : sounds())
+        if (&sound->document() == &document) {
+            sound->soundChanged(true);
+            sound->documentChanged();
+        }
+    idle();
+}
