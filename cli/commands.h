@@ -9,3 +9,4 @@ int configCommand(int argc, char** argv);
 int effectsCommand(int argc, char** argv);
 int playCommand(int argc, char** argv);
 int recordCommand(int argc, char** argv);
+int mixerCommand(int argc, char** argv);

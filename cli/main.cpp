@@ -50,6 +50,10 @@ const Command commands[] = {
         "               --threshold DB --hold S --prebuffer S (record only passages above DB)\n"
         "               --stop-after S (end as Ctrl+C does once S seconds are recorded)\n"
         "               --device NAME (alsa:PCM, pulse:SOURCE or the default platform's NAME)" },
+    { "mixer", mixerCommand,
+        "mixer [options]           the lines of a mixer device with their levels\n"
+        "      options: --device N (0 the default mixer, then the cards)  --record (the inputs)\n"
+        "               --level LINE PERCENT  --mute LINE on|off  --select LINE on|off" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
 };
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Recording on a private PulseAudio server (scripts/pulse-null-sink, whose
+"""Recording and the mixer on a private PulseAudio server (scripts/pulse-null-sink, whose
 default source is a 1 kHz tone) with ostrevan-cli record, checked by numpy:
 a bounded recording ends by itself and keeps its length, one stopped early
 is silent after the stop, Ctrl+C saves what was captured, and the tone's
 spectrum peaks at 1000 Hz. Each run is tried through the sound server's own
-protocol and through ALSA."""
+protocol and through ALSA. The mixer's "Master" line, through ALSA's mixer
+of the server, is the default sink's volume and mute as pactl reads them."""
 import os
 import shutil
 import signal
@@ -91,6 +92,31 @@ class RecordingOnServer(unittest.TestCase):
         sound = read_wave(out)
         self.assertGreater(len(sound), RATE // 2)
         self.assertAlmostEqual(peak_frequency(sound[:, 0]), 1000.0, delta=2.0)
+
+    def pactl(self, *arguments):
+        return subprocess.run(["pactl", *arguments], env=self.env, stdout=subprocess.PIPE, text=True,
+                              check=True).stdout
+
+    def mixer(self, *options):
+        done = subprocess.run([CLI, "mixer", *options], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done.stdout
+
+    def test_the_master_line_is_the_sinks_volume_and_mute(self):
+        try:
+            for percent in ("50", "25", "100"):
+                with self.subTest(percent=percent):
+                    listed = self.mixer("--level", "Master", percent)
+                    self.assertIn("Master\t%s%%" % percent, listed)
+                    self.assertIn("/ %3s%% /" % percent, self.pactl("get-sink-volume", "@DEFAULT_SINK@"))
+            self.mixer("--mute", "Master", "on")
+            self.assertEqual(self.pactl("get-sink-mute", "@DEFAULT_SINK@").strip(), "Mute: yes")
+            self.mixer("--mute", "Master", "off")
+            self.assertEqual(self.pactl("get-sink-mute", "@DEFAULT_SINK@").strip(), "Mute: no")
+        finally:
+            self.pactl("set-sink-volume", "@DEFAULT_SINK@", "100%")
+            self.pactl("set-sink-mute", "@DEFAULT_SINK@", "0")
 
 
 if __name__ == "__main__":
