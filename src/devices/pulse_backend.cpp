@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <pthread.h>
 
 struct PulseBackend::Connection {
     pa_threaded_mainloop* loop = nullptr;
@@ -228,18 +229,13 @@ public:
         // The server's last report: how far it has read the stream, less
         // what the sink holds, plus the time since the report while it
         // plays. Reports are asked for at every look, so they are fresh;
-        // before the first one nothing has been heard. The sink mixes up to
-        // half the stream's target ahead of what it reports as held, and
-        // takes that back when the stream stops: it counts as not heard, or
-        // the end of a sound would be cut.
+        // before the first one nothing has been heard.
         if (!gone() && !timing_)
             timing_ = pa_stream_update_timing_info(stream_, onTiming, this);
         const pa_timing_info* timing = gone() ? nullptr : pa_stream_get_timing_info(stream_);
         if (timing && !timing->read_index_corrupt && timing->read_index > 0) {
-            const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream_);
-            const int64_t ahead = attributes ? attributes->tlength / 2 : 0;
             int64_t bytes
-                = timing->read_index - static_cast<int64_t>(pa_usec_to_bytes(timing->sink_usec, &setup_.spec)) - ahead;
+                = timing->read_index - static_cast<int64_t>(pa_usec_to_bytes(timing->sink_usec, &setup_.spec));
             if (timing->playing && playing_)
                 bytes += static_cast<int64_t>(
                     pa_usec_to_bytes(std::min<pa_usec_t>(pa_timeval_age(&timing->timestamp), 100000), &setup_.spec));
@@ -493,6 +489,16 @@ std::unique_ptr<PulseBackend> PulseBackend::connect()
         return nullptr;
     if (pa_threaded_mainloop_start(connection->loop) < 0)
         return nullptr;
+    // The loop's thread moves the sound to the server: it runs ahead of
+    // everything else where the system allows it, as the device threads do.
+    pa_threaded_mainloop_once_unlocked(
+        connection->loop,
+        [](pa_threaded_mainloop*, void*) {
+            sched_param param {};
+            param.sched_priority = 11;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        },
+        nullptr);
     {
         LoopLock held(connection->loop);
         for (;;) {
