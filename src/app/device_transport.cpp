@@ -13,6 +13,7 @@ DeviceTransport::DeviceTransport(std::unique_ptr<AudioBackend> system, std::func
     : DeviceTransport(*system, std::move(tell))
 {
     system_ = std::move(system);
+    mixer_ = std::make_unique<AlsaMixerAccess>();
 }
 
 DeviceTransport::DeviceTransport(AudioBackend& backend, std::function<void(const std::string&)> tell)
@@ -49,6 +50,28 @@ bool DeviceTransport::record(SoundDocument& document)
         return false;
     lastRecorded_ = &document;
     return true;
+}
+
+namespace {
+// A mixer that cannot be opened.
+class NoMixer : public MixerAccess {
+public:
+    std::vector<std::string> devices() override { return {}; }
+    std::optional<std::vector<MixerElement>> elements(int32_t) override { return std::nullopt; }
+    bool readVolume(int32_t, const std::string&, bool, int64_t&) override { return false; }
+    bool writeVolume(int32_t, const std::string&, bool, int64_t) override { return false; }
+    bool readSwitch(int32_t, const std::string&, bool, bool&) override { return false; }
+    bool writeSwitch(int32_t, const std::string&, bool, bool) override { return false; }
+    bool readItem(int32_t, const std::string&, int32_t&) override { return false; }
+    bool writeItem(int32_t, const std::string&, int32_t) override { return false; }
+};
+} // namespace
+
+RecordHint DeviceTransport::recordHint(const SoundDocument& document)
+{
+    NoMixer none;
+    return makeRecordHint(capture_.deviceName(), mixer_ ? *mixer_ : static_cast<MixerAccess&>(none), 0,
+        recorder_.settings, recorder_.timer.on, document.selectionEnd - document.selectionStart, document.rate());
 }
 
 void DeviceTransport::deliverRecording()

@@ -4,6 +4,7 @@
 #include "devices/output_device.h"
 #include "devices/playback_control.h"
 #include "devices/record_control.h"
+#include "devices/record_hint.h"
 #include "devices/sound_player.h"
 #include "devices/system_backend.h"
 #include "effects/pages/effect_preview.h"
@@ -38,6 +39,10 @@ public:
     SoundDocument* recordingDocument() override { return recorder_.recordingDocument(); }
     int64_t recordCursor() { return recorder_.recordCursor(); }
     RecordControl& recorder() { return recorder_; }
+    // What the record settings window tells about the recording of document;
+    // without a mixer (tests' cards) the inputs are "None!".
+    RecordHint recordHint(const SoundDocument& document);
+    void setMixer(std::unique_ptr<MixerAccess> mixer) { mixer_ = std::move(mixer); }
     // Called on the interface thread after a recording was committed into
     // document (or a cue added to it), so that its window redraws.
     std::function<void(SoundDocument& document)> recorded;
@@ -65,4 +70,5 @@ private:
     mutable CaptureDevice capture_;
     mutable RecordControl recorder_;
     SoundDocument* lastRecorded_ = nullptr; // until its recording is committed
+    std::unique_ptr<MixerAccess> mixer_;
 };

@@ -1,5 +1,7 @@
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/record_hint_window.h"
 #include "app/sound_child.h"
 #include "document/sound_document.h"
 #include "soundwindow/transport.h"
@@ -199,8 +201,17 @@ void MainWindow::recordActive()
 {
     if (!activeSound())
         newSound(2, 44100, 0);
-    if (SoundChild* sound = activeSound())
-        context_.transport().record(sound->document());
+    SoundChild* sound = activeSound();
+    if (sound && context_.transport().record(sound->document())) {
+        // The record settings window, at the waveform's right edge.
+        if (auto* devices = dynamic_cast<DeviceTransport*>(&context_.transport())) {
+            auto* hint = new RecordHintWindow(devices->recordHint(sound->document()), this);
+            hint->adjustSize();
+            QPoint edge = sound->mapToGlobal(QPoint(sound->width() - hint->width(), 0));
+            hint->move(edge);
+            hint->show();
+        }
+    }
     idle();
 }
 

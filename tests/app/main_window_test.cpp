@@ -1,8 +1,9 @@
-#include "app/device_transport.h"
 #include "app/command_icons.h"
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
+#include "app/record_hint_window.h"
 #include "effects/pages/help_window.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_box.h"
@@ -44,6 +45,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -1051,6 +1053,17 @@ TEST_F(MainFormTest, RecordOverTheSelectionEndsByItselfAndCommits)
     form->action("RecordAction")->trigger();
     ASSERT_EQ(devices.recordingDocument(), &document);
     EXPECT_TRUE(form->action("StopRecordAction")->isEnabled());
+    // The record settings window tells the mode and the short duration.
+    auto* hint = form->findChild<RecordHintWindow*>(QStringLiteral("RecordHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->findChild<QLabel*>(QStringLiteral("ModeLabel"))->text(), QStringLiteral("Bounded"));
+    EXPECT_EQ(hint->findChild<QLabel*>(QStringLiteral("InputsLabel"))->text(), QStringLiteral("None!"));
+    auto* duration = hint->findChild<QLabel*>(QStringLiteral("DurationLabel"));
+    EXPECT_EQ(duration->text(), QStringLiteral("0:00:00.50"));
+    EXPECT_TRUE(duration->font().bold());
+    QPointer<RecordHintWindow> clicked(hint);
+    QTest::mouseClick(hint, Qt::LeftButton);
+    QTRY_VERIFY(clicked.isNull());
     CaptureDevice& capture = devices.recorder().device();
     capture.waitTicks(2); // the first tick takes the cursor as the start
     for (int i = 0; i < 100 && devices.recordingDocument(); ++i) {

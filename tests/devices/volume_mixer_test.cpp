@@ -1,6 +1,7 @@
 // The volume mixers over an in-memory card: percentages in 64 bits, the
 // master line last, a multiplexer that selects one input, an exclusive
 // capture group, plain capture switches, and controls a line lacks.
+#include "devices/record_hint.h"
 #include "devices/volume_mixer.h"
 #include "support/fake_mixer.h"
 
@@ -121,6 +122,53 @@ TEST(MixerList, NamesTheDevices)
 {
     FakeMixer card;
     EXPECT_EQ(MixerList(card).names, std::vector<std::string> { "Fake card" });
+}
+
+} // namespace
+
+namespace {
+
+struct HintCase {
+    const char* name;
+    RecordMode mode;
+    bool level, timer;
+    int64_t frames;
+    const char* modeText;
+    const char* duration;
+    bool isShort;
+};
+
+class Hint : public ::testing::TestWithParam<HintCase> { };
+
+TEST_P(Hint, TellsModeAndDuration)
+{
+    const HintCase& c = GetParam();
+    FakeMixer card;
+    card.list = { capture("Line", 0, 100, true), capture("Mic", 0, 100, true) };
+    card.states["Mic"].captureOn = true;
+    card.states["Mic"].capture = 40;
+    RecordSettings settings;
+    settings.mode = c.mode;
+    settings.levelActivated = c.level;
+    RecordHint hint = makeRecordHint("Fake card input", card, 0, settings, c.timer, c.frames, 8000);
+    EXPECT_EQ(hint.inputs, std::vector<std::string> { "Mic (40%)" });
+    EXPECT_EQ(hint.mode, c.modeText);
+    EXPECT_EQ(hint.duration, c.duration);
+    EXPECT_EQ(hint.short_, c.isShort);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recording, Hint,
+    ::testing::Values(HintCase { "Bounded", RecordMode::Bounded, false, false, 36000, "Bounded", "0:00:04.50", true },
+        HintCase { "Looped", RecordMode::Looped, true, true, 8000 * 3725, "Bounded/Looped, Timer, Level activated",
+            "1:02:05.00", false },
+        HintCase { "Unbounded", RecordMode::Unbounded, false, false, 100, "Unbounded", "Unbounded", false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Hint, AMixerThatCannotBeOpenedSaysNone)
+{
+    FakeMixer card;
+    card.refuse = true;
+    EXPECT_EQ(makeRecordHint("x", card, 0, {}, false, 0, 8000).inputs, std::vector<std::string> { "None!" });
 }
 
 } // namespace
