@@ -1,6 +1,9 @@
 #include "devices/pulse_backend.h"
 
 #include <pulse/pulseaudio.h>
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +34,42 @@ using Connection = PulseBackend::Connection;
 
 thread_local AudioBackend::OpenFailure lastFailure;
 
+// The loops' lock is taken inside libpulse, which the thread checker does
+// not see into: it is told when the lock is taken and left, so that it
+// knows what the lock orders.
+#if defined(__SANITIZE_THREAD__)
+char loopLockTag;
+void lockTaken()
+{
+    __tsan_acquire(&loopLockTag);
+}
+void lockLeft()
+{
+    __tsan_release(&loopLockTag);
+}
+#else
+void lockTaken()
+{
+}
+void lockLeft()
+{
+}
+#endif
+
+// Callbacks run on the loop's thread with its lock held.
+struct InCallback {
+    InCallback() { lockTaken(); }
+    ~InCallback() { lockLeft(); }
+};
+
+// With the loop locked: lets go of the lock until signalled.
+void waitLoop(pa_threaded_mainloop* loop)
+{
+    lockLeft();
+    pa_threaded_mainloop_wait(loop);
+    lockTaken();
+}
+
 // Holds the main loop's lock; never taken on the loop's own thread, whose
 // callbacks run with it held.
 class LoopLock {
@@ -39,8 +78,13 @@ public:
         : loop_(loop)
     {
         pa_threaded_mainloop_lock(loop_);
+        lockTaken();
     }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    ~LoopLock()
+    {
+        lockLeft();
+        pa_threaded_mainloop_unlock(loop_);
+    }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
@@ -60,7 +104,7 @@ void complete(pa_threaded_mainloop* loop, pa_operation* operation)
     if (!operation)
         return;
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        pa_threaded_mainloop_wait(loop);
+        waitLoop(loop);
     pa_operation_unref(operation);
 }
 
@@ -118,7 +162,7 @@ bool waitReady(Connection& connection, pa_stream*& stream, const std::string& id
             stream = nullptr;
             return false;
         }
-        pa_threaded_mainloop_wait(connection.loop);
+        waitLoop(connection.loop);
     }
 }
 
@@ -318,8 +362,16 @@ private:
         return true;
     }
 
-    static void onWritable(pa_stream*, size_t, void* self) { static_cast<PulseOutput*>(self)->send(); }
-    static void onTiming(pa_stream*, int, void* self) { static_cast<PulseOutput*>(self)->forgetTiming(); }
+    static void onWritable(pa_stream*, size_t, void* self)
+    {
+        InCallback held;
+        static_cast<PulseOutput*>(self)->send();
+    }
+    static void onTiming(pa_stream*, int, void* self)
+    {
+        InCallback held;
+        static_cast<PulseOutput*>(self)->forgetTiming();
+    }
     // With the loop locked.
     void forgetTiming()
     {
@@ -331,6 +383,7 @@ private:
     }
     static void onUnderflow(pa_stream*, void* self)
     {
+        InCallback held;
         auto* output = static_cast<PulseOutput*>(self);
         if (output->playing_)
             output->underruns_.fetch_add(1, std::memory_order_relaxed);
@@ -425,7 +478,11 @@ public:
     }
 
 private:
-    static void onReadable(pa_stream*, size_t, void* self) { static_cast<PulseCapture*>(self)->take(); }
+    static void onReadable(pa_stream*, size_t, void* self)
+    {
+        InCallback held;
+        static_cast<PulseCapture*>(self)->take();
+    }
 
     // On the loop's thread: appends what the server sent to the ring.
     void take()
@@ -464,6 +521,7 @@ template <typename Info> struct Listing {
     std::vector<BackendDevice>* devices;
     static void add(pa_context*, const Info* info, int last, void* self)
     {
+        InCallback held;
         auto* listing = static_cast<Listing*>(self);
         if (last) {
             signalLoop(listing->loop);
@@ -507,7 +565,7 @@ std::unique_ptr<PulseBackend> PulseBackend::connect()
                 break;
             if (!PA_CONTEXT_IS_GOOD(state))
                 return nullptr;
-            pa_threaded_mainloop_wait(connection->loop);
+            waitLoop(connection->loop);
         }
     }
     return std::unique_ptr<PulseBackend>(new PulseBackend(std::move(connection)));
@@ -552,6 +610,7 @@ std::string PulseBackend::defaultDevice(bool capture)
         std::string name;
         static void take(pa_context*, const pa_server_info* info, void* self)
         {
+            InCallback held;
             auto* answer = static_cast<Answer*>(self);
             const char* name = info ? (answer->capture ? info->default_source_name : info->default_sink_name) : nullptr;
             answer->name = name ? name : "";
