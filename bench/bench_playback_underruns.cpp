@@ -3,8 +3,8 @@
 // underruns counted by the engine and by the device. bench/bench_playback_underruns.sh
 // runs it on a private PulseAudio null sink and compares what the sink
 // played with FILE.
-#include "devices/alsa_backend.h"
 #include "devices/playback_control.h"
+#include "devices/system_backend.h"
 #include "document/sound_document.h"
 #include "storage/memory_storage.h"
 
@@ -45,7 +45,9 @@ int main(int argc, char** argv)
         edited.insertRegion(store.get(), 0);
     }
 
-    AlsaBackend backend;
+    // The sound server's own protocol when a server answers, else ALSA.
+    std::unique_ptr<AudioBackend> system = makeSystemBackend(BackendKind::Automatic);
+    AudioBackend& backend = *system;
     OutputDevice output(backend);
     output.setLatency(latency);
     PlaybackControl playback(output, [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });

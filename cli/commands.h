@@ -12,3 +12,5 @@ int mergeCommand(int argc, char** argv);
 int cuesCommand(int argc, char** argv);
 int splitCommand(int argc, char** argv);
 int batchCommand(int argc, char** argv);
+int recordCommand(int argc, char** argv);
+int mixerCommand(int argc, char** argv);

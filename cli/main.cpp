@@ -75,9 +75,20 @@ const Command commands[] = {
     { "play", playCommand,
         "play FILE [options]       play FILE through the output device until its end\n"
         "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
-        "               --volume G  --latency S  --bits 16|24|32  --device NAME (ALSA PCM)\n"
+        "               --volume G  --latency S  --bits 16|24|32\n"
+        "               --device NAME (alsa:PCM, pulse:SINK or the default platform's NAME)\n"
         "               --rewind-at S (play backwards from the frame heard after S seconds)\n"
         "               --effect LOCATION [--preset NAME] (heard through the effect)" },
+    { "record", recordCommand,
+        "record OUT [options]      record from the capture device into OUT until Ctrl+C\n"
+        "      options: --seconds S (stop by itself)  --rate HZ  --channels 1|2  --bits 16|24|32\n"
+        "               --threshold DB --hold S --prebuffer S (record only passages above DB)\n"
+        "               --stop-after S (end as Ctrl+C does once S seconds are recorded)\n"
+        "               --device NAME (alsa:PCM, pulse:SOURCE or the default platform's NAME)" },
+    { "mixer", mixerCommand,
+        "mixer [options]           the lines of a mixer device with their levels\n"
+        "      options: --device N (0 the default mixer, then the cards)  --record (the inputs)\n"
+        "               --level LINE PERCENT  --mute LINE on|off  --select LINE on|off" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
 };
 

@@ -1,13 +1,14 @@
 // ostrevan-cli play FILE [options]: plays a sound file through the output
-// device (ALSA's default device unless --device names another) and returns
-// when it has been heard to its end.
+// device (the sound server's default sink, or ALSA's default device when no
+// server answers, unless --device names another) and returns when it has
+// been heard to its end.
 #include "commands.h"
 #include "terminal.h"
 
 #include "base/errors.h"
-#include "devices/alsa_backend.h"
 #include "devices/device_list.h"
 #include "devices/playback_control.h"
+#include "devices/system_backend.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
@@ -110,12 +111,14 @@ int playCommand(int argc, char** argv)
         SoundDocument document(documents, options.file, TempFileKind, nullptr, open);
         SoundPlayWindow window(document);
 
-        AlsaBackend backend;
-        OutputDevice output(backend);
-        if (options.device) {
+        std::string id;
+        std::unique_ptr<AudioBackend> backend
+            = makeSystemBackend(backendOfDevice(options.device ? options.device : "", id));
+        OutputDevice output(*backend);
+        if (!id.empty()) {
             SystemDeviceInfo info;
-            info.id = options.device;
-            info.name = options.device;
+            info.id = id;
+            info.name = id;
             output.selectDevice(info);
         }
         output.setLatency(options.latency);
@@ -147,8 +150,11 @@ int playCommand(int argc, char** argv)
         } else if (!playback.playRange(window, start, end))
             return exitFailure;
         auto started = std::chrono::steady_clock::now();
+        double cursorMoved = -1; // seconds after the start when the play cursor first moved
         while (output.state() == Device::Running) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (cursorMoved < 0 && playback.playCursor() > start)
+                cursorMoved = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (options.rewindAt >= 0
                 && std::chrono::steady_clock::now() - started >= std::chrono::duration<double>(options.rewindAt)) {
                 options.rewindAt = -1;
@@ -156,10 +162,13 @@ int playCommand(int argc, char** argv)
             }
         }
         playback.stopPlayback();
-        if (!options.quiet)
+        if (!options.quiet) {
             std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
                 static_cast<unsigned long long>(output.underruns()),
                 static_cast<unsigned long long>(output.platformUnderruns()));
+            if (cursorMoved >= 0)
+                std::fprintf(stderr, "the play cursor moved %s s after the start\n", numberText(cursorMoved).c_str());
+        }
     } catch (const Oerr::Exception& error) {
         return failWith(error.code(), asker);
     }

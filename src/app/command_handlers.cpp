@@ -87,6 +87,9 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "ViewFinish", &MainWindow::viewFinish },
         { "PlayActionGreen", &MainWindow::playActive },
         { "StopAction", &MainWindow::stopActive },
+        { "RecordAction", &MainWindow::recordActive },
+        { "PauseRecordAction", &MainWindow::pauseRecording },
+        { "StopRecordAction", &MainWindow::stopRecording },
     };
     for (const auto& entry : handlers)
         if (std::strcmp(entry.name, command) == 0)

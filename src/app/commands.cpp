@@ -92,6 +92,9 @@ const std::vector<Command> table = {
     // window exists the View menu and the tool bar offer them.
     startsGroup({ "PlayActionGreen", "View", "Воспроизвести", "F4", "Play", Rule::SoundNotEmpty, Here }),
     { "StopAction", "View", "Остановить", "F8", "Stop", Rule::PositionExists, Here },
+    { "RecordAction", "View", "Записать", "Ctrl+F9", "Record", Rule::Always, Here },
+    { "PauseRecordAction", "View", "Пауза записи", "Ctrl+F7", "", Rule::PositionExists, Here },
+    { "StopRecordAction", "View", "Остановить запись", "Ctrl+F8", "", Rule::PositionExists, Here },
 
     EFFECT("EffectDoppler", "Скорость", Rule::Effect),
     EFFECT("EffectDynamic", "Динамика", Rule::Effect),

@@ -1,18 +1,24 @@
 #pragma once
 
-#include "devices/alsa_backend.h"
+#include "devices/capture_device.h"
 #include "devices/output_device.h"
-#include "devices/sound_player.h"
 #include "devices/playback_control.h"
+#include "devices/record_control.h"
+#include "devices/record_hint.h"
+#include "devices/sound_player.h"
+#include "devices/system_backend.h"
 #include "effects/pages/effect_preview.h"
 #include "soundwindow/transport.h"
+
+#include <QObject>
 
 #include <functional>
 #include <memory>
 #include <string>
 
 // The sound windows' transport over the output device, which the editor
-// plays through. The device opens on the first play.
+// plays through: the sound server's own protocol when a server answers,
+// else ALSA. The device opens on the first play.
 class DeviceTransport final : public Transport, public EffectPreview {
 public:
     explicit DeviceTransport(std::function<void(const std::string&)> tell);
@@ -23,21 +29,46 @@ public:
     void play(SoundDocument& document, int64_t from, int64_t to, PlayCommand command) override;
     void stop(SoundDocument& document) override;
     void pause(SoundDocument& document) override;
-    void stopRecording(SoundDocument&) override {}
-    void pauseRecording(SoundDocument&) override {}
+    void stopRecording(SoundDocument& document) override;
+    void pauseRecording(SoundDocument& document) override;
     bool isPlaying(const SoundDocument& document) const override;
-    bool isRecording(const SoundDocument&) const override { return false; }
+    bool isRecording(const SoundDocument& document) const override;
     bool isFollowingView() const override { return false; }
     int64_t playCursor(const SoundDocument& document) override;
+    bool record(SoundDocument& document) override;
+    SoundDocument* recordingDocument() override { return recorder_.recordingDocument(); }
+    int64_t recordCursor() { return recorder_.recordCursor(); }
+    RecordControl& recorder() { return recorder_; }
+    // What the record settings window tells about the recording of document;
+    // without a mixer (tests' cards) the inputs are "None!".
+    RecordHint recordHint(const SoundDocument& document);
+    void setMixer(std::unique_ptr<MixerAccess> mixer) { mixer_ = std::move(mixer); }
+    // Called on the interface thread after a recording was committed into
+    // document (or a cue added to it), so that its window redraws.
+    std::function<void(SoundDocument& document)> recorded;
 
+private:
+    void deliverRecording();
+
+public:
     // The settings dialogs' previews.
     bool play(Train& train) override;
     void stop() override;
     bool playing() const override;
 
 private:
-    AlsaBackend alsa_;
+    DeviceTransport(std::unique_ptr<AudioBackend> system, std::function<void(const std::string&)> tell);
+
+    std::unique_ptr<AudioBackend> system_; // the sound server's or ALSA, when not given one
     mutable OutputDevice output_;
     PlaybackControl playback_;
     std::unique_ptr<SoundPlayWindow> window_;
+    // Commits and cues posted from the device threads arrive here through
+    // the event loop; queued calls die with it.
+    QObject mailbox_;
+    RecordMail mail_;
+    mutable CaptureDevice capture_;
+    mutable RecordControl recorder_;
+    SoundDocument* lastRecorded_ = nullptr; // until its recording is committed
+    std::unique_ptr<MixerAccess> mixer_;
 };

@@ -439,6 +439,12 @@ void MainWindow::idle()
                 closeAfterPlaying(document);
         }
     }
+    if (pending_ & PendingRecord) {
+        pending_ &= ~PendingRecord;
+        recordActive();
+        if (pending_ & PendingClose)
+            closeAfterRecording();
+    }
     // A recording request holds "close" back, which otherwise closes once
     // nothing is left to play.
     if (pending_ & PendingClose && !(pending_ & PendingRecord) && !closeTimer_) {
@@ -780,11 +786,28 @@ void MainWindow::fileExit()
 
 void MainWindow::movePlayCursors()
 {
+    SoundDocument* recording = context_.transport().recordingDocument();
     for (SoundChild* sound : sounds()) {
         int64_t frame = context_.transport().playCursor(sound->document());
         if (frame != sound->waveBox->playCursor())
             sound->waveBox->setPlayCursor(frame);
+        // The waveform grows while the recording does.
+        if (&sound->document() == recording)
+            sound->soundChanged(true);
     }
+}
+
+void MainWindow::closeAfterRecording()
+{
+    pending_ &= ~PendingClose;
+    closeTimer_ = new QTimer(this);
+    connect(closeTimer_, &QTimer::timeout, this, [this] {
+        if (context_.transport().recordingDocument())
+            return;
+        closeTimer_->stop();
+        close();
+    });
+    closeTimer_->start(100);
 }
 
 void MainWindow::closeAfterPlaying(SoundDocument& document)

@@ -187,6 +187,14 @@ public:
     void playActive();
     void stopActive();
     void viewFinish();
+    // Records into the active sound (a new one when none is open), and
+    // pauses or stops that recording.
+    void recordActive();
+    void pauseRecording();
+    void stopRecording();
+    // A recording was committed into document, or a cue added: its window
+    // follows.
+    void recordingArrived(SoundDocument& document);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +229,8 @@ private:
     bool closeSound(QMdiSubWindow* window);
     // With the "close" switch: the editor ends when the sound has played.
     void closeAfterPlaying(SoundDocument& document);
+    // With "close" and "record": the editor ends when the recording has.
+    void closeAfterRecording();
     void movePlayCursors();
     void changeRate(const char* command, bool (*change)(SoundDocument&, int, const Teller&));
     void newSound(int channels, int rate, double seconds);

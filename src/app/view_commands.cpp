@@ -1,5 +1,7 @@
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/record_hint_window.h"
 #include "app/sound_child.h"
 #include "document/sound_document.h"
 #include "soundwindow/transport.h"
@@ -192,5 +194,47 @@ void MainWindow::stopActive()
 {
     if (SoundChild* sound = activeSound())
         context_.transport().stop(sound->document());
+    idle();
+}
+
+void MainWindow::recordActive()
+{
+    if (!activeSound())
+        newSound(2, 44100, 0);
+    SoundChild* sound = activeSound();
+    if (sound && context_.transport().record(sound->document())) {
+        // The record settings window, at the waveform's right edge.
+        if (auto* devices = dynamic_cast<DeviceTransport*>(&context_.transport())) {
+            auto* hint = new RecordHintWindow(devices->recordHint(sound->document()), this);
+            hint->adjustSize();
+            QPoint edge = sound->mapToGlobal(QPoint(sound->width() - hint->width(), 0));
+            hint->move(edge);
+            hint->show();
+        }
+    }
+    idle();
+}
+
+void MainWindow::pauseRecording()
+{
+    if (SoundDocument* document = context_.transport().recordingDocument())
+        context_.transport().pauseRecording(*document);
+    idle();
+}
+
+void MainWindow::stopRecording()
+{
+    if (SoundDocument* document = context_.transport().recordingDocument())
+        context_.transport().stopRecording(*document);
+    idle();
+}
+
+void MainWindow::recordingArrived(SoundDocument& document)
+{
+    for (SoundChild* sound : sounds())
+        if (&sound->document() == &document) {
+            sound->soundChanged(true);
+            sound->documentChanged();
+        }
     idle();
 }

@@ -105,7 +105,7 @@ bool PeakScanner::request(const ScanRequest& scan)
     for (auto& channel : peaks_)
         std::fill(channel.begin() + request_.firstColumn, channel.begin() + request_.lastColumn + 1, ColumnPeak {});
     channels_ = document_.channels();
-    soundLength_ = document_.length();
+    soundLength_ = document_.shownLength();
     multiPerColumn_ = scan.span / scan.columns > 1;
     done_.store(request_.firstColumn, std::memory_order_release);
     if (!document_.registerUser(&holder_))

@@ -15,7 +15,7 @@ public:
     {
     }
 
-    int64_t length() const { return sound_.length(); }
+    int64_t length() const { return sound_.shownLength(); }
     int64_t selectionStart() const { return sound_.selectionStart; }
     int64_t selectionEnd() const { return sound_.selectionEnd; }
 

@@ -21,6 +21,11 @@ public:
     virtual bool isFollowingView() const = 0;
     // The frame of document being heard, or −1 when it is not playing.
     virtual int64_t playCursor(const SoundDocument& document) { return -1; }
+    // Records into document over its selection (from its cursor when
+    // nothing is selected); false when recording could not start.
+    virtual bool record(SoundDocument& document) { return false; }
+    // The document being recorded into, or none.
+    virtual SoundDocument* recordingDocument() { return nullptr; }
 };
 
 // Plays and records nothing: what a window has when no device is there.

@@ -25,6 +25,12 @@ void VirtualSound::clearOverlay()
     overlay_ = {};
 }
 
+int64_t VirtualSound::shownLength() const
+{
+    Overlay shown = overlay();
+    return shown.region ? std::max(length(), shown.position + shown.region->length()) : length();
+}
+
 VirtualSound::Overlay VirtualSound::overlay() const
 {
     std::lock_guard lock(overlayLock_);
@@ -46,11 +52,13 @@ void VirtualSound::Reader::relocate(int64_t position)
 
 int32_t VirtualSound::Reader::read(float* buffer, int64_t position, int32_t count)
 {
-    count = static_cast<int32_t>(std::clamp<int64_t>(sound_.length() - position, 0, count));
+    Overlay overlay = sound_.overlay();
+    const int64_t length
+        = overlay.region ? std::max(sound_.length(), overlay.position + overlay.region->length()) : sound_.length();
+    count = static_cast<int32_t>(std::clamp<int64_t>(length - position, 0, count));
     if (count == 0 || position < 0)
         return 0;
 
-    Overlay overlay = sound_.overlay();
     if (overlay.region) {
         int64_t overlayEnd = overlay.position + overlay.region->length();
         if (position + count > overlay.position && overlayEnd >= position) {

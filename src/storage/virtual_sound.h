@@ -34,6 +34,9 @@ public:
     // place of the sound's frames from position on.
     void setOverlay(Region* overlay, int64_t position);
     void clearOverlay();
+    // The length readers see: a recording that runs past the end makes the
+    // sound longer while it grows.
+    int64_t shownLength() const;
 
     // Streams frames of the sound for one consumer; caches the link it is
     // in so that sequential reads do not search the list.

@@ -1,8 +1,9 @@
-#include "app/device_transport.h"
 #include "app/command_icons.h"
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
+#include "app/record_hint_window.h"
 #include "effects/pages/help_window.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_box.h"
@@ -44,6 +45,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -1038,6 +1040,92 @@ TEST_F(MainFormTest, PlayWithoutAnOutputDeviceNamesIt)
     EXPECT_EQ(told,
         std::vector<std::string> {
             "Cannot start playback.  No output device could be opened: \"fake card\" (refused by the test)." });
+    closeAll(*form);
+    context.setTransport(nullptr);
+}
+
+// Record over a selection: the window shows the recording as it grows, it
+// ends by itself at the selection's end, and its commit arrives through the
+// event loop as one undo step, the sound keeping its length.
+TEST_F(MainFormTest, RecordOverTheSelectionEndsByItselfAndCommits)
+{
+    FakeBackend card;
+    card.setCaptureSignal([](int64_t frame, int32_t) { return frame % 2 ? 0.25f : -0.25f; });
+    DeviceTransport devices(card, [](const std::string&) {});
+    context.setTransport(&devices);
+    auto form = makeForm();
+    SoundDocument* recordedInto = nullptr;
+    devices.recorded = [&](SoundDocument& document) {
+        recordedInto = &document;
+        form->recordingArrived(document);
+    };
+    SoundChild* sound = form->addSound(
+        std::make_unique<SoundDocument>(context.documents, 1.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+    SoundDocument& document = sound->document();
+    document.selectionStart = 2000;
+    document.selectionEnd = 6000;
+    sound->documentChanged();
+    form->idle();
+    EXPECT_EQ(form->action("RecordAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F9));
+    EXPECT_EQ(form->action("StopRecordAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F8));
+    form->action("RecordAction")->trigger();
+    ASSERT_EQ(devices.recordingDocument(), &document);
+    EXPECT_TRUE(form->action("StopRecordAction")->isEnabled());
+    // The record settings window tells the mode and the short duration.
+    auto* hint = form->findChild<RecordHintWindow*>(QStringLiteral("RecordHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->findChild<QLabel*>(QStringLiteral("ModeLabel"))->text(), QStringLiteral("Bounded"));
+    EXPECT_EQ(hint->findChild<QLabel*>(QStringLiteral("InputsLabel"))->text(), QStringLiteral("None!"));
+    auto* duration = hint->findChild<QLabel*>(QStringLiteral("DurationLabel"));
+    EXPECT_EQ(duration->text(), QStringLiteral("0:00:00.50"));
+    EXPECT_TRUE(duration->font().bold());
+    QPointer<RecordHintWindow> clicked(hint);
+    QTest::mouseClick(hint, Qt::LeftButton);
+    QTRY_VERIFY(clicked.isNull());
+    CaptureDevice& capture = devices.recorder().device();
+    capture.waitTicks(2); // the first tick takes the cursor as the start
+    for (int i = 0; i < 100 && devices.recordingDocument(); ++i) {
+        card.advance(200);
+        capture.waitTicks(2);
+    }
+    QTRY_VERIFY(recordedInto == &document);
+    EXPECT_EQ(document.length(), 8000);
+    ASSERT_TRUE(document.canUndo());
+    EXPECT_STREQ(document.undoName(), "Record");
+    std::vector<float> frames(8000);
+    SoundDocument::Reader(document).read(frames.data(), 0, 8000);
+    EXPECT_EQ(frames[1999], 0.0f);
+    EXPECT_NE(frames[4000], 0.0f);
+    EXPECT_EQ(frames[6000], 0.0f);
+    closeAll(*form);
+    context.setTransport(nullptr);
+}
+
+// With no sound open, Record makes a new one, whose window grows while it
+// records; Stop Record commits what was captured.
+TEST_F(MainFormTest, RecordWithoutASoundGrowsANewOne)
+{
+    FakeBackend card;
+    card.setCaptureSignal([](int64_t frame, int32_t) { return frame % 2 ? 0.25f : -0.25f; });
+    DeviceTransport devices(card, [](const std::string&) {});
+    context.setTransport(&devices);
+    auto form = makeForm();
+    form->action("RecordAction")->trigger();
+    ASSERT_EQ(form->sounds().size(), 1u);
+    SoundChild* sound = form->sounds()[0];
+    ASSERT_EQ(devices.recordingDocument(), &sound->document());
+    CaptureDevice& capture = devices.recorder().device();
+    capture.waitTicks(2);
+    for (int i = 0; i < 20; ++i) {
+        card.advance(2205);
+        capture.waitTicks(2);
+    }
+    QTRY_VERIFY(sound->view().length() > 0);
+    EXPECT_EQ(sound->document().length(), 0); // not yet committed
+    form->action("StopRecordAction")->trigger();
+    EXPECT_EQ(devices.recordingDocument(), nullptr);
+    EXPECT_GT(sound->document().length(), 0);
+    EXPECT_EQ(sound->view().length(), sound->document().length());
     closeAll(*form);
     context.setTransport(nullptr);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "devices/audio_backend.h"
+
+#include <memory>
+
+// Sound through the sound server's own protocol (libpulse, which PulseAudio
+// and PipeWire both serve), on a threaded main loop. A stream starts as soon
+// as a few milliseconds are queued instead of when the server's buffer is
+// full; its play cursor comes from the stream's timing information, its
+// underruns from the server's notices, and a server that goes away makes the
+// buffer "lost".
+class PulseBackend : public AudioBackend {
+public:
+    // A backend connected to the server, or none when no server answers.
+    static std::unique_ptr<PulseBackend> connect();
+    ~PulseBackend() override;
+
+    std::vector<BackendDevice> outputDevices() override;
+    std::vector<BackendDevice> captureDevices() override;
+    std::string defaultDevice(bool capture) override;
+    OutputCaps outputCaps(const std::string& id) override;
+    CaptureCaps captureCaps(const std::string& id) override;
+    bool probe(const std::string& id, bool capture) override;
+    OpenFailure lastOpenFailure() override;
+    std::unique_ptr<OutputBuffer> openOutput(
+        const std::string& id, const DeviceFormat& format, uint32_t bufferBytes, double aheadSeconds) override;
+    std::unique_ptr<CaptureBuffer> openCapture(
+        const std::string& id, const DeviceFormat& format, uint32_t bufferBytes) override;
+
+    struct Connection;
+
+private:
+    explicit PulseBackend(std::shared_ptr<Connection> connection);
+    std::shared_ptr<Connection> connection_;
+};
