@@ -1,6 +1,7 @@
 // ostrevan-cli batch [steps] [--type --format --rate] [--out FOLDER] [--jobs N] FILE|PATTERN...
 #include "commands.h"
 #include "output_format.h"
+#include "step_arguments.h"
 #include "stored_options.h"
 #include "terminal.h"
 
@@ -150,15 +151,10 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
                 return printError("--set follows --effect"), false;
             BatchStep& step = request.steps.back();
-            EffectLocation where = splitEffectLocation(step.caption);
-            const SettingsFields* record
-                = where.module == builtinEffectModuleName ? builtinSettingsFields(where.displayName) : nullptr;
-            if (!record)
-                return printError(step.caption + " has no named settings"), false;
-            auto assignment = parseAssignment(*record, text);
-            if (auto* failure = std::get_if<std::string>(&assignment))
+            FieldAssignment assignment;
+            if (auto failure = parseEffectField(step.caption, text, assignment))
                 return printError(*failure), false;
-            step.settings.push_back(std::get<FieldAssignment>(assignment));
+            step.settings.push_back(assignment);
         } else if (argument == "--crossfade") {
             const char* text = value("a length in seconds");
             BatchStep step;
@@ -190,16 +186,9 @@ bool parseArguments(int argc, char** argv, Options& options)
             const char* text = value("NAME=VALUE");
             if (!text || request.steps.empty() || !request.steps.back().expression)
                 return printError("--let follows --expression"), false;
-            std::string given = text;
-            double number = 0;
-            if (given.size() < 3 || given[1] != '=' || std::string("ntfxy").find(given[0]) == std::string::npos
-                || !parseNumber(given.substr(2), number))
-                return printError("--let takes n, t, f, x or y = a number, as f=440"), false;
             BatchStep::Expression& expression = *request.steps.back().expression;
-            ExpressionVariables& v = expression.variables;
-            (given[0] == 'n' ? v.n : given[0] == 't' ? v.t : given[0] == 'f' ? v.f : given[0] == 'x' ? v.x : v.y)
-                = number;
-            expression.timeGiven = expression.timeGiven || given[0] == 't';
+            if (!parseFormulaValue(text, expression.variables, expression.timeGiven))
+                return printError("--let takes n, t, f, x or y = a number, as f=440"), false;
         } else if (argument == "--preset") {
             const char* text = value("a preset name");
             if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)

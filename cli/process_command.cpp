@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "forced_input.h"
 #include "output_format.h"
+#include "step_arguments.h"
 #include "stored_options.h"
 #include "terminal.h"
 
@@ -95,7 +96,8 @@ struct TypedStep {
     std::vector<FieldAssignment> settings; // fields set over the preset
     // For an expression (name is its formula): the variables set with
     // --let, and the channel it writes alone (1 left, 2 right; −1 both).
-    std::vector<std::pair<char, double>> variables;
+    ExpressionVariables variables;
+    bool timeGiven = false;
     int channel = -1;
 
     std::unique_ptr<EditCommand> make(int rate) const
@@ -237,11 +239,8 @@ bool parseArguments(int argc, char** argv, Options& options)
                 step.channel = given == "left" ? 1 : 2;
                 continue;
             }
-            double number = 0;
-            if (given.size() < 3 || given[1] != '=' || std::string("ntfxy").find(given[0]) == std::string::npos
-                || !parseNumber(given.substr(2), number))
+            if (!parseFormulaValue(given, step.variables, step.timeGiven))
                 return printError("--let takes n, t, f, x or y = a number, as f=440"), false;
-            step.variables.emplace_back(given[0], number);
         } else if (argument == "--preset") {
             const char* text = value("a preset name");
             if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Effect)
@@ -252,15 +251,10 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (!text || options.steps.empty() || options.steps.back().source != TypedStep::Effect)
                 return printError("--set follows --effect"), false;
             TypedStep& step = options.steps.back();
-            EffectLocation where = splitEffectLocation(step.name);
-            const SettingsFields* record
-                = where.module == builtinEffectModuleName ? builtinSettingsFields(where.displayName) : nullptr;
-            if (!record)
-                return printError(step.name + " has no named settings"), false;
-            auto assignment = parseAssignment(*record, text);
-            if (auto* failure = std::get_if<std::string>(&assignment))
+            FieldAssignment assignment;
+            if (auto failure = parseEffectField(step.name, text, assignment))
                 return printError(*failure), false;
-            step.settings.push_back(std::get<FieldAssignment>(assignment));
+            step.settings.push_back(assignment);
         } else if (argument.size() > 1 && argument[0] == '-') {
             printError("unknown option: " + argument);
             return false;
@@ -294,14 +288,9 @@ std::optional<std::string> evaluate(SoundDocument& document, const TypedStep& st
     request.destination = &document;
     request.sounds = {&document};
     request.progress = &progress;
-    request.variables.t = static_cast<double>(document.selectionStart) / document.rate();
-    for (auto [name, value] : step.variables)
-        (name == 'n' ? request.variables.n
-            : name == 't' ? request.variables.t
-            : name == 'f' ? request.variables.f
-            : name == 'x' ? request.variables.x
-                          : request.variables.y)
-            = value;
+    request.variables = step.variables;
+    if (!step.timeGiven)
+        request.variables.t = static_cast<double>(document.selectionStart) / document.rate();
     int32_t selectedBefore = document.channelSelection;
     if (step.channel != -1 && document.channels() == 2)
         document.channelSelection = step.channel;
