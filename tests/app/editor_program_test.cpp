@@ -34,6 +34,8 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.path()));
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        // Its own workspaces: what an editor of the user's left unsaved is never offered here.
+        environment.insert("XDG_STATE_HOME", QString::fromStdString(home.path() + "/state"));
         setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
         useConfigStore(nullptr);
     }

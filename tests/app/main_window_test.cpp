@@ -583,6 +583,7 @@ TEST_F(MainFormTest, ASecondEditorStartedWithSameHandsOverItsFilesAndEnds)
         if (!std::string_view(*entry).starts_with("XDG_RUNTIME_DIR="))
             environment.emplace_back(*entry);
     environment.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+    environment.push_back("XDG_STATE_HOME=" + runtime.path() + "/state");
     environment.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<char*> envp;
     for (std::string& entry : environment)

@@ -142,7 +142,7 @@ class RealServer(unittest.TestCase):
         source_path = self.sox("two_seconds.wav", "2", "sine", "440", "sine", "661", "vol", "0.5")
         source = read_wave(source_path)
         env = dict(self.env, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=self.path("config"),
-                   XDG_RUNTIME_DIR=self.path("runtime"))
+                   XDG_RUNTIME_DIR=self.path("runtime"), XDG_STATE_HOME=self.path("state"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         started = time.monotonic()
         recording = self.record_playing(source_path, command=[EDITOR, "-nosplash", "-play", "-close", source_path],
