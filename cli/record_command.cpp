@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -133,7 +134,15 @@ int recordCommand(int argc, char** argv)
 
         std::string id;
         BackendKind kind = backendOfDevice(options.device ? options.device : "", id);
+        // The sound server's loop thread starts with the interrupt blocked,
+        // so Ctrl+C always lands on this thread, never inside the library.
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        sigaddset(&interrupts, SIGINT);
+        sigaddset(&interrupts, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
         std::unique_ptr<AudioBackend> backend = makeSystemBackend(kind);
+        pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
         CaptureDevice capture(*backend);
         if (!id.empty()) {
             SystemDeviceInfo info;
