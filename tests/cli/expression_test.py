@@ -118,10 +118,9 @@ class Expressions(unittest.TestCase):
                 self.assertEqual(after[kept::2], before[kept::2])
                 self.assertEqual(set(after[1 - kept::2]), {0.25})
 
+    @require(programs=("localedef",))
     def test_a_comma_locale_changes_nothing(self):
         localedef = shutil.which("localedef")
-        if not localedef:
-            self.skipTest("localedef")
         locales = self.path("locales")
         os.mkdir(locales)
         # localedef answers 4 for warnings about the locale's sources; the
