@@ -42,43 +42,6 @@ extern "C" void cancelOnInterrupt(int)
         job->cancel();
 }
 
-// A position as typed: seconds ("1.5") or a percentage ("10%"); a negative
-// one counts back from the end.
-std::optional<PositionSpec> parsePosition(std::string text)
-{
-    PositionSpec position;
-    bool fromEnd = false;
-    if (!text.empty() && text.back() == '%') {
-        position.percent = true;
-        text.pop_back();
-    }
-    if (!text.empty() && text.front() == '-') {
-        fromEnd = true;
-        text.erase(0, 1);
-    }
-    if (!parseNumber(text, position.value) || position.value < 0)
-        return std::nullopt;
-    if (fromEnd && position.percent)
-        position.value = 100.0 - position.value;
-    else if (fromEnd)
-        position.origin = PositionSpec::FromEnd;
-    return position;
-}
-
-const struct {
-    const char* flag;
-    EditCommand::Kind kind;
-} simpleSteps[] = {
-    { "--copy", EditCommand::Copy },
-    { "--cut", EditCommand::Cut },
-    { "--paste", EditCommand::Paste },
-    { "--overwrite", EditCommand::Overwrite },
-    { "--replace", EditCommand::Replace },
-    { "--delete", EditCommand::Delete },
-    { "--trim", EditCommand::Trim },
-    { "--mute", EditCommand::Mute },
-};
-
 struct Options {
     BatchRequest request;
     std::string type;
@@ -114,18 +77,18 @@ bool parseArguments(int argc, char** argv, Options& options)
                 return printError(argument + " needs a whole number"), false;
             return true;
         };
-        auto simple = std::find_if(
-            std::begin(simpleSteps), std::end(simpleSteps), [&](const auto& step) { return argument == step.flag; });
-        if (simple != std::end(simpleSteps)) {
-            request.steps.push_back(editStep(std::make_unique<SimpleEdit>(simple->kind)));
+        if (std::optional<EditCommand::Kind> simple = simpleEditStep(argument)) {
+            request.steps.push_back(editStep(std::make_unique<SimpleEdit>(*simple)));
         } else if (argument == "--select") {
             const char* startText = value("a start and an end");
             const char* endText = startText ? value("an end") : nullptr;
             auto start = startText ? parsePosition(startText) : std::nullopt;
             auto end = endText ? parsePosition(endText) : std::nullopt;
-            if (!start || !end)
+            // A stored step list meets files of other rates, where a count
+            // of frames names other times.
+            if (!start || !end || start->unit == TypedPosition::Frames || end->unit == TypedPosition::Frames)
                 return printError("--select takes two positions: seconds or N%"), false;
-            request.steps.push_back(editStep(std::make_unique<Selection>(*start, *end)));
+            request.steps.push_back(editStep(std::make_unique<Selection>(start->in(1), end->in(1))));
         } else if (argument == "--mix" || argument == "--insert-silence") {
             const char* text = value("a number");
             double number = 0;

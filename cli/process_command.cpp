@@ -30,48 +30,6 @@
 
 namespace {
 
-// A position as typed: seconds ("1.5"), a percentage ("10%") or frames
-// ("4410s"); a negative one counts back from the end.
-struct TypedPosition {
-    enum Unit { Seconds, Percent, Frames } unit = Seconds;
-    double value = 0;
-    bool fromEnd = false;
-
-    PositionSpec in(int rate) const
-    {
-        PositionSpec position;
-        position.percent = unit == Percent;
-        position.value = unit == Frames ? value / rate : value;
-        if (fromEnd) {
-            position.origin = PositionSpec::FromEnd;
-            if (position.percent) {
-                position.value = 100.0 - value;
-                position.origin = PositionSpec::FromBeginning;
-            }
-        }
-        return position;
-    }
-};
-
-std::optional<TypedPosition> parsePosition(std::string text)
-{
-    TypedPosition position;
-    if (!text.empty() && text.back() == '%') {
-        position.unit = TypedPosition::Percent;
-        text.pop_back();
-    } else if (!text.empty() && text.back() == 's') {
-        position.unit = TypedPosition::Frames;
-        text.pop_back();
-    }
-    if (!text.empty() && text.front() == '-') {
-        position.fromEnd = true;
-        text.erase(0, 1);
-    }
-    if (!parseNumber(text, position.value) || position.value < 0)
-        return std::nullopt;
-    return position;
-}
-
 // A step as typed; made into an edit step once the sound's rate is known.
 // Effects and chains run through the effect framework instead, and the
 // crossfade straight on the document.
@@ -123,15 +81,6 @@ struct Options {
     std::vector<TypedStep> steps;
 };
 
-const struct {
-    const char* flag;
-    EditCommand::Kind kind;
-} simpleSteps[] = {
-    {"--copy", EditCommand::Copy},         {"--cut", EditCommand::Cut},       {"--paste", EditCommand::Paste},
-    {"--overwrite", EditCommand::Overwrite}, {"--replace", EditCommand::Replace}, {"--delete", EditCommand::Delete},
-    {"--trim", EditCommand::Trim},         {"--mute", EditCommand::Mute},
-};
-
 // Fills options; false (after saying why) on bad usage.
 bool parseArguments(int argc, char** argv, Options& options)
 {
@@ -155,11 +104,10 @@ bool parseArguments(int argc, char** argv, Options& options)
             into = number;
             return true;
         };
-        auto simple = std::find_if(std::begin(simpleSteps), std::end(simpleSteps),
-                                   [&](const auto& step) { return argument == step.flag; });
+        std::optional<EditCommand::Kind> simple = simpleEditStep(argument);
         bool badRaw = false;
-        if (simple != std::end(simpleSteps)) {
-            options.steps.emplace_back(simple->kind);
+        if (simple) {
+            options.steps.emplace_back(*simple);
         } else if (parseRawOption(argc, argv, i, options.input, badRaw)) {
             if (badRaw)
                 return false;
