@@ -2,6 +2,7 @@
 
 #include "app/batch_progress_dialog.h"
 #include "app/batch_step_forms.h"
+#include "app/number_boxes.h"
 #include "app/user_dialogs.h"
 #include "audiofile/audio_module.h"
 #include "audiofile/cue_list.h"
@@ -13,8 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
-
-#include <charconv>
 
 namespace {
 
@@ -30,12 +29,8 @@ constexpr int stepRole = Qt::UserRole;
 
 int rateOf(const QString& text)
 {
-    QByteArray bytes = text.trimmed().toLatin1();
-    double value = 0;
-    auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (failure != std::errc() || end != bytes.data() + bytes.size() || value < 1000 || value > 192000)
-        return 0;
-    return static_cast<int>(value + 0.5);
+    std::optional<double> rate = numberIn(text, 1000, 192000);
+    return rate ? static_cast<int>(*rate + 0.5) : 0;
 }
 
 } // namespace

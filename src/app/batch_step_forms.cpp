@@ -1,5 +1,6 @@
 #include "app/batch_step_forms.h"
 
+#include "app/number_boxes.h"
 #include "config/chains.h"
 #include "config/presets.h"
 #include "effects/effect_manager.h"
@@ -13,7 +14,6 @@
 #include <QDirIterator>
 #include <QPushButton>
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -21,23 +21,13 @@ namespace {
 const char* const patterns[] = { "*.*", "*.wav", "*.mp3", "*.ogg", "*.wma", "*.vox", "*.afc", "*.aif", "*.txt", "*.avi",
     "*.mpg", "*.mp2", "*.mov", "*.wmv" };
 
-std::optional<double> number(const QString& text)
-{
-    QByteArray bytes = text.trimmed().toLatin1();
-    double value = 0;
-    auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (failure != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // Origins as the position boxes offer them: a percentage, then seconds from
 // the beginning, from the selection start and back from the end.
 const char* const origins[] = { "%", "с начала", "от начала выделения", "до конца" };
 
 std::optional<PositionSpec> position(const QString& text, int origin)
 {
-    auto value = number(text);
+    auto value = numberIn(text);
     if (!value)
         return std::nullopt;
     PositionSpec spec;
@@ -215,7 +205,7 @@ std::optional<BatchStep> AddEditDialog::current() const
             return std::nullopt;
         edit = std::make_unique<Selection>(*start, *end);
     } else if (kind == EditCommand::Mix || kind == EditCommand::InsertSilence) {
-        auto value = number(ui->Value->text());
+        auto value = numberIn(ui->Value->text());
         if (!value || (kind == EditCommand::InsertSilence && *value < 0))
             return std::nullopt;
         if (kind == EditCommand::Mix)

@@ -1,5 +1,6 @@
 #include "app/cue_dialogs.h"
 
+#include "app/number_boxes.h"
 #include "app/progress_dialog.h"
 #include "app/user_dialogs.h"
 #include "audiofile/cue_sheet.h"
@@ -21,27 +22,12 @@
 #include <QGuiApplication>
 #include <QTreeWidget>
 
-#include <charconv>
 #include <cmath>
 
 namespace {
 
 constexpr char autoCueKey[] = "Auto Cue";
 constexpr char splitFileKey[] = "Split File";
-
-bool parseNumber(const QString& text, double low, double high, double& value)
-{
-    QByteArray bytes = text.trimmed().toLatin1();
-    auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    return failure == std::errc() && end == bytes.data() + bytes.size() && value >= low && value <= high;
-}
-
-QString numberText(double value)
-{
-    char text[32];
-    auto [end, failure] = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, failure == std::errc() ? static_cast<int>(end - text) : 0);
-}
 
 QString cueTime(double seconds)
 {
@@ -136,12 +122,12 @@ AutoCueDialog::AutoCueDialog(QWidget* parent) : QDialog(parent), ui(std::make_un
     ui->Threshold->setEditable(true);
     SettingsKey key(autoCueKey);
     ui->PageControl->setCurrentIndex(std::clamp(key.readInteger("PageControl", 0), 0, 1));
-    ui->Threshold->setCurrentText(numberText(key.readReal("Threshold", -40)));
-    ui->Length->setText(numberText(key.readReal("Length", 1.5)));
-    ui->Separation->setText(numberText(key.readReal("Separation", 0)));
-    ui->Placement->setText(numberText(key.readReal("Placement", 50)));
-    ui->Start->setText(numberText(key.readReal("Start", 0)));
-    ui->Interval->setText(numberText(key.readReal("Interval", 180)));
+    ui->Threshold->setCurrentText(exactNumberText(key.readReal("Threshold", -40)));
+    ui->Length->setText(exactNumberText(key.readReal("Length", 1.5)));
+    ui->Separation->setText(exactNumberText(key.readReal("Separation", 0)));
+    ui->Placement->setText(exactNumberText(key.readReal("Placement", 50)));
+    ui->Start->setText(exactNumberText(key.readReal("Start", 0)));
+    ui->Interval->setText(exactNumberText(key.readReal("Interval", 180)));
     connect(ui->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
@@ -157,7 +143,7 @@ void AutoCueDialog::done(int result)
         {"Placement", ui->Placement->text()}, {"Start", ui->Start->text()}, {"Interval", ui->Interval->text()}};
     for (const auto& [name, text] : values) {
         double value = 0;
-        if (parseNumber(text, -1e9, 1e9, value))
+        if (readNumber(text, -1e9, 1e9, value))
             key.writeReal(name, value);
     }
     QDialog::done(result);
@@ -172,20 +158,20 @@ int AutoCueDialog::run(SoundDocument& document, UserDialogs* dialogs, Ofx::Progr
     };
     if (ui->PageControl->currentIndex() == 1) {
         double start = 0, interval = 0;
-        if (!parseNumber(ui->Start->text(), 0, 1000000, start))
+        if (!readNumber(ui->Start->text(), 0, 1000000, start))
             return bad("Начало: from 0 to 1000000 s.");
-        if (!parseNumber(ui->Interval->text(), 0.1, 5000, interval))
+        if (!readNumber(ui->Interval->text(), 0.1, 5000, interval))
             return bad("Интервал: from 0.1 to 5000 s.");
         return addIntervalCues(document, start, interval);
     }
     SilenceSearch search;
-    if (!parseNumber(ui->Threshold->currentText(), -200, 0, search.thresholdDb))
+    if (!readNumber(ui->Threshold->currentText(), -200, 0, search.thresholdDb))
         return bad("Порог: a level in dB up to 0.");
-    if (!parseNumber(ui->Length->text(), 0.01, 10, search.length))
+    if (!readNumber(ui->Length->text(), 0.01, 10, search.length))
         return bad("Длительность: from 0.01 to 10 s.");
-    if (!parseNumber(ui->Separation->text(), 0, 5000, search.separation))
+    if (!readNumber(ui->Separation->text(), 0, 5000, search.separation))
         return bad("Разделение: from 0 to 5000 s.");
-    if (!parseNumber(ui->Placement->text(), 0, 100, search.placement))
+    if (!readNumber(ui->Placement->text(), 0, 100, search.placement))
         return bad("Размещение: from 0 to 100 %.");
     int added = addSilenceCues(document, search, progress);
     return std::max(added, 0);

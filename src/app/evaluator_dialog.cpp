@@ -1,5 +1,6 @@
 #include "app/evaluator_dialog.h"
 
+#include "app/number_boxes.h"
 #include "app/progress_dialog.h"
 #include "app/user_dialogs.h"
 #include "config/settings_key.h"
@@ -11,25 +12,9 @@
 
 #include <QTreeWidget>
 
-#include <charconv>
-
 namespace {
 
 constexpr char presetsKey[] = "Evaluator";
-
-bool parseValue(const QString& text, double low, double high, double& value)
-{
-    QByteArray bytes = text.trimmed().toLatin1();
-    auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    return failure == std::errc() && end == bytes.data() + bytes.size() && value >= low && value <= high;
-}
-
-QString valueText(double value)
-{
-    char text[32];
-    auto [end, failure] = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, failure == std::errc() ? static_cast<int>(end - text) : 0);
-}
 
 } // namespace
 
@@ -44,9 +29,9 @@ EvaluatorDialog::EvaluatorDialog(Host host, QWidget* parent)
     }
     ui->Source->setCurrentIndex(-1);
     if (host_.memory) {
-        ui->F->setText(valueText(host_.memory->f));
-        ui->X->setText(valueText(host_.memory->x));
-        ui->Y->setText(valueText(host_.memory->y));
+        ui->F->setText(exactNumberText(host_.memory->f));
+        ui->X->setText(exactNumberText(host_.memory->x));
+        ui->Y->setText(exactNumberText(host_.memory->y));
     }
     ui->Destination->setCurrentIndex(host_.active);
     destinationChanged();
@@ -105,7 +90,7 @@ void EvaluatorDialog::destinationChanged()
 {
     SoundDocument* document = destination();
     ui->N->setText(QStringLiteral("0"));
-    ui->T->setText(document ? valueText(static_cast<double>(document->selectionStart) / document->rate())
+    ui->T->setText(document ? exactNumberText(static_cast<double>(document->selectionStart) / document->rate())
                             : QStringLiteral("0"));
 }
 
@@ -131,10 +116,11 @@ bool EvaluatorDialog::readValues(Values& values)
         {ui->Y, "y", -1e21, 1e21, &values.y},
     };
     for (const auto& field : fields)
-        if (!parseValue(field.field->text(), field.low, field.high, *field.into)) {
+        if (!readNumber(field.field->text(), field.low, field.high, *field.into)) {
             if (host_.dialogs)
-                host_.dialogs->error(QStringLiteral("%1: a number from %2 to %3.")
-                                         .arg(QLatin1String(field.name), valueText(field.low), valueText(field.high)));
+                host_.dialogs->error(
+                    QStringLiteral("%1: a number from %2 to %3.")
+                        .arg(QLatin1String(field.name), exactNumberText(field.low), exactNumberText(field.high)));
             field.field->setFocus();
             field.field->selectAll();
             return false;
@@ -227,7 +213,7 @@ void EvaluatorDialog::loadPreset(QTreeWidgetItem* item)
         = {{ui->N, "n"}, {ui->T, "t"}, {ui->X, "x"}, {ui->Y, "y"}, {ui->F, "f"}};
     for (auto [field, name] : fields)
         if (key.valueExists(name))
-            field->setText(valueText(key.readReal(name, 0)));
+            field->setText(exactNumberText(key.readReal(name, 0)));
 }
 
 void EvaluatorDialog::addPreset(const QString& group, const QString& name)

@@ -1,13 +1,12 @@
 #include "app/merger_dialog.h"
 
+#include "app/number_boxes.h"
 #include "app/progress_dialog.h"
 #include "app/user_dialogs.h"
 #include "audiofile/audio_register.h"
 #include "tools/file_merger.h"
 
 #include "ui_file_merger.h"
-
-#include <charconv>
 
 namespace {
 
@@ -59,12 +58,9 @@ void MergerDialog::addFiles(const QStringList& paths)
 
 int MergerDialog::rate() const
 {
-    QByteArray text = ui->Rate->currentText().trimmed().toLatin1();
-    double value = 0;
-    auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failure != std::errc() || end != text.data() + text.size() || value < 1000 || value > 192000)
-        return 0;
-    return static_cast<int>(value);
+    // A rate typed with a fraction is truncated.
+    std::optional<double> rate = numberIn(ui->Rate->currentText(), 1000, 192000);
+    return rate ? static_cast<int>(*rate) : 0;
 }
 
 void MergerDialog::removeFile()

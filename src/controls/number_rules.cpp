@@ -29,6 +29,13 @@ std::string fixedText(double value, int decimals)
     return std::string(buffer, end);
 }
 
+std::string exactText(double value)
+{
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
 std::string generalText(double value)
 {
     // to_chars in general form is printf's %g in the C locale; %G only

@@ -19,6 +19,8 @@ std::optional<double> textToNumber(std::string_view text);
 std::string fixedText(double value, int decimals);
 std::string generalText(double value);
 std::string numberText(double value, int decimals);
+// The shortest text that reads back as the same value ("0.1", "440").
+std::string exactText(double value);
 
 // What validating a field's text decided: whether the dialog may close, the
 // value the field holds afterwards, the text to show again (when the field
