@@ -627,10 +627,15 @@ QString MainWindow::lastFolder() const
     return QString::fromStdString(options_.soundFolder.empty() ? defaultSoundFolder() : options_.soundFolder);
 }
 
-void MainWindow::fileOpen()
+QStringList MainWindow::chooseSoundFiles()
 {
     QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
-    openFiles(dialogs_->openFileNames(lastFolder(), filter));
+    return dialogs_->openFileNames(lastFolder(), filter);
+}
+
+void MainWindow::fileOpen()
+{
+    openFiles(chooseSoundFiles());
 }
 
 void MainWindow::newSound(int channels, int rate, double seconds)

@@ -250,6 +250,8 @@ private:
     // The save dialog with type and attributes over the sound (or its
     // selection); false when cancelled.
     bool askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format);
+    // The open dialog's sound files, in the last folder; empty on cancel.
+    QStringList chooseSoundFiles();
     // The save dialog's name, type and format for a sound of channels in
     // the current format; false on cancel.
     bool askSaveTarget(

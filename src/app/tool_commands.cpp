@@ -5,10 +5,7 @@
 #include "app/dialogs.h"
 #include "app/evaluator_dialog.h"
 #include "app/merger_dialog.h"
-#include "app/save_types.h"
 #include "app/sound_child.h"
-#include "audiofile/audio_register.h"
-#include "audiofile/host_save.h"
 #include "audiofile/save_format.h"
 
 // The tools' commands: the batch processor, the file merger, the
@@ -18,10 +15,7 @@ void MainWindow::toolMerger()
 {
     MergerDialog::Host host;
     host.dialogs = dialogs_;
-    host.chooseFiles = [this] {
-        QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
-        return dialogs_->openFileNames(lastFolder(), filter);
-    };
+    host.chooseFiles = [this] { return chooseSoundFiles(); };
     host.chooseTarget = [this](QString& path, Referencer<Oap::Format>& format) {
         return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
     };
@@ -88,10 +82,7 @@ void MainWindow::fileBatchProcessing()
 {
     BatchDialog::Host host;
     host.dialogs = dialogs_;
-    host.chooseFiles = [this] {
-        QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
-        return dialogs_->openFileNames(lastFolder(), filter);
-    };
+    host.chooseFiles = [this] { return chooseSoundFiles(); };
     host.chooseFolder = [this](const QString& folder) { return dialogs_->folderName(folder); };
     host.editInfo = [this](InfoTable& info) {
         // The information dialog edits a document's list: a sound of its
