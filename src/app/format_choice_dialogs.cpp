@@ -1,5 +1,6 @@
 #include "app/format_choice_dialogs.h"
 
+#include "app/hosted_form_page.h"
 #include "audiofile/raw_file.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
@@ -494,51 +495,16 @@ public:
     QCheckBox* bigEndian;
 };
 
-class RawPage final : public RawOptionsPage {
+class RawPage final : public HostedFormPage<RawOptionsPage, RawForm, RawFormat> {
 public:
-    explicit RawPage(RawFormat& layout)
-        : layout_(layout)
-    {
-    }
-    ~RawPage() override { delete form_.data(); }
-
-    void* window(void* parent) override
-    {
-        if (!form_)
-            form_ = new RawForm(static_cast<QWidget*>(parent));
-        else
-            form_->setParent(static_cast<QWidget*>(parent));
-        form_->load(layout_);
-        return form_.data();
-    }
-    void show() override
-    {
-        if (form_)
-            form_->show();
-    }
-    void hide() override
-    {
-        if (form_)
-            form_->hide();
-    }
+    using HostedFormPage::HostedFormPage;
     bool apply() override
     {
         if (form_)
-            form_->store(layout_);
+            form_->store(settings_);
         return true;
     }
-    void reload() override
-    {
-        if (form_)
-            form_->load(layout_);
-    }
-    int width() override { return form_ ? form_->width() : 0; }
-    int height() override { return form_ ? form_->height() : 0; }
     int pageFlags() override { return Obase::PageOfHost; }
-
-private:
-    RawFormat& layout_;
-    QPointer<RawForm> form_;
 };
 
 RawOptionsPage* makeRawPage(RawFormat& layout)

@@ -1,5 +1,6 @@
 #include "app/mpeg_options_page.h"
 
+#include "app/hosted_form_page.h"
 #include "audiofile/mpeg.h"
 #include "controls/messages.h"
 
@@ -139,47 +140,12 @@ bool MpegOptionsForm::store(MpegFormat& settings)
 
 namespace {
 
-class MpegPage final : public MpegOptionsPage {
+class MpegPage final : public HostedFormPage<MpegOptionsPage, MpegOptionsForm, MpegFormat> {
 public:
-    explicit MpegPage(MpegFormat& settings)
-        : settings_(settings)
-    {
-    }
-    ~MpegPage() override { delete form_.data(); }
-
-    void* window(void* parent) override
-    {
-        if (!form_)
-            form_ = new MpegOptionsForm(static_cast<QWidget*>(parent));
-        else
-            form_->setParent(static_cast<QWidget*>(parent));
-        form_->load(settings_);
-        return form_.data();
-    }
-    void show() override
-    {
-        if (form_)
-            form_->show();
-    }
-    void hide() override
-    {
-        if (form_)
-            form_->hide();
-    }
+    using HostedFormPage::HostedFormPage;
     const char* helpKey() override { return "fileformat_mp3"; }
     bool apply() override { return !form_ || form_->store(settings_); }
-    void reload() override
-    {
-        if (form_)
-            form_->load(settings_);
-    }
-    int width() override { return form_ ? form_->width() : 0; }
-    int height() override { return form_ ? form_->height() : 0; }
     int pageFlags() override { return Obase::PageOfHost | Obase::PageHasHelp; }
-
-private:
-    MpegFormat& settings_;
-    QPointer<MpegOptionsForm> form_;
 };
 
 MpegOptionsPage* makeMpegPage(MpegFormat& settings)
