@@ -72,8 +72,7 @@ void MainWindow::editPasteNew()
     document->selectionStart = document->selectionEnd = 0;
     document->modified = true;
     SoundChild* sound = addSound(std::move(document));
-    sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
-    sound->parentWidget()->setWindowTitle(sound->windowTitle());
+    nameUntitled(*sound);
     idle();
 }
 void MainWindow::editMix()

@@ -643,9 +643,14 @@ void MainWindow::newSound(int channels, int rate, double seconds)
     Referencer<Oap::Format> format = formatFor("Wave", channels, rate, nullptr);
     auto document = std::make_unique<SoundDocument>(context_.documents, seconds, rate, channels, storageKind_, format);
     SoundChild* sound = addSound(std::move(document));
+    nameUntitled(*sound);
+}
+
+void MainWindow::nameUntitled(SoundChild& sound)
+{
     // The running number is never reused while the program runs.
-    sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
-    sound->parentWidget()->setWindowTitle(sound->windowTitle());
+    sound.setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
+    sound.parentWidget()->setWindowTitle(sound.windowTitle());
 }
 
 void MainWindow::fileNew()
@@ -683,10 +688,8 @@ void MainWindow::offerRecovery()
     for (std::unique_ptr<SoundDocument>& document : recovered.documents) {
         bool untitled = document->fileName.empty();
         SoundChild* sound = addSound(std::move(document));
-        if (untitled) {
-            sound->setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
-            sound->parentWidget()->setWindowTitle(sound->windowTitle());
-        }
+        if (untitled)
+            nameUntitled(*sound);
     }
     if (!recovered.failures.isEmpty())
         dialogs_->error(QStringLiteral("These sounds could not be recovered:\n") + recovered.failures.join(QLatin1Char('\n')));

@@ -252,6 +252,8 @@ private:
     bool askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format);
     // The open dialog's sound files, in the last folder; empty on cancel.
     QStringList chooseSoundFiles();
+    // Names a sound that has no file "UntitledN", N counting up.
+    void nameUntitled(SoundChild& sound);
     // The save dialog's name, type and format for a sound of channels in
     // the current format; false on cancel.
     bool askSaveTarget(
