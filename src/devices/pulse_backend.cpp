@@ -545,10 +545,11 @@ std::unique_ptr<PulseBackend> PulseBackend::connect()
     pa_context_set_state_callback(connection->context, onContextState, connection->loop);
     if (pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return nullptr;
-    if (pa_threaded_mainloop_start(connection->loop) < 0)
-        return nullptr;
     // The loop's thread moves the sound to the server: it runs ahead of
     // everything else where the system allows it, as the device threads do.
+    // Asked for before the loop starts: once it runs, queueing this races
+    // the loop's thread, which may run and free the request while it is
+    // still being filled in.
     pa_threaded_mainloop_once_unlocked(
         connection->loop,
         [](pa_threaded_mainloop*, void*) {
@@ -557,6 +558,8 @@ std::unique_ptr<PulseBackend> PulseBackend::connect()
             pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         },
         nullptr);
+    if (pa_threaded_mainloop_start(connection->loop) < 0)
+        return nullptr;
     {
         LoopLock held(connection->loop);
         for (;;) {
