@@ -65,6 +65,7 @@ public:
     void setBalance(int32_t percent) { output_.setBalance(percent); }
     void setSpeed(double speed) { output_.setSpeed(static_cast<int32_t>(speed * 1000 + 0.5)); }
     AudioBackend& backend() { return backend_; }
+    OutputDevice& outputDevice() { return output_; }
     // Stops and closes both devices, so that the troubleshooting report can
     // open each device itself; the next play or recording opens them again.
     void closeDevices();
