@@ -210,3 +210,15 @@ std::string reportHtml(const std::vector<ReportLine>& lines)
     }
     return html + "</body></html>";
 }
+
+std::string reportText(const std::vector<ReportLine>& lines)
+{
+    std::string text;
+    for (const ReportLine& line : lines) {
+        text.append(static_cast<size_t>(line.indent) * 2, ' ');
+        for (const ReportLine::Piece& piece : line.pieces)
+            text += piece.text;
+        text += '\n';
+    }
+    return text;
+}

@@ -30,3 +30,5 @@ std::vector<ReportLine> deviceReport(AudioBackend& backend, MixerAccess* mixers,
 // The report as rich text: problems in maroon, good marks in green, tabs
 // kept; every text escaped.
 std::string reportHtml(const std::vector<ReportLine>& lines);
+// The report as plain text, indented by two spaces a level.
+std::string reportText(const std::vector<ReportLine>& lines);
