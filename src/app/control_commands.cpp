@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QScreen>
 
 void MainWindow::setDevices(DeviceTransport* devices)
 {
@@ -31,7 +32,9 @@ void MainWindow::setDevices(DeviceTransport* devices)
     connect(controlDock_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
         action("ToolControl")->setChecked(shown);
     });
-    control_->apply(loadControlSettings());
+    const ControlSettings settings = loadControlSettings();
+    control_->apply(settings);
+    placeControlWindow(settings);
 
     carry("PlayActionYellow", this, &MainWindow::playSecond);
     carry("RewindAction", this, &MainWindow::rewindActive);
@@ -95,7 +98,7 @@ void MainWindow::optionControlProperties()
         return;
     const ControlSettings settings = form.settings();
     control_->apply(settings);
-    saveControlSettings(control_->current());
+    writeControlSettings();
 }
 
 void MainWindow::toolControl()
@@ -145,4 +148,27 @@ void MainWindow::editMarkerDropFinish()
     if (SoundChild* sound = activeSound(); sound && at >= 0)
         sound->setSelection(std::min(at, sound->document().selectionStart), at);
     idle();
+}
+
+void MainWindow::placeControlWindow(const ControlSettings& settings)
+{
+    if (!settings.location || !screen())
+        return;
+    const QRect desktop = screen()->availableGeometry();
+    const ConfigRect& r = *settings.location;
+    if (!usableLocation(r, { desktop.left(), desktop.top(), desktop.right() + 1, desktop.bottom() + 1 }))
+        return;
+    controlDock_->setFloating(true);
+    controlDock_->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void MainWindow::writeControlSettings()
+{
+    ControlSettings settings = control_->current();
+    if (controlDock_->isFloating()) {
+        const QRect frame = controlDock_->geometry();
+        settings.location = ConfigRect { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
+    } else
+        settings.location.reset();
+    saveControlSettings(settings);
 }

@@ -865,6 +865,8 @@ void MainWindow::writeSettings()
         SettingsKey reg(recentFilesKey);
         recent_.write(reg);
     }
+    if (control_)
+        writeControlSettings();
     SettingsKey reg(statusBarKey);
     reg.writeInteger("Channel", statusChannelWidth_);
     reg.writeInteger("Length", statusLengthWidth_);

@@ -20,6 +20,7 @@
 #include <vector>
 
 class ControlWindow;
+struct ControlSettings;
 class DeviceTransport;
 class QDockWidget;
 class QLabel;
@@ -234,6 +235,9 @@ private:
     // Plays the active sound in a transport mode through the control
     // window's devices; false without them.
     bool playMode(int32_t mode, bool secondButton);
+    // The faders and, while the control window floats, its rectangle.
+    void writeControlSettings();
+    void placeControlWindow(const ControlSettings& settings);
     // The play cursor of the active sound, else its record cursor, or -1.
     int64_t cursorOfActive();
     void buildMenus();

@@ -144,6 +144,8 @@ void saveControlSettings(const ControlSettings& s)
     key.writeInteger("Layout", s.layout);
     if (s.location)
         key.writeRect("Location", *s.location);
+    else
+        key.deleteValue("Location"); // docked: no rectangle of its own
     transaction.commit();
 }
 
