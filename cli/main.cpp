@@ -89,6 +89,9 @@ const Command commands[] = {
         "mixer [options]           the lines of a mixer device with their levels\n"
         "      options: --device N (0 the default mixer, then the cards)  --record (the inputs)\n"
         "               --level LINE PERCENT  --mute LINE on|off  --select LINE on|off" },
+    { "devices", devicesCommand,
+        "devices [--alsa|--server]  the troubleshooting report: mixer levels, then each playback\n"
+        "                            and record device with what it can do" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
 };
 

@@ -88,10 +88,13 @@ const std::vector<Command> table = {
     { "ViewFinish", "View", "К концу выделения", "End", "Finish", Rule::SoundActive, Window },
     { "ViewBeginning", "View", "К началу звука", "Ctrl+Home", "", Rule::SoundActive, Here },
     { "ViewEnd", "View", "К концу звука", "Ctrl+End", "", Rule::SoundActive, Here },
-    // The play and stop keys of the play/record control window; until that
-    // window exists the View menu and the tool bar offer them.
-    startsGroup({ "PlayActionGreen", "View", "Воспроизвести", "F4", "Play", Rule::SoundNotEmpty, Here }),
-    { "StopAction", "View", "Остановить", "F8", "Stop", Rule::PositionExists, Here },
+    // The transport keys, also on the play/record control window's buttons.
+    startsGroup({ "PlayActionGreen", "View", "Воспроизвести", "F4", "Play", Rule::Playable, Here }),
+    { "PlayActionYellow", "View", "Воспроизвести (вторая кнопка)", "Shift+F4", "Play 2", Rule::Playable, Control },
+    { "RewindAction", "View", "Перемотка назад", "F5", "Rew", Rule::Playable, Control },
+    { "FastAction", "View", "Перемотка вперёд", "F6", "Fast", Rule::Playable, Control },
+    { "PauseAction", "View", "Пауза", "F7", "Pause", Rule::Playing, Control },
+    { "StopAction", "View", "Остановить", "F8", "Stop", Rule::Playing, Here },
     { "RecordAction", "View", "Записать", "Ctrl+F9", "Record", Rule::Always, Here },
     { "PauseRecordAction", "View", "Пауза записи", "Ctrl+F7", "", Rule::PositionExists, Here },
     { "StopRecordAction", "View", "Остановить запись", "Ctrl+F8", "", Rule::PositionExists, Here },
@@ -218,6 +221,10 @@ bool ruleHolds(const Command& command, const CommandState& s)
         return active && s.length > 0;
     case Rule::PositionExists:
         return active && s.positionExists;
+    case Rule::Playable:
+        return (active && s.length > 0) || s.playing;
+    case Rule::Playing:
+        return s.playing;
     case Rule::RangeStored:
         return active && s.rangeStored;
     case Rule::HasCues:

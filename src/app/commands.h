@@ -24,6 +24,8 @@ enum class Rule {
     Stereo,
     SoundNotEmpty,
     PositionExists, // a playing or recording position
+    Playable, // the active sound is not empty, or playback runs
+    Playing, // playback runs
     RangeStored,
     HasCues, // the sound is not empty and has a cue point
     ViewNotWhole,
@@ -82,6 +84,7 @@ struct CommandState {
     bool canRedo = false;
     bool previousView = false;
     bool positionExists = false;
+    bool playing = false; // the output device plays, whatever it plays
     bool rangeStored = false;
     int cueCount = 0;
     double amplitudeLow = -1.0;

@@ -1,5 +1,7 @@
 #include "app/device_transport.h"
 
+#include "config/control_settings.h"
+#include "devices/device_list.h"
 #include "document/sound_document.h"
 
 #include <QCoreApplication>
@@ -17,7 +19,8 @@ DeviceTransport::DeviceTransport(std::unique_ptr<AudioBackend> system, std::func
 }
 
 DeviceTransport::DeviceTransport(AudioBackend& backend, std::function<void(const std::string&)> tell)
-    : output_(backend)
+    : backend_(backend)
+    , output_(backend)
     , playback_(output_, tell)
     , mail_([this] {
         QMetaObject::invokeMethod(
@@ -44,8 +47,8 @@ bool DeviceTransport::record(SoundDocument& document)
 {
     // Over a selection the recording stops at its end; from the cursor it
     // runs until stopped.
-    recorder_.settings.mode
-        = document.selectionEnd > document.selectionStart ? RecordMode::Bounded : RecordMode::Unbounded;
+    const bool selected = document.selectionEnd > document.selectionStart;
+    recorder_.settings.mode = recordMode == RecordMode::Bounded && !selected ? RecordMode::Unbounded : recordMode;
     if (!recorder_.startRecording(&document))
         return false;
     lastRecorded_ = &document;
@@ -147,4 +150,86 @@ void DeviceTransport::stop()
 bool DeviceTransport::playing() const
 {
     return output_.state() == Device::Running && !playback_.playingWindow();
+}
+
+bool DeviceTransport::playSound(
+    SoundDocument& document, int32_t mode, bool secondButton, int64_t firstVisible, int64_t lastVisible)
+{
+    if (!window_ || &window_->sound() != &document) {
+        // The old window may still be playing: it goes only once stopped.
+        playback_.stopPlayback();
+        window_ = std::make_unique<SoundPlayWindow>(document);
+    }
+    window_->setSelection(document.selectionStart, document.selectionEnd);
+    window_->setView(firstVisible, lastVisible);
+    return playback_.playSound(mode, secondButton, window_.get());
+}
+
+void DeviceTransport::stopPlayback()
+{
+    playback_.stopPlayback();
+}
+
+void DeviceTransport::togglePause()
+{
+    if (output_.state() == Device::Running)
+        output_.setMode(output_.mode() == Device::Paused ? Device::Normal : Device::Paused);
+}
+
+SoundDocument* DeviceTransport::playingDocument() const
+{
+    if (output_.state() != Device::Running || !window_ || playback_.playingWindow() != window_.get())
+        return nullptr;
+    return dynamic_cast<SoundDocument*>(&window_->sound());
+}
+
+namespace {
+
+// Selects the stored device by name, keeping the current one when the
+// list is empty; true when the choice changed.
+bool selectStored(Device& device, const DeviceList& list, const std::string& stored)
+{
+    const int index = storedDeviceIndex(list.devices(), stored);
+    if (index < 0 || list.devices()[index]->name == device.deviceName())
+        return false;
+    return device.selectDevice(*list.devices()[index]);
+}
+
+} // namespace
+
+void DeviceTransport::apply(const ControlSettings& s)
+{
+    playback_.buttons[0] = { s.green.rangeMode, s.green.loop, s.green.loopCount };
+    playback_.buttons[1] = { s.yellow.rangeMode, s.yellow.loop, s.yellow.loopCount };
+    output_.setFastSpeed(static_cast<int32_t>(s.fastSpeed * 1000 + 0.5));
+    output_.setRewindSpeed(static_cast<int32_t>(s.rewindSpeed * 1000 + 0.5));
+    output_.setVolume(static_cast<float>(s.volume) / 100.0f);
+    output_.setBalance(s.balance);
+    output_.setDelayedStart(s.delayStart);
+    output_.setLatency(s.latency);
+    output_.setQuality(ControlSettings::bitsOf(s.playResolution));
+    capture_.setQuality(ControlSettings::bitsOf(s.recordResolution));
+    selectStored(output_, DeviceListPlayback(backend_), s.playbackDevice);
+    selectStored(capture_, DeviceListRecord(backend_), s.recordDevice);
+
+    recordMode = static_cast<RecordMode>(s.recordMode);
+    RecordSettings& record = recorder_.settings;
+    record.setFinish = s.recordSetFinish;
+    record.levelActivated = s.recordLevel;
+    record.threshold = s.recordThreshold;
+    record.holdTime = s.recordDuration;
+    record.prebufferTime = s.recordPrebuffer;
+    record.timeStamp = s.recordTimeStamp;
+    record.timeStampFormat = s.recordTimeStampFormat;
+    recorder_.timer = { s.recordTimer, s.recordDay, s.recordTime };
+    recorder_.holdCtrl = s.recordSafety;
+}
+
+void DeviceTransport::closeDevices()
+{
+    playback_.stopPlayback();
+    recorder_.stopRecording();
+    recorder_.stopMonitor();
+    output_.requestClose();
+    capture_.requestClose();
 }

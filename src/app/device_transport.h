@@ -10,6 +10,8 @@
 #include "effects/pages/effect_preview.h"
 #include "soundwindow/transport.h"
 
+struct ControlSettings;
+
 #include <QObject>
 
 #include <functional>
@@ -43,6 +45,38 @@ public:
     // without a mixer (tests' cards) the inputs are "None!".
     RecordHint recordHint(const SoundDocument& document);
     void setMixer(std::unique_ptr<MixerAccess> mixer) { mixer_ = std::move(mixer); }
+    // The control window's transport. Play modes (Device::Normal, Fast,
+    // Rewind) over the document's selection and view: while the document
+    // plays, another mode switches without a restart and plain play again
+    // restarts.
+    bool playSound(SoundDocument& document, int32_t mode, bool secondButton, int64_t firstVisible, int64_t lastVisible);
+    // Stops whatever plays.
+    void stopPlayback();
+    // While playing: between paused and normal.
+    void togglePause();
+    // What plays now: its document (none for a preview), and the mode.
+    bool outputRunning() const { return output_.state() == Device::Running; }
+    int32_t outputMode() const { return output_.mode(); }
+    SoundDocument* playingDocument() const;
+    // The stored play buttons, speeds, qualities, devices, faders and record
+    // options; a changed device, quality or latency reopens the device.
+    void apply(const ControlSettings& settings);
+    void setVolume(int32_t percent) { output_.setVolume(static_cast<float>(percent) / 100.0f); }
+    void setBalance(int32_t percent) { output_.setBalance(percent); }
+    void setSpeed(double speed) { output_.setSpeed(static_cast<int32_t>(speed * 1000 + 0.5)); }
+    AudioBackend& backend() { return backend_; }
+    OutputDevice& outputDevice() { return output_; }
+    // Stops and closes both devices, so that the troubleshooting report can
+    // open each device itself; the next play or recording opens them again.
+    void closeDevices();
+    std::string outputDeviceName() { return output_.deviceName(); }
+    std::string captureDeviceName() { return capture_.deviceName(); }
+    MixerAccess* mixer() { return mixer_.get(); }
+    // The record mode asked for: bounded records over the selection (from
+    // the cursor on when nothing is selected), looped over it again and
+    // again, unbounded from the cursor until stopped.
+    RecordMode recordMode = RecordMode::Bounded;
+
     // Called on the interface thread after a recording was committed into
     // document (or a cue added to it), so that its window redraws.
     std::function<void(SoundDocument& document)> recorded;
@@ -60,6 +94,7 @@ private:
     DeviceTransport(std::unique_ptr<AudioBackend> system, std::function<void(const std::string&)> tell);
 
     std::unique_ptr<AudioBackend> system_; // the sound server's or ALSA, when not given one
+    AudioBackend& backend_;
     mutable OutputDevice output_;
     PlaybackControl playback_;
     std::unique_ptr<SoundPlayWindow> window_;

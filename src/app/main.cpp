@@ -73,6 +73,7 @@ int main(int argc, char** argv)
     context.setTransport(&devices);
     MainWindow window(context, line);
     window.setEffectPreview(&devices);
+    window.setDevices(&devices);
     devices.recorded = [&window](SoundDocument& document) { window.recordingArrived(document); };
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.

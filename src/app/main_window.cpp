@@ -6,6 +6,7 @@
 #include "effects/pages/effect_page.h"
 
 #include "app/command_icons.h"
+#include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/option_pages.h"
 #include "app/recovery.h"
@@ -492,7 +493,10 @@ void MainWindow::refreshState()
         s.previousView = sound->previousViewExists();
         s.rangeStored = sound->rangeStored();
         s.positionExists = context_.transport().playCursor(d) >= 0 || context_.transport().isRecording(d);
+        s.playing = context_.transport().playCursor(d) >= 0;
     }
+    if (devices_)
+        s.playing = devices_->outputRunning();
     s.clipboardLength = context_.documents.clipboard().length();
     s.windowCount = static_cast<int>(mdi_->subWindowList().size());
     state_ = s;
@@ -861,6 +865,8 @@ void MainWindow::writeSettings()
         SettingsKey reg(recentFilesKey);
         recent_.write(reg);
     }
+    if (control_)
+        writeControlSettings();
     SettingsKey reg(statusBarKey);
     reg.writeInteger("Channel", statusChannelWidth_);
     reg.writeInteger("Length", statusLengthWidth_);

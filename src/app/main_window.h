@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+class ControlWindow;
+struct ControlSettings;
+class DeviceTransport;
+class QDockWidget;
 class QLabel;
 class QTimer;
 class QToolBar;
@@ -91,6 +95,11 @@ public:
     void setHelpFolder(const QString& folder) { helpFolder_ = folder; }
     // The player the effect dialogs preview through (not owned).
     void setEffectPreview(EffectPreview* preview) { effectPreview_ = preview; }
+    // The devices everything plays and records through (not owned): the
+    // control window docks beside the sounds, with its stored settings, and
+    // the transport commands that need it come alive.
+    void setDevices(DeviceTransport* devices);
+    ControlWindow* controlWindow() const { return control_; }
     EffectDialogContext effectDialogContext() const { return { effectPreview_, options_.updateDefaultPreset }; }
     // Whether the effect at location can be made (cached).
     bool effectAvailable(const char* location);
@@ -186,6 +195,18 @@ public:
     void viewStart();
     void playActive();
     void stopActive();
+    // The control window's transport: the second play button, rewind, fast
+    // forward and pause; its properties, visibility and layouts; the
+    // selection's ends dropped at the play or record cursor.
+    void playSecond();
+    void rewindActive();
+    void fastActive();
+    void pausePlayback();
+    void optionControlProperties();
+    void toolControl();
+    void windowToggle();
+    void editMarkerDropStart();
+    void editMarkerDropFinish();
     void viewFinish();
     // Records into the active sound (a new one when none is open), and
     // pauses or stops that recording.
@@ -211,6 +232,14 @@ private:
         carried_[index] = true;
     }
     void buildActions();
+    // Plays the active sound in a transport mode through the control
+    // window's devices; false without them.
+    bool playMode(int32_t mode, bool secondButton);
+    // The faders and, while the control window floats, its rectangle.
+    void writeControlSettings();
+    void placeControlWindow(const ControlSettings& settings);
+    // The play cursor of the active sound, else its record cursor, or -1.
+    int64_t cursorOfActive();
     void buildMenus();
     void buildToolBars();
     void buildStatusBars();
@@ -293,6 +322,9 @@ private:
     std::unique_ptr<JournalWriter> journal_; // none without a workspace
     EvaluatorMemory evaluatorMemory_;
     EffectPreview* effectPreview_ = nullptr;
+    DeviceTransport* devices_ = nullptr;
+    ControlWindow* control_ = nullptr;
+    QDockWidget* controlDock_ = nullptr;
     DialogBoxes boxes_;
 
     QMdiArea* mdi_;

@@ -3,10 +3,13 @@
 #include "app/main_window.h"
 #include "app/record_hint_window.h"
 #include "app/sound_child.h"
+#include "devices/device.h"
 #include "document/sound_document.h"
 #include "soundwindow/transport.h"
 
 #include "ui_specify_view.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +186,9 @@ void MainWindow::viewFinish()
 
 void MainWindow::playActive()
 {
+    // Shift makes the first play button play as the second.
+    if (playMode(Device::Normal, QApplication::keyboardModifiers() & Qt::ShiftModifier))
+        return;
     if (SoundChild* sound = activeSound()) {
         SoundDocument& document = sound->document();
         context_.transport().play(
@@ -192,6 +198,11 @@ void MainWindow::playActive()
 }
 void MainWindow::stopActive()
 {
+    if (devices_) {
+        devices_->stopPlayback();
+        idle();
+        return;
+    }
     if (SoundChild* sound = activeSound())
         context_.transport().stop(sound->document());
     idle();

@@ -47,3 +47,20 @@ CaptureCaps queryCaptureCaps(AudioBackend& backend, const SystemDeviceInfo& info
 {
     return backend.captureCaps(backendId(info.id));
 }
+
+int storedDeviceIndex(std::span<const std::unique_ptr<DeviceInfo>> devices, const std::string& stored)
+{
+    if (devices.empty())
+        return -1;
+    for (size_t n = 0; n < devices.size(); ++n)
+        if (devices[n]->name == stored)
+            return static_cast<int>(n);
+    constexpr size_t ordinal = 3;
+    if (stored.size() > ordinal)
+        for (size_t n = 0; n < devices.size(); ++n) {
+            const std::string& name = devices[n]->name;
+            if (name.size() > ordinal && name.compare(ordinal, std::string::npos, stored, ordinal) == 0)
+                return static_cast<int>(n);
+        }
+    return 0;
+}

@@ -57,5 +57,11 @@ public:
     explicit DeviceListRecord(AudioBackend& backend) { fill(backend, true); }
 };
 
+// The entry a stored device name chooses: the one of that name; else, when
+// both names are longer than their "N. " ordinal, the one whose name after
+// it is the same (a device that moved from second to third place); else
+// the first. -1 for an empty list.
+int storedDeviceIndex(std::span<const std::unique_ptr<DeviceInfo>> devices, const std::string& stored);
+
 OutputCaps queryOutputCaps(AudioBackend& backend, const SystemDeviceInfo& info);
 CaptureCaps queryCaptureCaps(AudioBackend& backend, const SystemDeviceInfo& info);

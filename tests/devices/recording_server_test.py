@@ -118,6 +118,22 @@ class RecordingOnServer(unittest.TestCase):
             self.pactl("set-sink-volume", "@DEFAULT_SINK@", "100%")
             self.pactl("set-sink-mute", "@DEFAULT_SINK@", "0")
 
+    def test_the_report_lists_every_sink_and_source_the_server_lists(self):
+        done = subprocess.run([CLI, "devices"], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        report = done.stdout
+        playback, record = report.split("Playback Devices:\n", 1)[1].split("Record Devices:\n", 1)
+        self.assertIn("Master Output:\t", report.split("Playback Devices:", 1)[0])
+        # Each of the server's sinks and sources, numbered after the default
+        # entry, by its description, and openable.
+        for listing, kind, text in ((playback, "sinks", "Max rate: "), (record, "sources", "Formats claimed")):
+            with self.subTest(kind=kind):
+                names = [line.split("\t")[1] for line in self.pactl("list", "short", kind).splitlines()]
+                self.assertEqual(listing.count("Driver: PulseAudio"), len(names) + 1)
+                self.assertEqual(listing.count(text), len(names) + 1)
+                self.assertNotIn("cannot be opened", listing)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "config/control_settings.h"
+#include "devices/joystick.h"
+#include "devices/joystick_steering.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class DeviceTransport;
+class QAction;
+class QAbstractButton;
+class SoundDocument;
+namespace Ui {
+class ControlWindow;
+}
+
+// The play and record control window: the transport buttons over the main
+// window's transport commands, the volume, balance and speed faders, the
+// status, and a 100 ms timer that keeps buttons, monitoring, the timed
+// start and the joystick in step with the devices.
+class ControlWindow : public QWidget {
+public:
+    // What the control window asks of the main window.
+    struct Host {
+        std::function<QAction*(const char* command)> action;
+        std::function<SoundDocument*()> activeDocument;
+        // The buttons follow the commands' enabling: called when a device's
+        // state or the active sound changed.
+        std::function<void()> changed;
+    };
+
+    ControlWindow(DeviceTransport& devices, Host host, QWidget* parent = nullptr);
+    ~ControlWindow() override;
+
+    // Applies stored settings to the devices, faders and joystick.
+    void apply(const ControlSettings& settings);
+    const ControlSettings& settings() const { return settings_; }
+    // The settings with the faders' and menus' current choices, as stored.
+    ControlSettings current() const;
+
+    // "Stop", "Play", "Fast", "Rewind", "Pause"; "Record" or "Pause" while
+    // recording; followed by the time heard or recorded.
+    QString statusText();
+    // The timer's work, also for tests that step it.
+    void tick();
+    // The joystick's device; tests give a FIFO. Applies at the next apply().
+    void setJoystickPath(std::string path) { joystickPath_ = std::move(path); }
+    bool joystickOn() const { return joystick_ != nullptr; }
+    // 0 square, 1 horizontal, 2 vertical.
+    void setLayoutKind(int layout);
+
+    // Shows a message to the user; the main window's box by default.
+    std::function<void(const QString&)> tell;
+
+private:
+    void bindButtons();
+    void buildMenus();
+    void playButtonMenu(int button, QAbstractButton* under);
+    void recordButtonMenu();
+    void startJoystick();
+    void steer();
+    void followRecording();
+
+    std::unique_ptr<Ui::ControlWindow> ui;
+    DeviceTransport& devices_;
+    Host host_;
+    ControlSettings settings_;
+    QTimer timer_;
+    std::string joystickPath_ = Joystick::defaultPath;
+    std::unique_ptr<Joystick> joystick_;
+    JoystickSteering steering_;
+    // What the last tick saw, to tell changes.
+    bool wasPlaying_ = false;
+    bool wasRecording_ = false;
+    SoundDocument* lastActive_ = nullptr;
+    SoundDocument* monitoredFor_ = nullptr;
+};

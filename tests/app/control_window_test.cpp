@@ -1,0 +1,295 @@
+// The control window docked in the main window, over a fake card whose
+// clock the tests step: the transport keys, the joystick through a FIFO,
+// the properties and the troubleshooting report.
+#include "app/control_properties_dialog.h"
+#include "app/control_window.h"
+#include "app/device_transport.h"
+#include "config/config_store.h"
+#include "config/control_settings.h"
+#include "devices/device.h"
+#include "support/fake_backend.h"
+#include "support/temporary_folder.h"
+
+#include "window_test_support.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <fcntl.h>
+#include <linux/joystick.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class ControlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
+        useConfigStore(nullptr);
+        card.setCaptureSignal([](int64_t frame, int32_t) { return frame % 2 ? 0.25f : -0.25f; });
+        context.setTransport(&devices);
+        form = std::make_unique<MainWindow>(context, CommandLine {});
+        form->setDialogs(&dialogs);
+        form->setDevices(&devices);
+        form->idle();
+    }
+    void TearDown() override
+    {
+        closeAll(*form);
+        form.reset();
+        context.setTransport(nullptr);
+        useConfigStore(nullptr);
+    }
+    // A ten-second 8 kHz mono sound, wholly selected.
+    SoundDocument& addSound()
+    {
+        SoundChild* sound = form->addSound(
+            std::make_unique<SoundDocument>(context.documents, 10.0, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        SoundDocument& document = sound->document();
+        sound->setSelection(0, document.length());
+        form->idle();
+        return document;
+    }
+    // Lets the card play frames, and the device take them.
+    int64_t playOn(SoundDocument& document, int64_t frames)
+    {
+        card.advance(frames);
+        devices.outputDevice().waitTicks(2);
+        return devices.playCursor(document);
+    }
+    void press(const char* command, QKeySequence key)
+    {
+        QAction* item = form->action(command);
+        ASSERT_EQ(item->shortcut(), key) << command;
+        ASSERT_TRUE(item->isEnabled()) << command;
+        item->trigger();
+    }
+    QString status() { return form->controlWindow()->statusText().section(QLatin1Char(' '), 0, 0); }
+
+    TemporaryFolder home;
+    FakeBackend card;
+    std::vector<std::string> told;
+    DeviceTransport devices { card, [this](const std::string& message) { told.push_back(message); } };
+    EditorContext context;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> form;
+};
+
+TEST_F(ControlWindowTest, TransportKeysSwitchModesAndOnlyPlainPlayRestarts)
+{
+    ASSERT_NE(form->findChild<QDockWidget*>(QStringLiteral("ControlDock")), nullptr);
+    EXPECT_FALSE(form->action("FastAction")->isEnabled()) << "no sound and nothing playing";
+    SoundDocument& document = addSound();
+    EXPECT_FALSE(form->action("PauseAction")->isEnabled()) << "nothing playing";
+    EXPECT_EQ(status(), QStringLiteral("Stop"));
+
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    ASSERT_TRUE(devices.outputRunning());
+    EXPECT_EQ(status(), QStringLiteral("Play"));
+    const int64_t playing = playOn(document, 8000);
+    ASSERT_GT(playing, 2000);
+
+    press("FastAction", QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(devices.outputMode(), Device::Fast);
+    EXPECT_EQ(status(), QStringLiteral("Fast"));
+    const int64_t fast = playOn(document, 800);
+    EXPECT_GT(fast, playing) << "switched without a restart";
+
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    EXPECT_EQ(devices.outputMode(), Device::Normal);
+    const int64_t normal = playOn(document, 800);
+    EXPECT_GT(normal, fast) << "back to normal without a restart";
+
+    press("PauseAction", QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(devices.outputMode(), Device::Paused);
+    EXPECT_EQ(status(), QStringLiteral("Pause"));
+    press("PauseAction", QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(devices.outputMode(), Device::Normal);
+
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    const int64_t restarted = playOn(document, 800);
+    EXPECT_LT(restarted, normal) << "plain play during plain play restarts";
+
+    press("RewindAction", QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(devices.outputMode(), Device::Rewind);
+    press("StopAction", QKeySequence(Qt::Key_F8));
+    EXPECT_FALSE(devices.outputRunning());
+    form->idle();
+    EXPECT_FALSE(form->action("StopAction")->isEnabled());
+}
+
+TEST_F(ControlWindowTest, RecordAndStopCommitOneRecordStep)
+{
+    SoundDocument& document = addSound();
+    press("RecordAction", QKeySequence(Qt::CTRL | Qt::Key_F9));
+    ASSERT_EQ(devices.recordingDocument(), &document);
+    EXPECT_EQ(status(), QStringLiteral("Record"));
+    CaptureDevice& capture = devices.recorder().device();
+    capture.waitTicks(2);
+    for (int i = 0; i < 10; ++i) {
+        card.advance(400);
+        capture.waitTicks(2);
+    }
+    press("StopRecordAction", QKeySequence(Qt::CTRL | Qt::Key_F8));
+    EXPECT_EQ(devices.recordingDocument(), nullptr);
+    ASSERT_TRUE(document.canUndo());
+    EXPECT_STREQ(document.undoName(), "Record");
+    EXPECT_EQ(document.undoName(1), nullptr) << "one step";
+}
+
+// Writes joystick events as the kernel hands them to readers of /dev/input/js*.
+class JoystickFifo {
+public:
+    explicit JoystickFifo(const std::string& path)
+        : path_(path)
+    {
+        mkfifo(path.c_str(), 0600);
+    }
+    ~JoystickFifo()
+    {
+        if (writer_ >= 0)
+            close(writer_);
+    }
+    void send(uint8_t type, uint8_t number, int16_t value)
+    {
+        if (writer_ < 0)
+            writer_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        js_event event { 0, value, type, number };
+        ASSERT_EQ(write(writer_, &event, sizeof event), static_cast<ssize_t>(sizeof event));
+    }
+
+private:
+    std::string path_;
+    int writer_ = -1;
+};
+
+TEST_F(ControlWindowTest, JoystickRightFastForwardsCentreReturnsAndTheButtonStops)
+{
+    SoundDocument& document = addSound();
+    JoystickFifo stick(home.path() + "/js0");
+    ControlWindow& control = *form->controlWindow();
+    control.setJoystickPath(home.path() + "/js0");
+    ControlSettings settings = control.settings();
+    settings.joystick = true;
+    control.apply(settings);
+    ASSERT_TRUE(control.joystickOn());
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    playOn(document, 800);
+
+    stick.send(JS_EVENT_AXIS, 0, 32767);
+    for (int tick = 0; tick < 2 && devices.outputMode() != Device::Fast; ++tick)
+        control.tick();
+    EXPECT_EQ(devices.outputMode(), Device::Fast) << "within two ticks";
+    const int64_t fast = playOn(document, 800);
+
+    stick.send(JS_EVENT_AXIS, 0, 0);
+    control.tick();
+    EXPECT_EQ(devices.outputMode(), Device::Normal);
+    EXPECT_GT(playOn(document, 800), fast) << "not restarted";
+
+    stick.send(JS_EVENT_BUTTON, 0, 1);
+    control.tick();
+    EXPECT_FALSE(devices.outputRunning());
+}
+
+TEST_F(ControlWindowTest, AMissingJoystickSaysSoAndSwitchesItOff)
+{
+    ControlWindow& control = *form->controlWindow();
+    QString said;
+    control.tell = [&](const QString& message) { said = message; };
+    control.setJoystickPath(home.path() + "/none");
+    ControlSettings settings = control.settings();
+    settings.joystick = true;
+    control.apply(settings);
+    EXPECT_FALSE(control.joystickOn());
+    EXPECT_FALSE(control.settings().joystick);
+    EXPECT_EQ(said,
+        QStringLiteral("Joystick not detected.  Joystick control disabled.\nSee Controls Properties, Device tab."));
+}
+
+TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
+{
+    card.setDevices({ { "hw:0", "Built-in", "ALSA" }, { "hw:1", "USB", "ALSA" } }, { { "hw:1", "USB", "ALSA" } },
+        "hw:0");
+    ControlSettings s;
+    s.green = { 5, true, 0 };
+    s.yellow = { 2, false, 7 };
+    s.fastSpeed = 3.25;
+    s.rewindSpeed = 0.5;
+    s.recordMonitor = s.recordSafety = s.recordTimer = s.recordLevel = s.recordTimeStamp = true;
+    s.recordSetFinish = false;
+    s.recordMode = 1;
+    s.recordTime = 3723;
+    s.recordDay = 5;
+    s.recordThreshold = 0.375;
+    s.recordDuration = 12.5;
+    s.recordPrebuffer = 0.25;
+    s.recordTimeStampFormat = "%H:%M";
+    s.visualFrameRate = 75;
+    s.visualFftWindow = 2;
+    s.quickVisuals = std::vector<std::string> { "Spectrum" };
+    s.playbackDevice = "1. USB"; // moved from second to first place
+    s.playResolution = 2;
+    s.recordResolution = 1;
+    s.latency = 0.35;
+    s.delayStart = true;
+    ControlPropertiesDialog dialog(s, devices, { QStringLiteral("VU Meter"), QStringLiteral("Spectrum") });
+    const ControlSettings back = dialog.settings();
+    EXPECT_EQ(back.green.rangeMode, 5);
+    EXPECT_TRUE(back.green.loop);
+    EXPECT_EQ(back.green.loopCount, 0);
+    EXPECT_EQ(back.yellow.rangeMode, 2);
+    EXPECT_EQ(back.yellow.loopCount, 7);
+    EXPECT_DOUBLE_EQ(back.fastSpeed, 3.25);
+    EXPECT_DOUBLE_EQ(back.rewindSpeed, 0.5);
+    EXPECT_TRUE(back.recordMonitor && back.recordSafety && back.recordTimer && back.recordLevel && back.recordTimeStamp);
+    EXPECT_FALSE(back.recordSetFinish);
+    EXPECT_EQ(back.recordMode, 1);
+    EXPECT_EQ(back.recordTime, 3723);
+    EXPECT_EQ(back.recordDay, 5);
+    EXPECT_DOUBLE_EQ(back.recordThreshold, 0.375);
+    EXPECT_DOUBLE_EQ(back.recordDuration, 12.5);
+    EXPECT_DOUBLE_EQ(back.recordPrebuffer, 0.25);
+    EXPECT_EQ(back.recordTimeStampFormat, "%H:%M");
+    EXPECT_EQ(back.visualFrameRate, 75);
+    EXPECT_EQ(back.visualFftWindow, 2);
+    EXPECT_EQ(back.quickVisuals, s.quickVisuals);
+    EXPECT_EQ(back.playbackDevice, "2. USB") << "found by its name after the ordinal";
+    EXPECT_EQ(back.playResolution, 2);
+    EXPECT_EQ(back.recordResolution, 1);
+    EXPECT_DOUBLE_EQ(back.latency, 0.35);
+    EXPECT_TRUE(back.delayStart);
+}
+
+TEST_F(ControlWindowTest, TroubleshootingWithoutDevicesSaysSo)
+{
+    card.setDevices({}, {}, "");
+    ControlPropertiesDialog dialog(ControlSettings {}, devices, {});
+    dialog.troubleshoot();
+    const QString report = dialog.findChild<QTextBrowser*>(QStringLiteral("Report"))->toPlainText();
+    EXPECT_TRUE(report.contains(QStringLiteral("No playback devices detected!"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Record Devices:")));
+}
+
+TEST_F(ControlWindowTest, FadersReachTheDevicesAndAreStored)
+{
+    ControlWindow& control = *form->controlWindow();
+    control.findChild<QSlider*>(QStringLiteral("VolumeBar"))->setValue(40);
+    control.findChild<QSlider*>(QStringLiteral("BalanceBar"))->setValue(-100);
+    control.findChild<QSlider*>(QStringLiteral("SpeedBar"))->setValue(250);
+    EXPECT_EQ(control.findChild<QLabel*>(QStringLiteral("SpeedLabel"))->text(), QStringLiteral("2.50"));
+    const ControlSettings current = control.current();
+    EXPECT_EQ(current.volume, 40);
+    EXPECT_EQ(current.balance, -100);
+    saveControlSettings(current);
+    EXPECT_EQ(loadControlSettings().volume, 40);
+}
+
+} // namespace
