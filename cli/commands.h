@@ -14,3 +14,4 @@ int splitCommand(int argc, char** argv);
 int batchCommand(int argc, char** argv);
 int recordCommand(int argc, char** argv);
 int mixerCommand(int argc, char** argv);
+int cdCommand(int argc, char** argv);

@@ -90,6 +90,11 @@ const Command commands[] = {
         "      options: --device N (0 the default mixer, then the cards)  --record (the inputs)\n"
         "               --level LINE PERCENT  --mute LINE on|off  --select LINE on|off" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
+    { "cd", cdCommand,
+        "cd [--device D] [--sectors F] [--overlap T] toc | rip TRACK OUT [--type NAME] [--format N]\n"
+        "                            a CD's tracks, starts, lengths and disc id, or track TRACK\n"
+        "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
+        "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3)" },
 };
 
 void printUsage(FILE* to)
