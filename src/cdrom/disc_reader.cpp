@@ -218,9 +218,7 @@ int DiscReader::fillNext()
     if (sector + count - early > lastSector_) {
         count = static_cast<int>(std::max<int64_t>(lastSector_ - sector + early, 0));
         if (count <= early) {
-            std::fill(next.data.begin(), next.data.begin() + static_cast<size_t>(sectorsPerRead_) * sectorBytes, 0);
-            next.first = end;
-            next.end = end + sectorsPerRead_ * sectorFrames;
+            fillSilence(next, end);
             return 0;
         }
     }
@@ -251,12 +249,24 @@ int DiscReader::fillNext()
         if (matchOverlap(previous, nominal, next, offset)) {
             next.first = nominal + offset / 4;
             next.end = next.first + count * sectorFrames;
+            // A drive delivering early cannot reach the range's last frames
+            // without reading past its last sector: they are silence, or
+            // every later fill would land here again.
+            if (next.end <= end)
+                fillSilence(next, end);
             return 0;
         }
     }
     next.first = nominal;
     next.end = nominal + count * sectorFrames;
     return CdStatus::GapOrOverlap;
+}
+
+void DiscReader::fillSilence(Buffer& buffer, int64_t from)
+{
+    std::fill(buffer.data.begin(), buffer.data.begin() + static_cast<size_t>(sectorsPerRead_) * sectorBytes, 0);
+    buffer.first = from;
+    buffer.end = from + sectorsPerRead_ * sectorFrames;
 }
 
 bool DiscReader::matchOverlap(const Buffer& previous, int64_t nominal, const Buffer& fresh, int64_t& offset) const

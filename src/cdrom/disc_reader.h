@@ -53,6 +53,7 @@ private:
     };
 
     int fillNext();
+    void fillSilence(Buffer& buffer, int64_t from);
     int readSectors(int64_t sector, int count, Buffer& into);
     // The byte offset, ±4k, at which `fresh` starts within `previous`
     // around `nominal`; false when none does.
