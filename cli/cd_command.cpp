@@ -6,23 +6,18 @@
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
-#include "audiofile/host_save.h"
 #include "base/errors.h"
-#include "base/file.h"
-#include "base/file_modes.h"
-#include "base/pending_file.h"
 #include "cdrom/cd_reader_transform.h"
 #include "cdrom/cd_status.h"
 #include "cdrom/disc_reader.h"
 #include "cdrom/drive_choice.h"
 #include "cdrom/sg_drive.h"
-#include "storage/temporary_files.h"
+#include "cdrom/track_saving.h"
 
 #include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -187,44 +182,21 @@ int rip(const CdOptions& options, DiscReader& reader)
     int maximum = reader.maximumSpeed();
     reader.setSpeed(maximum > 0 ? maximum : 0xFFFF);
 
-    CdReaderTransform audio(reader, tracks[index].start, tracks[index + 1].start, CdReaderTransform::Tracks);
-    audio.link(nullptr);
-    struct stat target;
-    bool replacing = ::stat(out.c_str(), &target) == 0;
-    PendingFile written(folderOf(out));
-    File handed;
-    handed.adopt(written.duplicate());
-    if (!handed.isOpen()) {
-        printError(out + ": " + Oerr::message(Oerr::CannotCreate));
-        return exitFailure;
-    }
-    if (replacing && S_ISREG(target.st_mode))
-        takeModeOf(handed.descriptor(), target);
-    else
-        takeNewFileMode(handed.descriptor());
-
     TerminalProgress progress;
     TerminalAsker asker;
-    SaveRequest save;
-    save.path = written.path();
-    save.descriptor = handed.release();
+    DiscStretchSave save;
+    save.path = out;
     save.format = format.get();
-    save.rate = 44100;
-    save.length = audio.frames();
+    save.start = tracks[index].start;
+    save.end = tracks[index + 1].start;
+    save.mode = CdReaderTransform::Tracks;
     save.asker = &asker;
     save.progress = &progress;
-    save.read = [&](float* buffer, int frames) { return audio.read(buffer, frames); };
-    int code = saveAudioFile(builtinModules(), save).code;
-    if (code != 0) {
-        written.discard();
+    if (int code = saveDiscStretch(builtinModules(), reader, save)) {
         std::string why = Oerr::message(code);
-        if (audio.lastStatus())
-            why += " (" + statusText(audio.lastStatus()) + ")";
+        if (save.readStatus)
+            why += " (" + statusText(save.readStatus) + ")";
         printError(out + ": " + why);
-        return exitFailure;
-    }
-    if (!written.publish(out)) {
-        printError(out + ": " + Oerr::message(Oerr::CannotWrite));
         return exitFailure;
     }
     return exitSuccess;
