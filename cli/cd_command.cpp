@@ -128,8 +128,8 @@ int printToc(DiscReader& reader, const std::string& name)
             continue;
         }
         int64_t length = sectorOf(tracks[i + 1].start) - start;
-        std::printf("%5d  %s  %6lld  %s  %s\n", track.number, msf(start).c_str(),
-            static_cast<long long>(start - 150), msf(length).c_str(), track.isData() ? "data" : "audio");
+        std::printf("%5d  %s  %6lld  %s  %s\n", track.number, msf(start).c_str(), static_cast<long long>(start - 150),
+            msf(length).c_str(), track.isData() ? "data" : "audio");
     }
     std::printf("disc id: %08x\n", identifier);
     return exitSuccess;
@@ -174,8 +174,8 @@ int rip(const CdOptions& options, DiscReader& reader)
         printError(statusText(CdStatus::DataTrackInRange));
         return exitFailure;
     }
-    if (int status = reader.setBuffers(static_cast<int>(options.sectors)); status
-        || (status = reader.setOverlap(static_cast<int>(options.overlap)))) {
+    if (int status = reader.setBuffers(static_cast<int>(options.sectors));
+        status || (status = reader.setOverlap(static_cast<int>(options.overlap)))) {
         printError(statusText(status));
         return exitFailure;
     }

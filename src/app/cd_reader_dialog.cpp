@@ -48,7 +48,11 @@ std::string driveKey(const QString& name)
 // The save's progress: the report window's bar, and its Cancel.
 class ReportProgress final : public Ofx::Progress {
 public:
-    ReportProgress(QProgressBar& bar, bool& cancelled) : bar_(bar), cancelled_(cancelled) {}
+    ReportProgress(QProgressBar& bar, bool& cancelled)
+        : bar_(bar)
+        , cancelled_(cancelled)
+    {
+    }
     void setup(const char*, double start, double end) override
     {
         start_ = start;
@@ -61,7 +65,7 @@ public:
         QApplication::processEvents();
         return !cancelled_;
     }
-    void end() override {}
+    void end() override { }
 
 private:
     QProgressBar& bar_;
@@ -138,7 +142,9 @@ QString discTimeText(double seconds)
 }
 
 CdReaderDialog::CdReaderDialog(Host host, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::CdReaderDialog>()), host_(std::move(host))
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::CdReaderDialog>())
+    , host_(std::move(host))
 {
     ui->setupUi(this);
     if (!host_.fetch)
@@ -286,8 +292,8 @@ void CdReaderDialog::deviceChanged(int index)
 
     int status = reader_.testReady();
     while (status == CdStatus::NoDisc && isVisible() && host_.dialogs
-        && host_.dialogs->message(UserDialogs::Question, statusText(CdStatus::NoDisc),
-               Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk)
+        && host_.dialogs->message(
+               UserDialogs::Question, statusText(CdStatus::NoDisc), Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk)
             == Oap::AnswerOk)
         status = reader_.testReady();
     if (status) {
@@ -554,7 +560,8 @@ void CdReaderDialog::saveRange()
     };
     int code = saveDiscStretch(builtinModules(), reader_, save);
     if (code && code != Oerr::Cancelled && host_.dialogs)
-        host_.dialogs->message(UserDialogs::Error, QString::fromUtf8(Oerr::message(code)), Oap::AnswerOk, Oap::AnswerOk);
+        host_.dialogs->message(
+            UserDialogs::Error, QString::fromUtf8(Oerr::message(code)), Oap::AnswerOk, Oap::AnswerOk);
     else if (code == 0 && ui->OpenFiles->isChecked() && host_.openFile)
         host_.openFile(QString::fromStdString(save.path));
 }
@@ -577,7 +584,7 @@ void CdReaderDialog::refreshEnabled()
     bool anyChecked = false;
     for (int i = 0; i < ui->TrackList->topLevelItemCount(); ++i)
         anyChecked = anyChecked || ui->TrackList->topLevelItem(i)->checkState(0) == Qt::Checked;
-    for (QWidget* widget : std::initializer_list<QWidget*>{ ui->TrackList, ui->SelectAll, ui->GetTitles, ui->Album,
+    for (QWidget* widget : std::initializer_list<QWidget*> { ui->TrackList, ui->SelectAll, ui->GetTitles, ui->Album,
              ui->Year, ui->Genre, ui->SaveTitles, ui->From, ui->To, ui->SaveRange })
         widget->setEnabled(disc);
     ui->SaveTracks->setEnabled(disc && anyChecked);

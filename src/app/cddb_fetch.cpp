@@ -32,7 +32,8 @@ std::vector<std::string> splitLines(const std::string& body)
     return lines;
 }
 
-CddbFetch::CddbFetch(QObject* parent) : QObject(parent)
+CddbFetch::CddbFetch(QObject* parent)
+    : QObject(parent)
 {
     // What the server sends waits in the system's buffers, not ours.
     socket_.setReadBufferSize(64 * 1024);

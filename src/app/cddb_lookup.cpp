@@ -42,7 +42,8 @@ CddbLookup::Outcome CddbLookup::run(uint32_t identifier, const DiscTracks& track
         chosen = static_cast<size_t>(index);
     }
     const Cddb::Match& match = answer.matches[chosen];
-    Fetched read = fetch(Cddb::readRequest(match.category, match.identifier, version), CdStatus::ReadingDiscInformation);
+    Fetched read
+        = fetch(Cddb::readRequest(match.category, match.identifier, version), CdStatus::ReadingDiscInformation);
     if (!read.ok)
         return fail(read, couldNot);
     if (read.lines.empty() || read.lines[0].size() < 3 || read.lines[0][0] != '2' || read.lines[0][2] == '2')

@@ -42,5 +42,5 @@ bool writeCddbCache(uint32_t identifier, const Cddb::DiscInfo& info);
 
 // A fetch over the network through a modal window with Cancel, as the
 // grabber makes it; `server` is "host[:port]/path".
-CddbLookup::Fetched fetchWithWindow(const std::string& server, const std::string& request, int status,
-    class QWidget* parent);
+CddbLookup::Fetched fetchWithWindow(
+    const std::string& server, const std::string& request, int status, class QWidget* parent);

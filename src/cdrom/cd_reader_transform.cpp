@@ -6,9 +6,13 @@
 #include <algorithm>
 
 CdReaderTransform::CdReaderTransform(DiscReader& reader, double startSeconds, double endSeconds, Mode mode)
-    : reader_(reader), start_(startSeconds), end_seconds_(endSeconds),
-      first_(static_cast<int64_t>(44100.0 * startSeconds + 0.5)),
-      end_(static_cast<int64_t>(44100.0 * endSeconds + 0.5)), current_(first_), mode_(mode)
+    : reader_(reader)
+    , start_(startSeconds)
+    , end_seconds_(endSeconds)
+    , first_(static_cast<int64_t>(44100.0 * startSeconds + 0.5))
+    , end_(static_cast<int64_t>(44100.0 * endSeconds + 0.5))
+    , current_(first_)
+    , mode_(mode)
 {
     channelCount = 2;
     sampleRate = 44100;

@@ -39,8 +39,8 @@ constexpr int64_t sessionGapSectors = 11400;
 // MODE2/2352; INDEX 01 mm:ss:ff; REM SESSION nn starts a session). The
 // binary file is looked up beside the sheet. nullopt with `error` set when
 // the sheet is not one we can read.
-std::optional<DiscImage> parseCueSheetImage(const std::string& text, const std::string& folder,
-    uint64_t binaryBytes, std::string& error);
+std::optional<DiscImage> parseCueSheetImage(
+    const std::string& text, const std::string& folder, uint64_t binaryBytes, std::string& error);
 
 // Reads the sheet at `path` and sizes its binary file.
 std::optional<DiscImage> loadCueSheetImage(const std::string& path, std::string& error);

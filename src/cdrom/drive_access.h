@@ -18,7 +18,7 @@ struct DriveRequest {
     int length = 0;
     int transferred = 0; // bytes the drive delivered
     int status = Pending;
-    std::array<uint8_t, 32> sense{};
+    std::array<uint8_t, 32> sense {};
     int senseLength = 14;
 
     // The additional sense code of a failed command (sense byte 12).

@@ -62,7 +62,9 @@ std::optional<ImageFaults> parseImageFaults(const std::string& text)
     return faults;
 }
 
-ImageDrive::ImageDrive(DiscImage image, ImageFaults faults) : image_(std::move(image)), faults_(faults)
+ImageDrive::ImageDrive(DiscImage image, ImageFaults faults)
+    : image_(std::move(image))
+    , faults_(faults)
 {
     if (!image_.binaryPath.empty())
         file_ = ::open(image_.binaryPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -91,7 +93,7 @@ std::string ImageDrive::location(int) const
 int ImageDrive::answer(DriveRequest& request, const uint8_t* bytes, int size)
 {
     int allocation = request.command.length == 6 ? request.command.bytes[4]
-                                                  : request.command.bytes[7] << 8 | request.command.bytes[8];
+                                                 : request.command.bytes[7] << 8 | request.command.bytes[8];
     int count = std::min({ size, allocation, request.length });
     if (count > 0 && request.data)
         std::memcpy(request.data, bytes, static_cast<size_t>(count));
@@ -204,8 +206,8 @@ int ImageDrive::execute(DriveRequest& request)
 int ImageDrive::readAudio(DriveRequest& request)
 {
     const auto& bytes = request.command.bytes;
-    auto address = static_cast<int32_t>(
-        static_cast<uint32_t>(bytes[2]) << 24 | bytes[3] << 16 | bytes[4] << 8 | bytes[5]);
+    auto address
+        = static_cast<int32_t>(static_cast<uint32_t>(bytes[2]) << 24 | bytes[3] << 16 | bytes[4] << 8 | bytes[5]);
     int sectors = bytes[7] << 8 | bytes[8];
     int64_t sector = static_cast<int64_t>(address) + 150;
     int64_t size = static_cast<int64_t>(sectors) * 2352;
@@ -241,8 +243,8 @@ bool ImageDrive::fetch(int64_t discFrame, int frames, uint8_t* into)
         int64_t sector = floorDivide(discFrame, sectorFrames);
         int64_t within = discFrame - sector * sectorFrames;
         int piece = static_cast<int>(std::min<int64_t>(sectorFrames - within, frames));
-        std::optional<int64_t> inFile = sector >= 150 && sector < image_.leadOut ? image_.fileSector(sector)
-                                                                                  : std::nullopt;
+        std::optional<int64_t> inFile
+            = sector >= 150 && sector < image_.leadOut ? image_.fileSector(sector) : std::nullopt;
         if (!inFile) {
             std::memset(into, 0, static_cast<size_t>(piece) * 4);
         } else if (image_.binaryPath.empty()) {

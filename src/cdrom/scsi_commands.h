@@ -6,7 +6,7 @@
 // The SCSI/MMC command blocks CD reading sends, and the sizes of their
 // answers. Multi-byte numbers are big-endian.
 struct CommandBlock {
-    std::array<uint8_t, 16> bytes{};
+    std::array<uint8_t, 16> bytes {};
     int length = 0;
 
     uint8_t operation() const { return bytes[0]; }

@@ -94,7 +94,7 @@ int SgDrive::execute(DriveRequest& request)
         request.status = done ? DriveRequest::Done : DriveRequest::Failed;
         return done ? 0 : CdStatus::CommandFailed;
     }
-    sg_io_hdr_t header{};
+    sg_io_hdr_t header {};
     header.interface_id = 'S';
     header.cmdp = request.command.bytes.data();
     header.cmd_len = static_cast<unsigned char>(request.command.length);

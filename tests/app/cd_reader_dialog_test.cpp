@@ -121,8 +121,9 @@ TEST_F(CdReaderDialogTest, ShowsTheDiscAndSavesCheckedTracksSkippingASecondOfThe
     EXPECT_TRUE(dialog.ui->SaveTracks->isEnabled());
     dialog.saveTracks();
     QStringList report = dialog.report();
-    EXPECT_EQ(report, QStringList({ "\"Same.wav\": Another track of this save has the same file name.",
-                          "\"Same.wav\": Готово.", "\"A_B_ C_.wav\": Готово." }));
+    EXPECT_EQ(report,
+        QStringList({ "\"Same.wav\": Another track of this save has the same file name.", "\"Same.wav\": Готово.",
+            "\"A_B_ C_.wav\": Готово." }));
     // Compared as a whole: a difference would print megabytes.
     EXPECT_TRUE(waveSamples(out.path() + "/Same.wav") == disc.sectors(0, 150));
     EXPECT_TRUE(waveSamples(out.path() + "/A_B_ C_.wav") == disc.sectors(300, 150));

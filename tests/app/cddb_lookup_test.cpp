@@ -34,7 +34,7 @@ QApplication& application()
 DiscTracks testTracks()
 {
     DiscTracks tracks;
-    for (auto [number, start] : { std::pair{ 1, 2.0 }, { 2, 190 + 40 / 75.0 }, { 3, 360.0 }, { 0xAA, 540.0 } }) {
+    for (auto [number, start] : { std::pair { 1, 2.0 }, { 2, 190 + 40 / 75.0 }, { 3, 360.0 }, { 0xAA, 540.0 } }) {
         DiscTrack track;
         track.number = number;
         track.start = start;
@@ -80,9 +80,8 @@ protected:
     CddbLookup::Outcome lookUp()
     {
         CddbLookup lookup;
-        lookup.fetch = [&](const std::string& request, int status) {
-            return fetchWithWindow(server, request, status, nullptr);
-        };
+        lookup.fetch
+            = [&](const std::string& request, int status) { return fetchWithWindow(server, request, status, nullptr); };
         lookup.choose = [&](const std::vector<QString>& offered) {
             choices = offered;
             return 1;
@@ -119,7 +118,7 @@ TEST_F(Lookup, SendsTheQueryLineAndReadsTheExactMatchIntoTheCache)
         "GET /~cddb/cddb.cgi?cmd=cddb+read+rock+15021a03&hello=anonymous+ostrevan+Ostrevan+0.1&proto=5 HTTP/1.0");
     EXPECT_EQ(outcome.info.album, "Artist / Album");
     EXPECT_EQ(outcome.info.year, "1999");
-    EXPECT_EQ(outcome.info.titles, (std::vector<std::string>{ "First", "A/B: C?", "" }));
+    EXPECT_EQ(outcome.info.titles, (std::vector<std::string> { "First", "A/B: C?", "" }));
     std::optional<Cddb::DiscInfo> cached = readCddbCache(testIdentifier, 3);
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->titles, outcome.info.titles);
@@ -210,7 +209,8 @@ TEST_F(Lookup, ANameFromTheServerSavesWithItsForbiddenCharactersReplaced)
     ASSERT_EQ(saveDiscStretch(builtinModules(), reader, save), 0);
     std::string sliceCommand = "sox '" + save.path + "' -t raw '" + folder.path() + "/ours.raw'";
     ASSERT_EQ(std::system(sliceCommand.c_str()), 0);
-    std::ifstream ours(folder.path() + "/ours.raw", std::ios::binary), theirs(folder.path() + "/slice.raw", std::ios::binary);
+    std::ifstream ours(folder.path() + "/ours.raw", std::ios::binary),
+        theirs(folder.path() + "/slice.raw", std::ios::binary);
     std::stringstream a, b;
     a << ours.rdbuf();
     b << theirs.rdbuf();
@@ -254,11 +254,11 @@ TEST(TrackSaving, NamesAndSkipsAsTheReportSays)
     choice.overwrite = false;
     plan = planTrackSave(tracks, { false, false, true }, choice);
     EXPECT_TRUE(plan.items.empty());
-    EXPECT_EQ(plan.report, (std::vector<std::string>{ std::string("\"Old.wav\": ") + existsText }));
+    EXPECT_EQ(plan.report, (std::vector<std::string> { std::string("\"Old.wav\": ") + existsText }));
     choice.overwrite = true;
     choice.inUse = [](const std::string&) { return true; };
     plan = planTrackSave(tracks, { false, false, true }, choice);
-    EXPECT_EQ(plan.report, (std::vector<std::string>{ std::string("\"Old.wav\": ") + inUseText }));
+    EXPECT_EQ(plan.report, (std::vector<std::string> { std::string("\"Old.wav\": ") + inUseText }));
 }
 
 TEST(CddbProtocol, ChecksWhatTheServerSays)
@@ -317,8 +317,7 @@ TEST(CddbProtocol, ChecksWhatTheServerSays)
     Cddb::DiscInfo info;
     info.album = "A\r\nDTITLE=B";
     info.titles = { "x\ny" };
-    EXPECT_EQ(Cddb::cacheText(0xAB, info),
-        "DDISCID=000000AB\nDTITLE=A  DTITLE=B\nDYEAR=\nDGENRE=\nTTITLE0=x y\n");
+    EXPECT_EQ(Cddb::cacheText(0xAB, info), "DDISCID=000000AB\nDTITLE=A  DTITLE=B\nDYEAR=\nDGENRE=\nTTITLE0=x y\n");
 }
 
 } // namespace

@@ -28,10 +28,8 @@ TEST(CueSheetImage, ReadsTracksSessionsAndRefusesWhatItCannotPlay)
         { "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n", 100, {}, 0 },
         { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", 100, {}, 0 },
         { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:75\n", 100, {}, 0 },
-        { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:01:00\n", 100, {},
-            0 },
-        { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n", 100, {},
-            0 },
+        { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:01:00\n", 100, {}, 0 },
+        { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n", 100, {}, 0 },
         { "FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:01:00\n", 75, {}, 0 }, // binary ends first
         { "FILE \"d.bin\" BINARY\nFILE \"e.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
         { "FILE \"d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },

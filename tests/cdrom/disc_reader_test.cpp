@@ -72,13 +72,9 @@ TEST(DiscReader, OverlapMatchingKeepsTheStreamWholeOnAMisplacingDrive)
         int sectors, overlap, late;
         bool whole;
     } cases[] = {
-        { 12, 3, 0, true },
-        { 12, 3, 1, true }, // matched at +4 bytes
+        { 12, 3, 0, true }, { 12, 3, 1, true }, // matched at +4 bytes
         { 12, 3, -1, true }, // and at -4 (the disc's last frame cannot be had)
-        { 12, 3, 200, true },
-        { 6, 5, 2, true },
-        { 27, 25, -3, true },
-        { 12, 0, 0, true },
+        { 12, 3, 200, true }, { 6, 5, 2, true }, { 27, 25, -3, true }, { 12, 0, 0, true },
         { 12, 0, 1, false }, // without overlap a late drive drops frames
     };
     double start = secondTrack / 75.0, end = leadOut / 75.0; // to the disc's end
@@ -105,7 +101,7 @@ TEST(DiscReader, OverlapsThatNeverMatchEndInTheGapStatus)
 {
     // An overlap above two thirds of a read puts the backward candidates
     // before the previous buffer's start; they must not be read.
-    for (auto [sectors, overlap] : { std::pair{ 12, 11 }, { 6, 5 }, { 12, 3 }, { 27, 25 } }) {
+    for (auto [sectors, overlap] : { std::pair { 12, 11 }, { 6, 5 }, { 12, 3 }, { 27, 25 } }) {
         ImageFaults faults;
         faults.neverMatch = true;
         Reading reading(faults);
@@ -126,8 +122,7 @@ TEST(DiscReader, FailedReadsAreRetriedOnlyWhenOverlapping)
     } cases[] = {
         { 3, 2, 0, 0 }, // an overlapping read is tried again
         { 3, 1, 0, CdStatus::CommandFailed }, // the first read is tried once
-        { 0, 2, 0, CdStatus::CommandFailed },
-        { 3, 0, 2, CdStatus::CommandFailed }, // three tries, then the failure
+        { 0, 2, 0, CdStatus::CommandFailed }, { 3, 0, 2, CdStatus::CommandFailed }, // three tries, then the failure
     };
     for (const Case& c : cases) {
         ImageFaults faults;

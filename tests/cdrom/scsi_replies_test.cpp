@@ -97,9 +97,7 @@ TEST(ModeSenseAnswer, FindsThePageAfterTheBlockDescriptors)
         int cut; // bytes delivered fewer than built
         int speed;
     } cases[] = {
-        { 0, 0x2A, 0, 7056 },
-        { 8, 0x2A, 0, 7056 },
-        { 8, 0x2A | 0x80, 0, 7056 }, // the saveable bit
+        { 0, 0x2A, 0, 7056 }, { 8, 0x2A, 0, 7056 }, { 8, 0x2A | 0x80, 0, 7056 }, // the saveable bit
         { 8, 0x0E, 0, 0 }, // another page
         { 8, 0x2A, 5, 0 }, // the speed not delivered
         { 200, 0x2A, 0, 0 }, // descriptors said to run past the answer

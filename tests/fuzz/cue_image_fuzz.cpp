@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         || image->firstSessionLeadOut > image->leadOut)
         __builtin_trap();
     for (size_t i = 1; i < image->tracks.size(); ++i)
-        if (image->tracks[i].sector <= image->tracks[i - 1].sector || image->tracks[i].number != image->tracks[i - 1].number + 1)
+        if (image->tracks[i].sector <= image->tracks[i - 1].sector
+            || image->tracks[i].number != image->tracks[i - 1].number + 1)
             __builtin_trap();
     return 0;
 }
