@@ -133,10 +133,12 @@ TEST(DiscReader, FailedReadsAreRetriedOnlyWhenOverlapping)
         int status = -1;
         std::vector<int64_t> frames = framesRead(*reading.reader, 2.0, 60.0, status);
         EXPECT_EQ(status, c.status) << c.overlap << " " << c.failRead << " " << c.failFrom;
-        if (c.status == 0)
-            EXPECT_EQ(frames, expected(2.0, 60.0));
-        if (c.failFrom)
+        if (c.status == 0) {
+            EXPECT_TRUE(frames == expected(2.0, 60.0));
+        }
+        if (c.failFrom) {
             EXPECT_EQ(reading.drive->reads(), 4);
+        }
     }
 }
 
