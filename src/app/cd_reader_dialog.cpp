@@ -10,6 +10,8 @@
 #include "cdrom/drive_choice.h"
 #include "cdrom/track_saving.h"
 #include "config/settings_key.h"
+#include "effects/pages/effect_preview.h"
+#include "pipeline/train.h"
 #include "ui_batch_progress.h"
 #include "ui_cd_reader.h"
 #include "ui_cd_save_tracks.h"
@@ -160,10 +162,6 @@ CdReaderDialog::CdReaderDialog(Host host, QWidget* parent)
     ui->AutoTitle->setChecked(stored.readBool("AutoTitle", false));
     ui->PrefixTrack->setChecked(stored.readBool("PrefixTrack", false));
     ui->OpenFiles->setChecked(stored.readBool("OpenFiles", false));
-    // Preview needs the playback engine's train, which this dialog does
-    // not drive yet.
-    for (QPushButton* button : { ui->PreviewFrom, ui->PreviewTo, ui->PreviewStop })
-        button->setEnabled(false);
 
     ChosenDrives legacy = openDriveAccess(DriveLayer::Legacy);
     ChosenDrives system = openDriveAccess(DriveLayer::System);
@@ -190,6 +188,9 @@ CdReaderDialog::CdReaderDialog(Host host, QWidget* parent)
     connect(ui->From, &QComboBox::currentIndexChanged, this, &CdReaderDialog::rangeChanged);
     connect(ui->To, &QComboBox::currentIndexChanged, this, &CdReaderDialog::rangeChanged);
     connect(ui->ButtonCancel, &QPushButton::clicked, this, &CdReaderDialog::reject);
+    connect(ui->PreviewFrom, &QPushButton::clicked, this, [this] { preview(false); });
+    connect(ui->PreviewTo, &QPushButton::clicked, this, [this] { preview(true); });
+    connect(ui->PreviewStop, &QPushButton::clicked, this, &CdReaderDialog::stopPreview);
     connect(ui->SectorsRead, &QSpinBox::valueChanged, this,
         [this](int sectors) { ui->SectorsOverlap->setMaximum(sectors - 1); });
     connect(ui->TrackList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
@@ -207,7 +208,37 @@ CdReaderDialog::CdReaderDialog(Host host, QWidget* parent)
     chooseLayer();
 }
 
-CdReaderDialog::~CdReaderDialog() = default;
+CdReaderDialog::~CdReaderDialog()
+{
+    stopPreview();
+}
+
+void CdReaderDialog::stopPreview()
+{
+    // The player reads the train on its own thread: it stops before the
+    // train goes or the reader changes.
+    if (host_.preview && previewTrain_)
+        host_.preview->stop();
+    previewTrain_.reset();
+}
+
+void CdReaderDialog::preview(bool ending)
+{
+    stopPreview();
+    if (!identifier_ || !host_.preview || ui->From->currentIndex() < 0 || ui->To->currentIndex() < 0)
+        return;
+    double from = ui->From->currentData().toDouble(), to = ui->To->currentData().toDouble();
+    if (ending)
+        from = std::max(to - 5.0, tracks_.front().start);
+    if (to <= from)
+        return;
+    reader_.setBuffers(ui->SectorsRead->value());
+    reader_.setOverlap(ui->SectorsOverlap->value());
+    reader_.setSpeed(ui->Speed->value());
+    previewTrain_ = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
+    if (!host_.preview->play(*previewTrain_))
+        previewTrain_.reset();
+}
 
 void CdReaderDialog::showStatus(int status, const QString& before)
 {
@@ -233,6 +264,7 @@ void CdReaderDialog::clearDisc()
 
 void CdReaderDialog::chooseLayer()
 {
+    stopPreview();
     clearDisc();
     ui->Device->clear();
     bool legacy = ui->Aspi->isChecked() && ui->Aspi->isEnabled();
@@ -267,6 +299,7 @@ void CdReaderDialog::chooseLayer()
 
 void CdReaderDialog::deviceChanged(int index)
 {
+    stopPreview();
     clearDisc();
     if (!reader_.drive() || index < 0)
         return;
@@ -404,6 +437,7 @@ void CdReaderDialog::storeDriveSettings()
 
 bool CdReaderDialog::prepareReader()
 {
+    stopPreview();
     int status = reader_.setBuffers(ui->SectorsRead->value());
     if (status == 0)
         status = reader_.setOverlap(ui->SectorsOverlap->value());
@@ -600,6 +634,7 @@ void CdReaderDialog::reject()
         if (answer == Oap::AnswerYes)
             saveTitles();
     }
+    stopPreview();
     SettingsKey stored(settingsKey);
     stored.writeBool("AutoTitle", ui->AutoTitle->isChecked());
     stored.writeBool("PrefixTrack", ui->PrefixTrack->isChecked());

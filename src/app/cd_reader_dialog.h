@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+class EffectPreview;
+class Train;
+
 namespace Ui {
 class CdReaderDialog;
 }
@@ -47,6 +50,8 @@ public:
         std::function<bool(QString& path, Referencer<Oap::Format>& format)> chooseTarget;
         std::function<void(const QString& path)> openFile;
         std::function<void()> help;
+        // What previews play through; none disables them. Not owned.
+        EffectPreview* preview = nullptr;
     };
 
     CdReaderDialog(Host host, QWidget* parent = nullptr);
@@ -67,6 +72,9 @@ public:
     void saveTracks();
     void saveRange();
     void rangeChanged();
+    // Plays From to To, or the last 5 seconds before To.
+    void preview(bool ending);
+    void stopPreview();
 
     std::unique_ptr<Ui::CdReaderDialog> ui;
 
@@ -90,6 +98,7 @@ private:
     bool filling_ = false;
     QString driveName_;
     QStringList report_;
+    std::unique_ptr<Train> previewTrain_;
 };
 
 // A time as minutes:seconds.milliseconds.

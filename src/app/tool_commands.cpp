@@ -34,6 +34,7 @@ void MainWindow::toolCdReader()
     };
     host.openFile = [this](const QString& path) { openFiles({ path }); };
     host.help = [this] { openHelpPage("tool_cdreader"); };
+    host.preview = effectPreview_;
     CdReaderDialog dialog(std::move(host), this);
     if (dialog.usable())
         dialog.exec();

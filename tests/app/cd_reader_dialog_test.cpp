@@ -2,6 +2,8 @@
 #include "audiofile/save_format.h"
 #include "cdrom/cd_status.h"
 #include "cdrom/drive_choice.h"
+#include "effects/pages/effect_preview.h"
+#include "pipeline/train.h"
 #include "support/own_settings.h"
 #include "ui_cd_reader.h"
 #include "window_test_support.h"
@@ -182,6 +184,43 @@ TEST_F(CdReaderDialogTest, ARangeSavesWithCuesAtTheTrackStartsInside)
     std::stringstream all;
     all << file.rdbuf();
     EXPECT_NE(all.str().find("cue "), std::string::npos);
+}
+
+// Reads what it is given to play at once, as a device would over time.
+struct ReadingPreview : EffectPreview {
+    std::vector<int64_t> played; // frames of each play
+    int stops = 0;
+    bool play(Train& train) override
+    {
+        std::vector<float> buffer(8192 * 2);
+        int64_t frames = 0;
+        for (int32_t got; (got = train.read(buffer.data(), 8192)) > 0;)
+            frames += got;
+        played.push_back(frames);
+        return true;
+    }
+    void stop() override { ++stops; }
+    bool playing() const override { return false; }
+};
+
+TEST_F(CdReaderDialogTest, PreviewsPlayTheRangeOrItsLastSecondsAndStopBeforeSaving)
+{
+    TestDisc disc;
+    ReadingPreview player;
+    CdReaderDialog::Host made = host();
+    made.preview = &player;
+    CdReaderDialog dialog(std::move(made));
+    EXPECT_TRUE(dialog.ui->PreviewFrom->isEnabled());
+    dialog.ui->From->setCurrentIndex(1);
+    dialog.ui->To->setCurrentIndex(3);
+    dialog.preview(false);
+    // The last 5 seconds, but not before the first track.
+    dialog.preview(true);
+    EXPECT_EQ(player.played, (std::vector<int64_t>{ 4 * 44100, 5 * 44100 }));
+    EXPECT_EQ(player.stops, 1);
+    dialog.selectAll();
+    dialog.saveTracks();
+    EXPECT_EQ(player.stops, 2);
 }
 
 } // namespace
