@@ -235,7 +235,8 @@ void CdReaderDialog::preview(bool ending)
     reader_.setBuffers(ui->SectorsRead->value());
     reader_.setOverlap(ui->SectorsOverlap->value());
     reader_.setSpeed(ui->Speed->value());
-    previewTrain_ = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
+    previewTrain_
+        = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
     if (!host_.preview->play(*previewTrain_))
         previewTrain_.reset();
 }

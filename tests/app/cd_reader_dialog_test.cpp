@@ -216,7 +216,7 @@ TEST_F(CdReaderDialogTest, PreviewsPlayTheRangeOrItsLastSecondsAndStopBeforeSavi
     dialog.preview(false);
     // The last 5 seconds, but not before the first track.
     dialog.preview(true);
-    EXPECT_EQ(player.played, (std::vector<int64_t>{ 4 * 44100, 5 * 44100 }));
+    EXPECT_EQ(player.played, (std::vector<int64_t> { 4 * 44100, 5 * 44100 }));
     EXPECT_EQ(player.stops, 1);
     dialog.selectAll();
     dialog.saveTracks();
