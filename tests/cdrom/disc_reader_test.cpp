@@ -97,6 +97,22 @@ TEST(DiscReader, OverlapMatchingKeepsTheStreamWholeOnAMisplacingDrive)
     }
 }
 
+TEST(DiscReader, AStretchShorterThanOneReadAtTheDiscsEndReadsOnlyItsOwnSectors)
+{
+    // The first read of a stretch has no overlap, so it must not run the
+    // overlap's sectors past the stretch (here past the lead-out, which the
+    // drive refuses).
+    for (int overlap : { 0, 3, 11 }) {
+        Reading reading({});
+        reading.reader->setOverlap(overlap);
+        double start = (leadOut - 5) / 75.0, end = leadOut / 75.0;
+        int status = -1;
+        std::vector<int64_t> frames = framesRead(*reading.reader, start, end, status);
+        EXPECT_EQ(status, 0) << overlap;
+        EXPECT_TRUE(frames == expected(start, end)) << overlap;
+    }
+}
+
 TEST(DiscReader, OverlapsThatNeverMatchEndInTheGapStatus)
 {
     // An overlap above two thirds of a read puts the backward candidates
