@@ -134,3 +134,16 @@ fuzz-mp3: deps
 	@mkdir -p $(FUZZ_BUILD)/corpus-mp3
 	$(FUZZ_BUILD)/tests/fuzz/mp3_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/mp3- \
 		$(FUZZ_BUILD)/corpus-mp3 $(FUZZ_BUILD)/seeds-mp3
+
+# Cue sheets of CD images: make fuzz-cue-image SECONDS=600.
+.PHONY: fuzz-cue-image
+fuzz-cue-image: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target cue_image_fuzz
+	@mkdir -p $(FUZZ_BUILD)/seeds-cue-image $(FUZZ_BUILD)/corpus-cue-image
+	@printf '\x10\x27FILE "d.bin" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 00 03:08:00\n  INDEX 01 03:08:40\n' \
+		> $(FUZZ_BUILD)/seeds-cue-image/two-tracks
+	@printf '\xdc\x05REM SESSION 01\nFILE d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nREM SESSION 02\nTRACK 02 MODE1/2352\nINDEX 01 00:10:00\n' \
+		> $(FUZZ_BUILD)/seeds-cue-image/enhanced
+	$(FUZZ_BUILD)/tests/fuzz/cue_image_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/cue-image- \
+		$(FUZZ_BUILD)/corpus-cue-image $(FUZZ_BUILD)/seeds-cue-image

@@ -15,3 +15,4 @@ int batchCommand(int argc, char** argv);
 int recordCommand(int argc, char** argv);
 int mixerCommand(int argc, char** argv);
 int devicesCommand(int argc, char** argv);
+int cdCommand(int argc, char** argv);

@@ -93,6 +93,11 @@ const Command commands[] = {
         "devices [--alsa|--server]  the troubleshooting report: mixer levels, then each playback\n"
         "                            and record device with what it can do" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
+    { "cd", cdCommand,
+        "cd [--device D] [--sectors F] [--overlap T] toc | rip TRACK OUT [--type NAME] [--format N]\n"
+        "                            a CD's tracks, starts, lengths and disc id, or track TRACK\n"
+        "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
+        "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3)" },
 };
 
 void printUsage(FILE* to)

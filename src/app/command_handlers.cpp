@@ -61,6 +61,7 @@ MainWindow::Handler MainWindow::handlerOf(const char* command)
         { "EffectResample", &MainWindow::effectResample },
         { "ToolEffectChainEditor", &MainWindow::toolEffectChainEditor },
         { "ToolMerger", &MainWindow::toolMerger },
+        { "ToolCDReader", &MainWindow::toolCdReader },
         { "ToolExpressionEvaluator", &MainWindow::toolExpressionEvaluator },
         { "ToolCuePoints", &MainWindow::toolCuePoints },
         { "EditCueSplitFile", &MainWindow::editCueSplitFile },

@@ -167,6 +167,7 @@ public:
     void effectResample();
     void toolEffectChainEditor();
     void toolMerger();
+    void toolCdReader();
     void toolExpressionEvaluator();
     void toolCuePoints();
     void editCueSplitFile();

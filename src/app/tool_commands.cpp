@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/batch_dialog.h"
+#include "app/cd_reader_dialog.h"
 #include "app/cue_dialogs.h"
 #include "app/dialogs.h"
 #include "app/evaluator_dialog.h"
@@ -22,6 +23,21 @@ void MainWindow::toolMerger()
     host.help = [this] { openHelpPage("tool_merger"); };
     MergerDialog dialog(std::move(host), this);
     dialog.exec();
+}
+
+void MainWindow::toolCdReader()
+{
+    CdReaderDialog::Host host;
+    host.dialogs = dialogs_;
+    host.chooseTarget = [this](QString& path, Referencer<Oap::Format>& format) {
+        return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
+    };
+    host.openFile = [this](const QString& path) { openFiles({ path }); };
+    host.help = [this] { openHelpPage("tool_cdreader"); };
+    host.preview = effectPreview_;
+    CdReaderDialog dialog(std::move(host), this);
+    if (dialog.usable())
+        dialog.exec();
 }
 
 void MainWindow::toolExpressionEvaluator()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "cdrom/cddb.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Looking a disc up in the track database: the query, a choice among
+// several matches, the read, and the local cache of what was found.
+struct CddbLookup {
+    struct Fetched {
+        bool ok = false;
+        bool cancelled = false;
+        bool cannotConnect = false;
+        std::vector<std::string> lines;
+    };
+    // Fetches the request (after the server's path) showing the CD status
+    // text `status` while it runs.
+    std::function<Fetched(const std::string& request, int status)> fetch;
+    // The index of the match chosen among several, or -1 for none. The
+    // texts are "[category] title", to be shown as plain text.
+    std::function<int(const std::vector<QString>& choices)> choose;
+    std::string version = "0.1";
+
+    struct Outcome {
+        bool found = false;
+        QString message; // empty when there is nothing to show
+        Cddb::DiscInfo info;
+    };
+    Outcome run(uint32_t identifier, const DiscTracks& tracks) const;
+};
+
+// The title cache: one file per disc, named from its identifier, in the
+// user's own data folder.
+QString cddbCacheFolder();
+std::optional<Cddb::DiscInfo> readCddbCache(uint32_t identifier, size_t tracks);
+bool writeCddbCache(uint32_t identifier, const Cddb::DiscInfo& info);
+
+// A fetch over the network through a modal window with Cancel, as the
+// grabber makes it; `server` is "host[:port]/path".
+CddbLookup::Fetched fetchWithWindow(
+    const std::string& server, const std::string& request, int status, class QWidget* parent);
