@@ -6,11 +6,9 @@
 # resolved when the module links, so a missing one shows up at build time
 # and not as a module the editor skips. Copy the finished file into the
 # folder of its kind beside the editor.
-set(OSTREVAN_SDK_INCLUDE "${CMAKE_CURRENT_LIST_DIR}/../include")
-
 function(ostrevan_add_plugin target kind module_name)
   add_library(${target} MODULE ${ARGN})
-  target_include_directories(${target} PRIVATE ${OSTREVAN_SDK_INCLUDE})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../include)
   target_compile_features(${target} PRIVATE cxx_std_20)
   target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)

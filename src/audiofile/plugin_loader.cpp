@@ -120,11 +120,11 @@ std::vector<LoadedModule> loadPluginFolder(const std::string& folder, const char
             skip(std::string("no entry point ") + entryName);
             continue;
         }
-        std::string thrown;
-        const void* table = callPlugin<const void*>(
-            name, [&](const std::string& text) { thrown = text; }, nullptr, entry);
-        if (!thrown.empty()) {
-            skip(thrown);
+        const void* table = nullptr;
+        try {
+            table = entry();
+        } catch (...) {
+            skip(thrownText(std::current_exception()));
             continue;
         }
         if (!table) {
