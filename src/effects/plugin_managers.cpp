@@ -49,6 +49,24 @@ PluginManagers::PluginManagers(const std::string& root, PluginKinds kinds, const
 {
 }
 
+PluginManagers::~PluginManagers()
+{
+    saveFormats_.reset();
+}
+
+SaveFormatList& PluginManagers::saveFormats(const PresetSource& presets)
+{
+    if (!saveFormats_)
+        saveFormats_ = std::make_unique<SaveFormatList>(audio.modules(), presets);
+    return *saveFormats_;
+}
+
+void PluginManagers::setFilePrecedence(const std::vector<AudioManager::Precedence>& order)
+{
+    saveFormats_.reset();
+    audio.setPrecedence(order);
+}
+
 void PluginManagers::attach(DocumentContext& context) const
 {
     context.audioModules = &audio.modules();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "audiofile/audio_manager.h"
+#include "audiofile/host_save.h"
 #include "audiofile/plugin_loader.h"
 #include "config/chains.h"
 #include "effects/effect_manager.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,12 +49,15 @@ struct PluginKinds {
 };
 
 // The managers an editor or a command-line run owns. They must outlive
-// every document, list and object made through them: plug-in libraries are
+// every document and object made through them: plug-in libraries are
 // closed when they go.
 class PluginManagers {
 public:
     // root: the folder holding "File" and "Effect"; empty loads nothing.
     explicit PluginManagers(const std::string& root, PluginKinds kinds = {}, const PluginLog& log = logToStderr);
+    ~PluginManagers();
+    PluginManagers(const PluginManagers&) = delete;
+    PluginManagers& operator=(const PluginManagers&) = delete;
 
     AudioManager audio;
     EffectManager effects;
@@ -60,6 +65,15 @@ public:
     // Hands the modules to the context's documents (again after the
     // precedence changed: the file-type list is then a new one).
     void attach(DocumentContext& context) const;
+
+    // The save dialog's types and formats, built on first use and kept: its
+    // format lists are the modules' objects, so it lives here and is
+    // released before any library closes. A new precedence drops it.
+    SaveFormatList& saveFormats(const PresetSource& presets = {});
+    void setFilePrecedence(const std::vector<AudioManager::Precedence>& order);
+
+private:
+    std::unique_ptr<SaveFormatList> saveFormats_;
 };
 
 // The stored precedence ("FilePluginPrecedence": one flag a module, in

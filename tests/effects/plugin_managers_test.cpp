@@ -279,4 +279,27 @@ TEST(ThrowingPlugin, EveryThrowIsCaughtAndShownWithItsText)
     EXPECT_FALSE(plugins.effects.configure(0, nullptr, logged.log()));
 }
 
+TEST(SaveFormatCache, HoldsThePlugInFormatsAndGoesBeforeTheLibraries)
+{
+    PluginRoot root;
+    root.add("File", "Example", "Example", EXAMPLE_PLUGIN_DIR "/File");
+    auto plugins = std::make_unique<PluginManagers>(root.root());
+    SaveFormatList& list = plugins->saveFormats();
+    auto example = std::find_if(list.types().begin(), list.types().end(),
+                                [](const TypeTable& type) { return type.typeName == "Example PCM"; });
+    ASSERT_NE(example, list.types().end());
+    EXPECT_EQ(example->label, "Example PCM (*.epcm)   <Example>");
+    EXPECT_EQ(example->texts, (std::vector<std::string>{ "16-bit PCM, 44100 Hz, mono", "16-bit PCM, 44100 Hz, stereo",
+                                                          "Custom" }));
+    // "Custom" makes a fresh object of the module, kept by the list.
+    ASSERT_NE(list.choose(static_cast<int>(example - list.types().begin()), 2), nullptr);
+    // A new precedence drops the list; the next one is built afresh.
+    plugins->setFilePrecedence({ { 1, true } });
+    EXPECT_EQ(plugins->saveFormats().types().front().typeName, "Example PCM");
+    // The list's format lists and chosen format are the module's objects:
+    // released here before its library closes (under ASan, a release after
+    // it would be a fault).
+    plugins.reset();
+}
+
 } // namespace
