@@ -46,3 +46,6 @@ public:
 private:
     std::unique_ptr<SoundDocument> clipboard_;
 };
+
+// The context's file-type modules, or the built-in one alone.
+const std::vector<AudioModule>& audioModulesOf(const DocumentContext& context);

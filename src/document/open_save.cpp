@@ -37,15 +37,14 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
-// The context's file-type modules, or the built-in one alone.
 const std::vector<AudioModule>& modulesOf(const DocumentContext& context)
 {
-    return context.audioModules ? *context.audioModules : builtinModules();
+    return audioModulesOf(context);
 }
 
 const std::vector<AudioModule>& modulesOf(const DocumentContext& context, const SoundDocument::OpenOptions& options)
 {
-    return options.modules ? *options.modules : modulesOf(context);
+    return options.modules ? *options.modules : audioModulesOf(context);
 }
 
 // Releases a file-type object through its own operation.
