@@ -37,6 +37,7 @@ protected:
         plugins->attach(context.documents);
         form = std::make_unique<MainWindow>(context);
         form->setDialogs(&dialogs);
+        form->idle();
     }
     void TearDown() override
     {
