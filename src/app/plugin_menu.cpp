@@ -17,8 +17,8 @@ void addItem(QMenu& menu, const std::string& name, std::function<void()> configu
 
 } // namespace
 
-void fillPluginMenu(QMenu& menu, const PluginManagers* plugins, QWidget* window,
-                    std::function<void(const QString&)> report)
+void fillPluginMenu(
+    QMenu& menu, const PluginManagers* plugins, QWidget* window, std::function<void(const QString&)> report)
 {
     menu.setStatusTip(QStringLiteral("Конфигурация плагинов"));
     auto log = [report](const std::string& text) { report(QString::fromStdString(text)); };
@@ -26,7 +26,8 @@ void fillPluginMenu(QMenu& menu, const PluginManagers* plugins, QWidget* window,
         const EffectManager& effects = plugins->effects;
         for (int i = 0; i < static_cast<int>(effects.modules().size()); ++i)
             if (effects.modules()[i].table->configure)
-                addItem(menu, effects.modules()[i].name, [&effects, i, window, log] { effects.configure(i, window, log); });
+                addItem(
+                    menu, effects.modules()[i].name, [&effects, i, window, log] { effects.configure(i, window, log); });
         const AudioManager& audio = plugins->audio;
         for (int i = 0; i < audio.moduleCount(); ++i)
             if (audio.moduleInterface(i).configure)

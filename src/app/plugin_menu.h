@@ -12,5 +12,5 @@ class QWidget;
 // them), captioned with the module's name and "..."; choosing one calls the
 // module's configure with window. What a module throws goes to report.
 // Without items the menu is disabled.
-void fillPluginMenu(QMenu& menu, const PluginManagers* plugins, QWidget* window,
-                    std::function<void(const QString&)> report);
+void fillPluginMenu(
+    QMenu& menu, const PluginManagers* plugins, QWidget* window, std::function<void(const QString&)> report);

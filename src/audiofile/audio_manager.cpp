@@ -7,7 +7,8 @@ AudioManager::AudioManager(const std::string& root, const PluginLog& log)
 {
     loaded_.push_back({ builtinModuleName, {}, &builtinInterface() });
     if (!root.empty()) {
-        libraries_ = loadPluginFolder(root + "/" + PluginFolder::file, Obase::audioEntryName, { builtinModuleName }, log);
+        libraries_
+            = loadPluginFolder(root + "/" + PluginFolder::file, Obase::audioEntryName, { builtinModuleName }, log);
         for (const LoadedModule& module : libraries_)
             loaded_.push_back({ module.name, module.path, static_cast<const Oap::Interface*>(module.table) });
     }

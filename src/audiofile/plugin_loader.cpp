@@ -30,7 +30,7 @@ std::vector<fs::path> pluginFiles(const fs::path& folder)
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+        [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     return files;
 }
 
@@ -90,8 +90,8 @@ std::string pluginRoot()
     return folder.string();
 }
 
-std::vector<LoadedModule> loadPluginFolder(const std::string& folder, const char* entryName,
-                                           const std::vector<std::string>& taken, const PluginLog& log)
+std::vector<LoadedModule> loadPluginFolder(
+    const std::string& folder, const char* entryName, const std::vector<std::string>& taken, const PluginLog& log)
 {
     std::vector<LoadedModule> modules;
     // A relative folder would load from wherever the program was started.

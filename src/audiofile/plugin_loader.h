@@ -60,7 +60,7 @@ void logToStderr(const std::string& line);
 // Loads folder's modules whose entry point is entryName; names in taken
 // (the built-in module's) and names loaded before are refused.
 std::vector<LoadedModule> loadPluginFolder(const std::string& folder, const char* entryName,
-                                           const std::vector<std::string>& taken, const PluginLog& log = logToStderr);
+    const std::vector<std::string>& taken, const PluginLog& log = logToStderr);
 
 // The text of what a plug-in threw: its what(), or a general one.
 std::string thrownText(std::exception_ptr thrown);
@@ -82,8 +82,7 @@ private:
 
 // Calls call; what a plug-in throws there comes out as a PluginFault naming
 // the module. The host's own errors and running out of memory pass as they are.
-template <typename Call>
-auto guardPlugin(const std::string& module, Call&& call) -> decltype(call())
+template <typename Call> auto guardPlugin(const std::string& module, Call&& call) -> decltype(call())
 {
     try {
         return call();

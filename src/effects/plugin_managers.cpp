@@ -11,8 +11,8 @@ EffectManager::EffectManager(const std::string& root, const PluginLog& log)
     paths_.emplace_back();
     if (root.empty())
         return;
-    libraries_ = loadPluginFolder(root + "/" + PluginFolder::effect, Obase::effectEntryName,
-                                  { builtinEffectModuleName }, log);
+    libraries_
+        = loadPluginFolder(root + "/" + PluginFolder::effect, Obase::effectEntryName, { builtinEffectModuleName }, log);
     for (const LoadedModule& module : libraries_) {
         modules_.push_back({ module.name, static_cast<const Ofx::Interface*>(module.table) });
         paths_.push_back(module.path);

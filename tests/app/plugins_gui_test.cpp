@@ -28,8 +28,8 @@ protected:
         fs::create_directories(root.path() + "/File");
         fs::create_directories(root.path() + "/Effect");
         for (const char* module : { "Foo", "Bar", "Thrower", "ThrowEntry" })
-            fs::copy_file(std::string(PLUGIN_FIXTURE_DIR "/") + module + ".pig",
-                          root.path() + "/File/" + module + ".pig");
+            fs::copy_file(
+                std::string(PLUGIN_FIXTURE_DIR "/") + module + ".pig", root.path() + "/File/" + module + ".pig");
         fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Effect/Thrower.pig");
         fs::copy_file(EXAMPLE_PLUGIN_DIR "/Effect/Example.pig", root.path() + "/Effect/Example.pig");
         plugins = std::make_unique<PluginManagers>(root.path());
@@ -73,7 +73,7 @@ TEST_F(EditorPlugins, PluginMenuConfiguresModulesAndShowsWhatOneThrows)
     for (QAction* item : menu->actions())
         captions << item->text();
     // Effect modules with settings first, then file-type modules.
-    EXPECT_EQ(captions, (QStringList{ "Thrower...", "Ostrevan*...", "Thrower..." }));
+    EXPECT_EQ(captions, (QStringList { "Thrower...", "Ostrevan*...", "Thrower..." }));
     EXPECT_EQ(menu->actions()[0]->statusTip(), QStringLiteral("Configures the \"Thrower...\" plug-in module."));
     // Loading skipped ThrowEntry without a box.
     EXPECT_TRUE(dialogs.shown.empty());
@@ -104,13 +104,13 @@ TEST_F(EditorPlugins, PrecedencePageReordersAndSwitchesModulesOff)
         list.topLevelItem(2)->setCheckState(0, Qt::Unchecked); // Bar, now third
     });
     form->action("OptionFileFormats")->trigger();
-    EXPECT_EQ(shownRows, (std::vector<std::string>{ "Ostrevan*", "Bar", "Foo", "Thrower" }));
-    EXPECT_EQ(upDown, (std::vector<bool>{ false, true }));
+    EXPECT_EQ(shownRows, (std::vector<std::string> { "Ostrevan*", "Bar", "Foo", "Thrower" }));
+    EXPECT_EQ(upDown, (std::vector<bool> { false, true }));
 
     std::vector<std::string> order;
     for (const AudioModule& module : *context.documents.audioModules)
         order.push_back(module.name + (module.enabled ? "" : " (off)"));
-    EXPECT_EQ(order, (std::vector<std::string>{ "Foo", "Ostrevan*", "Bar (off)", "Thrower" }));
+    EXPECT_EQ(order, (std::vector<std::string> { "Foo", "Ostrevan*", "Bar (off)", "Thrower" }));
     // Stored at once: a new manager reads the same order.
     AudioManager again(root.path());
     loadFilePrecedence(again);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 
@@ -29,7 +30,7 @@ public:
     // Copies a module built for the tests (or an example's, from examples)
     // into kind's folder as name.pig.
     void add(const std::string& kind, const std::string& module, const std::string& name,
-             const std::string& from = PLUGIN_FIXTURE_DIR) const
+        const std::string& from = PLUGIN_FIXTURE_DIR) const
     {
         fs::copy_file(from + "/" + module + ".pig", path(kind, name));
     }
@@ -82,6 +83,21 @@ std::string claimedBy(const std::vector<AudioModule>& modules, const std::string
     }
 }
 
+// Every kind's record ends with create and configure and nothing after
+// them, so the host finds both the same way for each kind.
+template <typename Record> std::pair<size_t, size_t> tailOf()
+{
+    return { sizeof(Record) - offsetof(Record, create), sizeof(Record) - offsetof(Record, configure) };
+}
+
+TEST(InterfaceRecords, EndWithCreateThenConfigure)
+{
+    const std::pair<size_t, size_t> tail{ 2 * sizeof(void*), sizeof(void*) };
+    EXPECT_EQ(tailOf<Oap::Interface>(), tail);
+    EXPECT_EQ(tailOf<Ofx::Interface>(), tail);
+    EXPECT_TRUE((std::is_same_v<decltype(Oap::Interface::configure), decltype(Ofx::Interface::configure)>));
+}
+
 TEST(PluginLoader, TakesGoodModulesByNameAndSkipsEachBrokenOneWithOneLine)
 {
     PluginRoot root;
@@ -108,13 +124,12 @@ TEST(PluginLoader, TakesGoodModulesByNameAndSkipsEachBrokenOneWithOneLine)
 
     Logged logged;
     AudioManager manager(root.root(), logged.log());
-    EXPECT_EQ(namesInOrder(manager.modules()),
-              (std::vector<std::string>{ "Ostrevan*", "Bar", "Foo", "Minor" }));
+    EXPECT_EQ(namesInOrder(manager.modules()), (std::vector<std::string> { "Ostrevan*", "Bar", "Foo", "Minor" }));
     ASSERT_EQ(logged.lines.size(), std::size(broken));
     for (const Broken& entry : broken) {
         std::string file = root.path("File", entry.name);
         auto line = std::find_if(logged.lines.begin(), logged.lines.end(),
-                                 [&](const std::string& text) { return text.find(file + " skipped") != std::string::npos; });
+            [&](const std::string& text) { return text.find(file + " skipped") != std::string::npos; });
         ASSERT_NE(line, logged.lines.end()) << entry.name;
         EXPECT_NE(line->find(entry.why), std::string::npos) << *line;
     }
@@ -130,7 +145,7 @@ TEST(PluginLoader, LoadsNothingFromARelativeOrMissingRoot)
     std::string relative = fs::relative(root.root(), fs::current_path()).string();
     for (const std::string& given : { relative, std::string(), root.root() + "/none" }) {
         AudioManager manager(given, logged.log());
-        EXPECT_EQ(namesInOrder(manager.modules()), std::vector<std::string>{ "Ostrevan*" }) << given;
+        EXPECT_EQ(namesInOrder(manager.modules()), std::vector<std::string> { "Ostrevan*" }) << given;
     }
     EXPECT_TRUE(logged.lines.empty());
 }
@@ -149,8 +164,8 @@ TEST(FilePrecedence, StoredOrderFirstThenTheRestEnabledInLoadOrder)
         { {}, { "Ostrevan*", "Bar", "Foo" }, "Bar" },
         { { { "Bar", true }, { "Ostrevan*", true } }, { "Bar", "Ostrevan*", "Foo" }, "Bar" },
         { { { "Foo", true }, { "Bar", true } }, { "Foo", "Bar", "Ostrevan*" }, "Foo" },
-        { { { "Foo", false }, { "Gone", true }, { "Bar", true }, { "Foo", true } },
-          { "Foo (off)", "Bar", "Ostrevan*" }, "Bar" },
+        { { { "Foo", false }, { "Gone", true }, { "Bar", true }, { "Foo", true } }, { "Foo (off)", "Bar", "Ostrevan*" },
+            "Bar" },
         { { { "Bar", false }, { "Foo", false } }, { "Bar (off)", "Foo (off)", "Ostrevan*" }, "error 15" },
     };
     TemporaryFolder files;
@@ -180,12 +195,12 @@ TEST_F(StoredFilePrecedence, IsWrittenInOrderAndReadBack)
 for name, kind, data in values('Software\\Ostrevan\\Ostrevan\\FilePluginPrecedence'):
     print(name, data)
 )py",
-                                   { databasePath() });
+        { databasePath() });
     EXPECT_EQ(listed, "Bar 1\nOstrevan* 0\nFoo 1\n");
 
     AudioManager again(root.root());
     loadFilePrecedence(again);
-    EXPECT_EQ(namesInOrder(again.modules()), (std::vector<std::string>{ "Bar", "Ostrevan* (off)", "Foo" }));
+    EXPECT_EQ(namesInOrder(again.modules()), (std::vector<std::string> { "Bar", "Ostrevan* (off)", "Foo" }));
 }
 
 TEST(FilePrecedence, ListsHandedOutBeforeAChangeStayValid)
@@ -200,7 +215,7 @@ TEST(FilePrecedence, ListsHandedOutBeforeAChangeStayValid)
     Referencer<Oap::AudioFile> file = openAudioFile(before, request);
     manager.setStoredPrecedence({ { "Foo", true } });
     EXPECT_NE(&before, &manager.modules());
-    EXPECT_EQ(namesInOrder(before), (std::vector<std::string>{ "Ostrevan*", "Foo" }));
+    EXPECT_EQ(namesInOrder(before), (std::vector<std::string> { "Ostrevan*", "Foo" }));
     EXPECT_STREQ(file->moduleName, "Foo");
 }
 
@@ -246,8 +261,8 @@ TEST(ThrowingPlugin, EveryThrowIsCaughtAndShownWithItsText)
     Logged logged;
     PluginManagers plugins(root.root(), {}, logged.log());
     ASSERT_EQ(logged.lines.size(), 1u);
-    EXPECT_NE(logged.lines[0].find("ThrowEntry.pig skipped: the plug-in failed with an unknown error"),
-              std::string::npos)
+    EXPECT_NE(
+        logged.lines[0].find("ThrowEntry.pig skipped: the plug-in failed with an unknown error"), std::string::npos)
         << logged.lines[0];
 
     // Opening: the module's text, as the host's error.
@@ -285,12 +300,12 @@ TEST(SaveFormatCache, HoldsThePlugInFormatsAndGoesBeforeTheLibraries)
     root.add("File", "Example", "Example", EXAMPLE_PLUGIN_DIR "/File");
     auto plugins = std::make_unique<PluginManagers>(root.root());
     SaveFormatList& list = plugins->saveFormats();
-    auto example = std::find_if(list.types().begin(), list.types().end(),
-                                [](const TypeTable& type) { return type.typeName == "Example PCM"; });
+    auto example = std::find_if(
+        list.types().begin(), list.types().end(), [](const TypeTable& type) { return type.typeName == "Example PCM"; });
     ASSERT_NE(example, list.types().end());
     EXPECT_EQ(example->label, "Example PCM (*.epcm)   <Example>");
-    EXPECT_EQ(example->texts, (std::vector<std::string>{ "16-bit PCM, 44100 Hz, mono", "16-bit PCM, 44100 Hz, stereo",
-                                                          "Custom" }));
+    EXPECT_EQ(example->texts,
+        (std::vector<std::string> { "16-bit PCM, 44100 Hz, mono", "16-bit PCM, 44100 Hz, stereo", "Custom" }));
     // "Custom" makes a fresh object of the module, kept by the list.
     ASSERT_NE(list.choose(static_cast<int>(example - list.types().begin()), 2), nullptr);
     // A new precedence drops the list; the next one is built afresh.

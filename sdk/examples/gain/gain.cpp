@@ -27,7 +27,7 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override { return stream.writeData(&settings_, sizeof settings_); }
     bool ReadConfig(Obase::ConfigRead& stream) override
     {
-        GainSettings read{};
+        GainSettings read {};
         // Also refuses a NaN: no comparison holds for it.
         if (!stream.readData(&read, sizeof read) || !(read.decibels > -200.0 && read.decibels < 200.0))
             return false;
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    GainSettings settings_{ defaultDecibels };
+    GainSettings settings_ { defaultDecibels };
 };
 
 const Ofx::EffectEntry entries[] = {
@@ -66,7 +66,7 @@ Ofx::Effect* create(const char* displayName)
     return nullptr;
 }
 
-const Ofx::Interface table{ 1.0f, 1, entries, create, nullptr };
+const Ofx::Interface table { 1.0f, 1, entries, create, nullptr };
 
 } // namespace
 

@@ -70,8 +70,8 @@ public:
     const char* TypeName() override { return typeName; }
     const char* Description() override
     {
-        description_ = "16-bit PCM, " + numberText(settings_.rate) + " Hz, "
-            + (settings_.channels == 2 ? "stereo" : "mono");
+        description_
+            = "16-bit PCM, " + numberText(settings_.rate) + " Hz, " + (settings_.channels == 2 ? "stereo" : "mono");
         return description_.c_str();
     }
     const char* Extension() override { return extension; }
@@ -112,7 +112,7 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override { return stream.writeData(&settings_, sizeof settings_); }
     bool ReadConfig(Obase::ConfigRead& stream) override
     {
-        ExampleSettings read{};
+        ExampleSettings read {};
         if (!stream.readData(&read, sizeof read) || !valid(read))
             return false;
         settings_ = read;
@@ -130,7 +130,7 @@ public:
         input_ = std::fopen(path, "rb");
         if (!input_)
             return 2;
-        struct stat status {};
+        struct stat status { };
         if (::fstat(fileno(input_), &status) != 0) {
             Close();
             return 3;
@@ -254,9 +254,9 @@ bool probe(const char* path)
     const size_t suffix = std::strlen(extension) + 1;
     if (length <= suffix || path[length - suffix] != '.' || strcasecmp(path + length - suffix + 1, extension) != 0)
         return false;
-    struct stat status {};
+    struct stat status { };
     return ::stat(path, &status) == 0 && S_ISREG(status.st_mode)
-        && status.st_size % (bytesPerSample * ExampleSettings{}.channels) == 0;
+        && status.st_size % (bytesPerSample * ExampleSettings {}.channels) == 0;
 }
 
 Oap::AudioFile* create(const char* nameOrPath)
@@ -273,7 +273,7 @@ const Oap::TypeEntry types[] = {
     { typeName, typeFlags, extension },
 };
 
-const Oap::Interface table{ 1.0f, 1, types, create, nullptr };
+const Oap::Interface table { 1.0f, 1, types, create, nullptr };
 
 } // namespace
 

@@ -35,7 +35,7 @@ Oap::AudioFile* create(const char* nameOrPath)
 }
 
 const Oap::TypeEntry types[] = { { FIXTURE_TYPE, Oap::CanRead, "claim" } };
-const Oap::Interface table{ FIXTURE_VERSION, 1, types, create, nullptr };
+const Oap::Interface table { FIXTURE_VERSION, 1, types, create, nullptr };
 
 } // namespace
 

@@ -23,9 +23,9 @@ int configure(void*)
 }
 
 const Oap::TypeEntry types[] = { { "Thrown", Oap::CanRead | Oap::CanWrite, "thrown" } };
-const Oap::Interface fileTable{ 1.0f, 1, types, createFile, configure };
+const Oap::Interface fileTable { 1.0f, 1, types, createFile, configure };
 const Ofx::EffectEntry effects[] = { { "Boom", 0, 0 } };
-const Ofx::Interface effectTable{ 1.0f, 1, effects, createEffect, configure };
+const Ofx::Interface effectTable { 1.0f, 1, effects, createEffect, configure };
 
 } // namespace
 
