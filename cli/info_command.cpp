@@ -3,6 +3,7 @@
 #include "forced_input.h"
 #include "terminal.h"
 
+#include "audiofile/audio_register.h"
 #include "base/errors.h"
 #include "document/sound_document.h"
 #include "effects/plugin_managers.h"
@@ -18,7 +19,9 @@ void printInfo(SoundDocument& document)
     Oap::Format& format = *document.format;
     std::printf("file: %s\n", document.fileName.c_str());
     std::printf("type: %s\n", format.TypeName());
-    std::printf("module: %s\n", format.moduleName ? format.moduleName : "");
+    // Like type labels, only a plug-in module is named.
+    if (format.moduleName && std::strcmp(format.moduleName, builtinModuleName) != 0)
+        std::printf("module: %s\n", format.moduleName);
     std::printf("format: %s\n", format.Description());
     std::printf("rate: %d\n", document.rate());
     std::printf("channels: %d\n", document.channels());

@@ -2,8 +2,11 @@
 // of the file format options, offscreen, with modules built for the tests.
 #include "app/main_window.h"
 #include "app/precedence_page.h"
+#include "effects/pages/chain_editor.h"
+#include "effects/pages/effect_tree.h"
 #include "effects/plugin_managers.h"
 #include "support/own_settings.h"
+#include "support/ramp_document.h"
 #include "support/temporary_folder.h"
 
 #include <QMenu>
@@ -115,6 +118,23 @@ TEST_F(EditorPlugins, PrecedencePageReordersAndSwitchesModulesOff)
     AudioManager again(root.path());
     loadFilePrecedence(again);
     EXPECT_EQ(again.storedPrecedence(), plugins->audio.storedPrecedence());
+}
+
+TEST_F(EditorPlugins, ChainEditorOffersThePlugInEffects)
+{
+    auto document = rampDocument(context.documents, 100, 8000);
+    ChainEditor chain(*document, {}, form.get());
+    QTreeWidget& tree = *chain.effectSelectFrame;
+    std::vector<std::string> listed;
+    for (int m = 0; m < tree.topLevelItemCount(); ++m) {
+        QTreeWidgetItem* module = tree.topLevelItem(m);
+        for (int i = 0; i < module->childCount(); ++i)
+            if (module->text(0) != QStringLiteral("Ostrevan*"))
+                listed.push_back(module->text(0).toStdString() + "/" + module->child(i)->text(0).toStdString()
+                    + (module->child(i)->isDisabled() ? " (disabled)" : ""));
+    }
+    // The module that throws offers its effect disabled.
+    EXPECT_EQ(listed, (std::vector<std::string> { "Example/Gain", "Thrower/Boom (disabled)" }));
 }
 
 } // namespace
