@@ -92,7 +92,7 @@ template <typename Record> std::pair<size_t, size_t> tailOf()
 
 TEST(InterfaceRecords, EndWithCreateThenConfigure)
 {
-    const std::pair<size_t, size_t> tail{ 2 * sizeof(void*), sizeof(void*) };
+    const std::pair<size_t, size_t> tail { 2 * sizeof(void*), sizeof(void*) };
     EXPECT_EQ(tailOf<Oap::Interface>(), tail);
     EXPECT_EQ(tailOf<Ofx::Interface>(), tail);
     EXPECT_TRUE((std::is_same_v<decltype(Oap::Interface::configure), decltype(Ofx::Interface::configure)>));
@@ -310,7 +310,13 @@ TEST(SaveFormatCache, HoldsThePlugInFormatsAndGoesBeforeTheLibraries)
     ASSERT_NE(list.choose(static_cast<int>(example - list.types().begin()), 2), nullptr);
     // A new precedence drops the list; the next one is built afresh.
     plugins->setFilePrecedence({ { 1, true } });
-    EXPECT_EQ(plugins->saveFormats().types().front().typeName, "Example PCM");
+    std::vector<TypeTable>& types = plugins->saveFormats().types();
+    ASSERT_GT(types.size(), 1u);
+    EXPECT_EQ(types[0].typeName, "Example PCM");
+    // Labels name the module only for plug-ins, wherever the built-in
+    // module stands.
+    EXPECT_EQ(types[0].label, "Example PCM (*.epcm)   <Example>");
+    EXPECT_EQ(types[1].label, "Wave (*.wav)");
     // The list's format lists and chosen format are the module's objects:
     // released here before its library closes (under ASan, a release after
     // it would be a fault).
