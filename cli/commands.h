@@ -1,12 +1,15 @@
 #pragma once
 
+class PluginManagers;
+
 // The program's commands; each takes the arguments after its name and
-// answers the exit status.
-int infoCommand(int argc, char** argv);
-int processCommand(int argc, char** argv);
-int formatsCommand(int argc, char** argv);
+// answers the exit status. Those that open files or run effects take the
+// run's plug-in managers.
+int infoCommand(PluginManagers& plugins, int argc, char** argv);
+int processCommand(PluginManagers& plugins, int argc, char** argv);
+int formatsCommand(PluginManagers& plugins, int argc, char** argv);
 int configCommand(int argc, char** argv);
-int effectsCommand(int argc, char** argv);
+int effectsCommand(PluginManagers& plugins, int argc, char** argv);
 int playCommand(int argc, char** argv);
 int mergeCommand(int argc, char** argv);
 int cuesCommand(int argc, char** argv);

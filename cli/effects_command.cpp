@@ -6,6 +6,7 @@
 #include "config/chains.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "effects/plugin_managers.h"
 #include "effects/settings_fields.h"
 
 #include <cstdio>
@@ -33,7 +34,7 @@ int printSettings(const std::string& typed)
 
 } // namespace
 
-int effectsCommand(int argc, char** argv)
+int effectsCommand(PluginManagers& plugins, int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[0]) == "--settings")
         return printSettings(argv[1]);
@@ -41,14 +42,21 @@ int effectsCommand(int argc, char** argv)
         printError("effects takes no arguments, or --settings LOCATION");
         return exitUsage;
     }
-    for (const EffectModule& module : effectModules()) {
+    for (const EffectModule& module : plugins.effects.modules()) {
         for (int i = 0; i < module.table->count; ++i) {
             const Ofx::EffectEntry& entry = module.table->entries[i];
-            Ofx::Effect* effect = module.table->create(entry.name);
-            std::printf("%s\t%s\n", effectLocation(entry.name, module.name).c_str(),
-                        effect ? "available" : "not available");
-            if (effect)
-                effect->Release();
+            std::string location = effectLocation(entry.name, module.name);
+            // A module that throws here has its text shown; the list goes on.
+            bool available = false;
+            try {
+                Ofx::Effect* effect = createEffect(plugins.effects.modules(), splitEffectLocation(location));
+                available = effect != nullptr;
+                if (effect)
+                    effect->Release();
+            } catch (const std::exception& error) {
+                printError(error.what());
+            }
+            std::printf("%s\t%s\n", location.c_str(), available ? "available" : "not available");
         }
     }
     return exitSuccess;

@@ -3,8 +3,10 @@
 #include "forced_input.h"
 #include "terminal.h"
 
+#include "audiofile/audio_register.h"
 #include "base/errors.h"
 #include "document/sound_document.h"
+#include "effects/plugin_managers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,9 @@ void printInfo(SoundDocument& document)
     Oap::Format& format = *document.format;
     std::printf("file: %s\n", document.fileName.c_str());
     std::printf("type: %s\n", format.TypeName());
+    // Like type labels, only a plug-in module is named.
+    if (format.moduleName && std::strcmp(format.moduleName, builtinModuleName) != 0)
+        std::printf("module: %s\n", format.moduleName);
     std::printf("format: %s\n", format.Description());
     std::printf("rate: %d\n", document.rate());
     std::printf("channels: %d\n", document.channels());
@@ -35,7 +40,7 @@ void printInfo(SoundDocument& document)
 
 } // namespace
 
-int infoCommand(int argc, char** argv)
+int infoCommand(PluginManagers& plugins, int argc, char** argv)
 {
     ForcedInput forced;
     std::vector<char*> files;
@@ -68,6 +73,7 @@ int infoCommand(int argc, char** argv)
     TerminalAsker asker;
     int status = exitSuccess;
     DocumentContext documents;
+    plugins.attach(documents);
     SoundDocument::OpenOptions options;
     options.asker = &asker;
     options.quiet = true;
@@ -80,7 +86,8 @@ int infoCommand(int argc, char** argv)
             SoundDocument document(documents, files[i], TempFileKind, nullptr, options);
             printInfo(document);
         } catch (const Oerr::Exception& error) {
-            printError(std::string(files[i]) + ": " + Oerr::message(error.code()));
+            // A plug-in's failure carries its own text.
+            printError(std::string(files[i]) + ": " + error.what());
             status = exitFailure;
         }
     }

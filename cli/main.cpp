@@ -1,9 +1,11 @@
 // ostrevan-cli: the editor's engine for scripts and batch work.
 #include "commands.h"
+#include "stored_options.h"
 #include "terminal.h"
 
 #include "base/errors.h"
 #include "document/journal_recovery.h"
+#include "effects/plugin_managers.h"
 #include "storage/temporary_files.h"
 #include "storage/workspace.h"
 
@@ -16,16 +18,18 @@ struct Command {
     const char* name;
     int (*run)(int argc, char** argv);
     const char* usage;
+    int (*runWithPlugins)(PluginManagers& plugins, int argc, char** argv) = nullptr;
 };
 
 const Command commands[] = {
-    { "info", infoCommand,
+    { "info", nullptr,
         "info [--type NAME [--format N] [raw options]] FILE...\n"
         "                            type, format, rate, channels, length, cues, information;\n"
         "                            with --type, files are opened as that headerless type\n"
         "                            (Raw), in entry N of its formats (see formats Raw)\n"
-        "      raw options: --raw-rate HZ  --raw-channels 1|2  --raw-skip BYTES (a header left out)" },
-    { "process", processCommand,
+        "      raw options: --raw-rate HZ  --raw-channels 1|2  --raw-skip BYTES (a header left out)",
+        infoCommand },
+    { "process", nullptr,
         "process IN OUT [options] [steps]\n"
         "                            open IN, apply the steps in order, save OUT\n"
         "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
@@ -41,7 +45,8 @@ const Command commands[] = {
         "               channel: n the frame counter, t seconds, f x y the values --let sets,\n"
         "               N frames, T seconds per frame; wave(k) the selection's frame k)\n"
         "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
-        "                 a negative position counts back from the end" },
+        "                 a negative position counts back from the end",
+        processCommand },
     { "merge", mergeCommand,
         "merge OUT IN... [--type NAME] [--format N] [--rate HZ] [--channels 1|2]\n"
         "                            the inputs end to end in one new file, converted to its\n"
@@ -70,8 +75,11 @@ const Command commands[] = {
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
         "               --chain NAME  --expression FORMULA [--let NAME=VALUE]...\n"
         "               --crossfade SECONDS [--at-end] [--curves OUT,IN]" },
-    { "formats", formatsCommand, "formats [TYPE]            the file types, or one type's formats" },
-    { "effects", effectsCommand, "effects                   the effects by location, and whether each is available" },
+    { "formats", nullptr,
+        "formats [TYPE]            the file types with their modules, or one type's formats",
+        formatsCommand },
+    { "effects", nullptr, "effects                   the effects by location, and whether each is available",
+        effectsCommand },
     { "play", playCommand,
         "play FILE [options]       play FILE through the output device until its end\n"
         "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
@@ -133,7 +141,23 @@ int main(int argc, char** argv)
             std::unique_ptr<Workspace> workspace = Workspace::create(root);
             if (workspace)
                 setTemporaryFolder(workspace->folder());
-            int result = command.run(argc - 2, argv + 2);
+            int result;
+            if (command.runWithPlugins) {
+                // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
+                // closed only after the command released all it made.
+                PluginManagers plugins(pluginRoot(), storedPluginKinds());
+                loadStoredPrecedence(plugins.audio);
+                try {
+                    result = command.runWithPlugins(plugins, argc - 2, argv + 2);
+                } catch (const std::exception& error) {
+                    // A plug-in's own failure, with its text; the managers
+                    // still close the libraries in order.
+                    printError(error.what());
+                    result = exitFailure;
+                }
+            } else {
+                result = command.run(argc - 2, argv + 2);
+            }
             setTemporaryFolder({});
             return result;
         }

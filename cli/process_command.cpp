@@ -7,12 +7,14 @@
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
+#include "audiofile/plugin_loader.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
 #include "document/edit_command.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "effects/plugin_managers.h"
 #include "effects/settings_fields.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
@@ -271,7 +273,7 @@ bool resample(SoundDocument& document, int rate)
 
 } // namespace
 
-int processCommand(int argc, char** argv)
+int processCommand(PluginManagers& plugins, int argc, char** argv)
 {
     Options options;
     if (!parseArguments(argc, argv, options))
@@ -280,6 +282,7 @@ int processCommand(int argc, char** argv)
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents;
+    plugins.attach(documents);
     try {
         SoundDocument::OpenOptions open;
         open.asker = &asker;
@@ -344,6 +347,9 @@ int processCommand(int argc, char** argv)
             return failWith(Oerr::FormatNotSupported, asker);
         int code = document.saveAs(options.out, *format, false);
         return code == 0 ? exitSuccess : failWith(code, asker);
+    } catch (const PluginFault& fault) {
+        printError(fault.what());
+        return exitFailure;
     } catch (const Oerr::Exception& error) {
         return failWith(error.code(), asker);
     }

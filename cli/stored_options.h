@@ -5,3 +5,11 @@
 // compressed WAVE formats are not offered. Reads only a store that exists
 // and creates nothing; a store that cannot be read leaves the defaults.
 void followStoredStartupOptions();
+
+struct PluginKinds;
+// The plug-in kinds the stored start-up options leave on.
+PluginKinds storedPluginKinds();
+
+class AudioManager;
+// The stored file-type precedence, when there is a store.
+void loadStoredPrecedence(AudioManager& manager);

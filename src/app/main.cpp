@@ -3,9 +3,11 @@
 #include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/options.h"
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
 #include "config/settings_key.h"
+#include "effects/plugin_managers.h"
 #include "storage/workspace.h"
 
 #include <QApplication>
@@ -55,6 +57,23 @@ int main(int argc, char** argv)
             reg.writeInteger("StartupOptions", form.bits());
     }
 
+    // Plug-in modules, closed last: after the window, its sound windows and
+    // every list or object made through them.
+    PluginKinds kinds;
+    try {
+        SettingsKey reg(optionsKey);
+        int startup = readOptions(reg).startupOptions;
+        kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0 };
+    } catch (const ConfigStoreError&) {
+        // Both kinds load, as with nothing stored.
+    }
+    PluginManagers plugins(pluginRoot(), kinds);
+    try {
+        loadFilePrecedence(plugins.audio);
+    } catch (const ConfigStoreError&) {
+        // The load order, as with nothing stored.
+    }
+
     // Sound windows play through the output device from here on.
     DeviceTransport devices([](const std::string& message) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Ostrevan"), QString::fromStdString(message));
@@ -71,6 +90,8 @@ int main(int argc, char** argv)
     if (workspace)
         context.workspaceFolder = workspace->folder();
     context.setTransport(&devices);
+    context.plugins = &plugins;
+    plugins.attach(context.documents);
     MainWindow window(context, line);
     window.setEffectPreview(&devices);
     window.setDevices(&devices);

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/plugin_menu.h"
 
 #include "app/format_choice_dialogs.h"
 #include "app/mpeg_options_page.h"
@@ -186,6 +187,14 @@ MainWindow::~MainWindow()
         disconnect(dispatcher, nullptr, this, nullptr);
 }
 
+void MainWindow::showThrown(const std::exception& error)
+{
+    auto* code = dynamic_cast<const Oerr::Exception*>(&error);
+    if (code && code->code() == Oerr::Cancelled)
+        return;
+    dialogs().message(UserDialogs::Error, QString::fromUtf8(error.what()), Oap::AnswerOk, Oap::AnswerOk);
+}
+
 QAction* MainWindow::action(const char* name) const
 {
     int index = commandIndex(name);
@@ -277,6 +286,11 @@ void MainWindow::buildMenus()
             for (size_t i = 0; i < table.size(); ++i)
                 if (std::strcmp(table[i].category, "Wheel") == 0)
                     wheel->addAction(actions_[i]);
+            QMenu* plugins = menu->addMenu(QStringLiteral("&Плагины"));
+            plugins->setObjectName(QStringLiteral("MenuOptionsPlugins"));
+            fillPluginMenu(*plugins, context_.plugins, this, [this](const QString& text) {
+                dialogs().message(UserDialogs::Error, text, Oap::AnswerOk, Oap::AnswerOk);
+            });
         }
     }
     fileMenu_->addSeparator();
@@ -587,7 +601,9 @@ bool MainWindow::openFile(const QString& path)
         // A file no type recognises opens as its extension is associated,
         // else as the user says.
         open.forced.association
-            = [](const std::string& extension) { return associatedFormat(builtinModules(), extension); };
+            = [this](const std::string& extension) {
+                  return associatedFormat(audioModulesOf(context_.documents), extension);
+              };
         if (dialogs_->offersFileFormatChoice())
             open.forced.choose = [this, path](int& rate) -> Oap::Format* {
                 Oap::Format* format = dialogs_->chooseFileFormat(path);
@@ -633,7 +649,7 @@ QString MainWindow::lastFolder() const
 
 QStringList MainWindow::chooseSoundFiles()
 {
-    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(builtinModules())));
+    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(audioModulesOf(context_.documents))));
     return dialogs_->openFileNames(lastFolder(), filter);
 }
 

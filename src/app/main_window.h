@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <exception>
+#include <type_traits>
 
 class ControlWindow;
 struct ControlSettings;
@@ -229,9 +231,21 @@ private:
     template <typename Receiver, typename Slot> void carry(const char* command, Receiver* receiver, Slot slot)
     {
         int index = commandIndex(command);
-        connect(actions_[index], &QAction::triggered, receiver, slot);
+        connect(actions_[index], &QAction::triggered, receiver, [this, receiver, slot] {
+            // What a plug-in throws ends the command with its text; the
+            // editor goes on.
+            try {
+                if constexpr (std::is_member_function_pointer_v<Slot>)
+                    (receiver->*slot)();
+                else
+                    slot();
+            } catch (const std::exception& error) {
+                showThrown(error);
+            }
+        });
         carried_[index] = true;
     }
+    void showThrown(const std::exception& error);
     void buildActions();
     // Plays the active sound in a transport mode through the control
     // window's devices; false without them.

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/precedence_page.h"
 #include "app/save_dialogs.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
@@ -7,6 +8,8 @@
 #include "base/errors.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
+#include "effects/plugin_managers.h"
+#include "ui_file_formats.h"
 
 #include <QFileInfo>
 
@@ -36,6 +39,10 @@ QString savePath(const QString& chosen, const TypeTable& table)
 
 SaveFormatList& MainWindow::saveFormats()
 {
+    // With plug-ins the list is the managers', released before they close
+    // a library.
+    if (context_.plugins)
+        return context_.plugins->saveFormats(filePresets());
     if (!saveFormats_)
         saveFormats_ = std::make_unique<SaveFormatList>(builtinModules(), filePresets());
     return *saveFormats_;
@@ -138,9 +145,24 @@ void MainWindow::editCopyTo()
 void MainWindow::optionFileFormats()
 {
     FileFormatsDialog form(saveFormats(), this);
+    PrecedencePage* precedence = nullptr;
+    if (context_.plugins) {
+        precedence = new PrecedencePage(context_.plugins->audio, form.ui->Pages);
+        precedence->setObjectName(QStringLiteral("PrecedencePage"));
+        form.ui->Pages->insertTab(1, precedence, QStringLiteral("Приоритет плагинов"));
+    }
     form.load(options_);
     if (form.exec() != QDialog::Accepted)
         return;
     form.store(options_);
     writeSettings();
+    if (precedence) {
+        context_.plugins->setFilePrecedence(precedence->order());
+        context_.plugins->attach(context_.documents);
+        try {
+            saveFilePrecedence(context_.plugins->audio);
+        } catch (const Oerr::Exception& error) {
+            showError(error.code());
+        }
+    }
 }

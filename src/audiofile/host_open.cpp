@@ -1,6 +1,7 @@
 #include "audiofile/host_open.h"
 
 #include "audiofile/audio_register.h"
+#include "audiofile/plugin_loader.h"
 #include "base/errors.h"
 
 #include <cstring>
@@ -67,7 +68,7 @@ Oap::AudioFile* createForFormat(const std::vector<AudioModule>& modules, Oap::Fo
     const AudioModule* module = findModule(modules, format.moduleName);
     if (!module || !module->table || !module->table->create)
         return nullptr;
-    Oap::AudioFile* file = module->table->create(format.TypeName());
+    Oap::AudioFile* file = guardPlugin(module->name, [&] { return module->table->create(format.TypeName()); });
     if (file)
         file->moduleName = module->name.c_str();
     return file;
@@ -83,7 +84,8 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
         for (const AudioModule& module : modules) {
             if (!module.enabled || !module.table || !module.table->create)
                 continue;
-            Oap::AudioFile* created = module.table->create(request.path.c_str());
+            Oap::AudioFile* created
+                = guardPlugin(module.name, [&] { return module.table->create(request.path.c_str()); });
             if (created) {
                 created->moduleName = module.name.c_str();
                 file = Referencer<Oap::AudioFile>(created);

@@ -2,6 +2,8 @@
 
 #include "audiofile/audio_base.h"
 #include "audiofile/host_open.h"
+#include "audiofile/audio_register.h"
+#include "audiofile/plugin_loader.h"
 #include "base/errors.h"
 #include "base/shown_progress.h"
 
@@ -159,14 +161,16 @@ SaveFormatList::SaveFormatList(const std::vector<AudioModule>& modules, PresetSo
             const Oap::TypeEntry& entry = module.table->types[t];
             if (!(entry.flags & Oap::CanWrite))
                 continue;
-            Referencer<Oap::AudioFile> file(module.table->create(entry.name));
-            if (!file)
-                continue;
-            Referencer<Oap::FormatList> formats(file->Formats());
+            // A type whose module throws is left out of the list; the rest stay.
+            Referencer<Oap::FormatList> formats(
+                callPlugin<Oap::FormatList*>(module.name, logToStderr, nullptr, [&]() -> Oap::FormatList* {
+                    Referencer<Oap::AudioFile> file(module.table->create(entry.name));
+                    return file ? file->Formats() : nullptr;
+                }));
             if (!formats || formats->count == 0)
                 continue;
             TypeTable table;
-            table.label = typeLabel(entry, module, m == 0);
+            table.label = typeLabel(entry, module, module.name == builtinModuleName);
             table.formats = formats;
             table.module = &module;
             table.typeName = entry.name;
@@ -202,7 +206,8 @@ Oap::Format* SaveFormatList::choose(int type, int entry)
         return nullptr;
     if (entry < table.realFormats)
         return table.formats->Get(entry);
-    Referencer<Oap::AudioFile> file(table.module->table->create(table.typeName.c_str()));
+    Referencer<Oap::AudioFile> file(
+        guardPlugin(table.module->name, [&] { return table.module->table->create(table.typeName.c_str()); }));
     if (!file)
         return nullptr;
     file->moduleName = table.module->name.c_str();
@@ -236,7 +241,7 @@ std::string openDialogFilter(const std::vector<AudioModule>& modules)
             for (const std::string& extension : splitExtensions(entry.extensions))
                 pattern += (pattern.empty() ? "*." : ";*.") + extension;
             all += (all.empty() ? "" : ";") + pattern;
-            entries += "|" + typeLabel(entry, module, m == 0) + "|" + pattern;
+            entries += "|" + typeLabel(entry, module, module.name == builtinModuleName) + "|" + pattern;
         }
     }
     return "Supported files|" + all + entries + "|All (*.*)|*.*";

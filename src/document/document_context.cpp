@@ -1,5 +1,6 @@
 #include "document/document_context.h"
 
+#include "audiofile/audio_module.h"
 #include "audiofile/cue_list.h"
 #include "document/sound_document.h"
 
@@ -9,3 +10,8 @@ DocumentContext::DocumentContext()
 }
 
 DocumentContext::~DocumentContext() = default;
+
+const std::vector<AudioModule>& audioModulesOf(const DocumentContext& context)
+{
+    return context.audioModules ? *context.audioModules : builtinModules();
+}

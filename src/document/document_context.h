@@ -5,8 +5,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class InfoTable;
+struct AudioModule;
+struct EffectModule;
 class SoundDocument;
 
 // What the open documents share: the clipboards, how many undo steps
@@ -34,6 +37,15 @@ public:
     // None by default: long operations then run without a window.
     std::function<Ofx::Progress*()> progressFactory;
 
+    // The modules of the editor's or the run's plug-in managers, not owned:
+    // file types in precedence order, and effects. None means the built-in
+    // module alone. The managers outlive the context.
+    const std::vector<AudioModule>* audioModules = nullptr;
+    const std::vector<EffectModule>* effectModules = nullptr;
+
 private:
     std::unique_ptr<SoundDocument> clipboard_;
 };
+
+// The context's file-type modules, or the built-in one alone.
+const std::vector<AudioModule>& audioModulesOf(const DocumentContext& context);

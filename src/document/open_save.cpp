@@ -37,9 +37,14 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &status) == 0;
 }
 
-const std::vector<AudioModule>& modulesOf(const SoundDocument::OpenOptions& options)
+const std::vector<AudioModule>& modulesOf(const DocumentContext& context)
 {
-    return options.modules ? *options.modules : builtinModules();
+    return audioModulesOf(context);
+}
+
+const std::vector<AudioModule>& modulesOf(const DocumentContext& context, const SoundDocument::OpenOptions& options)
+{
+    return options.modules ? *options.modules : audioModulesOf(context);
 }
 
 // Releases a file-type object through its own operation.
@@ -49,9 +54,9 @@ Referencer<Oap::Format> adoptFormat(Oap::Format* format)
 }
 
 // The flags of the file type that writes format; 0 when there is none.
-int typeFlagsOf(Oap::Format& format)
+int typeFlagsOf(const std::vector<AudioModule>& modules, Oap::Format& format)
 {
-    Referencer<Oap::AudioFile> file(createForFormat(builtinModules(), format));
+    Referencer<Oap::AudioFile> file(createForFormat(modules, format));
     return file ? file->Flags() : 0;
 }
 
@@ -74,7 +79,7 @@ SoundDocument::SoundDocument(DocumentContext& context, const std::string& name, 
         format = adoptFormat(shared.currentFormat());
     } else {
         OpenRequest request{path, &cues, &info, options.quiet ? nullptr : asker, options.quiet, options.forced};
-        file = openAudioFile(modulesOf(options), request);
+        file = openAudioFile(modulesOf(context_, options), request);
         format = adoptFormat(file->CurrentFormat());
         if (format)
             format->moduleName = file->moduleName;
@@ -152,7 +157,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     request.cueSideFile = context_.useCueFile;
     request.read = [&train](float* buffer, int frames) { return train.read(buffer, frames); };
     request.progress = train.progress();
-    SaveResult result = saveAudioFile(builtinModules(), request);
+    SaveResult result = saveAudioFile(modulesOf(context_), request);
     if (result.code != 0) {
         if (result.code != Oerr::Cancelled)
             tell(Oerr::message(result.code));
@@ -179,7 +184,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     modified = false;
 
     bool cuesToSideFile
-        = result.exportCues || (context_.useCueFile && cues.count > 0 && !(typeFlagsOf(*saved) & Oap::StoresCues));
+        = result.exportCues || (context_.useCueFile && cues.count > 0 && !(typeFlagsOf(modulesOf(context_), *saved) & Oap::StoresCues));
     if (cuesToSideFile)
         writeCueSheet(path, saved->TypeName(), cues, asker, !result.exportCues);
     if (adopt) {

@@ -1,5 +1,6 @@
 #include "effects/effect_manager.h"
 
+#include "audiofile/plugin_loader.h"
 #include "base/errors.h"
 #include "config/presets.h"
 #include "document/sound_document.h"
@@ -82,14 +83,15 @@ const std::vector<EffectModule>& effectModules()
     return modules;
 }
 
-Ofx::Effect* createEffect(const EffectLocation& location)
+Ofx::Effect* createEffect(const std::vector<EffectModule>& modules, const EffectLocation& location)
 {
     if (location.displayName.empty() || location.module.empty())
         return nullptr;
-    for (const EffectModule& module : effectModules()) {
+    for (const EffectModule& module : modules) {
         if (module.name != location.module || !module.table || !module.table->create)
             continue;
-        Ofx::Effect* effect = module.table->create(location.displayName.c_str());
+        Ofx::Effect* effect
+            = guardPlugin(module.name, [&] { return module.table->create(location.displayName.c_str()); });
         if (effect)
             effect->moduleName = module.name.c_str();
         return effect;
@@ -97,12 +99,27 @@ Ofx::Effect* createEffect(const EffectLocation& location)
     return nullptr;
 }
 
-bool effectAvailable(const EffectLocation& location)
+Ofx::Effect* createEffect(const EffectLocation& location)
 {
-    Ofx::Effect* effect = createEffect(location);
+    return createEffect(effectModules(), location);
+}
+
+bool effectAvailable(const std::vector<EffectModule>& modules, const EffectLocation& location)
+{
+    Ofx::Effect* effect = nullptr;
+    try {
+        effect = createEffect(modules, location);
+    } catch (const PluginFault&) {
+        return false;
+    }
     if (effect)
         effect->Release();
     return effect != nullptr;
+}
+
+bool effectAvailable(const EffectLocation& location)
+{
+    return effectAvailable(effectModules(), location);
 }
 
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
@@ -117,7 +134,14 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
                 progress->release();
         }
     } unused { progress };
-    Ofx::Effect* effect = createEffect(splitEffectLocation(location));
+    const DocumentContext& context = clipboard.context();
+    Ofx::Effect* effect = nullptr;
+    try {
+        effect = createEffect(context.effectModules ? *context.effectModules : effectModules(),
+                              splitEffectLocation(location));
+    } catch (const PluginFault& fault) {
+        return std::string(fault.what());
+    }
     if (!effect)
         return cannotCreate;
     if (!train.append(effect)) {

@@ -23,10 +23,13 @@ const std::vector<EffectModule>& effectModules();
 constexpr const char* effectPresetGroup = "Effect\\";
 
 // Creates the effect at location (its module's create, module name set), or
-// none.
+// none. What a plug-in throws comes out as a PluginFault with its text.
+Ofx::Effect* createEffect(const std::vector<EffectModule>& modules, const EffectLocation& location);
+// The same among the built-in module alone.
 Ofx::Effect* createEffect(const EffectLocation& location);
 // Whether the effect at location can be created in this program.
 bool effectAvailable(const EffectLocation& location);
+bool effectAvailable(const std::vector<EffectModule>& modules, const EffectLocation& location);
 
 // Creates the effect at location into train, hands it the clipboard sound
 // (of the documents' context) and its scan when its flags ask for them, and loads its preset (the

@@ -10,9 +10,14 @@
 // options, the display options they follow and the transport they play
 // through. Whoever makes the windows owns it and hands it to each of them;
 // every test makes its own.
+class PluginManagers;
+
 class EditorContext {
 public:
     DocumentContext documents;
+    // The editor's plug-in modules, not owned; they outlive the context and
+    // every window. None (as in most tests) is the built-in modules alone.
+    PluginManagers* plugins = nullptr;
     WaveOptions waveOptions;
     // The folder of this program's temporary stores and journals, kept and
     // recovered after a crash; none (as in tests) keeps no journal.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ostrevan/module.h"
 #include "ostrevan/plugin_object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The audio file interface: the host's own file types and file-type plug-in
@@ -78,6 +80,7 @@ struct CuePoint {
     const char* name = nullptr;
     const char* text = nullptr;
 };
+static_assert(sizeof(CuePoint) == 24 && offsetof(CuePoint, name) == 8 && offsetof(CuePoint, text) == 16);
 
 class CueList : public List {
 public:
@@ -129,13 +132,20 @@ struct TypeEntry {
     const char* extensions; // comma-separated, without dots, the default first
 };
 
-// The table a file-type module exports.
+static_assert(sizeof(TypeEntry) == 24 && offsetof(TypeEntry, flags) == 8 && offsetof(TypeEntry, extensions) == 16);
+
+// The table a file-type module exports. create, given a type name, makes an
+// unopened object of that type; given a path (it begins with "/" or "."),
+// it probes the file and makes the object of the type that reads it, or
+// answers null when the module does not claim the file.
 struct Interface {
     float version;
     int typeCount;
     const TypeEntry* types;
     AudioFile* (*create)(const char* nameOrPath);
-    int (*configure)(void* parentWindow);
+    Obase::ConfigureFunction configure;
 };
+static_assert(sizeof(Interface) == 32 && offsetof(Interface, typeCount) == 4 && offsetof(Interface, types) == 8
+              && offsetof(Interface, create) == 16 && offsetof(Interface, configure) == 24);
 
 } // namespace Oap

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ostrevan/module.h"
 #include "ostrevan/plugin_object.h"
 #include "ostrevan/progress.h"
 #include "ostrevan/transform.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ofx {
@@ -43,18 +45,21 @@ public:
 };
 
 struct EffectEntry {
-    const char* name;
+    const char* name; // the display name: menus show it, locations name it
     int flags;
-    uint16_t icon;
+    uint16_t icon; // the host's own icons only; modules give 0
 };
+static_assert(sizeof(EffectEntry) == 16 && offsetof(EffectEntry, flags) == 8 && offsetof(EffectEntry, icon) == 12);
 
-// The table an effect module exports.
+// The table an effect module exports; create takes an entry's display name.
 struct Interface {
     float version;
     int32_t count;
     const EffectEntry* entries;
     Effect* (*create)(const char* displayName);
-    void* reserved;
+    Obase::ConfigureFunction configure;
 };
+static_assert(sizeof(Interface) == 32 && offsetof(Interface, count) == 4 && offsetof(Interface, entries) == 8
+              && offsetof(Interface, create) == 16 && offsetof(Interface, configure) == 24);
 
 } // namespace Ofx

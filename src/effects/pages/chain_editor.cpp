@@ -91,7 +91,7 @@ ChainEditor::ChainEditor(SoundDocument& document, const EffectDialogContext& con
     presetGroup->setTitle(QStringLiteral("Цепочки"));
 
     effectSelectFrame = new EffectTree(this);
-    effectSelectFrame->fill(hiddenFlags, false);
+    effectSelectFrame->fill(hiddenFlags, false, document.context().effectModules);
     effectSelectFrame->setDragEnabled(true);
     effectSelectFrame->setMinimumSize(220, 260);
 

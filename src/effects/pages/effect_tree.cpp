@@ -26,10 +26,11 @@ EffectTree::EffectTree(QWidget* parent)
     sortByColumn(0, Qt::AscendingOrder);
 }
 
-void EffectTree::fill(int hiddenFlags, bool withPresets)
+void EffectTree::fill(int hiddenFlags, bool withPresets, const std::vector<EffectModule>* modules)
 {
     clear();
-    for (const EffectModule& module : effectModules()) {
+    const std::vector<EffectModule>& listed = modules ? *modules : effectModules();
+    for (const EffectModule& module : listed) {
         if (!module.table)
             continue;
         auto* moduleItem = new QTreeWidgetItem(this, { QString::fromStdString(module.name) });
@@ -40,7 +41,12 @@ void EffectTree::fill(int hiddenFlags, bool withPresets)
             std::string location = effectLocation(entry.name, module.name);
             auto* effectItem = new QTreeWidgetItem(moduleItem, { QString::fromUtf8(entry.name) });
             effectItem->setData(0, locationRole, QString::fromStdString(location));
-            std::unique_ptr<Ofx::Effect, ReleaseEffect> effect(createEffect(splitEffectLocation(location)));
+            std::unique_ptr<Ofx::Effect, ReleaseEffect> effect;
+            try {
+                effect.reset(createEffect(listed, splitEffectLocation(location)));
+            } catch (const std::exception&) {
+                // A module that throws here offers the effect disabled.
+            }
             if (!effect) {
                 effectItem->setDisabled(true);
                 continue;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QTreeWidget>
+#include <vector>
+
+struct EffectModule;
 
 // A sorted tree of effect modules and their effects, and, when asked, each
 // effect's presets (the effect's own name when it has none). Effects whose
@@ -13,7 +16,8 @@ public:
     static constexpr int presetRole = Qt::UserRole + 1;
 
     explicit EffectTree(QWidget* parent = nullptr);
-    void fill(int hiddenFlags, bool withPresets);
+    // The built-in module's effects, or those of modules when given.
+    void fill(int hiddenFlags, bool withPresets, const std::vector<EffectModule>* modules = nullptr);
 
     // The location of the effect under item (or its preset's effect); empty
     // for a module.

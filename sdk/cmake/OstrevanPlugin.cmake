@@ -1,0 +1,20 @@
+# ostrevan_add_plugin(TARGET KIND MODULE_NAME SOURCES...)
+#
+# A plug-in module: a shared library "<MODULE_NAME>.pig" built into
+# <binary dir>/plugins/<KIND>, KIND being File, Effect or Visual. Only the
+# entry point is exported (the rest is hidden), and every symbol must be
+# resolved when the module links, so a missing one shows up at build time
+# and not as a module the editor skips. Copy the finished file into the
+# folder of its kind beside the editor.
+function(ostrevan_add_plugin target kind module_name)
+  add_library(${target} MODULE ${ARGN})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../include)
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ".pig"
+    OUTPUT_NAME ${module_name}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/${kind})
+endfunction()

@@ -1,0 +1,37 @@
+#include "app/plugin_menu.h"
+
+#include "effects/plugin_managers.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+void addItem(QMenu& menu, const std::string& name, std::function<void()> configure)
+{
+    QString caption = QString::fromStdString(name) + QStringLiteral("...");
+    QAction* item = menu.addAction(caption);
+    item->setStatusTip(QStringLiteral("Configures the \"") + caption + QStringLiteral("\" plug-in module."));
+    QObject::connect(item, &QAction::triggered, &menu, std::move(configure));
+}
+
+} // namespace
+
+void fillPluginMenu(
+    QMenu& menu, const PluginManagers* plugins, QWidget* window, std::function<void(const QString&)> report)
+{
+    menu.setStatusTip(QStringLiteral("Конфигурация плагинов"));
+    auto log = [report](const std::string& text) { report(QString::fromStdString(text)); };
+    if (plugins) {
+        const EffectManager& effects = plugins->effects;
+        for (int i = 0; i < static_cast<int>(effects.modules().size()); ++i)
+            if (effects.modules()[i].table->configure)
+                addItem(
+                    menu, effects.modules()[i].name, [&effects, i, window, log] { effects.configure(i, window, log); });
+        const AudioManager& audio = plugins->audio;
+        for (int i = 0; i < audio.moduleCount(); ++i)
+            if (audio.moduleInterface(i).configure)
+                addItem(menu, audio.moduleName(i), [&audio, i, window, log] { audio.configure(i, window, log); });
+    }
+    menu.setEnabled(!menu.isEmpty());
+}

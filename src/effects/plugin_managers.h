@@ -1,0 +1,84 @@
+#pragma once
+
+#include "audiofile/audio_manager.h"
+#include "audiofile/host_save.h"
+#include "audiofile/plugin_loader.h"
+#include "config/chains.h"
+#include "effects/effect_manager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DocumentContext;
+
+// The effect modules of one editor or command-line run: the built-in
+// module "Ostrevan*" first, then the plug-in modules of the "Effect"
+// folder in load order. The list never changes after construction.
+class EffectManager {
+public:
+    explicit EffectManager(const std::string& root, const PluginLog& log = logToStderr);
+    ~EffectManager();
+    EffectManager(const EffectManager&) = delete;
+    EffectManager& operator=(const EffectManager&) = delete;
+
+    const std::vector<EffectModule>& modules() const { return modules_; }
+    // The index of the module with exactly this name, or -1.
+    int findModule(const std::string& name) const;
+    // The module's library path, empty for the built-in one.
+    const std::string& modulePath(int index) const { return paths_[index]; }
+    // Calls the module's configure with the window, catching what it throws
+    // (reported as its text); false when it has none.
+    bool configure(int index, void* parentWindow, const PluginLog& report) const;
+
+private:
+    std::vector<LoadedModule> libraries_;
+    std::vector<EffectModule> modules_;
+    std::vector<std::string> paths_;
+};
+
+// Visual modules will load the same way from PluginFolder::visual through
+// Obase::visualEntryName, with a VisualManager beside these two, once the
+// visual interface record exists.
+
+// Which kinds load plug-ins; the start-up options can switch each off, and
+// then only the built-in module of that kind exists.
+struct PluginKinds {
+    bool files = true;
+    bool effects = true;
+};
+
+// The managers an editor or a command-line run owns. They must outlive
+// every document and object made through them: plug-in libraries are
+// closed when they go.
+class PluginManagers {
+public:
+    // root: the folder holding "File" and "Effect"; empty loads nothing.
+    explicit PluginManagers(const std::string& root, PluginKinds kinds = {}, const PluginLog& log = logToStderr);
+    ~PluginManagers();
+    PluginManagers(const PluginManagers&) = delete;
+    PluginManagers& operator=(const PluginManagers&) = delete;
+
+    AudioManager audio;
+    EffectManager effects;
+
+    // Hands the modules to the context's documents (again after the
+    // precedence changed: the file-type list is then a new one).
+    void attach(DocumentContext& context) const;
+
+    // The save dialog's types and formats, built on first use and kept: its
+    // format lists are the modules' objects, so it lives here and is
+    // released before any library closes. A new precedence drops it.
+    SaveFormatList& saveFormats(const PresetSource& presets = {});
+    void setFilePrecedence(const std::vector<AudioManager::Precedence>& order);
+
+private:
+    std::unique_ptr<SaveFormatList> saveFormats_;
+};
+
+// The stored precedence ("FilePluginPrecedence": one flag a module, in
+// order) read into the manager; modules not stored follow, enabled.
+void loadFilePrecedence(AudioManager& manager);
+// Replaces the stored precedence by the manager's in one transaction.
+void saveFilePrecedence(const AudioManager& manager);
+constexpr const char* filePrecedenceKey = "FilePluginPrecedence";

@@ -1,0 +1,140 @@
+// The editor with plug-in modules: the plug-in menu and the precedence page
+// of the file format options, offscreen, with modules built for the tests.
+#include "app/main_window.h"
+#include "app/precedence_page.h"
+#include "effects/pages/chain_editor.h"
+#include "effects/pages/effect_tree.h"
+#include "effects/plugin_managers.h"
+#include "support/own_settings.h"
+#include "support/ramp_document.h"
+#include "support/temporary_folder.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "window_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorPlugins : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testApplication();
+        fs::create_directories(root.path() + "/File");
+        fs::create_directories(root.path() + "/Effect");
+        for (const char* module : { "Foo", "Bar", "Thrower", "ThrowEntry" })
+            fs::copy_file(
+                std::string(PLUGIN_FIXTURE_DIR "/") + module + ".pig", root.path() + "/File/" + module + ".pig");
+        fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Effect/Thrower.pig");
+        fs::copy_file(EXAMPLE_PLUGIN_DIR "/Effect/Example.pig", root.path() + "/Effect/Example.pig");
+        plugins = std::make_unique<PluginManagers>(root.path());
+        context.plugins = plugins.get();
+        plugins->attach(context.documents);
+        form = std::make_unique<MainWindow>(context);
+        form->setDialogs(&dialogs);
+        form->idle();
+    }
+    void TearDown() override
+    {
+        closeAll(*form);
+        form.reset();
+    }
+
+    OwnSettings settings;
+    TemporaryFolder root;
+    // Declared before the window and its context: the libraries close last.
+    std::unique_ptr<PluginManagers> plugins;
+    EditorContext context;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> form;
+};
+
+std::vector<std::string> rowsOf(const QTreeWidget& list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = list.topLevelItem(i);
+        rows.push_back(row->text(0).toStdString() + (row->checkState(0) == Qt::Checked ? "" : " (off)"));
+    }
+    return rows;
+}
+
+TEST_F(EditorPlugins, PluginMenuConfiguresModulesAndShowsWhatOneThrows)
+{
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuOptionsPlugins"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isEnabled());
+    QStringList captions;
+    for (QAction* item : menu->actions())
+        captions << item->text();
+    // Effect modules with settings first, then file-type modules.
+    EXPECT_EQ(captions, (QStringList { "Thrower...", "Ostrevan*...", "Thrower..." }));
+    EXPECT_EQ(menu->actions()[0]->statusTip(), QStringLiteral("Configures the \"Thrower...\" plug-in module."));
+    // Loading skipped ThrowEntry without a box.
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    menu->actions()[0]->trigger();
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(dialogs.shown, std::vector<QString>(2, QStringLiteral("Thrower: thrower: no settings today")));
+    EXPECT_TRUE(form->action("OptionFileFormats")->isEnabled());
+}
+
+TEST_F(EditorPlugins, PrecedencePageReordersAndSwitchesModulesOff)
+{
+    std::vector<std::string> shownRows;
+    std::vector<bool> upDown;
+    acceptNextDialog([&](QDialog& dialog) {
+        auto* page = dialog.findChild<PrecedencePage*>(QStringLiteral("PrecedencePage"));
+        ASSERT_NE(page, nullptr);
+        QTreeWidget& list = *page->findChild<QTreeWidget*>(QStringLiteral("PrecedenceList"));
+        QPushButton& up = *page->findChild<QPushButton*>(QStringLiteral("Up"));
+        QPushButton& down = *page->findChild<QPushButton*>(QStringLiteral("Down"));
+        shownRows = rowsOf(list);
+        upDown = { up.isEnabled(), down.isEnabled() };
+        EXPECT_EQ(list.topLevelItem(1)->text(1).toStdString(), "Bar Type");
+        list.setCurrentItem(list.topLevelItem(2)); // Foo
+        up.click();
+        up.click();
+        EXPECT_FALSE(up.isEnabled());
+        list.topLevelItem(2)->setCheckState(0, Qt::Unchecked); // Bar, now third
+    });
+    form->action("OptionFileFormats")->trigger();
+    EXPECT_EQ(shownRows, (std::vector<std::string> { "Ostrevan*", "Bar", "Foo", "Thrower" }));
+    EXPECT_EQ(upDown, (std::vector<bool> { false, true }));
+
+    std::vector<std::string> order;
+    for (const AudioModule& module : *context.documents.audioModules)
+        order.push_back(module.name + (module.enabled ? "" : " (off)"));
+    EXPECT_EQ(order, (std::vector<std::string> { "Foo", "Ostrevan*", "Bar (off)", "Thrower" }));
+    // Stored at once: a new manager reads the same order.
+    AudioManager again(root.path());
+    loadFilePrecedence(again);
+    EXPECT_EQ(again.storedPrecedence(), plugins->audio.storedPrecedence());
+}
+
+TEST_F(EditorPlugins, ChainEditorOffersThePlugInEffects)
+{
+    auto document = rampDocument(context.documents, 100, 8000);
+    ChainEditor chain(*document, {}, form.get());
+    QTreeWidget& tree = *chain.effectSelectFrame;
+    std::vector<std::string> listed;
+    for (int m = 0; m < tree.topLevelItemCount(); ++m) {
+        QTreeWidgetItem* module = tree.topLevelItem(m);
+        for (int i = 0; i < module->childCount(); ++i)
+            if (module->text(0) != QStringLiteral("Ostrevan*"))
+                listed.push_back(module->text(0).toStdString() + "/" + module->child(i)->text(0).toStdString()
+                    + (module->child(i)->isDisabled() ? " (disabled)" : ""));
+    }
+    // The module that throws offers its effect disabled.
+    EXPECT_EQ(listed, (std::vector<std::string> { "Example/Gain", "Thrower/Boom (disabled)" }));
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""ostrevan-cli with plug-in modules: the SDK's examples and a module that
+throws, in a plug-in root of the test's own ($OSTREVAN_PLUGIN_ROOT).
+
+The gain example must scale samples as sox's vol does; the example effect
+must build from the SDK's headers alone and export nothing but its entry
+point (nm); a module that throws must leave the program to report its text.
+"""
+import array
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
+
+CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
+EXAMPLES = os.environ["EXAMPLE_PLUGIN_DIR"]
+FIXTURES = os.environ["PLUGIN_FIXTURE_DIR"]
+SDK = os.environ["OSTREVAN_SDK_DIR"]
+
+
+class PluginRoot:
+    """A temporary root with File/ and Effect/ holding copies of modules."""
+
+    def __init__(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.root = self.folder.name
+        for kind in ("File", "Effect"):
+            os.mkdir(os.path.join(self.root, kind))
+        self.environment = dict(os.environ, OSTREVAN_PLUGIN_ROOT=self.root,
+                                XDG_CONFIG_HOME=os.path.join(self.root, "config"))
+
+    def add(self, kind, source, name):
+        shutil.copy(source, os.path.join(self.root, kind, name + ".pig"))
+
+    def run(self, *arguments):
+        return subprocess.run([CLI, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              env=self.environment, cwd=self.root)
+
+
+class Examples(unittest.TestCase):
+    def setUp(self):
+        self.plugins = PluginRoot()
+        self.plugins.add("Effect", os.path.join(EXAMPLES, "Effect", "Example.pig"), "Example")
+        self.plugins.add("File", os.path.join(EXAMPLES, "File", "Example.pig"), "Example")
+
+    def tearDown(self):
+        self.plugins.folder.cleanup()
+
+    def test_lists_show_plug_in_types_and_effects_with_their_module(self):
+        formats = self.plugins.run("formats")
+        self.assertEqual(formats.returncode, 0, formats.stderr)
+        rows = [line.split("\t") for line in formats.stdout.splitlines()]
+        self.assertEqual(rows[0][3], "Ostrevan*")
+        self.assertEqual(rows[-1], ["Example PCM", "epcm", "read write", "Example"])
+        listed = self.plugins.run("formats", "Example PCM <Example>").stdout.splitlines()
+        self.assertEqual(listed, ["0: 16-bit PCM, 44100 Hz, mono", "1: 16-bit PCM, 44100 Hz, stereo"])
+        effects = self.plugins.run("effects").stdout.splitlines()
+        self.assertEqual(effects[-1], "Gain <Example>\tavailable")
+
+    def test_a_file_of_the_example_type_opens_with_its_module(self):
+        path = os.path.join(self.plugins.root, "sound.epcm")
+        with open(path, "wb") as file:
+            file.write(array.array("h", [0, 0, 16384, -16384, 32767, -32768]).tobytes())
+        info = self.plugins.run("info", path)
+        self.assertEqual(info.returncode, 0, info.stderr)
+        self.assertIn("type: Example PCM\nmodule: Example\n", info.stdout)
+        self.assertIn("frames: 3\n", info.stdout)
+
+    @require(programs=("sox",))
+    def test_gain_plug_in_equals_sox_vol(self):
+        root = self.plugins.root
+        for channels, length in ((1, "0.3"), (2, "1.1")):
+            source = os.path.join(root, "in%d.wav" % channels)
+            subprocess.run(["sox", "-D", "-n", "-r", "22050", "-c", str(channels), "-b", "16", source, "synth",
+                            length, "sine", "440", "sine", "1000", "gain", "-1"], check=True)
+            ours = os.path.join(root, "ours%d.wav" % channels)
+            result = self.plugins.run("process", source, ours, "--effect", "Gain <Example>")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            theirs = os.path.join(root, "sox%d.wav" % channels)
+            subprocess.run(["sox", "-D", source, theirs, "vol", "-6dB"], check=True)
+            decoded = []
+            for path in (ours, theirs):
+                values = array.array("h")
+                values.frombytes(subprocess.run(["sox", "-D", path, "-t", "s16", "-"], check=True,
+                                                stdout=subprocess.PIPE).stdout)
+                decoded.append(values)
+            self.assertEqual(len(decoded[0]), len(decoded[1]))
+            # Both round the same product to 16 bits; at most one step apart.
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(*decoded)), 1)
+            self.assertGreater(max(abs(v) for v in decoded[0]), 8000)
+
+
+@require(programs=("g++", "nm"))
+class BuiltFromTheSdkAlone(unittest.TestCase):
+    def test_gain_example_exports_only_its_entry_point(self):
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(os.path.join(SDK, "examples", "gain", "gain.cpp"), folder)
+            shutil.copytree(os.path.join(SDK, "include"), os.path.join(folder, "sdk"))
+            subprocess.run(["g++", "-std=c++20", "-shared", "-fPIC", "-fvisibility=hidden", "-Wl,--no-undefined",
+                            "-Isdk", "gain.cpp", "-o", "Gain.pig"], check=True, cwd=folder)
+            symbols = subprocess.run(["nm", "-DC", "--defined-only", "Gain.pig"], check=True, cwd=folder,
+                                     stdout=subprocess.PIPE, text=True).stdout.split("\n")
+            names = [line.split(" ", 2)[2] for line in symbols if line]
+            self.assertEqual(names, ["GetEffectInterface"])
+
+
+class ThrowingModule(unittest.TestCase):
+    def setUp(self):
+        self.plugins = PluginRoot()
+        for kind in ("File", "Effect"):
+            self.plugins.add(kind, os.path.join(FIXTURES, "Thrower.pig"), "Thrower")
+            self.plugins.add(kind, os.path.join(FIXTURES, "ThrowEntry.pig"), "ThrowEntry")
+        with open(os.path.join(self.plugins.root, "File", "Text.pig"), "w") as file:
+            file.write("not a library\n")
+
+    def tearDown(self):
+        self.plugins.folder.cleanup()
+
+    def test_every_throw_is_reported_and_the_program_goes_on(self):
+        listed = self.plugins.run("effects")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertIn("Boom <Thrower>\tnot available", listed.stdout)
+        self.assertIn("Thrower: thrower: no effect today", listed.stderr)
+        # One line for each module skipped: the throwing entries and the text file.
+        skipped = [line for line in listed.stderr.splitlines() if "skipped" in line]
+        self.assertEqual(len(skipped), 3, listed.stderr)
+
+        source = os.path.join(self.plugins.root, "in.wav")
+        with open(source, "wb") as file:
+            file.write(wave_bytes())
+        result = self.plugins.run("process", source, os.path.join(self.plugins.root, "out.wav"),
+                                  "--effect", "Boom <Thrower>")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("Thrower: thrower: no effect today", result.stderr)
+
+        opened = self.plugins.run("info", os.path.join(self.plugins.root, "x.thrown"))
+        self.assertEqual(opened.returncode, 1)
+        self.assertIn("Thrower: thrower: no file today", opened.stderr)
+
+
+def wave_bytes():
+    """A 16-bit mono WAVE file of 100 silent frames at 8000 Hz."""
+    import struct
+    data = bytes(200)
+    return (b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 1, 8000, 16000, 2, 16)
+            + b"data" + struct.pack("<I", len(data)) + data)
+
+
+if __name__ == "__main__":
+    unittest.main()
