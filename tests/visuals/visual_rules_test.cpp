@@ -197,16 +197,18 @@ TEST(MeterRules, PeakHoldsThenFallsAtHalfTheDecay)
 TEST(MeterRules, NeedleSmoothsAndHoldsForThreeSeconds)
 {
     NeedleMotion needle;
-    needle.update(1.0f, 20);
-    EXPECT_FLOAT_EQ(needle.level(), 0.3f);
-    for (int i = 0; i < 30; ++i)
-        needle.update(2.0f, 20);
-    EXPECT_FLOAT_EQ(needle.level(), 1.03f);
+    needle.update(2.0f, 20);
+    EXPECT_FLOAT_EQ(needle.level(), 0.6f);
+    // Held for 3 s at 20 refreshes a second, then 5 % less each refresh.
     for (int i = 0; i < 60; ++i)
         needle.update(0.0f, 20);
-    EXPECT_FLOAT_EQ(needle.peakLevel(), 1.03f);
+    EXPECT_FLOAT_EQ(needle.peakLevel(), 0.6f);
     needle.update(0.0f, 20);
-    EXPECT_FLOAT_EQ(needle.peakLevel(), 1.03f * 0.95f);
+    EXPECT_FLOAT_EQ(needle.peakLevel(), 0.6f * 0.95f);
+    // The level never passes 1.03.
+    for (int i = 0; i < 30; ++i)
+        needle.update(5.0f, 20);
+    EXPECT_FLOAT_EQ(needle.level(), 1.03f);
 }
 
 TEST(VisualSettings, LevelBlockIsPackedLittleEndian)

@@ -117,7 +117,7 @@ TEST(VisualThread, RefreshesFollowTheFrameRate)
         VisualThread thread(std::move(owned), row.frameRate, [&calls] { ++calls; });
         clock.advance(row.milliseconds);
         EXPECT_EQ(thread.refreshes(), row.refreshes) << row.frameRate;
-        EXPECT_NEAR(static_cast<double>(thread.refreshes()), row.milliseconds * row.frameRate / 1000.0, 3)
+        EXPECT_NEAR(static_cast<double>(thread.refreshes()), row.milliseconds * thread.frameRate() / 1000.0, 3)
             << row.frameRate;
         thread.stop();
         EXPECT_EQ(calls, static_cast<int>(row.refreshes));

@@ -1,0 +1,303 @@
+#include "support/qt_application.h"
+#include "support/required_tools.h"
+#include "visuals/builtin_visual.h"
+#include "visuals/gl_surface.h"
+#include "visuals/level_visuals.h"
+#include "visuals/refresh_rules.h"
+#include "visuals/spectrum_visuals.h"
+#include "visuals/test_signal.h"
+#include "visuals/visual_panel.h"
+#include "visuals/visual_window.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+VisualPointer builtin(const char* name)
+{
+    return VisualPointer(createBuiltinVisual(name));
+}
+
+int countNonBlack(VisualPicture& picture)
+{
+    std::lock_guard held(picture.lock());
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += picture.row(y)[x] != 0;
+    return count;
+}
+
+std::vector<uint16_t> pixels(VisualPicture& picture)
+{
+    std::lock_guard held(picture.lock());
+    std::vector<uint16_t> all;
+    for (int y = 0; y < picture.height(); ++y)
+        all.insert(all.end(), picture.row(y), picture.row(y) + picture.width());
+    return all;
+}
+
+// A window of the size, shown so that it has its picture.
+struct Shown : WithApplication {
+    explicit Shown(int width = 200, int height = 100, bool withOpenGl = true)
+        : window(3, withOpenGl)
+    {
+        window.resize(width, height);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    VisualWindow window;
+};
+
+class Throwing final : public Ovp::Visual {
+public:
+    explicit Throwing(int* calls)
+        : calls_(calls)
+    {
+    }
+    const char* Name() override { return "Throwing"; }
+    bool render(Ovp::RenderContext& context) override
+    {
+        ++*calls_;
+        // Something drawn first, which stays beneath the message.
+        for (int i = 0; i < 10; ++i)
+            context.bits[i] = 0x001F;
+        throw std::runtime_error("broken");
+    }
+
+private:
+    int* calls_;
+};
+
+struct SpectrumOf {
+    explicit SpectrumOf(const std::vector<float>& frames)
+    {
+        std::memcpy(values, frame.compute(frames.data(), 2), sizeof values);
+    }
+    SpectrumFrame frame;
+    float values[2048];
+};
+
+} // namespace
+
+TEST(VisualWindow, EveryBuiltinVisualDrawsTheTestSignal)
+{
+    const auto frames = testSignal();
+    SpectrumOf spectrum(frames);
+    const Ovp::Interface& module = builtinVisualInterface();
+    ASSERT_EQ(module.count, 13);
+    EXPECT_EQ(module.version, 1.0f);
+    EXPECT_EQ(module.configure, nullptr);
+    for (int i = 0; i < module.count; ++i) {
+        const std::string name = module.entries[i].name;
+        Shown shown(240, 120);
+        shown.window.setVisual(builtin(name.c_str()), name + " <Ostrevan*>");
+        ASSERT_NE(shown.window.visual(), nullptr) << name;
+        EXPECT_EQ(std::string(shown.window.visual()->Name()), name);
+        EXPECT_EQ(shown.window.visual()->Flags(), module.entries[i].flags) << name;
+        for (int refresh = 0; refresh < 5; ++refresh)
+            shown.window.renderNow(0.5 + refresh * 0.1, frames.data(), spectrum.values, Ovp::Running);
+        EXPECT_FALSE(shown.window.failed()) << name;
+        EXPECT_GT(countNonBlack(shown.window.picture()), 0) << name;
+    }
+    EXPECT_EQ(createBuiltinVisual("No Such Visual"), nullptr);
+    EXPECT_EQ(createBuiltinVisual(nullptr), nullptr);
+}
+
+TEST(VisualWindow, AVisualThatThrowsShowsExceptionAndIsNotCalledAgain)
+{
+    Shown shown(120, 40);
+    int calls = 0;
+    shown.window.setVisual(VisualPointer(new Throwing(&calls)), "Throwing <Test>");
+    const auto frames = testSignal();
+    shown.window.renderNow(0, frames.data(), nullptr, Ovp::Running);
+    EXPECT_TRUE(shown.window.failed());
+    EXPECT_EQ(calls, 1);
+    const int written = countNonBlack(shown.window.picture());
+    EXPECT_GT(written, 10); // the text over what the visual drew
+    {
+        std::lock_guard held(shown.window.picture().lock());
+        EXPECT_EQ(shown.window.picture().bits()[0], 0x001F);
+    }
+    shown.window.renderNow(0, frames.data(), nullptr, Ovp::Running);
+    shown.window.render(0, frames.data(), nullptr, Ovp::Running);
+    EXPECT_EQ(calls, 1);
+    // Another visual is called again.
+    shown.window.setVisual(builtin("Blank"), "Blank <Ostrevan*>");
+    EXPECT_FALSE(shown.window.failed());
+}
+
+TEST(VisualWindow, GlVisualsWithoutOpenGlSayItOnce)
+{
+    Shown shown(240, 80, false);
+    ASSERT_FALSE(shown.window.openGlAvailable());
+    shown.window.setVisual(builtin("Spinning Logo"), "Spinning Logo <Ostrevan*>");
+    Ovp::Visual* visual = shown.window.visual();
+    Ovp::RenderContext context;
+    VisualPicture& picture = shown.window.picture();
+    std::lock_guard held(picture.lock());
+    context.dc = picture.image();
+    context.bits = picture.bits();
+    EXPECT_TRUE(visual->render(context));
+    int lit = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            lit += picture.row(y)[x] != 0;
+    EXPECT_GT(lit, 20);
+    EXPECT_FALSE(visual->render(context));
+    EXPECT_FALSE(visual->render(context));
+    // Once more after a change of state.
+    visual->stateChanged(visual->state, Ovp::PlayStateChanged);
+    EXPECT_TRUE(visual->render(context));
+}
+
+TEST(VisualWindow, SpinningLogoDrawsThroughHeadlessOpenGl)
+{
+    auto surface = GlSurface::create();
+    SKIP_WITHOUT(requireCondition(surface != nullptr, "an OpenGL context through EGL"));
+    surface.reset();
+    Shown shown(160, 120);
+    ASSERT_TRUE(shown.window.openGlAvailable());
+    const auto frames = testSignal();
+    for (const char* name : { "Spinning Logo", "Bulge" }) {
+        shown.window.setVisual(builtin(name), std::string(name) + " <Ostrevan*>");
+        SpectrumOf spectrum(frames);
+        for (int i = 0; i < 3; ++i)
+            shown.window.renderNow(0, frames.data(), spectrum.values, Ovp::Running);
+        EXPECT_FALSE(shown.window.failed()) << name;
+        EXPECT_GT(countNonBlack(shown.window.picture()), 100) << name;
+    }
+}
+
+TEST(VisualWindow, PausedSpectrogramKeepsItsPicture)
+{
+    Shown shown(200, 100);
+    shown.window.setVisual(builtin("Spectrogram"), "Spectrogram <Ostrevan*>");
+    const auto frames = testSignal();
+    SpectrumOf spectrum(frames);
+    for (int i = 0; i < 20; ++i)
+        shown.window.renderNow(0, frames.data(), spectrum.values, Ovp::Running);
+    const auto before = pixels(shown.window.picture());
+    EXPECT_GT(countNonBlack(shown.window.picture()), 0);
+    for (int i = 0; i < 20; ++i)
+        shown.window.renderNow(0, frames.data(), spectrum.values, Ovp::Paused);
+    EXPECT_EQ(pixels(shown.window.picture()), before);
+    // Running again scrolls.
+    const auto quiet = std::vector<float>(2 * 2048, 0.0f);
+    SpectrumOf silence(quiet);
+    shown.window.renderNow(0, quiet.data(), silence.values, Ovp::Running);
+    EXPECT_NE(pixels(shown.window.picture()), before);
+}
+
+TEST(VisualWindow, SpectrogramColoursLevels)
+{
+    // A tone at -40 dB reads white, one at -75 dB green.
+    struct Row {
+        float decibels;
+        bool white;
+    } rows[] = { { -40, true }, { -75, false } };
+    for (const Row& row : rows) {
+        Shown shown(60, 40);
+        shown.window.setVisual(builtin("Spectrogram"), "Spectrogram <Ostrevan*>");
+        std::vector<float> spectrum(2048, row.decibels);
+        const auto frames = testSignal();
+        shown.window.renderNow(0, frames.data(), spectrum.data(), Ovp::Running);
+        std::lock_guard held(shown.window.picture().lock());
+        const uint16_t p = shown.window.picture().row(20)[59];
+        const int red = p >> 11, green = (p >> 5) & 63, blue = p & 31;
+        if (row.white) {
+            EXPECT_EQ(p, 0xFFFF);
+        } else {
+            EXPECT_GT(green / 2, red);
+            EXPECT_GT(green / 2, blue);
+        }
+    }
+}
+
+TEST(VisualWindow, ResizingKeepsThePictureAtTheTopLeft)
+{
+    Shown shown(100, 60);
+    {
+        std::lock_guard held(shown.window.picture().lock());
+        shown.window.picture().row(0)[0] = 0xF800;
+        shown.window.picture().row(59)[99] = 0x07E0;
+    }
+    shown.window.resize(140, 90);
+    QTRY_COMPARE(shown.window.picture().width(), 140);
+    std::lock_guard held(shown.window.picture().lock());
+    EXPECT_EQ(shown.window.picture().height(), 90);
+    EXPECT_EQ(shown.window.picture().row(0)[0], 0xF800);
+    EXPECT_EQ(shown.window.picture().row(59)[99], 0x07E0);
+    EXPECT_EQ(shown.window.picture().row(89)[139], 0);
+}
+
+TEST(VisualWindow, StateChangesReachTheVisual)
+{
+    Shown shown(100, 60);
+    shown.window.setVisual(builtin("VU Meter"), "VU Meter <Ostrevan*>");
+    Ovp::Visual* visual = shown.window.visual();
+    EXPECT_EQ(visual->state.width, 100);
+    EXPECT_EQ(visual->state.channelView, 3);
+    shown.window.setFormat(22050, 1);
+    shown.window.setPlayState(2);
+    EXPECT_EQ(visual->state.rate, 22050);
+    EXPECT_EQ(visual->state.channels, 1);
+    EXPECT_EQ(visual->state.playState, 2);
+}
+
+TEST(VisualWindow, StartingPlaybackDarkensTheClipLamps)
+{
+    Shown shown(200, 40);
+    shown.window.setVisual(builtin("VU Meter"), "VU Meter <Ostrevan*>");
+    auto* meter = static_cast<LevelVisual*>(shown.window.visual());
+    std::vector<float> loud(2 * 2048, 1.5f);
+    shown.window.renderNow(0, loud.data(), nullptr, Ovp::Running);
+    auto lampOf = [&] {
+        std::lock_guard held(shown.window.picture().lock());
+        return shown.window.picture().row(10)[195];
+    };
+    const uint16_t lit = lampOf();
+    const std::vector<float> quiet(2 * 2048, 0.0f);
+    shown.window.renderNow(0, quiet.data(), nullptr, Ovp::Running);
+    EXPECT_EQ(lampOf(), lit);
+    shown.window.setPlayState(2);
+    shown.window.renderNow(0, quiet.data(), nullptr, Ovp::Running);
+    EXPECT_NE(lampOf(), lit);
+    (void)meter;
+}
+
+TEST(VisualPanel, FollowsTheFeedAndStopsCleanly)
+{
+    testApplication();
+    const auto signal = testSignal();
+    std::atomic<int> copies { 0 };
+    VisualFeed feed;
+    feed.devices = [] { return DeviceStates { false, false, true, false, false }; };
+    feed.copyFrames = [&](VisualSource source, float* buffer) {
+        EXPECT_EQ(source, VisualSource::Output);
+        std::memcpy(buffer, signal.data(), signal.size() * sizeof(float));
+        ++copies;
+        return true;
+    };
+    feed.position = [](VisualSource) { return 1.25; };
+    feed.channels = [](VisualSource) { return 2; };
+    auto panel = std::make_unique<VisualPanel>(feed, [] { return TransportStatus { 44100, 2, 2, 0 }; }, 100, false);
+    panel->resize(800, 100);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QTRY_VERIFY(copies.load() > 5);
+    QTRY_VERIFY(countNonBlack(panel->window(1).picture()) > 0);
+    EXPECT_EQ(panel->window(0).state().playState, 2);
+    EXPECT_FALSE(panel->setVisual(0, "Bars")); // the status window does not take it
+    EXPECT_TRUE(panel->setVisual(2, "Spectrum"));
+    panel.reset();
+}
