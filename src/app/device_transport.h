@@ -39,6 +39,9 @@ public:
     SoundDocument* recordingDocument() override { return recorder_.recordingDocument(); }
     int64_t recordCursor() { return recorder_.recordCursor(); }
     RecordControl& recorder() { return recorder_; }
+    // The devices themselves, for the visuals' recent frames and positions.
+    OutputDevice& outputDevice() { return output_; }
+    CaptureDevice& captureDevice() { return capture_; }
     // What the record settings window tells about the recording of document;
     // without a mixer (tests' cards) the inputs are "None!".
     RecordHint recordHint(const SoundDocument& document);

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
+#include "app/visual_dock.h"
 #include "config/settings_key.h"
 #include "storage/workspace.h"
 
@@ -74,6 +75,9 @@ int main(int argc, char** argv)
     MainWindow window(context, line);
     window.setEffectPreview(&devices);
     devices.recorded = [&window](SoundDocument& document) { window.recordingArrived(document); };
+    // Until the control window carries them, the visuals follow playback and
+    // recording from a panel at the bottom of the main window.
+    addVisualDock(window, devices, !(window.options().startupOptions & DisableOpenGL));
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.
     InstanceServer server;

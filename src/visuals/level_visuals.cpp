@@ -7,6 +7,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -219,15 +220,49 @@ bool AnalogVisual::paint(Ovp::RenderContext& context, QPainter& painter)
     needle_.update(peak, std::max(state.frameRate, 1));
     const int w = state.width, h = state.height;
     const int s = static_cast<int>(std::min(h * 1.66, w * 0.84));
-    const QColor face = QGuiApplication::palette().color(QPalette::Button);
-    painter.fillRect(0, 0, w, h, face);
-    if (s < 20)
-        return true;
-    const bool clip = clipped_[state.channelView == 2 ? 1 : 0];
-    const double cx = w / 2.0;
     double cy = static_cast<int>(s * 0.84 * 1.02);
     if (h > cy)
         cy += (h - cy) / 2;
+    const double cx = w / 2.0;
+    const bool clip = clipped_[state.channelView == 2 ? 1 : 0];
+    if (fresh || clip != faceClipped_ || face_.width() != w || face_.height() != h) {
+        buildFace(s, cx, cy, clip);
+        faceClipped_ = clip;
+    }
+    // The face is copied row by row; only the needles are painted.
+    for (int y = 0; y < h; ++y)
+        std::memcpy(row(context, y), face_.constScanLine(y), w * sizeof(uint16_t));
+    if (s < 20)
+        return true;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    auto needle = [&](float value, const QColor& colour) {
+        const double angle = (value * 90.0 - 135.0) * std::numbers::pi / 180.0;
+        const QPointF along(std::cos(angle), std::sin(angle));
+        const QPointF back(cx - along.x() * 0.1 * s, cy - along.y() * 0.1 * s);
+        const double reach = 0.97 * 0.84 * 0.88 * s;
+        const QPointF tip(cx + along.x() * reach, cy + along.y() * reach);
+        painter.setPen(QPen(Qt::black, 2));
+        painter.drawLine(back + QPointF(2, 2), tip + QPointF(2, 2));
+        painter.setPen(QPen(colour, 2));
+        painter.drawLine(back, tip);
+    };
+    needle(needle_.peakLevel(), QColor(0, 255, 0));
+    needle(needle_.level(), Qt::red);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(cx, cy), 0.05 * s, 0.05 * s);
+    return true;
+}
+
+void AnalogVisual::buildFace(int s, double cx, double cy, bool clip)
+{
+    const int w = state.width, h = state.height;
+    face_ = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB16);
+    const QColor face = QGuiApplication::palette().color(QPalette::Button);
+    QPainter painter(&face_);
+    painter.fillRect(face_.rect(), face);
+    if (s < 20)
+        return;
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double radius = 0.84 * s;
     const QRectF dial(cx - radius, cy - radius, 2 * radius, 2 * radius);
@@ -250,23 +285,7 @@ bool AnalogVisual::paint(Ovp::RenderContext& context, QPainter& painter)
             painter.drawText(QRectF(at.x() - 12, at.y() - 8, 24, 16), Qt::AlignCenter, QString::number(i));
         }
     }
+    painter.setPen(Qt::NoPen);
     painter.setBrush(face);
     painter.drawPie(QRectF(cx - radius * 0.5, cy - radius * 0.5, radius, radius), 45 * 16, 90 * 16);
-    auto needle = [&](float value, const QColor& colour) {
-        const double angle = (value * 90.0 - 135.0) * std::numbers::pi / 180.0;
-        const QPointF along(std::cos(angle), std::sin(angle));
-        const QPointF back(cx - along.x() * 0.1 * s, cy - along.y() * 0.1 * s);
-        const double reach = 0.97 * 0.84 * 0.88 * s;
-        const QPointF tip(cx + along.x() * reach, cy + along.y() * reach);
-        painter.setPen(QPen(Qt::black, 2));
-        painter.drawLine(back + QPointF(2, 2), tip + QPointF(2, 2));
-        painter.setPen(QPen(colour, 2));
-        painter.drawLine(back, tip);
-    };
-    needle(needle_.peakLevel(), QColor(0, 255, 0));
-    needle(needle_.level(), Qt::red);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QPointF(cx, cy), 0.05 * s, 0.05 * s);
-    return true;
 }

@@ -87,6 +87,8 @@ protected:
     bool paint(Ovp::RenderContext& context, QPainter& painter) override;
 
 private:
+    void buildFace(int s, double cx, double cy, bool clip);
     NeedleMotion needle_;
     bool faceClipped_ = false;
+    QImage face_;
 };

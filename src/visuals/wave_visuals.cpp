@@ -14,14 +14,23 @@ uint16_t waveDotColour(float level)
     return static_cast<uint16_t>((std::clamp(red, 0, 31) << 11) | (std::clamp(green, 0, 63) << 5));
 }
 
-namespace {
-
-QColor colourOf(uint16_t p)
+void WaveVisual::dot(Ovp::RenderContext& context, double x, double y, uint16_t colour)
 {
-    return QColor(((p >> 11) & 31) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31);
+    // 2 x 2 pixels straight into the picture; the painter's fill costs
+    // far more per dot.
+    const int left = static_cast<int>(std::floor(x)), top = static_cast<int>(std::floor(y));
+    for (int dy = 0; dy < 2; ++dy) {
+        const int yy = top + dy;
+        if (yy < 0 || yy >= state.height)
+            continue;
+        uint16_t* line = row(context, yy);
+        for (int dx = 0; dx < 2; ++dx) {
+            const int xx = left + dx;
+            if (xx >= 0 && xx < state.width)
+                line[xx] = colour;
+        }
+    }
 }
-
-} // namespace
 
 WaveSettings WaveVisual::settings()
 {
@@ -65,16 +74,17 @@ bool WaveVisual::background(Ovp::RenderContext& context, QPainter& painter, cons
         dim(context.bits, stride(), { 0, 0, state.width, state.height });
         --afterFrames_;
     } else {
-        painter.fillRect(0, 0, state.width, state.height, Qt::black);
+        std::fill_n(context.bits, static_cast<size_t>(stride()) * state.height, uint16_t(0));
         afterFrames_ = 0;
     }
     if (settings.grid) {
-        painter.setPen(QColor(128, 128, 128));
+        const uint16_t gray = rgb565(128, 128, 128);
         for (int i = 1; i <= 9; ++i) {
             const int x = state.width * i / 10;
             const int y = state.height * i / 10;
-            painter.drawLine(x, 0, x, state.height - 1);
-            painter.drawLine(0, y, state.width - 1, y);
+            for (int yy = 0; yy < state.height; ++yy)
+                row(context, yy)[x] = gray;
+            std::fill_n(row(context, y), state.width, gray);
         }
     }
     return true;
@@ -119,7 +129,8 @@ void WaveVisual::trace(Ovp::RenderContext& context, QPainter& painter, const Wav
         const float v = frames[2 * (first + i) + channel];
         if (!(v > -1 && v < 1))
             continue;
-        painter.fillRect(QRectF(place(i, v), QSizeF(2, 2)), colourOf(waveDotColour(v)));
+        const QPointF at = place(i, v);
+        dot(context, at.x(), at.y(), waveDotColour(v));
     }
 }
 
@@ -150,7 +161,7 @@ void XyVisual::trace(Ovp::RenderContext& context, QPainter& painter, const WaveS
     }
     for (int i = 0; i < count; ++i) {
         const float* s = context.frames + 2 * (first + i);
-        painter.fillRect(QRectF(points[i], QSizeF(2, 2)), colourOf(waveDotColour((s[0] * s[0] + s[1] * s[1]) / 2)));
+        dot(context, points[i].x(), points[i].y(), waveDotColour((s[0] * s[0] + s[1] * s[1]) / 2));
     }
 }
 

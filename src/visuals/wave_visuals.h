@@ -27,6 +27,7 @@ protected:
     bool background(Ovp::RenderContext& context, QPainter& painter, const WaveSettings& settings);
     virtual void trace(Ovp::RenderContext& context, QPainter& painter, const WaveSettings& settings);
     virtual void flat(QPainter& painter, const WaveSettings& settings);
+    void dot(Ovp::RenderContext& context, double x, double y, uint16_t colour);
 
     std::mutex settingsLock_;
     WaveSettings settings_;

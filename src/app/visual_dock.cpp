@@ -1,0 +1,59 @@
+#include "app/visual_dock.h"
+
+#include "app/device_transport.h"
+#include "app/main_window.h"
+#include "app/sound_child.h"
+#include "visuals/visual_panel.h"
+
+#include <QDockWidget>
+
+namespace {
+
+Device& deviceOf(DeviceTransport& devices, VisualSource source)
+{
+    if (source == VisualSource::Capture)
+        return devices.captureDevice();
+    return devices.outputDevice();
+}
+
+} // namespace
+
+QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool withOpenGl)
+{
+    VisualFeed feed;
+    feed.devices = [&devices] {
+        DeviceStates states;
+        Device& output = devices.outputDevice();
+        Device& capture = devices.captureDevice();
+        states.outputRunning = output.state() == Device::Running;
+        states.outputPaused = output.mode() == Device::Paused;
+        states.captureRunning = capture.state() == Device::Running;
+        states.capturePaused = capture.mode() == Device::Paused;
+        states.captureMonitorOnly = states.captureRunning && !devices.recorder().recording();
+        return states;
+    };
+    feed.copyFrames
+        = [&devices](VisualSource source, float* buffer) { return deviceOf(devices, source).copyRecentFrames(buffer); };
+    feed.position = [&devices](VisualSource source) { return deviceOf(devices, source).positionSeconds(); };
+    feed.channels = [&devices](VisualSource source) { return deviceOf(devices, source).channelCount(); };
+    auto status = [&window, &devices] {
+        TransportStatus now;
+        if (SoundChild* sound = window.activeSound()) {
+            now.rate = sound->document().rate();
+            now.channels = sound->document().channels();
+        }
+        Device& output = devices.outputDevice();
+        if (output.state() == Device::Running) {
+            const int mode = output.mode();
+            now.playState = mode == Device::Paused ? 1 : mode == Device::Rewind ? 3 : mode == Device::Fast ? 4 : 2;
+        }
+        if (devices.recorder().recording())
+            now.recordState = devices.recorder().paused() ? 2 : 1;
+        return now;
+    };
+    auto* dock = new QDockWidget(QStringLiteral("Visuals"), &window);
+    dock->setObjectName(QStringLiteral("VisualDock"));
+    dock->setWidget(new VisualPanel(std::move(feed), std::move(status), defaultFrameRate, withOpenGl, nullptr, dock));
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    return dock;
+}
