@@ -136,3 +136,18 @@ fuzz-mp3: deps
 	@mkdir -p $(FUZZ_BUILD)/corpus-mp3
 	$(FUZZ_BUILD)/tests/fuzz/mp3_fuzz -max_total_time=$(SECONDS) -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(FUZZ_BUILD)/mp3- \
 		$(FUZZ_BUILD)/corpus-mp3 $(FUZZ_BUILD)/seeds-mp3
+
+# The settings blocks of the built-in visuals: make fuzz-visual-settings SECONDS=600.
+.PHONY: fuzz-visual-settings
+fuzz-visual-settings: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target visual_settings_fuzz
+	@mkdir -p $(FUZZ_BUILD)/corpus-visual-settings $(FUZZ_BUILD)/seeds-visual-settings
+	@/usr/bin/python3 -c "import struct,sys; d=sys.argv[1]; \
+		open(d+'/level','wb').write(b'\x00'+struct.pack('<iBff',2,1,0.83,0.5)); \
+		open(d+'/wave','wb').write(b'\x01'+struct.pack('<i4B',2,1,0,0,1)); \
+		open(d+'/range','wb').write(b'\x02'+struct.pack('<iBBii',2,1,1,1000,5000)); \
+		open(d+'/scheme','wb').write(b'\x03'+struct.pack('<ii',1,3)); \
+		open(d+'/bulge','wb').write(b'\x04'+struct.pack('<iiB',1,2,1))" $(FUZZ_BUILD)/seeds-visual-settings
+	$(FUZZ_BUILD)/tests/fuzz/visual_settings_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/visual-settings- \
+		$(FUZZ_BUILD)/corpus-visual-settings $(FUZZ_BUILD)/seeds-visual-settings
