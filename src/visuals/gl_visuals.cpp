@@ -1,6 +1,7 @@
 #include "visuals/gl_visuals.h"
 
 #include "visuals/meter_rules.h"
+#include "visuals/visual_pages.h"
 
 #include <GL/gl.h>
 
@@ -89,7 +90,12 @@ void BulgeVisual::setSettings(const BulgeSettings& settings)
 {
     std::lock_guard held(settingsLock_);
     settings_ = settings;
-    changed = 1;
+    settingsChanged_ = true;
+}
+
+Obase::Page* BulgeVisual::CreatePage()
+{
+    return bulgePage(*this);
 }
 
 bool BulgeVisual::WriteConfig(Obase::ConfigWrite& stream)
@@ -115,10 +121,17 @@ void BulgeVisual::setupGl()
 
 bool BulgeVisual::paintGl(Ovp::RenderContext& context)
 {
+    BulgeSettings settings;
+    {
+        std::lock_guard held(settingsLock_);
+        settings = settings_;
+        if (settingsChanged_)
+            changed = 1;
+        settingsChanged_ = false;
+    }
     if (context.transport == Ovp::Paused && !changed)
         return false;
     changed = 0;
-    const BulgeSettings settings = this->settings();
     ColourScale scale;
     scale.setScheme(settings.scheme);
     // Shift the history back one row and take the new spectrum in front.

@@ -37,6 +37,7 @@ public:
     }
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
+    Obase::Page* CreatePage() override;
     BulgeSettings settings();
     void setSettings(const BulgeSettings& settings);
 
@@ -49,5 +50,6 @@ private:
     static constexpr int depth = 24;
     std::mutex settingsLock_;
     BulgeSettings settings_;
+    bool settingsChanged_ = false;
     std::vector<float> history_ = std::vector<float>(columns * depth, 0.0f);
 };

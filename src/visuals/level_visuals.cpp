@@ -1,6 +1,7 @@
 #include "visuals/level_visuals.h"
 
 #include "visuals/decibel_scale.h"
+#include "visuals/visual_pages.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -102,47 +103,72 @@ void LedBar::draw(QPainter& painter, int x, int y, bool clipped)
 LevelVisual::LevelVisual()
     : PeakVisual(BuiltinKind::Level)
 {
-    setSettings(settings_);
+}
+
+Obase::Page* LevelVisual::CreatePage()
+{
+    return levelPage(*this);
+}
+
+LevelSettings LevelVisual::settings()
+{
+    std::lock_guard held(settingsLock_);
+    return settings_;
 }
 
 void LevelVisual::setSettings(const LevelSettings& settings)
 {
+    std::lock_guard held(settingsLock_);
     settings_ = settings;
+    settingsDue_ = true;
+}
+
+void LevelVisual::applyTiming()
+{
+    const LevelSettings now = settings();
     for (LedBar* bar : { &left_, &right_ })
-        bar->motion.setTiming(settings_.decayTime, settings_.peakTime, std::max(state.frameRate, 1));
-    layoutDue_ = true;
+        bar->motion.setTiming(now.decayTime, now.peakTime, std::max(state.frameRate, 1));
 }
 
 void LevelVisual::stateChanged(const Ovp::State& windowState, int flags)
 {
     PeakVisual::stateChanged(windowState, flags);
     if (flags & Ovp::FrameRateChanged)
-        for (LedBar* bar : { &left_, &right_ })
-            bar->motion.setTiming(settings_.decayTime, settings_.peakTime, std::max(state.frameRate, 1));
+        applyTiming();
     layoutDue_ = true;
 }
 
 void LevelVisual::layout()
 {
+    const bool showScale = settings().showScale;
     if (state.channelView == 3) {
         const int lower = (state.height + 1) / 2;
-        left_.setSize(state.width, state.height - lower, 1, settings_.showScale);
-        right_.setSize(state.width, lower, -1, settings_.showScale);
+        left_.setSize(state.width, state.height - lower, 1, showScale);
+        right_.setSize(state.width, lower, -1, showScale);
     } else {
-        left_.setSize(state.width, state.height, 1, settings_.showScale);
-        right_.setSize(state.width, state.height, 1, settings_.showScale);
+        left_.setSize(state.width, state.height, 1, showScale);
+        right_.setSize(state.width, state.height, 1, showScale);
     }
     layoutDue_ = false;
 }
 
 bool LevelVisual::paint(Ovp::RenderContext& context, QPainter& painter)
 {
+    {
+        std::lock_guard held(settingsLock_);
+        if (settingsDue_) {
+            settingsDue_ = false;
+            layoutDue_ = true;
+        }
+    }
     const bool fresh = changed != 0 || layoutDue_;
     if (!context.frames && !fresh && left_.motion.settled() && right_.motion.settled() && !resetClip_)
         return false;
     changed = 0;
-    if (layoutDue_)
+    if (layoutDue_) {
+        applyTiming();
         layout();
+    }
     ChannelPeaks peaks;
     if (context.frames) {
         peaks = measure(context);
@@ -193,13 +219,13 @@ int LevelVisual::mouse(const Ovp::MouseEvent& event)
 
 bool LevelVisual::WriteConfig(Obase::ConfigWrite& stream)
 {
-    writeLevelSettings(stream, settings_);
+    writeLevelSettings(stream, settings());
     return true;
 }
 
 bool LevelVisual::ReadConfig(Obase::ConfigRead& stream)
 {
-    LevelSettings read = settings_;
+    LevelSettings read = settings();
     if (!readLevelSettings(stream, read))
         return false;
     setSettings(read);

@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <mutex>
 
 // Base of the two meters: clip lamps, dark again whenever playback or
 // recording starts.
@@ -57,8 +58,9 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    LevelSettings settings() const { return settings_; }
-    // From the page: applies at once.
+    Obase::Page* CreatePage() override;
+    LevelSettings settings();
+    // From the page: applies at the next refresh.
     void setSettings(const LevelSettings& settings);
 
 protected:
@@ -66,7 +68,10 @@ protected:
 
 private:
     void layout();
+    void applyTiming();
+    std::mutex settingsLock_;
     LevelSettings settings_;
+    bool settingsDue_ = true;
     LedBar left_ { 0 };
     LedBar right_ { 1 };
     bool layoutDue_ = true;

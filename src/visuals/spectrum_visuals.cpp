@@ -1,5 +1,7 @@
 #include "visuals/spectrum_visuals.h"
 
+#include "visuals/visual_pages.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -330,21 +332,36 @@ bool BarFlatVisual::paint(Ovp::RenderContext& context, QPainter& painter)
     return true;
 }
 
+Obase::Page* SpectrumVisual::CreatePage()
+{
+    return rangePage(*this, "visual_spectrum");
+}
+
+Obase::Page* SpectrogramVisual::CreatePage()
+{
+    return rangePage(*this, "visual_spectrogram");
+}
+
+Obase::Page* Bar3DVisual::CreatePage()
+{
+    return colourScalePage(*this);
+}
+
 void Bar3DVisual::setScheme(int scheme)
 {
-    scale_.setScheme(scheme);
-    changed = 1;
+    scheme_ = std::clamp(scheme, 0, colourSchemeCount - 1);
+    schemeChanged_ = true;
 }
 
 bool Bar3DVisual::WriteConfig(Obase::ConfigWrite& stream)
 {
-    writeColourScheme(stream, scale_.scheme());
+    writeColourScheme(stream, scheme());
     return true;
 }
 
 bool Bar3DVisual::ReadConfig(Obase::ConfigRead& stream)
 {
-    int32_t scheme = scale_.scheme();
+    int32_t scheme = this->scheme();
     if (!readColourScheme(stream, scheme))
         return false;
     setScheme(scheme);
@@ -353,6 +370,9 @@ bool Bar3DVisual::ReadConfig(Obase::ConfigRead& stream)
 
 bool Bar3DVisual::paint(Ovp::RenderContext& context, QPainter& painter)
 {
+    if (schemeChanged_.exchange(false))
+        changed = 1;
+    scale_.setScheme(scheme_.load());
     const bool fresh = changed != 0;
     changed = 0;
     if (!moveBands(context) && !fresh)

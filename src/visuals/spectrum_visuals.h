@@ -7,7 +7,9 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +41,7 @@ public:
         : RangeVisual(BuiltinKind::Spectrum)
     {
     }
+    Obase::Page* CreatePage() override;
 
 protected:
     bool paint(Ovp::RenderContext& context, QPainter& painter) override;
@@ -52,6 +55,7 @@ private:
 class SpectrogramVisual final : public RangeVisual {
 public:
     SpectrogramVisual();
+    Obase::Page* CreatePage() override;
 
 protected:
     bool paint(Ovp::RenderContext& context, QPainter& painter) override;
@@ -116,12 +120,15 @@ public:
     }
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
-    int scheme() const { return scale_.scheme(); }
+    Obase::Page* CreatePage() override;
+    int scheme() const { return scheme_.load(); }
     void setScheme(int scheme);
 
 protected:
     bool paint(Ovp::RenderContext& context, QPainter& painter) override;
 
 private:
+    std::atomic<int> scheme_ { 0 };
+    std::atomic<bool> schemeChanged_ { false };
     ColourScale scale_;
 };

@@ -1,5 +1,7 @@
 #include "visuals/wave_visuals.h"
 
+#include "visuals/visual_pages.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -42,7 +44,12 @@ void WaveVisual::setSettings(const WaveSettings& settings)
 {
     std::lock_guard held(settingsLock_);
     settings_ = settings;
-    changed = 1;
+    settingsChanged_ = true;
+}
+
+Obase::Page* WaveVisual::CreatePage()
+{
+    return wavePage(*this);
 }
 
 bool WaveVisual::WriteConfig(Obase::ConfigWrite& stream)
@@ -92,7 +99,14 @@ bool WaveVisual::background(Ovp::RenderContext& context, QPainter& painter, cons
 
 bool WaveVisual::paint(Ovp::RenderContext& context, QPainter& painter)
 {
-    const WaveSettings settings = this->settings();
+    WaveSettings settings;
+    {
+        std::lock_guard held(settingsLock_);
+        settings = settings_;
+        if (settingsChanged_)
+            changed = 1;
+        settingsChanged_ = false;
+    }
     if (!background(context, painter, settings))
         return false;
     if (context.frames) {

@@ -14,6 +14,7 @@ public:
     }
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
+    Obase::Page* CreatePage() override;
     WaveSettings settings();
     void setSettings(const WaveSettings& settings);
 
@@ -31,6 +32,7 @@ protected:
 
     std::mutex settingsLock_;
     WaveSettings settings_;
+    bool settingsChanged_ = false;
     int afterFrames_ = 0;
 };
 

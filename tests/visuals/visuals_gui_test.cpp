@@ -1,3 +1,4 @@
+#include "ostrevan/page.h"
 #include "support/qt_application.h"
 #include "support/required_tools.h"
 #include "visuals/builtin_visual.h"
@@ -8,8 +9,13 @@
 #include "visuals/test_signal.h"
 #include "visuals/visual_panel.h"
 #include "visuals/visual_window.h"
+#include "visuals/wave_visuals.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -300,4 +306,79 @@ TEST(VisualPanel, FollowsTheFeedAndStopsCleanly)
     EXPECT_FALSE(panel->setVisual(0, "Bars")); // the status window does not take it
     EXPECT_TRUE(panel->setVisual(2, "Spectrum"));
     panel.reset();
+}
+
+TEST(VisualPages, FixedRangeNarrowerThan100HzIsRefused)
+{
+    testApplication();
+    struct Row {
+        int from, to;
+        bool applied;
+    } rows[] = { { 1000, 1050, false }, { 5000, 1000, false }, { 1000, 1100, true }, { 0, 50000, true } };
+    for (const Row& row : rows) {
+        SpectrumVisual visual;
+        std::unique_ptr<Obase::Page, void (*)(Obase::Page*)> page(visual.CreatePage(), [](Obase::Page* p) {
+            p->Release();
+        });
+        auto* form = static_cast<QWidget*>(page->window(nullptr));
+        ScriptedBoxes boxes;
+        boxes.answerFor(*form);
+        form->findChild<QRadioButton*>(QStringLiteral("FixedRadio"))->setChecked(true);
+        form->findChild<QSpinBox*>(QStringLiteral("Minimum"))->setValue(row.from);
+        form->findChild<QSpinBox*>(QStringLiteral("Maximum"))->setValue(row.to);
+        EXPECT_EQ(page->apply(), row.applied) << row.from << ".." << row.to;
+        if (row.applied) {
+            EXPECT_TRUE(boxes.warnings.isEmpty());
+            EXPECT_TRUE(visual.range().fixed);
+            EXPECT_EQ(visual.range().fromHz, row.from);
+        } else {
+            EXPECT_EQ(boxes.warnings, QStringList { QStringLiteral(
+                "Range must be greater than 100Hz and 'From' cannot be greater than or equal to 'To'.") });
+            EXPECT_FALSE(visual.range().fixed);
+        }
+        EXPECT_EQ(std::string(page->helpKey()), "visual_spectrum");
+    }
+}
+
+TEST(VisualPages, PagesHandTheirValuesToTheVisual)
+{
+    testApplication();
+    auto release = [](Obase::Page* p) { p->Release(); };
+    {
+        LevelVisual visual;
+        std::unique_ptr<Obase::Page, decltype(release)> page(visual.CreatePage(), release);
+        auto* form = static_cast<QWidget*>(page->window(nullptr));
+        EXPECT_DOUBLE_EQ(form->findChild<QDoubleSpinBox*>(QStringLiteral("DecayTime"))->value(), 0.83);
+        form->findChild<QDoubleSpinBox*>(QStringLiteral("DecayTime"))->setValue(2.5);
+        form->findChild<QDoubleSpinBox*>(QStringLiteral("PeakTime"))->setValue(0);
+        EXPECT_FLOAT_EQ(visual.settings().decayTime, 2.5f);
+        EXPECT_FLOAT_EQ(visual.settings().peakTime, 0.0f);
+    }
+    {
+        WaveVisual visual;
+        std::unique_ptr<Obase::Page, decltype(release)> page(visual.CreatePage(), release);
+        auto* form = static_cast<QWidget*>(page->window(nullptr));
+        form->findChild<QCheckBox*>(QStringLiteral("Swap"))->click();
+        EXPECT_TRUE(visual.settings().swap);
+        EXPECT_EQ(visual.settings().style, 1);
+    }
+    {
+        Bar3DVisual visual;
+        std::unique_ptr<Obase::Page, decltype(release)> page(visual.CreatePage(), release);
+        auto* form = static_cast<QWidget*>(page->window(nullptr));
+        const auto buttons = form->findChildren<QRadioButton*>();
+        ASSERT_EQ(buttons.size(), 7);
+        EXPECT_EQ(buttons[6]->text(), QStringLiteral("Дискретная радуга"));
+        buttons[3]->click();
+        EXPECT_EQ(visual.scheme(), 3);
+    }
+    // Every visual flagged with settings has a page.
+    const Ovp::Interface& module = builtinVisualInterface();
+    for (int i = 0; i < module.count; ++i) {
+        VisualPointer visual(module.create(module.entries[i].name));
+        Obase::Page* page = visual->CreatePage();
+        EXPECT_EQ(page != nullptr, (module.entries[i].flags & Ovp::HasSettings) != 0) << module.entries[i].name;
+        if (page)
+            page->Release();
+    }
 }
