@@ -3,8 +3,10 @@
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/sound_child.h"
+#include "config/settings_key.h"
 #include "visuals/visual_panel.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
 
 namespace {
@@ -51,9 +53,16 @@ QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool wi
             now.recordState = devices.recorder().paused() ? 2 : 1;
         return now;
     };
+    SettingsKey control("Control");
+    const int frameRate = clampFrameRate(control.readInteger("Visual Frame Rate", defaultFrameRate));
+    const int fftWindow = control.readInteger("Visual FFT Window", 3);
     auto* dock = new QDockWidget(QStringLiteral("Visuals"), &window);
     dock->setObjectName(QStringLiteral("VisualDock"));
-    dock->setWidget(new VisualPanel(std::move(feed), std::move(status), defaultFrameRate, withOpenGl, nullptr, dock));
+    auto* panel = new VisualPanel(std::move(feed), std::move(status), frameRate, withOpenGl, nullptr, dock);
+    panel->refresh().setFftWindow(fftWindow);
+    panel->restore();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
+    dock->setWidget(panel);
     window.addDockWidget(Qt::BottomDockWidgetArea, dock);
     return dock;
 }

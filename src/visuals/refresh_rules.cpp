@@ -44,6 +44,29 @@ const float* SpectrumFrame::compute(const float* frames, int channels)
     return out;
 }
 
+VisualName splitVisualName(std::string_view fullName)
+{
+    const size_t open = fullName.rfind('<');
+    if (open == std::string_view::npos)
+        return { std::string(fullName), {} };
+    std::string_view name = fullName.substr(0, open);
+    if (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    std::string_view module = fullName.substr(open + 1);
+    if (!module.empty())
+        module.remove_suffix(1);
+    return { std::string(name), std::string(module) };
+}
+
+std::string fullVisualName(std::string_view name, std::string_view module)
+{
+    std::string full(name);
+    full += " <";
+    full += module;
+    full += '>';
+    return full;
+}
+
 int clampFrameRate(int frameRate)
 {
     return std::clamp(frameRate, minimumFrameRate, maximumFrameRate);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 // Each refresh: which device the visuals follow, what transport they see,
 // and the spectrum of the frames, computed once for every window.
@@ -43,6 +45,15 @@ private:
     Fourier fourier_;
     std::unique_ptr<float[]> spectrum_;
 };
+
+// A visual's full name, "name <module>", split at its last "<": the name
+// without the one blank before it, and the module; no "<", no module.
+struct VisualName {
+    std::string name;
+    std::string module;
+};
+VisualName splitVisualName(std::string_view fullName);
+std::string fullVisualName(std::string_view name, std::string_view module);
 
 // Frame rates the refresh offers, and its timer period in milliseconds.
 constexpr int minimumFrameRate = 20;

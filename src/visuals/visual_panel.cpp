@@ -1,5 +1,7 @@
 #include "visuals/visual_panel.h"
 
+#include "config/settings_key.h"
+#include "config/settings_stream.h"
 #include "visuals/builtin_visual.h"
 
 #include <QContextMenuEvent>
@@ -63,8 +65,8 @@ bool VisualPanel::setVisual(int index, const std::string& name)
         VisualPointer visual(module.create(name.c_str()));
         if (!visual)
             return false;
-        visual->moduleName = "Ostrevan*";
-        views_[index]->setVisual(std::move(visual), name + " <Ostrevan*>");
+        visual->moduleName = builtinModule;
+        views_[index]->setVisual(std::move(visual), fullVisualName(name, builtinModule));
         return true;
     }
     return false;
@@ -79,6 +81,44 @@ void VisualPanel::followTransport()
         view->setFormat(now.rate, now.channels);
         view->setPlayState(now.playState);
         view->setRecordState(now.recordState);
+    }
+}
+
+void VisualPanel::restore()
+{
+    SettingsKey key("Control\\Visual");
+    for (int i = 0; i < 4; ++i) {
+        const VisualName stored = splitVisualName(key.readText(windows[i].name, ""));
+        if (stored.module != builtinModule || !setVisual(i, stored.name))
+            setVisual(i, windows[i].defaultVisual);
+        Ovp::Visual* visual = views_[i]->visual();
+        if (!visual)
+            continue;
+        try {
+            SettingsReader settings(std::string("Control\\Visual\\") + windows[i].name, "Settings");
+            std::lock_guard held(views_[i]->picture().lock());
+            visual->ReadConfig(settings);
+        } catch (const Obase::ConfigException&) {
+        }
+    }
+}
+
+void VisualPanel::save()
+{
+    SettingsKey key("Control\\Visual");
+    for (int i = 0; i < 4; ++i) {
+        Ovp::Visual* visual = views_[i]->visual();
+        if (!visual)
+            continue;
+        key.writeText(windows[i].name, views_[i]->visualName());
+        SettingsWriter settings;
+        bool written;
+        {
+            std::lock_guard held(views_[i]->picture().lock());
+            written = visual->WriteConfig(settings);
+        }
+        if (written)
+            settings.save(std::string("Control\\Visual\\") + windows[i].name, "Settings");
     }
 }
 

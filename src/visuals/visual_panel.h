@@ -47,6 +47,13 @@ public:
     bool setVisual(int index, const std::string& name);
     void followTransport();
 
+    // The visual of each window by its full name under "Control\Visual", and
+    // its settings in the subkey of the window's name; a name that cannot be
+    // made gives the window's default visual.
+    void restore();
+    void save();
+    static constexpr const char* builtinModule = "Ostrevan*";
+
 private:
     void chooseVisual(int index, const QPoint& at);
 

@@ -35,6 +35,8 @@ void VisualWindow::setVisual(VisualPointer visual, const std::string& fullName)
             visual_ = std::move(visual);
         visualName_ = fullName;
         failed_ = false;
+        // The new visual hears the pointer enter before its first move.
+        mouseInside_ = false;
         trackLeave_ = visual_ && (visual_->Flags() & Ovp::WantsLeave);
         if (visual_) {
             visual_->stateChanged(state_, Ovp::AttachedState);

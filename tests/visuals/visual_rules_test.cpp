@@ -476,6 +476,27 @@ TEST(RefreshRules, FrameRatesAndPeriods)
     }
 }
 
+TEST(RefreshRules, FullNamesSplitAtTheLastAngleBracket)
+{
+    struct Row {
+        const char* full;
+        const char* name;
+        const char* module;
+    } rows[] = {
+        { "VU Meter <Ostrevan*>", "VU Meter", "Ostrevan*" },
+        { "A <b> <Mine>", "A <b>", "Mine" },
+        { "Plain", "Plain", "" },
+        { "<M>", "", "M" },
+        { "Odd<", "Odd", "" },
+    };
+    for (const Row& row : rows) {
+        const VisualName split = splitVisualName(row.full);
+        EXPECT_EQ(split.name, row.name) << row.full;
+        EXPECT_EQ(split.module, row.module) << row.full;
+    }
+    EXPECT_EQ(fullVisualName("Bars", "Ostrevan*"), "Bars <Ostrevan*>");
+}
+
 TEST(RefreshRules, ToneOf1kHzPeaksAtBin46)
 {
     auto frames = silentFrames();

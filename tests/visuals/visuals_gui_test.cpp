@@ -1,4 +1,6 @@
+#include "config/settings_key.h"
 #include "ostrevan/page.h"
+#include "support/own_settings.h"
 #include "support/qt_application.h"
 #include "support/required_tools.h"
 #include "visuals/builtin_visual.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -381,4 +384,76 @@ TEST(VisualPages, PagesHandTheirValuesToTheVisual)
         if (page)
             page->Release();
     }
+}
+
+TEST(VisualPanel, ChoicesAndSettingsComeBack)
+{
+    testApplication();
+    OwnSettings settings;
+    VisualFeed feed;
+    {
+        VisualPanel panel(feed, {}, 60, false);
+        ASSERT_TRUE(panel.setVisual(2, "Waveform"));
+        static_cast<WaveVisual*>(panel.window(2).visual())->setSettings({ 0, true, true, false });
+        ASSERT_TRUE(panel.setVisual(3, "Spectrum"));
+        static_cast<SpectrumVisual*>(panel.window(3).visual())->setRange({ true, true, 100, 9000 });
+        panel.save();
+    }
+    {
+        SettingsKey key("Control\\Visual");
+        EXPECT_EQ(key.readText("Left", ""), "Waveform <Ostrevan*>");
+        // A name that cannot be made gives the default.
+        key.writeText("Level", "Gone <Elsewhere>");
+    }
+    VisualPanel panel(feed, {}, 60, false);
+    panel.restore();
+    ASSERT_EQ(panel.window(2).visualName(), "Waveform <Ostrevan*>");
+    const WaveSettings wave = static_cast<WaveVisual*>(panel.window(2).visual())->settings();
+    EXPECT_EQ(wave.style, 0);
+    EXPECT_TRUE(wave.swap);
+    EXPECT_FALSE(wave.grid);
+    ASSERT_EQ(panel.window(3).visualName(), "Spectrum <Ostrevan*>");
+    const FrequencyRange range = static_cast<SpectrumVisual*>(panel.window(3).visual())->range();
+    EXPECT_TRUE(range.fixed);
+    EXPECT_EQ(range.toHz, 9000);
+    EXPECT_EQ(panel.window(1).visualName(), "VU Meter <Ostrevan*>");
+    EXPECT_EQ(panel.window(0).visualName(), "Time and Status <Ostrevan*>");
+}
+
+namespace {
+
+class MouseLog final : public Ovp::Visual {
+public:
+    explicit MouseLog(std::vector<int>* codes)
+        : codes_(codes)
+    {
+    }
+    const char* Name() override { return "Mouse Log"; }
+    int Flags() override { return Ovp::WantsLeave; }
+    int mouse(const Ovp::MouseEvent& event) override
+    {
+        codes_->push_back(event.code);
+        return 0;
+    }
+
+private:
+    std::vector<int>* codes_;
+};
+
+} // namespace
+
+TEST(VisualWindow, LeavingSendsOneLeaveEvent)
+{
+    Shown shown(100, 50);
+    std::vector<int> codes;
+    shown.window.setVisual(VisualPointer(new MouseLog(&codes)), "Mouse Log <Test>");
+    QTest::mouseMove(&shown.window, QPoint(10, 10));
+    QTest::mouseMove(&shown.window, QPoint(20, 10));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&shown.window, &leave);
+    QApplication::sendEvent(&shown.window, &leave);
+    ASSERT_GE(codes.size(), 3u);
+    EXPECT_EQ(codes.front(), Ovp::MouseEntered);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Ovp::MouseLeft)), 1);
+    EXPECT_EQ(codes.back(), Ovp::MouseLeft);
 }
