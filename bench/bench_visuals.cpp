@@ -69,7 +69,10 @@ void refresh(benchmark::State& state, const char* name)
 } // namespace
 
 #define VISUAL(id, name)                                                                                               \
-    void id(benchmark::State& state) { refresh(state, name); }                                                         \
+    void id(benchmark::State& state)                                                                                   \
+    {                                                                                                                  \
+        refresh(state, name);                                                                                          \
+    }                                                                                                                  \
     BENCHMARK(id)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 VISUAL(Bars3D, "3D Bars")

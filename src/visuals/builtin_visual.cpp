@@ -80,8 +80,8 @@ bool GlVisual::render(Ovp::RenderContext& context)
         painter.setTransform(VisualPicture::flipped(state.height));
         painter.fillRect(0, 0, state.width, state.height, Qt::black);
         painter.setPen(Qt::white);
-        painter.drawText(QRect(2, 2, state.width - 4, state.height - 4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-            QString::fromUtf8(openGlDisabledText));
+        painter.drawText(QRect(2, 2, state.width - 4, state.height - 4),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromUtf8(openGlDisabledText));
         return true;
     }
     if (!surface->begin(state.width, state.height))

@@ -74,7 +74,7 @@ public:
     void stateChanged(const Ovp::State& windowState, int flags) override;
 
 protected:
-    virtual void setupGl() {}
+    virtual void setupGl() { }
     virtual bool paintGl(Ovp::RenderContext& context) = 0;
 
 private:

@@ -53,8 +53,7 @@ struct GlSurface::Handles {
 
 std::unique_ptr<GlSurface> GlSurface::create()
 {
-    auto getDisplay
-        = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getDisplay)
         return nullptr;
     auto handles = std::make_unique<Handles>();

@@ -8,8 +8,8 @@
 #include <QPalette>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 void PeakVisual::stateChanged(const Ovp::State& windowState, int flags)
@@ -63,7 +63,8 @@ void LedBar::build()
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(0, 0, 10, height_), Qt::AlignCenter, channel_ ? QStringLiteral("R") : QStringLiteral("L"));
+        painter.drawText(
+            QRect(0, 0, 10, height_), Qt::AlignCenter, channel_ ? QStringLiteral("R") : QStringLiteral("L"));
         const QRect lamp(width_ - 9, height_ / 2 - 3, 7, 7);
         painter.fillRect(lamp, lit ? Qt::red : Qt::black);
         painter.setPen(Qt::gray);

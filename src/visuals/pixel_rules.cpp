@@ -2,8 +2,7 @@
 
 namespace {
 
-template <uint16_t (*Step)(uint16_t)>
-void eachPixel(uint16_t* bits, int stride, PixelRect rect)
+template <uint16_t (*Step)(uint16_t)> void eachPixel(uint16_t* bits, int stride, PixelRect rect)
 {
     if (!bits || rect.width <= 0 || rect.height <= 0)
         return;

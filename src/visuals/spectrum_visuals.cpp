@@ -80,7 +80,8 @@ QRect RangeVisual::layoutAxes(QPainter& painter, const FrequencyRange& range, co
         const int x = plot.left() + i * (plot.width() - 1) / 4;
         const int hz = static_cast<int>(fromHz + (toHz - fromHz) * i / 4);
         gridX_.push_back(x);
-        const QString label = hz >= 1000 ? QString::number(hz / 1000.0, 'f', 1) + QLatin1Char('k') : QString::number(hz);
+        const QString label
+            = hz >= 1000 ? QString::number(hz / 1000.0, 'f', 1) + QLatin1Char('k') : QString::number(hz);
         painter.drawText(QRect(x - 20, plot.bottom() + 2, 40, 13), Qt::AlignCenter, label);
     }
     if (plot.left() > 0)
@@ -304,8 +305,8 @@ bool BarFlatVisual::paint(Ovp::RenderContext& context, QPainter& painter)
             const int y = plot.top() + (-db) * (plot.height() - 1) / 100;
             painter.setPen(QColor(128, 128, 128));
             painter.drawLine(plot.left(), y, plot.right(), y);
-            painter.drawText(QRect(0, std::clamp(y - 5, 0, h - 10), 19, 10), Qt::AlignRight | Qt::AlignVCenter,
-                QString::number(db));
+            painter.drawText(
+                QRect(0, std::clamp(y - 5, 0, h - 10), 19, 10), Qt::AlignRight | Qt::AlignVCenter, QString::number(db));
         }
         painter.setPen(Qt::white);
         painter.drawLine(20, 0, 20, plot.bottom());

@@ -102,8 +102,8 @@ public:
         layout->addRow(reset);
         auto push = [this] {
             if (!showing_)
-                visual_.setSettings({ axis_->isChecked(), static_cast<float>(decay_->value()),
-                    static_cast<float>(peak_->value()) });
+                visual_.setSettings(
+                    { axis_->isChecked(), static_cast<float>(decay_->value()), static_cast<float>(peak_->value()) });
         };
         connect(decay_, &QDoubleSpinBox::valueChanged, this, push);
         connect(peak_, &QDoubleSpinBox::valueChanged, this, push);

@@ -15,7 +15,7 @@ class VisualPageForm : public QWidget {
 public:
     explicit VisualPageForm(QWidget* parent = nullptr);
     // Shows the visual's current settings.
-    virtual void showSettings() {}
+    virtual void showSettings() { }
     // The page's own step when the dialog applies; false keeps it open.
     virtual bool applyPage() { return true; }
 };

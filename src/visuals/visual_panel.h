@@ -36,8 +36,8 @@ public:
 
     // clock null: a timerfd clock. withOpenGl false: GL visuals say OpenGL
     // is disabled.
-    VisualPanel(VisualFeed feed, std::function<TransportStatus()> status, int frameRate = 60,
-        bool withOpenGl = true, std::unique_ptr<FrameClock> clock = nullptr, QWidget* parent = nullptr);
+    VisualPanel(VisualFeed feed, std::function<TransportStatus()> status, int frameRate = 60, bool withOpenGl = true,
+        std::unique_ptr<FrameClock> clock = nullptr, QWidget* parent = nullptr);
     ~VisualPanel() override;
 
     VisualWindow& window(int index) { return *views_[index]; }

@@ -13,16 +13,14 @@ public:
         : at_(bytes)
     {
     }
-    template <typename T>
-    T take()
+    template <typename T> T take()
     {
         T value;
         std::memcpy(&value, at_, sizeof value);
         at_ += sizeof value;
         return value;
     }
-    template <typename T>
-    void put(T value)
+    template <typename T> void put(T value)
     {
         std::memcpy(at_, &value, sizeof value);
         at_ += sizeof value;

@@ -376,11 +376,12 @@ TEST(SpectrumRules, FixedRanges)
         EXPECT_EQ(!rangeError(row.from, row.to).empty(), row.refused) << row.from << ".." << row.to;
         const BinRange bins = binRange({ true, false, row.from, row.to }, row.rate);
         EXPECT_EQ(bins.count, row.count) << row.from << ".." << row.to;
-        if (row.count)
+        if (row.count) {
             EXPECT_EQ(bins.first, row.first) << row.from << ".." << row.to;
+        }
     }
-    EXPECT_EQ(rangeError(1000, 1050),
-        "Range must be greater than 100Hz and 'From' cannot be greater than or equal to 'To'.");
+    EXPECT_EQ(
+        rangeError(1000, 1050), "Range must be greater than 100Hz and 'From' cannot be greater than or equal to 'To'.");
     const BinRange automatic = binRange({}, 44100);
     EXPECT_EQ(automatic.first, 0);
     EXPECT_EQ(automatic.count, 1024);
@@ -436,8 +437,8 @@ TEST(SpectrumRules, PaletteSteps)
     struct Row {
         float decibels;
         int step;
-    } rows[] = { { -100, 0 }, { -200, 0 }, { NAN, 0 }, { -75, 25 }, { -40, 60 }, { -50.5f, 49 }, { -1, 99 },
-        { 0, 99 }, { 20, 99 } };
+    } rows[] = { { -100, 0 }, { -200, 0 }, { NAN, 0 }, { -75, 25 }, { -40, 60 }, { -50.5f, 49 }, { -1, 99 }, { 0, 99 },
+        { 20, 99 } };
     for (const Row& row : rows)
         EXPECT_EQ(paletteStep(row.decibels), row.step) << row.decibels;
 }

@@ -105,9 +105,7 @@ TEST(VisualThread, RefreshesFollowTheFrameRate)
         uint64_t refreshes;
     } rows[] = {
         { 60, 2000, 117 }, // a 17 ms period
-        { 200, 1000, 200 },
-        { 20, 1000, 20 },
-        { 10, 1000, 20 }, // held to 20
+        { 200, 1000, 200 }, { 20, 1000, 20 }, { 10, 1000, 20 }, // held to 20
     };
     for (const Row& row : rows) {
         auto log = std::make_shared<ClockLog>();

@@ -10,6 +10,7 @@
 #include "visuals/spectrum_visuals.h"
 #include "visuals/test_signal.h"
 #include "visuals/visual_panel.h"
+#include "visuals/visual_refresh.h"
 #include "visuals/visual_window.h"
 #include "visuals/wave_visuals.h"
 
@@ -299,7 +300,12 @@ TEST(VisualPanel, FollowsTheFeedAndStopsCleanly)
     };
     feed.position = [](VisualSource) { return 1.25; };
     feed.channels = [](VisualSource) { return 2; };
-    auto panel = std::make_unique<VisualPanel>(feed, [] { return TransportStatus { 44100, 2, 2, 0 }; }, 100, false);
+    auto panel = std::make_unique<VisualPanel>(
+        feed,
+        [] {
+            return TransportStatus { 44100, 2, 2, 0 };
+        },
+        100, false);
     panel->resize(800, 100);
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -320,9 +326,8 @@ TEST(VisualPages, FixedRangeNarrowerThan100HzIsRefused)
     } rows[] = { { 1000, 1050, false }, { 5000, 1000, false }, { 1000, 1100, true }, { 0, 50000, true } };
     for (const Row& row : rows) {
         SpectrumVisual visual;
-        std::unique_ptr<Obase::Page, void (*)(Obase::Page*)> page(visual.CreatePage(), [](Obase::Page* p) {
-            p->Release();
-        });
+        std::unique_ptr<Obase::Page, void (*)(Obase::Page*)> page(
+            visual.CreatePage(), [](Obase::Page* p) { p->Release(); });
         auto* form = static_cast<QWidget*>(page->window(nullptr));
         ScriptedBoxes boxes;
         boxes.answerFor(*form);
@@ -335,8 +340,9 @@ TEST(VisualPages, FixedRangeNarrowerThan100HzIsRefused)
             EXPECT_TRUE(visual.range().fixed);
             EXPECT_EQ(visual.range().fromHz, row.from);
         } else {
-            EXPECT_EQ(boxes.warnings, QStringList { QStringLiteral(
-                "Range must be greater than 100Hz and 'From' cannot be greater than or equal to 'To'.") });
+            EXPECT_EQ(boxes.warnings,
+                QStringList { QStringLiteral(
+                    "Range must be greater than 100Hz and 'From' cannot be greater than or equal to 'To'.") });
             EXPECT_FALSE(visual.range().fixed);
         }
         EXPECT_EQ(std::string(page->helpKey()), "visual_spectrum");
@@ -456,4 +462,79 @@ TEST(VisualWindow, LeavingSendsOneLeaveEvent)
     EXPECT_EQ(codes.front(), Ovp::MouseEntered);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), int(Ovp::MouseLeft)), 1);
     EXPECT_EQ(codes.back(), Ovp::MouseLeft);
+}
+
+namespace {
+
+// Writes down what each refresh hands it.
+class ContextLog final : public Ovp::Visual {
+public:
+    struct Seen {
+        int transport;
+        double time;
+        bool frames;
+        float right; // the first frame's right sample
+    };
+    explicit ContextLog(std::vector<Seen>* seen)
+        : seen_(seen)
+    {
+    }
+    const char* Name() override { return "Context Log"; }
+    bool render(Ovp::RenderContext& context) override
+    {
+        seen_->push_back(
+            { context.transport, context.time, context.frames != nullptr, context.frames ? context.frames[1] : 0 });
+        return false;
+    }
+
+private:
+    std::vector<Seen>* seen_;
+};
+
+} // namespace
+
+TEST(VisualRefresh, StillPictureIsNewOnceThenPausedAndFeedsTheChosenDevice)
+{
+    Shown shown(60, 30);
+    QTRY_VERIFY(shown.window.isVisible());
+    shown.window.repaint(); // painted once: refreshes reach it
+    std::vector<ContextLog::Seen> seen;
+    shown.window.setVisual(VisualPointer(new ContextLog(&seen)), "Context Log <Test>");
+    std::vector<VisualSource> asked;
+    DeviceStates devices { true, false, false, false, false }; // recording
+    VisualFeed feed;
+    feed.devices = [&] { return devices; };
+    feed.copyFrames = [&](VisualSource source, float* buffer) {
+        asked.push_back(source);
+        std::fill_n(buffer, 4096, 0.5f);
+        return true;
+    };
+    feed.position = [](VisualSource source) { return source == VisualSource::Capture ? 7.0 : 3.0; };
+    feed.channels = [](VisualSource) { return 2; };
+    VisualRefresh refresh(feed);
+    refresh.addWindow(&shown.window);
+
+    refresh.refresh();
+    std::vector<float> mono(4096, 0.0f);
+    for (int i = 0; i < 2048; ++i)
+        mono[2 * i] = 0.25f;
+    refresh.showStill(mono.data(), 1, 1.5);
+    refresh.refresh();
+    refresh.refresh();
+    refresh.clearStill();
+    devices = { false, false, true, true, false }; // playback paused
+    refresh.refresh();
+    refresh.removeWindow(&shown.window);
+    refresh.refresh();
+
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].transport, 2);
+    EXPECT_EQ(seen[0].time, 7.0);
+    EXPECT_EQ(seen[1].transport, 3);
+    EXPECT_EQ(seen[1].time, 1.5);
+    EXPECT_EQ(seen[1].right, 0.25f); // mono duplicated to the right
+    EXPECT_EQ(seen[2].transport, 1);
+    EXPECT_EQ(seen[3].transport, 1);
+    EXPECT_EQ(seen[3].time, 3.0);
+    EXPECT_EQ(asked, (std::vector<VisualSource> { VisualSource::Capture, VisualSource::Output, VisualSource::Output }));
 }
