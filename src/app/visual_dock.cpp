@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/sound_child.h"
 #include "config/settings_key.h"
+#include "controls/messages.h"
 #include "visuals/visual_panel.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,14 @@ QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool wi
     dock->setObjectName(QStringLiteral("VisualDock"));
     auto* panel = new VisualPanel(std::move(feed), std::move(status), frameRate, withOpenGl, nullptr, dock);
     panel->refresh().setFftWindow(fftWindow);
+    if (withOpenGl && !panel->window(0).openGlAvailable()) {
+        // Saved with the start-up options: the next start goes without.
+        window.options().startupOptions |= DisableOpenGL;
+        messageBoxesFor(&window).warning(&window,
+            QStringLiteral("An OpenGL compatible bitmap could not be created for rendering visuals.  All OpenGL "
+                           "visuals will be disabled for this session.  Ostrevan will disable the use of OpenGL the "
+                           "next session."));
+    }
     panel->restore();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
     dock->setWidget(panel);
