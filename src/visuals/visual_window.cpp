@@ -50,13 +50,15 @@ void VisualWindow::setVisual(VisualPointer visual, const std::string& fullName)
 
 void VisualWindow::changeState(int flags)
 {
-    std::lock_guard held(picture_.lock());
     if (visual_ && !failed_)
         visual_->stateChanged(state_, flags);
 }
 
+// The visual thread copies the state while it renders: the setters change
+// it under the picture's lock.
 void VisualWindow::setFormat(int rate, int channels)
 {
+    std::lock_guard held(picture_.lock());
     int flags = 0;
     if (rate != state_.rate)
         flags |= Ovp::RateChanged;
@@ -70,6 +72,7 @@ void VisualWindow::setFormat(int rate, int channels)
 
 void VisualWindow::setChannelView(int view)
 {
+    std::lock_guard held(picture_.lock());
     if (view == state_.channelView)
         return;
     state_.channelView = view;
@@ -78,6 +81,7 @@ void VisualWindow::setChannelView(int view)
 
 void VisualWindow::setPlayState(int playState)
 {
+    std::lock_guard held(picture_.lock());
     if (playState == state_.playState)
         return;
     state_.playState = playState;
@@ -86,6 +90,7 @@ void VisualWindow::setPlayState(int playState)
 
 void VisualWindow::setRecordState(int recordState)
 {
+    std::lock_guard held(picture_.lock());
     if (recordState == state_.recordState)
         return;
     state_.recordState = recordState;
@@ -94,6 +99,7 @@ void VisualWindow::setRecordState(int recordState)
 
 void VisualWindow::setFrameRate(int rate)
 {
+    std::lock_guard held(picture_.lock());
     if (rate == state_.frameRate)
         return;
     state_.frameRate = rate;
@@ -102,6 +108,7 @@ void VisualWindow::setFrameRate(int rate)
 
 void VisualWindow::setLists(const void* infoList, const void* cueList)
 {
+    std::lock_guard held(picture_.lock());
     int flags = 0;
     if (infoList != state_.infoList)
         flags |= Ovp::InfoListChanged;

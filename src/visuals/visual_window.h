@@ -66,6 +66,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // With the picture's lock held.
     void changeState(int flags);
     bool renderLocked(double time, const float* frames, const float* spectrum, int transport);
     void sendMouse(int code, QPoint at, bool leftDown);
