@@ -58,12 +58,14 @@ bench: build
 	@scripts/run-benchmarks $(BUILD)
 
 .PHONY: screenshots
-# A picture of a sound window (stereo sound, selection, cues, axes), drawn on
-# Qt's offscreen platform into $(BUILD)/screenshots/.
+# A picture of a sound window (stereo sound, selection, cues, axes), and one
+# of every visual on a test signal, drawn on Qt's offscreen platform into
+# $(BUILD)/screenshots/.
 screenshots: build
 	@mkdir -p $(BUILD)/screenshots
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/soundwindow/soundwindow_screenshot $(BUILD)/screenshots/sound-window.png
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/app/main_window_pictures $(BUILD)/screenshots
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/visuals/visual_pictures $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan
@@ -147,3 +149,18 @@ fuzz-cue-image: deps
 		> $(FUZZ_BUILD)/seeds-cue-image/enhanced
 	$(FUZZ_BUILD)/tests/fuzz/cue_image_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/cue-image- \
 		$(FUZZ_BUILD)/corpus-cue-image $(FUZZ_BUILD)/seeds-cue-image
+
+# The settings blocks of the built-in visuals: make fuzz-visual-settings SECONDS=600.
+.PHONY: fuzz-visual-settings
+fuzz-visual-settings: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target visual_settings_fuzz
+	@mkdir -p $(FUZZ_BUILD)/corpus-visual-settings $(FUZZ_BUILD)/seeds-visual-settings
+	@/usr/bin/python3 -c "import struct,sys; d=sys.argv[1]; \
+		open(d+'/level','wb').write(b'\x00'+struct.pack('<iBff',2,1,0.83,0.5)); \
+		open(d+'/wave','wb').write(b'\x01'+struct.pack('<i4B',2,1,0,0,1)); \
+		open(d+'/range','wb').write(b'\x02'+struct.pack('<iBBii',2,1,1,1000,5000)); \
+		open(d+'/scheme','wb').write(b'\x03'+struct.pack('<ii',1,3)); \
+		open(d+'/bulge','wb').write(b'\x04'+struct.pack('<iiB',1,2,1))" $(FUZZ_BUILD)/seeds-visual-settings
+	$(FUZZ_BUILD)/tests/fuzz/visual_settings_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/visual-settings- \
+		$(FUZZ_BUILD)/corpus-visual-settings $(FUZZ_BUILD)/seeds-visual-settings

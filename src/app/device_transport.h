@@ -41,6 +41,9 @@ public:
     SoundDocument* recordingDocument() override { return recorder_.recordingDocument(); }
     int64_t recordCursor() { return recorder_.recordCursor(); }
     RecordControl& recorder() { return recorder_; }
+    // The devices themselves, for the visuals' recent frames and positions.
+    OutputDevice& outputDevice() { return output_; }
+    CaptureDevice& captureDevice() { return capture_; }
     // What the record settings window tells about the recording of document;
     // without a mixer (tests' cards) the inputs are "None!".
     RecordHint recordHint(const SoundDocument& document);
@@ -65,7 +68,6 @@ public:
     void setBalance(int32_t percent) { output_.setBalance(percent); }
     void setSpeed(double speed) { output_.setSpeed(static_cast<int32_t>(speed * 1000 + 0.5)); }
     AudioBackend& backend() { return backend_; }
-    OutputDevice& outputDevice() { return output_; }
     // Stops and closes both devices, so that the troubleshooting report can
     // open each device itself; the next play or recording opens them again.
     void closeDevices();

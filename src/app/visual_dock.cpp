@@ -1,0 +1,77 @@
+#include "app/visual_dock.h"
+
+#include "app/device_transport.h"
+#include "app/main_window.h"
+#include "app/sound_child.h"
+#include "config/settings_key.h"
+#include "controls/messages.h"
+#include "visuals/visual_panel.h"
+
+#include <QCoreApplication>
+#include <QDockWidget>
+
+namespace {
+
+Device& deviceOf(DeviceTransport& devices, VisualSource source)
+{
+    if (source == VisualSource::Capture)
+        return devices.captureDevice();
+    return devices.outputDevice();
+}
+
+} // namespace
+
+QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool withOpenGl)
+{
+    VisualFeed feed;
+    feed.devices = [&devices] {
+        DeviceStates states;
+        Device& output = devices.outputDevice();
+        Device& capture = devices.captureDevice();
+        states.outputRunning = output.state() == Device::Running;
+        states.outputPaused = output.mode() == Device::Paused;
+        states.captureRunning = capture.state() == Device::Running;
+        states.capturePaused = capture.mode() == Device::Paused;
+        states.captureMonitorOnly = states.captureRunning && !devices.recorder().recording();
+        return states;
+    };
+    feed.copyFrames
+        = [&devices](VisualSource source, float* buffer) { return deviceOf(devices, source).copyRecentFrames(buffer); };
+    feed.position = [&devices](VisualSource source) { return deviceOf(devices, source).positionSeconds(); };
+    feed.channels = [&devices](VisualSource source) { return deviceOf(devices, source).channelCount(); };
+    auto status = [&window, &devices] {
+        TransportStatus now;
+        if (SoundChild* sound = window.activeSound()) {
+            now.rate = sound->document().rate();
+            now.channels = sound->document().channels();
+        }
+        Device& output = devices.outputDevice();
+        if (output.state() == Device::Running) {
+            const int mode = output.mode();
+            now.playState = mode == Device::Paused ? 1 : mode == Device::Rewind ? 3 : mode == Device::Fast ? 4 : 2;
+        }
+        if (devices.recorder().recording())
+            now.recordState = devices.recorder().paused() ? 2 : 1;
+        return now;
+    };
+    SettingsKey control("Control");
+    const int frameRate = clampFrameRate(control.readInteger("Visual Frame Rate", defaultFrameRate));
+    const int fftWindow = control.readInteger("Visual FFT Window", 3);
+    auto* dock = new QDockWidget(QStringLiteral("Visuals"), &window);
+    dock->setObjectName(QStringLiteral("VisualDock"));
+    auto* panel = new VisualPanel(std::move(feed), std::move(status), frameRate, withOpenGl, nullptr, dock);
+    panel->refresh().setFftWindow(fftWindow);
+    if (withOpenGl && !panel->window(0).openGlAvailable()) {
+        // Saved with the start-up options: the next start goes without.
+        window.options().startupOptions |= DisableOpenGL;
+        messageBoxesFor(&window).warning(&window,
+            QStringLiteral("An OpenGL compatible bitmap could not be created for rendering visuals.  All OpenGL "
+                           "visuals will be disabled for this session.  Ostrevan will disable the use of OpenGL the "
+                           "next session."));
+    }
+    panel->restore();
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
+    dock->setWidget(panel);
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    return dock;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "visuals/visual_refresh.h"
+#include "visuals/visual_thread.h"
+#include "visuals/visual_window.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the windows' state follows, asked on the interface thread.
+struct TransportStatus {
+    int rate = 44100;
+    int channels = 2;
+    int playState = 0; // 0 stopped, 1 paused, 2 playing, 3 rewinding, 4 fast forwarding
+    int recordState = 0; // 0 not recording, 1 recording, 2 paused
+};
+
+// The four visual windows ("Status", "Level", "Left", "Right") side by
+// side, refreshed by their own visual thread. A window's context menu
+// picks its visual among those it accepts.
+class VisualPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct WindowSpec {
+        const char* name;
+        int accepts;
+        int channelView;
+        const char* defaultVisual;
+    };
+    static const std::array<WindowSpec, 4> windows;
+
+    // clock null: a timerfd clock. withOpenGl false: GL visuals say OpenGL
+    // is disabled.
+    VisualPanel(VisualFeed feed, std::function<TransportStatus()> status, int frameRate = 60, bool withOpenGl = true,
+        std::unique_ptr<FrameClock> clock = nullptr, QWidget* parent = nullptr);
+    ~VisualPanel() override;
+
+    VisualWindow& window(int index) { return *views_[index]; }
+    VisualRefresh& refresh() { return *refresh_; }
+    VisualThread& thread() { return *thread_; }
+    // Sets a built-in visual by name; false when the window does not take it.
+    bool setVisual(int index, const std::string& name);
+    void followTransport();
+
+    // The visual of each window by its full name under "Control\Visual", and
+    // its settings in the subkey of the window's name; a name that cannot be
+    // made gives the window's default visual.
+    void restore();
+    void save();
+    static constexpr const char* builtinModule = "Ostrevan*";
+
+private:
+    void chooseVisual(int index, const QPoint& at);
+
+    std::function<TransportStatus()> status_;
+    std::unique_ptr<VisualRefresh> refresh_;
+    std::array<VisualWindow*, 4> views_ {};
+    std::unique_ptr<VisualThread> thread_;
+    QTimer follow_;
+};
