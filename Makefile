@@ -58,14 +58,16 @@ bench: build
 	@scripts/run-benchmarks $(BUILD)
 
 .PHONY: screenshots
-# A picture of a sound window (stereo sound, selection, cues, axes), and one
-# of every visual on a test signal, drawn on Qt's offscreen platform into
+# A picture of a sound window (stereo sound, selection, cues, axes), one of
+# every visual on a test signal, and the main window with the control window
+# and its visuals while a sound plays, drawn on Qt's offscreen platform into
 # $(BUILD)/screenshots/.
 screenshots: build
 	@mkdir -p $(BUILD)/screenshots
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/soundwindow/soundwindow_screenshot $(BUILD)/screenshots/sound-window.png
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/app/main_window_pictures $(BUILD)/screenshots
 	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/visuals/visual_pictures $(BUILD)/screenshots
+	@QT_QPA_PLATFORM=offscreen $(BUILD)/tests/app/control_window_picture $(BUILD)/screenshots
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan

@@ -1,15 +1,32 @@
 // The main window's side of the play and record control window.
 #include "app/control_properties_dialog.h"
+#include "app/control_visuals.h"
 #include "app/control_window.h"
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/sound_child.h"
 #include "config/control_settings.h"
 #include "devices/device.h"
+#include "visuals/builtin_visual.h"
+#include "visuals/visual_panel.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QScreen>
+
+namespace {
+
+// The visuals the quick menu may offer, by their full names.
+QStringList builtinVisualNames()
+{
+    QStringList names;
+    const Ovp::Interface& module = builtinVisualInterface();
+    for (int i = 0; i < module.count; ++i)
+        names << QString::fromUtf8(module.entries[i].name) + QStringLiteral(" <") + QString::fromLatin1(VisualPanel::builtinModule) + QStringLiteral(">");
+    return names;
+}
+
+} // namespace
 
 void MainWindow::setDevices(DeviceTransport* devices)
 {
@@ -26,6 +43,8 @@ void MainWindow::setDevices(DeviceTransport* devices)
     control_ = new ControlWindow(*devices, std::move(host), controlDock_);
     control_->setObjectName(QStringLiteral("ControlWindow"));
     control_->tell = [this](const QString& message) { dialogs_->message(UserDialogs::Warning, message, Oap::AnswerOk, Oap::AnswerOk); };
+    control_->setVisuals(
+        makeControlVisuals(*this, *devices, !(options_.startupOptions & DisableOpenGL), control_));
     controlDock_->setWidget(control_);
     addDockWidget(Qt::BottomDockWidgetArea, controlDock_);
     controlDock_->setVisible(options_.controlVisible);
@@ -93,7 +112,7 @@ void MainWindow::optionControlProperties()
 {
     if (!control_)
         return;
-    ControlPropertiesDialog form(control_->current(), *devices_, {}, this);
+    ControlPropertiesDialog form(control_->current(), *devices_, builtinVisualNames(), this);
     if (form.exec() != QDialog::Accepted)
         return;
     const ControlSettings settings = form.settings();

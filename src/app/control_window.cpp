@@ -4,6 +4,7 @@
 #include "controls/time_text.h"
 #include "devices/device.h"
 #include "document/sound_document.h"
+#include "visuals/visual_panel.h"
 
 #include "ui_control_window.h"
 
@@ -155,6 +156,10 @@ void ControlWindow::apply(const ControlSettings& settings)
     ui->VolumeBar->setValue(settings_.volume);
     ui->BalanceBar->setValue(settings_.balance);
     setLayoutKind(settings_.layout);
+    if (visuals_) {
+        visuals_->thread().setFrameRate(settings_.visualFrameRate);
+        visuals_->refresh().setFftWindow(settings_.visualFftWindow);
+    }
     joystick_.reset();
     if (settings_.joystick)
         startJoystick();
@@ -175,6 +180,16 @@ void ControlWindow::setLayoutKind(int layout)
     auto* outer = static_cast<QBoxLayout*>(this->layout());
     outer->setDirection(layout == 1 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     setMinimumWidth(layout == 0 ? 217 : 0);
+}
+
+void ControlWindow::setVisuals(VisualPanel* visuals)
+{
+    visuals_ = visuals;
+    auto* place = new QVBoxLayout(ui->Visuals);
+    place->setContentsMargins(0, 0, 0, 0);
+    place->addWidget(visuals);
+    visuals_->thread().setFrameRate(settings_.visualFrameRate);
+    visuals_->refresh().setFftWindow(settings_.visualFftWindow);
 }
 
 void ControlWindow::startJoystick()

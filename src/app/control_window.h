@@ -14,6 +14,7 @@ class DeviceTransport;
 class QAction;
 class QAbstractButton;
 class SoundDocument;
+class VisualPanel;
 namespace Ui {
 class ControlWindow;
 }
@@ -52,6 +53,10 @@ public:
     bool joystickOn() const { return joystick_ != nullptr; }
     // 0 square, 1 horizontal, 2 vertical.
     void setLayoutKind(int layout);
+    // The four visual windows, placed below (or beside) the panel; their
+    // frame rate and transform window follow the settings applied.
+    void setVisuals(VisualPanel* visuals);
+    VisualPanel* visuals() const { return visuals_; }
 
     // Shows a message to the user; the main window's box by default.
     std::function<void(const QString&)> tell;
@@ -66,6 +71,7 @@ private:
     void followRecording();
 
     std::unique_ptr<Ui::ControlWindow> ui;
+    VisualPanel* visuals_ = nullptr;
     DeviceTransport& devices_;
     Host host_;
     ControlSettings settings_;

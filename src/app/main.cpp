@@ -6,7 +6,6 @@
 #include "app/options.h"
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
-#include "app/visual_dock.h"
 #include "config/settings_key.h"
 #include "effects/plugin_managers.h"
 #include "storage/workspace.h"
@@ -97,9 +96,6 @@ int main(int argc, char** argv)
     window.setEffectPreview(&devices);
     window.setDevices(&devices);
     devices.recorded = [&window](SoundDocument& document) { window.recordingArrived(document); };
-    // Until the control window carries them, the visuals follow playback and
-    // recording from a panel at the bottom of the main window.
-    addVisualDock(window, devices, !(window.options().startupOptions & DisableOpenGL));
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.
     InstanceServer server;

@@ -9,6 +9,8 @@
 #include "devices/device.h"
 #include "support/fake_backend.h"
 #include "support/temporary_folder.h"
+#include "visuals/visual_panel.h"
+#include "visuals/visual_window.h"
 
 #include "window_test_support.h"
 
@@ -276,6 +278,20 @@ TEST_F(ControlWindowTest, TroubleshootingWithoutDevicesSaysSo)
     const QString report = dialog.findChild<QTextBrowser*>(QStringLiteral("Report"))->toPlainText();
     EXPECT_TRUE(report.contains(QStringLiteral("No playback devices detected!"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Record Devices:")));
+}
+
+TEST_F(ControlWindowTest, TheFourVisualWindowsLiveInTheControlWindowAtTheStoredRate)
+{
+    ControlWindow& control = *form->controlWindow();
+    ASSERT_NE(control.visuals(), nullptr);
+    for (const char* name : { "Status", "Level", "Left", "Right" }) {
+        auto* window = control.findChild<VisualWindow*>(QString::fromLatin1(name));
+        ASSERT_NE(window, nullptr) << name;
+    }
+    ControlSettings settings = control.settings();
+    settings.visualFrameRate = 30;
+    control.apply(settings);
+    EXPECT_EQ(control.visuals()->thread().frameRate(), 30);
 }
 
 TEST_F(ControlWindowTest, FadersReachTheDevicesAndAreStored)

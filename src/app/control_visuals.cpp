@@ -1,4 +1,4 @@
-#include "app/visual_dock.h"
+#include "app/control_visuals.h"
 
 #include "app/device_transport.h"
 #include "app/main_window.h"
@@ -8,7 +8,6 @@
 #include "visuals/visual_panel.h"
 
 #include <QCoreApplication>
-#include <QDockWidget>
 
 namespace {
 
@@ -21,7 +20,7 @@ Device& deviceOf(DeviceTransport& devices, VisualSource source)
 
 } // namespace
 
-QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool withOpenGl)
+VisualPanel* makeControlVisuals(MainWindow& window, DeviceTransport& devices, bool withOpenGl, QWidget* parent)
 {
     VisualFeed feed;
     feed.devices = [&devices] {
@@ -57,9 +56,7 @@ QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool wi
     SettingsKey control("Control");
     const int frameRate = clampFrameRate(control.readInteger("Visual Frame Rate", defaultFrameRate));
     const int fftWindow = control.readInteger("Visual FFT Window", 3);
-    auto* dock = new QDockWidget(QStringLiteral("Visuals"), &window);
-    dock->setObjectName(QStringLiteral("VisualDock"));
-    auto* panel = new VisualPanel(std::move(feed), std::move(status), frameRate, withOpenGl, nullptr, dock);
+    auto* panel = new VisualPanel(std::move(feed), std::move(status), frameRate, withOpenGl, nullptr, parent);
     panel->refresh().setFftWindow(fftWindow);
     if (withOpenGl && !panel->window(0).openGlAvailable()) {
         // Saved with the start-up options: the next start goes without.
@@ -71,7 +68,5 @@ QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool wi
     }
     panel->restore();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
-    dock->setWidget(panel);
-    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
-    return dock;
+    return panel;
 }

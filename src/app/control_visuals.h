@@ -1,0 +1,12 @@
+#pragma once
+
+class DeviceTransport;
+class MainWindow;
+class QWidget;
+class VisualPanel;
+
+// The control window's four visual windows, following what the editor plays
+// and records through the devices, with the stored frame rate and
+// transform window; their visuals and settings are kept when the program
+// quits.
+VisualPanel* makeControlVisuals(MainWindow& window, DeviceTransport& devices, bool withOpenGl, QWidget* parent);
