@@ -152,6 +152,20 @@ fuzz-cue-image: deps
 	$(FUZZ_BUILD)/tests/fuzz/cue_image_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/cue-image- \
 		$(FUZZ_BUILD)/corpus-cue-image $(FUZZ_BUILD)/seeds-cue-image
 
+# What drives and track database servers answer: make fuzz-disc-answers SECONDS=600.
+.PHONY: fuzz-disc-answers
+fuzz-disc-answers: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target disc_answers_fuzz
+	@mkdir -p $(FUZZ_BUILD)/seeds-disc-answers $(FUZZ_BUILD)/corpus-disc-answers
+	@printf '\x04200 rock 15021a03 Artist / Album\n' > $(FUZZ_BUILD)/seeds-disc-answers/query
+	@printf '\x04211 close matches\nrock 15021a03 A / B\nblues 15021a04 C / D\n.\n' > $(FUZZ_BUILD)/seeds-disc-answers/inexact
+	@printf '\x05\x03210 rock 15021a03\nDTITLE=Artist / Album\nDYEAR=1999\nTTITLE0=One\nTTITLE1=Two\n.\n' > $(FUZZ_BUILD)/seeds-disc-answers/entry
+	@printf '\x06gnudb.gnudb.org:8880/~cddb/cddb.cgi' > $(FUZZ_BUILD)/seeds-disc-answers/address
+	@printf '\x00\x00\x1a\x01\x03\x00\x10\x01\x00\x00\x00\x02\x00\x00\x10\x02\x00\x00\x03\x08\x28\x00\x10\xaa\x00\x00\x08\x58\x00' > $(FUZZ_BUILD)/seeds-disc-answers/toc
+	$(FUZZ_BUILD)/tests/fuzz/disc_answers_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/disc-answers- \
+		$(FUZZ_BUILD)/corpus-disc-answers $(FUZZ_BUILD)/seeds-disc-answers
+
 # The settings blocks of the built-in visuals: make fuzz-visual-settings SECONDS=600.
 .PHONY: fuzz-visual-settings
 fuzz-visual-settings: deps
