@@ -12,7 +12,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -262,11 +264,55 @@ void ControlWindow::followRecording()
         recorder.tick(std::time(nullptr));
 }
 
+void ControlWindow::showStillAtCursor()
+{
+    if (!visuals_)
+        return;
+    SoundDocument* active = host_.activeDocument();
+    // The devices' own sound takes over while they run.
+    if (!active || devices_.outputRunning() || devices_.recorder().recording()) {
+        if (stillOf_)
+            visuals_->refresh().clearStill();
+        stillOf_ = nullptr;
+        stillFrame_ = -1;
+        return;
+    }
+    const int64_t frame = active->selectionStart;
+    if (active == stillOf_ && frame == stillFrame_)
+        return;
+    stillOf_ = active;
+    stillFrame_ = frame;
+    // 2048 frames centred on the cursor; before the start and past the end
+    // is silence.
+    constexpr int count = 2048;
+    const int channels = active->channels();
+    std::vector<float> read(static_cast<size_t>(count) * channels, 0.0f);
+    const int64_t from = frame - count / 2;
+    const int64_t first = std::max<int64_t>(from, 0);
+    const int64_t last = std::min<int64_t>(from + count, active->length());
+    if (last > first) {
+        VirtualSound::Reader reader(*active);
+        for (int64_t at = first; at < last;) {
+            const int32_t got
+                = reader.read(read.data() + (at - from) * channels, at, static_cast<int32_t>(last - at));
+            if (got <= 0)
+                break;
+            at += got;
+        }
+    }
+    std::vector<float> stereo(static_cast<size_t>(count) * 2, 0.0f);
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < std::min(channels, 2); ++c)
+            stereo[2 * i + c] = read[static_cast<size_t>(i) * channels + c];
+    visuals_->refresh().showStill(stereo.data(), std::min(channels, 2), static_cast<double>(frame) / active->rate());
+}
+
 void ControlWindow::tick()
 {
     if (joystick_)
         steer();
     followRecording();
+    showStillAtCursor();
     const bool playing = devices_.outputRunning();
     const bool recording = devices_.recorder().recording();
     SoundDocument* active = host_.activeDocument();

@@ -69,6 +69,9 @@ private:
     void startJoystick();
     void steer();
     void followRecording();
+    // While nothing plays or records, the visuals show the active sound
+    // around its cursor whenever the cursor moves.
+    void showStillAtCursor();
 
     std::unique_ptr<Ui::ControlWindow> ui;
     VisualPanel* visuals_ = nullptr;
@@ -84,4 +87,7 @@ private:
     bool wasRecording_ = false;
     SoundDocument* lastActive_ = nullptr;
     SoundDocument* monitoredFor_ = nullptr;
+    // The still picture shown: of which sound (only compared) and where.
+    const SoundDocument* stillOf_ = nullptr;
+    int64_t stillFrame_ = -1;
 };

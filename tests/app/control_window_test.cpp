@@ -8,6 +8,8 @@
 #include "config/control_settings.h"
 #include "devices/device.h"
 #include "support/fake_backend.h"
+#include "support/frames_model.h"
+#include "support/stores.h"
 #include "support/temporary_folder.h"
 #include "visuals/visual_panel.h"
 #include "visuals/visual_window.h"
@@ -21,7 +23,9 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include <cmath>
 #include <fcntl.h>
+#include <numbers>
 #include <linux/joystick.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -292,6 +296,29 @@ TEST_F(ControlWindowTest, TheFourVisualWindowsLiveInTheControlWindowAtTheStoredR
     settings.visualFrameRate = 30;
     control.apply(settings);
     EXPECT_EQ(control.visuals()->thread().frameRate(), 30);
+}
+
+// While nothing plays, the visuals show the sound around its cursor: a
+// 1 kHz tone at 8 kHz peaks at bin 1000 / 8000 × 2048 = 256.
+TEST_F(ControlWindowTest, TheVisualsShowTheSoundAroundTheCursorWhileNothingPlays)
+{
+    Frames tone { 1, {} };
+    for (int i = 0; i < 16000; ++i)
+        tone.samples.push_back(i < 8000 ? 0.0f : static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * i / 8000.0)));
+    auto document = std::make_unique<SoundDocument>(context.documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+    RegionRef store = memoryStoreOf(tone);
+    document->insertRegion(store.get(), 0);
+    SoundChild* sound = form->addSound(std::move(document));
+    sound->setSelection(12000, 12000);
+    ControlWindow& control = *form->controlWindow();
+    control.tick();
+    const float* spectrum = control.visuals()->refresh().spectrum();
+    int peak = 0;
+    for (int bin = 0; bin < 1024; ++bin)
+        if (spectrum[2 * bin] > spectrum[2 * peak])
+            peak = bin;
+    EXPECT_EQ(peak, 256);
+    EXPECT_EQ(spectrum[2 * peak], spectrum[2 * peak + 1]) << "mono shows on both sides";
 }
 
 TEST_F(ControlWindowTest, FadersReachTheDevicesAndAreStored)
