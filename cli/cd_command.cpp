@@ -7,6 +7,7 @@
 
 #include "audiofile/audio_register.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "cdrom/cd_reader_transform.h"
 #include "cdrom/cd_status.h"
 #include "cdrom/disc_reader.h"
@@ -50,16 +51,6 @@ std::string msf(int64_t sector)
 int64_t sectorOf(double seconds)
 {
     return static_cast<int64_t>(std::llround(seconds * 75.0));
-}
-
-std::string absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char* here = ::getcwd(nullptr, 0);
-    std::string result = std::string(here ? here : ".") + "/" + path;
-    std::free(here);
-    return result;
 }
 
 // Opens the drive access and selects the device; prints why not.
@@ -142,7 +133,7 @@ int rip(const CdOptions& options, DiscReader& reader)
         printError("rip takes a track number");
         return exitUsage;
     }
-    std::string out = absolute(options.words[2]);
+    std::string out = absolutePath(options.words[2]);
     const Oap::TypeEntry* type = chooseOutputType(options.typeName, out);
     if (!type) {
         printError(options.typeName.empty() ? "no writable file type has the extension of " + out

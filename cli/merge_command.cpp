@@ -8,26 +8,13 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/host_open.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "storage/temporary_files.h"
 #include "tools/file_merger.h"
 
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace {
-
-std::string absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char* here = ::getcwd(nullptr, 0);
-    std::string result = std::string(here ? here : ".") + "/" + path;
-    std::free(here);
-    return result;
-}
-
-} // namespace
 
 int mergeCommand(int argc, char** argv)
 {
@@ -81,7 +68,7 @@ int mergeCommand(int argc, char** argv)
     int firstRate = 44100, firstChannels = 2;
     try {
         OpenRequest open;
-        open.path = absolute(files[1]);
+        open.path = absolutePath(files[1]);
         open.quiet = true;
         Referencer<Oap::AudioFile> first = openAudioFile(builtinModules(), open);
         Referencer<Oap::Format> format(first->CurrentFormat());
@@ -107,9 +94,9 @@ int mergeCommand(int argc, char** argv)
 
     TerminalProgress progress;
     MergeRequest request;
-    request.destination = absolute(files[0]);
+    request.destination = absolutePath(files[0]);
     for (size_t i = 1; i < files.size(); ++i)
-        request.inputs.push_back(absolute(files[i]));
+        request.inputs.push_back(absolutePath(files[i]));
     request.format = format.get();
     request.rate = outputRate;
     request.progress = &progress;

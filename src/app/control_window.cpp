@@ -19,8 +19,8 @@
 namespace {
 
 // The play buttons' range modes, in their menus' order.
-const char* const rangeModeCaptions[] = { "Все", "Выделенное", "Невыделенное", "Видимое", "Видимое до конца",
-    "Окончание", "Начало/цикл/конец" };
+const char* const rangeModeCaptions[]
+    = { "Все", "Выделенное", "Невыделенное", "Видимое", "Видимое до конца", "Окончание", "Начало/цикл/конец" };
 
 const char* modeWord(int32_t mode)
 {
@@ -63,11 +63,11 @@ ControlWindow::~ControlWindow() = default;
 
 void ControlWindow::bindButtons()
 {
-    const std::pair<QToolButton*, const char*> buttons[] = { { ui->PlayGreen, "PlayActionGreen" },
-        { ui->PlayYellow, "PlayActionYellow" }, { ui->Rewind, "RewindAction" }, { ui->Fast, "FastAction" },
-        { ui->Pause, "PauseAction" }, { ui->Stop, "StopAction" }, { ui->Record, "RecordAction" },
-        { ui->PauseRecord, "PauseRecordAction" }, { ui->StopRecord, "StopRecordAction" },
-        { ui->Setup, "OptionControlProperties" } };
+    const std::pair<QToolButton*, const char*> buttons[]
+        = { { ui->PlayGreen, "PlayActionGreen" }, { ui->PlayYellow, "PlayActionYellow" },
+              { ui->Rewind, "RewindAction" }, { ui->Fast, "FastAction" }, { ui->Pause, "PauseAction" },
+              { ui->Stop, "StopAction" }, { ui->Record, "RecordAction" }, { ui->PauseRecord, "PauseRecordAction" },
+              { ui->StopRecord, "StopRecordAction" }, { ui->Setup, "OptionControlProperties" } };
     for (auto [button, command] : buttons)
         if (QAction* action = host_.action(command))
             button->setDefaultAction(action);
@@ -293,8 +293,7 @@ void ControlWindow::showStillAtCursor()
     if (last > first) {
         VirtualSound::Reader reader(*active);
         for (int64_t at = first; at < last;) {
-            const int32_t got
-                = reader.read(read.data() + (at - from) * channels, at, static_cast<int32_t>(last - at));
+            const int32_t got = reader.read(read.data() + (at - from) * channels, at, static_cast<int32_t>(last - at));
             if (got <= 0)
                 break;
             at += got;
@@ -332,8 +331,7 @@ QString ControlWindow::statusText()
     if (recorder.recording()) {
         SoundDocument* document = recorder.recordingDocument();
         const int64_t cursor = recorder.recordCursor();
-        const std::string time
-            = document && cursor >= 0 ? framesTimeText(cursor, document->rate()) : std::string();
+        const std::string time = document && cursor >= 0 ? framesTimeText(cursor, document->rate()) : std::string();
         return QStringLiteral("%1 %2").arg(recorder.paused() ? "Pause" : "Record", QString::fromStdString(time));
     }
     if (!devices_.outputRunning())

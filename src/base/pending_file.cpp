@@ -1,5 +1,7 @@
 #include "base/pending_file.h"
 
+#include "base/file_modes.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,4 +129,18 @@ void PendingFile::discard()
     if (descriptor_ >= 0)
         ::close(descriptor_);
     descriptor_ = -1;
+}
+
+File PendingFile::writerFor(const std::string& target) const
+{
+    File handed;
+    handed.adopt(duplicate());
+    if (!handed.isOpen())
+        return handed;
+    struct stat replaced;
+    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        takeModeOf(handed.descriptor(), replaced);
+    else
+        takeNewFileMode(handed.descriptor());
+    return handed;
 }

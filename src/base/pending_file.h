@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/file.h"
+
 #include <string>
 
 // A file being written that takes its final name only once it is complete,
@@ -23,6 +25,10 @@ public:
     // A name that opens this file while it is pending: its own, or the
     // process's link to the unnamed file.
     std::string path() const;
+    // A descriptor for the writer, the file already given the permission
+    // bits `target` should end with: those of the regular file it replaces,
+    // else a new file's. Not open when it cannot be had.
+    File writerFor(const std::string& target) const;
 
     // Gives the file the name `target`, replacing what was there. On
     // failure the file is kept under a name of its own, which `keptAt`

@@ -3,7 +3,6 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "base/file.h"
-#include "base/file_modes.h"
 #include "base/pending_file.h"
 #include "cdrom/cd_reader_transform.h"
 #include "storage/temporary_files.h"
@@ -82,17 +81,10 @@ int saveDiscStretch(const std::vector<AudioModule>& modules, DiscReader& reader,
     CdReaderTransform audio(reader, request.start, request.end, static_cast<CdReaderTransform::Mode>(request.mode));
     audio.continueAfterGap = request.continueAfterGap;
     audio.link(nullptr);
-    struct stat target;
-    bool replacing = ::stat(request.path.c_str(), &target) == 0;
     PendingFile written(folderOf(request.path));
-    File handed;
-    handed.adopt(written.duplicate());
+    File handed = written.writerFor(request.path);
     if (!handed.isOpen())
         return Oerr::CannotCreate;
-    if (replacing && S_ISREG(target.st_mode))
-        takeModeOf(handed.descriptor(), target);
-    else
-        takeNewFileMode(handed.descriptor());
 
     SaveRequest save;
     save.path = written.path();

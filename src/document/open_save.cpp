@@ -6,7 +6,7 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "base/file.h"
-#include "base/file_modes.h"
+#include "base/file_paths.h"
 #include "base/pending_file.h"
 #include "document/undo.h"
 #include "pipeline/stream_transforms.h"
@@ -20,16 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string absolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char folder[4096];
-    if (!::getcwd(folder, sizeof folder))
-        return path;
-    return std::string(folder) + "/" + path;
-}
 
 bool fileExists(const std::string& path)
 {
@@ -130,14 +120,9 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     // name before it writes; the file takes the target's permissions, or a
     // new file's, before it has any content.
     PendingFile written(folderOf(path));
-    File handed;
-    handed.adopt(written.duplicate());
+    File handed = written.writerFor(path);
     if (!handed.isOpen())
         return Oerr::CannotCreate;
-    if (replacing && S_ISREG(target.st_mode))
-        takeModeOf(handed.descriptor(), target);
-    else
-        takeNewFileMode(handed.descriptor());
 
     stopUsers();
     Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),

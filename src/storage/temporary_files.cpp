@@ -1,6 +1,7 @@
 #include "storage/temporary_files.h"
 
 #include "base/errors.h"
+#include "base/file_paths.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,13 +21,6 @@ std::string currentDirectory()
     if (::getcwd(buffer.data(), buffer.size()))
         return buffer.data();
     return "/";
-}
-
-std::string absolute(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    return currentDirectory() + "/" + path;
 }
 
 } // namespace
@@ -58,10 +52,10 @@ std::string systemTemporaryFolder()
 std::string chooseTemporaryFolder(const std::string& configured)
 {
     if (folderExists(configured))
-        return absolute(configured);
+        return absolutePath(configured);
     std::string system = systemTemporaryFolder();
     if (folderExists(system) && system != "." && system != "..")
-        return absolute(system);
+        return absolutePath(system);
     return currentDirectory();
 }
 

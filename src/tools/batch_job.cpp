@@ -5,7 +5,7 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "base/file.h"
-#include "base/file_modes.h"
+#include "base/file_paths.h"
 #include "base/pending_file.h"
 #include "document/document_context.h"
 #include "document/sound_document.h"
@@ -100,14 +100,6 @@ std::string flattened(std::string line)
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
     return line;
-}
-
-std::string absolutePath(const std::string& path)
-{
-    if (!path.empty() && path[0] == '/')
-        return path;
-    char here[4096];
-    return ::getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
 }
 
 bool hasWildcard(const std::string& path)
@@ -386,16 +378,11 @@ void BatchJob::processFile(size_t index, Worker& worker)
             return false;
         }
         PendingFile written(folderOf(absolutePath(output)));
-        File handed;
-        handed.adopt(written.duplicate());
+        File handed = written.writerFor(output);
         if (!handed.isOpen()) {
             error(Oerr::message(Oerr::CannotCreate));
             return false;
         }
-        if (exists)
-            takeModeOf(handed.descriptor(), existing);
-        else
-            takeNewFileMode(handed.descriptor());
         sound.cues.sort();
         // Saving's questions are warnings when it goes on, the reason when
         // it stops.

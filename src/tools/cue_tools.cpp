@@ -6,7 +6,6 @@
 #include "audiofile/save_format.h"
 #include "base/errors.h"
 #include "base/file.h"
-#include "base/file_modes.h"
 #include "base/pending_file.h"
 #include "base/shown_progress.h"
 #include "controls/time_text.h"
@@ -326,16 +325,11 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
         }
 
         PendingFile pending(request.folder.empty() ? "." : request.folder);
-        File handed;
-        handed.adopt(pending.duplicate());
+        File handed = pending.writerFor(path);
         if (!handed.isOpen()) {
             result.message = path + "\n" + Oerr::message(Oerr::CannotCreate);
             return result;
         }
-        if (replacing && S_ISREG(existing.st_mode))
-            takeModeOf(handed.descriptor(), existing);
-        else
-            takeNewFileMode(handed.descriptor());
         if (request.progress) {
             request.progress->setup(("Saving " + path).c_str(), 0.0, static_cast<double>(length) / rate);
             request.progress->begin();

@@ -4,7 +4,6 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "base/file.h"
-#include "base/file_modes.h"
 #include "base/pending_file.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -111,17 +110,10 @@ MergeResult mergeFiles(const std::vector<AudioModule>& modules, const MergeReque
     if (format->Flags() & Oap::AnyRate)
         format->SetRate(request.rate);
 
-    struct stat target;
-    bool replacing = ::stat(request.destination.c_str(), &target) == 0;
     PendingFile written(folderOf(request.destination));
-    File handed;
-    handed.adopt(written.duplicate());
+    File handed = written.writerFor(request.destination);
     if (!handed.isOpen())
         return fail(Oerr::CannotCreate, request.destination);
-    if (replacing && S_ISREG(target.st_mode))
-        takeModeOf(handed.descriptor(), target);
-    else
-        takeNewFileMode(handed.descriptor());
 
     if (request.progress) {
         request.progress->setup("Merging Files", 0.0, static_cast<double>(request.inputs.size()));

@@ -9,6 +9,24 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+
+// A black frame seen through the same lens by both models: the window's
+// aspect, near at 0.2 and far at 10; the model view is reset.
+void clearWithPerspective(int width, int height)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double aspect = static_cast<double>(width) / std::max(height, 1);
+    glFrustum(-0.1 * aspect, 0.1 * aspect, -0.1, 0.1, 0.2, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+} // namespace
+
 LogoVisual::LogoVisual()
     : GlVisual(BuiltinKind::Logo)
 {
@@ -55,14 +73,7 @@ bool LogoVisual::paintGl(Ovp::RenderContext& context)
     angles_[1] += speed * (0.8f + 2.0f * level_);
     angles_[2] += speed * (1.2f + 4.0f * level_);
 
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double aspect = static_cast<double>(state.width) / std::max(state.height, 1);
-    glFrustum(-0.1 * aspect, 0.1 * aspect, -0.1, 0.1, 0.2, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    clearWithPerspective(state.width, state.height);
     glTranslatef(0, 0, -2.6f);
     glRotatef(angles_[0] + 40 * level_, 1, 0, 0);
     glRotatef(angles_[1], 0, 1, 0);
@@ -152,14 +163,7 @@ bool BulgeVisual::paintGl(Ovp::RenderContext& context)
         }
         history_[c] = (loudest - floorDecibels) / -floorDecibels;
     }
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    const double aspect = static_cast<double>(state.width) / std::max(state.height, 1);
-    glFrustum(-0.1 * aspect, 0.1 * aspect, -0.1, 0.1, 0.2, 10.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    clearWithPerspective(state.width, state.height);
     glTranslatef(0, -0.35f, -2.2f);
     glRotatef(30, 1, 0, 0);
     for (int d = depth - 1; d > 0; --d) {

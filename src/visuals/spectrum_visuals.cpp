@@ -93,7 +93,7 @@ QRect RangeVisual::layoutAxes(QPainter& painter, const FrequencyRange& range, co
     return plot;
 }
 
-bool SpectrumVisual::paint(Ovp::RenderContext& context, QPainter& painter)
+bool RangeVisual::takeRange(QPainter& painter, BinRange& bins)
 {
     FrequencyRange range;
     bool layout;
@@ -103,11 +103,19 @@ bool SpectrumVisual::paint(Ovp::RenderContext& context, QPainter& painter)
         layout = rangeChanged_ || changed;
         rangeChanged_ = false;
     }
-    const BinRange bins = binRange(range, state.rate);
+    bins = binRange(range, state.rate);
     if (layout) {
         painter.fillRect(0, 0, state.width, state.height, Qt::black);
         plot_ = layoutAxes(painter, range, bins);
         changed = 0;
+    }
+    return layout;
+}
+
+bool SpectrumVisual::paint(Ovp::RenderContext& context, QPainter& painter)
+{
+    BinRange bins;
+    if (takeRange(painter, bins)) {
         flatShown_ = false;
     } else if (!context.frames && flatShown_) {
         return false;
@@ -176,20 +184,8 @@ SpectrogramVisual::SpectrogramVisual()
 
 bool SpectrogramVisual::paint(Ovp::RenderContext& context, QPainter& painter)
 {
-    FrequencyRange range;
-    bool layout;
-    {
-        std::lock_guard held(rangeLock_);
-        range = range_;
-        layout = rangeChanged_ || changed;
-        rangeChanged_ = false;
-    }
-    const BinRange bins = binRange(range, state.rate);
-    if (layout) {
-        painter.fillRect(0, 0, state.width, state.height, Qt::black);
-        plot_ = layoutAxes(painter, range, bins);
-        changed = 0;
-    }
+    BinRange bins;
+    const bool layout = takeRange(painter, bins);
     if (!context.spectrum || context.transport == Ovp::Paused || plot_.width() <= 0 || plot_.height() <= 0)
         return layout;
     // Scroll the plot one pixel left and draw the new column at the right.

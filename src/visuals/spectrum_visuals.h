@@ -27,7 +27,12 @@ public:
 protected:
     // The plot area left by the axes, laid out after a change; draws the axes.
     QRect layoutAxes(QPainter& painter, const FrequencyRange& range, const BinRange& bins);
+    // On the visual thread, before painting: the bins of the range now set,
+    // with the window cleared and the axes laid out again (true) when the
+    // range or the window changed since the last paint.
+    bool takeRange(QPainter& painter, BinRange& bins);
 
+    QRect plot_;
     std::mutex rangeLock_;
     FrequencyRange range_;
     bool rangeChanged_ = true;
@@ -47,7 +52,6 @@ protected:
     bool paint(Ovp::RenderContext& context, QPainter& painter) override;
 
 private:
-    QRect plot_;
     bool flatShown_ = false;
     std::vector<float> columns_;
 };
@@ -62,7 +66,6 @@ protected:
 
 private:
     std::array<uint16_t, 100> palette_ {};
-    QRect plot_;
     std::vector<float> rows_;
 };
 

@@ -25,8 +25,8 @@
 
 #include <cmath>
 #include <fcntl.h>
-#include <numbers>
 #include <linux/joystick.h>
+#include <numbers>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -222,8 +222,8 @@ TEST_F(ControlWindowTest, AMissingJoystickSaysSoAndSwitchesItOff)
 
 TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
 {
-    card.setDevices({ { "hw:0", "Built-in", "ALSA" }, { "hw:1", "USB", "ALSA" } }, { { "hw:1", "USB", "ALSA" } },
-        "hw:0");
+    card.setDevices(
+        { { "hw:0", "Built-in", "ALSA" }, { "hw:1", "USB", "ALSA" } }, { { "hw:1", "USB", "ALSA" } }, "hw:0");
     ControlSettings s;
     s.green = { 5, true, 0 };
     s.yellow = { 2, false, 7 };
@@ -255,7 +255,8 @@ TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
     EXPECT_EQ(back.yellow.loopCount, 7);
     EXPECT_DOUBLE_EQ(back.fastSpeed, 3.25);
     EXPECT_DOUBLE_EQ(back.rewindSpeed, 0.5);
-    EXPECT_TRUE(back.recordMonitor && back.recordSafety && back.recordTimer && back.recordLevel && back.recordTimeStamp);
+    EXPECT_TRUE(
+        back.recordMonitor && back.recordSafety && back.recordTimer && back.recordLevel && back.recordTimeStamp);
     EXPECT_FALSE(back.recordSetFinish);
     EXPECT_EQ(back.recordMode, 1);
     EXPECT_EQ(back.recordTime, 3723);
@@ -304,8 +305,10 @@ TEST_F(ControlWindowTest, TheVisualsShowTheSoundAroundTheCursorWhileNothingPlays
 {
     Frames tone { 1, {} };
     for (int i = 0; i < 16000; ++i)
-        tone.samples.push_back(i < 8000 ? 0.0f : static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * i / 8000.0)));
-    auto document = std::make_unique<SoundDocument>(context.documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>());
+        tone.samples.push_back(
+            i < 8000 ? 0.0f : static_cast<float>(std::sin(2 * std::numbers::pi * 1000 * i / 8000.0)));
+    auto document
+        = std::make_unique<SoundDocument>(context.documents, 0.0, 8000, 1, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = memoryStoreOf(tone);
     document->insertRegion(store.get(), 0);
     SoundChild* sound = form->addSound(std::move(document));
