@@ -10,6 +10,7 @@
 #include "config/settings_key.h"
 #include "effects/plugin_managers.h"
 #include "storage/workspace.h"
+#include "visuals/builtin_visual.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -64,11 +65,11 @@ int main(int argc, char** argv)
     try {
         SettingsKey reg(optionsKey);
         int startup = readOptions(reg).startupOptions;
-        kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0 };
+        kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0, (startup & DisableVisual) == 0 };
     } catch (const ConfigStoreError&) {
-        // Both kinds load, as with nothing stored.
+        // Every kind loads, as with nothing stored.
     }
-    PluginManagers plugins(pluginRoot(), kinds);
+    PluginManagers plugins(pluginRoot(), kinds, logToStderr, &builtinVisualInterface());
     try {
         loadFilePrecedence(plugins.audio);
     } catch (const ConfigStoreError&) {
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
     devices.recorded = [&window](SoundDocument& document) { window.recordingArrived(document); };
     // Until the control window carries them, the visuals follow playback and
     // recording from a panel at the bottom of the main window.
-    addVisualDock(window, devices, !(window.options().startupOptions & DisableOpenGL));
+    addVisualDock(window, devices, !(window.options().startupOptions & DisableOpenGL), &plugins.visuals);
     // Floating-point exceptions are masked here from the start; "FixFPU"
     // only makes the progress updates clear the pending flags.
     InstanceServer server;

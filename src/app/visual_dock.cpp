@@ -21,7 +21,7 @@ Device& deviceOf(DeviceTransport& devices, VisualSource source)
 
 } // namespace
 
-QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool withOpenGl)
+QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool withOpenGl, const VisualManager* visuals)
 {
     VisualFeed feed;
     feed.devices = [&devices] {
@@ -69,6 +69,7 @@ QDockWidget* addVisualDock(MainWindow& window, DeviceTransport& devices, bool wi
                            "visuals will be disabled for this session.  Ostrevan will disable the use of OpenGL the "
                            "next session."));
     }
+    panel->setModules(visuals);
     panel->restore();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
     dock->setWidget(panel);
