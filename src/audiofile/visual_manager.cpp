@@ -10,8 +10,8 @@ VisualManager::VisualManager(const std::string& root, const Ovp::Interface* buil
     }
     if (root.empty())
         return;
-    libraries_ = loadPluginFolder(root + "/" + PluginFolder::visual, Obase::visualEntryName,
-        { builtinVisualModuleName }, log);
+    libraries_
+        = loadPluginFolder(root + "/" + PluginFolder::visual, Obase::visualEntryName, { builtinVisualModuleName }, log);
     for (const LoadedModule& module : libraries_) {
         modules_.push_back({ module.name, static_cast<const Ovp::Interface*>(module.table) });
         paths_.push_back(module.path);
@@ -49,8 +49,8 @@ VisualPointer VisualManager::create(const std::string& module, const std::string
     if (index < 0 || !modules_[index].table->create)
         return nullptr;
     const VisualModule& found = modules_[index];
-    VisualPointer made(callPlugin<Ovp::Visual*>(
-        found.name, report, nullptr, [&] { return found.table->create(visual.c_str()); }));
+    VisualPointer made(
+        callPlugin<Ovp::Visual*>(found.name, report, nullptr, [&] { return found.table->create(visual.c_str()); }));
     if (made)
         made->moduleName = found.name.c_str();
     return made;

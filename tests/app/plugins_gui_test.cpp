@@ -10,10 +10,10 @@
 #include "effects/plugin_managers.h"
 #include "support/fake_backend.h"
 #include "support/own_settings.h"
-#include "visuals/builtin_visual.h"
-#include "visuals/visual_panel.h"
 #include "support/ramp_document.h"
 #include "support/temporary_folder.h"
+#include "visuals/builtin_visual.h"
+#include "visuals/visual_panel.h"
 
 #include <QDockWidget>
 #include <QMenu>

@@ -182,9 +182,8 @@ TEST(VisualLoader, TakesGoodModulesAfterTheBuiltInOneAndSkipsEachBrokenOneWithOn
         { "Example", "Ostrevan*", "the name Ostrevan* is taken" },
     };
     for (const Broken& entry : broken)
-        entry.module ? root.add("Visual", entry.module, entry.name, entry.module == std::string("Example")
-                                        ? EXAMPLE_PLUGIN_DIR "/Visual"
-                                        : PLUGIN_FIXTURE_DIR)
+        entry.module ? root.add("Visual", entry.module, entry.name,
+            entry.module == std::string("Example") ? EXAMPLE_PLUGIN_DIR "/Visual" : PLUGIN_FIXTURE_DIR)
                      : root.addText("Visual", entry.name);
 
     Logged logged;
@@ -233,7 +232,8 @@ TEST(VisualLoader, CreatesByModuleAndNameAndReportsWhatCreateThrows)
             // Points at the manager's own copy of the name.
             EXPECT_EQ(visual->moduleName, manager.modules()[manager.findModule(test.module)].name.c_str());
         }
-        EXPECT_EQ(logged.lines, test.reported ? std::vector<std::string> { test.reported } : std::vector<std::string> {});
+        EXPECT_EQ(
+            logged.lines, test.reported ? std::vector<std::string> { test.reported } : std::vector<std::string> {});
     }
     const VisualModule& example = manager.modules()[manager.findModule("Example")];
     ASSERT_NE(VisualManager::findEntry(example, "Peak Meter"), nullptr);

@@ -7,13 +7,15 @@
 //   g++ -std=c++20 -shared -fPIC -fvisibility=hidden -Wl,--no-undefined
 //       -I<sdk>/include meter.cpp -o Example.pig
 // and goes into the "Visual" folder; the visual is then "Peak Meter <Example>".
+// It calls no template or inline function of the standard library: with
+// the hand-written line above, their instances would be exported beside
+// the entry point (the std namespace keeps default visibility).
 #include "ostrevan/module.h"
 #include "ostrevan/visual.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
 
 namespace {
 
@@ -21,6 +23,11 @@ constexpr int frameCount = 2048; // what every frame brings
 constexpr int peakWindow = 1024; // the newest frames measured
 constexpr double floorDb = -60.0;
 constexpr double fallPerSecondDb = 20.0;
+
+double larger(double a, double b)
+{
+    return a > b ? a : b;
+}
 
 // 5-6-5 pixels, red in the top 5 bits.
 constexpr uint16_t rgb(int red, int green, int blue)
@@ -49,17 +56,15 @@ public:
         // Rows are stored bottom-up and padded to 4 bytes (2 pixels).
         const int stride = (width + 1) & ~1;
         const int gap = height >= 8 ? 2 : 0;
-        const int barHeight = std::max(1, (height - 3 * gap) / 2);
+        const int barHeight = height - 3 * gap >= 2 ? (height - 3 * gap) / 2 : 1;
         for (int y = 0; y < height; ++y) {
             uint16_t* row = context.bits + static_cast<long>(height - 1 - y) * stride;
-            const int bar = y >= gap && y < gap + barHeight ? 0 : y >= 2 * gap + barHeight && y < 2 * gap + 2 * barHeight ? 1 : -1;
-            if (bar < 0) {
-                std::fill(row, row + width, black);
-                continue;
-            }
-            const int lit = static_cast<int>(std::lround(width * (levelDb_[bar] - floorDb) / -floorDb));
+            const int bar = y >= gap && y < gap + barHeight               ? 0
+                : y >= 2 * gap + barHeight && y < 2 * gap + 2 * barHeight ? 1
+                                                                          : -1;
+            const int lit = bar < 0 ? 0 : static_cast<int>(lround(width * (levelDb_[bar] - floorDb) / -floorDb));
             for (int x = 0; x < width; ++x)
-                row[x] = x < lit ? colourAt(x, width) : unlit;
+                row[x] = bar < 0 ? black : x < lit ? colourAt(x, width) : unlit;
         }
         return true;
     }
@@ -72,12 +77,12 @@ private:
             // A channel the window does not show stays at the floor; with a
             // single channel shown, both bars follow it.
             const int source = state.channelView == 1 ? 0 : state.channelView == 2 ? 1 : channel;
-            float peak = 0;
+            double peak = 0;
             if (context.frames)
                 for (int i = frameCount - peakWindow; i < frameCount; ++i)
-                    peak = std::max(peak, std::fabs(context.frames[2 * i + source]));
-            const double db = peak > 0 ? std::max(floorDb, 20.0 * std::log10(peak)) : floorDb;
-            levelDb_[channel] = std::max(db, levelDb_[channel] - fallPerSecondDb / frameRate);
+                    peak = larger(peak, fabs(static_cast<double>(context.frames[2 * i + source])));
+            const double db = peak > 0 ? larger(floorDb, 20.0 * log10(peak)) : floorDb;
+            levelDb_[channel] = larger(db, levelDb_[channel] - fallPerSecondDb / frameRate);
         }
     }
 
@@ -96,7 +101,7 @@ const Ovp::VisualEntry entries[] = {
 
 Ovp::Visual* create(const char* name)
 {
-    if (name && std::strcmp(name, "Peak Meter") == 0)
+    if (name && strcmp(name, "Peak Meter") == 0)
         return new PeakMeter;
     return nullptr;
 }

@@ -67,8 +67,8 @@ private:
     const char* name_;
 };
 
-const Ovp::VisualEntry visuals[] = { { "Create", 0x3C0 }, { "Name", 0x3C0 }, { "Render", 0x3C0 }, { "State", 0x3C0 },
-    { "Mouse", 0x3C0 } };
+const Ovp::VisualEntry visuals[]
+    = { { "Create", 0x3C0 }, { "Name", 0x3C0 }, { "Render", 0x3C0 }, { "State", 0x3C0 }, { "Mouse", 0x3C0 } };
 
 Ovp::Visual* createVisual(const char* name)
 {
