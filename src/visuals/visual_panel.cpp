@@ -78,13 +78,14 @@ bool VisualPanel::setVisualByFullName(int index, const std::string& fullName)
         const Ovp::VisualEntry* entry = VisualManager::findEntry(module, wanted.name);
         if (!entry || !(entry->flags & windows[index].accepts))
             return false;
+        // The built-in module is made here when the manager lacks it.
         VisualPointer visual;
-        if (module.name == builtinModule && (!visuals_ || visuals_->findModule(builtinModule) < 0)) {
+        if (visuals_ && visuals_->findModule(module.name) >= 0) {
+            visual = visuals_->create(module.name, wanted.name, logToStderr);
+        } else {
             visual.reset(createBuiltinVisual(wanted.name.c_str()));
             if (visual)
                 visual->moduleName = builtinModule;
-        } else {
-            visual = visuals_->create(module.name, wanted.name, logToStderr);
         }
         if (!visual)
             return false;
