@@ -7,7 +7,7 @@
 #include "app/sound_child.h"
 #include "config/control_settings.h"
 #include "devices/device.h"
-#include "visuals/builtin_visual.h"
+#include "effects/plugin_managers.h"
 #include "visuals/visual_panel.h"
 
 #include <QApplication>
@@ -16,13 +16,15 @@
 
 namespace {
 
-// The visuals the quick menu may offer, by their full names.
-QStringList builtinVisualNames()
+// The visuals the quick menu may offer: what any of the windows offers, by
+// full name, in module order.
+QStringList offeredVisualNames(const VisualPanel& visuals)
 {
     QStringList names;
-    const Ovp::Interface& module = builtinVisualInterface();
-    for (int i = 0; i < module.count; ++i)
-        names << QString::fromUtf8(module.entries[i].name) + QStringLiteral(" <") + QString::fromLatin1(VisualPanel::builtinModule) + QStringLiteral(">");
+    for (int window = 0; window < 4; ++window)
+        for (const std::string& name : visuals.offeredVisuals(window))
+            if (!names.contains(QString::fromStdString(name)))
+                names << QString::fromStdString(name);
     return names;
 }
 
@@ -42,15 +44,16 @@ void MainWindow::setDevices(DeviceTransport* devices)
     controlDock_->setObjectName(QStringLiteral("ControlDock"));
     control_ = new ControlWindow(*devices, std::move(host), controlDock_);
     control_->setObjectName(QStringLiteral("ControlWindow"));
-    control_->tell = [this](const QString& message) { dialogs_->message(UserDialogs::Warning, message, Oap::AnswerOk, Oap::AnswerOk); };
-    control_->setVisuals(
-        makeControlVisuals(*this, *devices, !(options_.startupOptions & DisableOpenGL), control_));
+    control_->tell = [this](const QString& message) {
+        dialogs_->message(UserDialogs::Warning, message, Oap::AnswerOk, Oap::AnswerOk);
+    };
+    control_->setVisuals(makeControlVisuals(*this, *devices, !(options_.startupOptions & DisableOpenGL),
+        context_.plugins ? &context_.plugins->visuals : nullptr, control_));
     controlDock_->setWidget(control_);
     addDockWidget(Qt::BottomDockWidgetArea, controlDock_);
     controlDock_->setVisible(options_.controlVisible);
-    connect(controlDock_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
-        action("ToolControl")->setChecked(shown);
-    });
+    connect(controlDock_, &QDockWidget::visibilityChanged, this,
+        [this](bool shown) { action("ToolControl")->setChecked(shown); });
     const ControlSettings settings = loadControlSettings();
     control_->apply(settings);
     placeControlWindow(settings);
@@ -112,7 +115,7 @@ void MainWindow::optionControlProperties()
 {
     if (!control_)
         return;
-    ControlPropertiesDialog form(control_->current(), *devices_, builtinVisualNames(), this);
+    ControlPropertiesDialog form(control_->current(), *devices_, offeredVisualNames(*control_->visuals()), this);
     if (form.exec() != QDialog::Accepted)
         return;
     const ControlSettings settings = form.settings();

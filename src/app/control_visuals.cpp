@@ -20,7 +20,8 @@ Device& deviceOf(DeviceTransport& devices, VisualSource source)
 
 } // namespace
 
-VisualPanel* makeControlVisuals(MainWindow& window, DeviceTransport& devices, bool withOpenGl, QWidget* parent)
+VisualPanel* makeControlVisuals(
+    MainWindow& window, DeviceTransport& devices, bool withOpenGl, const VisualManager* visuals, QWidget* parent)
 {
     VisualFeed feed;
     feed.devices = [&devices] {
@@ -66,6 +67,7 @@ VisualPanel* makeControlVisuals(MainWindow& window, DeviceTransport& devices, bo
                            "visuals will be disabled for this session.  Ostrevan will disable the use of OpenGL the "
                            "next session."));
     }
+    panel->setModules(visuals);
     panel->restore();
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
     return panel;

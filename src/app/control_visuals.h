@@ -3,10 +3,13 @@
 class DeviceTransport;
 class MainWindow;
 class QWidget;
+class VisualManager;
 class VisualPanel;
 
 // The control window's four visual windows, following what the editor plays
 // and records through the devices, with the stored frame rate and
 // transform window; their visuals and settings are kept when the program
-// quits.
-VisualPanel* makeControlVisuals(MainWindow& window, DeviceTransport& devices, bool withOpenGl, QWidget* parent);
+// quits. They offer the visuals of the modules in visuals (which outlives
+// them), or the built-in ones alone.
+VisualPanel* makeControlVisuals(
+    MainWindow& window, DeviceTransport& devices, bool withOpenGl, const VisualManager* visuals, QWidget* parent);

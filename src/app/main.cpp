@@ -9,6 +9,7 @@
 #include "config/settings_key.h"
 #include "effects/plugin_managers.h"
 #include "storage/workspace.h"
+#include "visuals/builtin_visual.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -63,11 +64,11 @@ int main(int argc, char** argv)
     try {
         SettingsKey reg(optionsKey);
         int startup = readOptions(reg).startupOptions;
-        kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0 };
+        kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0, (startup & DisableVisual) == 0 };
     } catch (const ConfigStoreError&) {
-        // Both kinds load, as with nothing stored.
+        // Every kind loads, as with nothing stored.
     }
-    PluginManagers plugins(pluginRoot(), kinds);
+    PluginManagers plugins(pluginRoot(), kinds, logToStderr, &builtinVisualInterface());
     try {
         loadFilePrecedence(plugins.audio);
     } catch (const ConfigStoreError&) {

@@ -32,6 +32,11 @@ void fillPluginMenu(
         for (int i = 0; i < audio.moduleCount(); ++i)
             if (audio.moduleInterface(i).configure)
                 addItem(menu, audio.moduleName(i), [&audio, i, window, log] { audio.configure(i, window, log); });
+        const VisualManager& visuals = plugins->visuals;
+        for (int i = 0; i < static_cast<int>(visuals.modules().size()); ++i)
+            if (visuals.modules()[i].table->configure)
+                addItem(
+                    menu, visuals.modules()[i].name, [&visuals, i, window, log] { visuals.configure(i, window, log); });
     }
     menu.setEnabled(!menu.isEmpty());
 }

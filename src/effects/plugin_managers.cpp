@@ -43,9 +43,11 @@ bool EffectManager::configure(int index, void* parentWindow, const PluginLog& re
     return true;
 }
 
-PluginManagers::PluginManagers(const std::string& root, PluginKinds kinds, const PluginLog& log)
+PluginManagers::PluginManagers(
+    const std::string& root, PluginKinds kinds, const PluginLog& log, const Ovp::Interface* builtinVisuals)
     : audio(kinds.files ? root : std::string(), log)
     , effects(kinds.effects ? root : std::string(), log)
+    , visuals(kinds.visuals && builtinVisuals ? root : std::string(), builtinVisuals, log)
 {
 }
 

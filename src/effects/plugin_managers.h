@@ -3,6 +3,7 @@
 #include "audiofile/audio_manager.h"
 #include "audiofile/host_save.h"
 #include "audiofile/plugin_loader.h"
+#include "audiofile/visual_manager.h"
 #include "config/chains.h"
 #include "effects/effect_manager.h"
 
@@ -37,15 +38,12 @@ private:
     std::vector<std::string> paths_;
 };
 
-// Visual modules will load the same way from PluginFolder::visual through
-// Obase::visualEntryName, with a VisualManager beside these two, once the
-// visual interface record exists.
-
 // Which kinds load plug-ins; the start-up options can switch each off, and
 // then only the built-in module of that kind exists.
 struct PluginKinds {
     bool files = true;
     bool effects = true;
+    bool visuals = true;
 };
 
 // The managers an editor or a command-line run owns. They must outlive
@@ -53,14 +51,18 @@ struct PluginKinds {
 // closed when they go.
 class PluginManagers {
 public:
-    // root: the folder holding "File" and "Effect"; empty loads nothing.
-    explicit PluginManagers(const std::string& root, PluginKinds kinds = {}, const PluginLog& log = logToStderr);
+    // root: the folder holding "File", "Effect" and "Visual"; empty loads
+    // nothing. builtinVisuals: the host's own visual module; a host without
+    // one (the command line) has no visual modules at all.
+    explicit PluginManagers(const std::string& root, PluginKinds kinds = {}, const PluginLog& log = logToStderr,
+        const Ovp::Interface* builtinVisuals = nullptr);
     ~PluginManagers();
     PluginManagers(const PluginManagers&) = delete;
     PluginManagers& operator=(const PluginManagers&) = delete;
 
     AudioManager audio;
     EffectManager effects;
+    VisualManager visuals;
 
     // Hands the modules to the context's documents (again after the
     // precedence changed: the file-type list is then a new one).

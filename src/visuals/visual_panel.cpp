@@ -56,20 +56,53 @@ VisualPanel::~VisualPanel()
 
 bool VisualPanel::setVisual(int index, const std::string& name)
 {
-    const Ovp::Interface& module = builtinVisualInterface();
-    for (int i = 0; i < module.count; ++i) {
-        if (name != module.entries[i].name)
+    return setVisualByFullName(index, fullVisualName(name, builtinModule));
+}
+
+std::vector<VisualModule> VisualPanel::modules() const
+{
+    std::vector<VisualModule> all;
+    if (visuals_)
+        all = visuals_->modules();
+    if (!visuals_ || visuals_->findModule(builtinModule) < 0)
+        all.insert(all.begin(), { builtinModule, &builtinVisualInterface() });
+    return all;
+}
+
+bool VisualPanel::setVisualByFullName(int index, const std::string& fullName)
+{
+    const VisualName wanted = splitVisualName(fullName);
+    for (const VisualModule& module : modules()) {
+        if (module.name != wanted.module)
             continue;
-        if (!(module.entries[i].flags & windows[index].accepts))
+        const Ovp::VisualEntry* entry = VisualManager::findEntry(module, wanted.name);
+        if (!entry || !(entry->flags & windows[index].accepts))
             return false;
-        VisualPointer visual(module.create(name.c_str()));
+        // The built-in module is made here when the manager lacks it.
+        VisualPointer visual;
+        if (visuals_ && visuals_->findModule(module.name) >= 0) {
+            visual = visuals_->create(module.name, wanted.name, logToStderr);
+        } else {
+            visual.reset(createBuiltinVisual(wanted.name.c_str()));
+            if (visual)
+                visual->moduleName = builtinModule;
+        }
         if (!visual)
             return false;
-        visual->moduleName = builtinModule;
-        views_[index]->setVisual(std::move(visual), fullVisualName(name, builtinModule));
+        views_[index]->setVisual(std::move(visual), fullVisualName(wanted.name, module.name));
         return true;
     }
     return false;
+}
+
+std::vector<std::string> VisualPanel::offeredVisuals(int index) const
+{
+    std::vector<std::string> names;
+    for (const VisualModule& module : modules())
+        for (int i = 0; i < module.table->count; ++i)
+            if (module.table->entries[i].name && (module.table->entries[i].flags & windows[index].accepts))
+                names.push_back(fullVisualName(module.table->entries[i].name, module.name));
+    return names;
 }
 
 void VisualPanel::followTransport()
@@ -88,8 +121,7 @@ void VisualPanel::restore()
 {
     SettingsKey key("Control\\Visual");
     for (int i = 0; i < 4; ++i) {
-        const VisualName stored = splitVisualName(key.readText(windows[i].name, ""));
-        if (stored.module != builtinModule || !setVisual(i, stored.name))
+        if (!setVisualByFullName(i, key.readText(windows[i].name, "")))
             setVisual(i, windows[i].defaultVisual);
         Ovp::Visual* visual = views_[i]->visual();
         if (!visual)
@@ -125,15 +157,11 @@ void VisualPanel::save()
 void VisualPanel::chooseVisual(int index, const QPoint& at)
 {
     QMenu menu(this);
-    const Ovp::Interface& module = builtinVisualInterface();
-    for (int i = 0; i < module.count; ++i) {
-        if (!(module.entries[i].flags & windows[index].accepts))
-            continue;
-        const std::string name = module.entries[i].name;
-        QAction* item = menu.addAction(QString::fromUtf8(name.c_str()) + QStringLiteral(" <Ostrevan*>"));
+    for (const std::string& fullName : offeredVisuals(index)) {
+        QAction* item = menu.addAction(QString::fromStdString(fullName));
         item->setCheckable(true);
-        item->setChecked(views_[index]->visual() && name == views_[index]->visual()->Name());
-        connect(item, &QAction::triggered, this, [this, index, name] { setVisual(index, name); });
+        item->setChecked(views_[index]->visual() && fullName == views_[index]->visualName());
+        connect(item, &QAction::triggered, this, [this, index, fullName] { setVisualByFullName(index, fullName); });
     }
     menu.exec(views_[index]->mapToGlobal(at));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/visual_manager.h"
 #include "visuals/visual_refresh.h"
 #include "visuals/visual_thread.h"
 #include "visuals/visual_window.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What the windows' state follows, asked on the interface thread.
 struct TransportStatus {
@@ -45,6 +47,16 @@ public:
     VisualThread& thread() { return *thread_; }
     // Sets a built-in visual by name; false when the window does not take it.
     bool setVisual(int index, const std::string& name);
+    // The modules whose visuals the windows offer, the built-in one first
+    // (also when visuals has none); null offers the built-in module alone.
+    // The manager must outlive the panel.
+    void setModules(const VisualManager* visuals) { visuals_ = visuals; }
+    // Sets a visual by its full name "Name <Module>"; false when the module
+    // or the visual is unknown, the window does not take it, or the module
+    // fails to make it.
+    bool setVisualByFullName(int index, const std::string& fullName);
+    // The full names the window's context menu offers, in module order.
+    std::vector<std::string> offeredVisuals(int index) const;
     void followTransport();
 
     // The visual of each window by its full name under "Control\Visual", and
@@ -52,11 +64,13 @@ public:
     // made gives the window's default visual.
     void restore();
     void save();
-    static constexpr const char* builtinModule = "Ostrevan*";
+    static constexpr const char* builtinModule = builtinVisualModuleName;
 
 private:
     void chooseVisual(int index, const QPoint& at);
+    std::vector<VisualModule> modules() const;
 
+    const VisualManager* visuals_ = nullptr;
     std::function<TransportStatus()> status_;
     std::unique_ptr<VisualRefresh> refresh_;
     std::array<VisualWindow*, 4> views_ {};

@@ -37,10 +37,17 @@ void VisualWindow::setVisual(VisualPointer visual, const std::string& fullName)
         failed_ = false;
         // The new visual hears the pointer enter before its first move.
         mouseInside_ = false;
-        trackLeave_ = visual_ && (visual_->Flags() & Ovp::WantsLeave);
+        trackLeave_ = false;
         if (visual_) {
-            visual_->stateChanged(state_, Ovp::AttachedState);
-            caption = QString::fromUtf8(visual_->Name());
+            // A plug-in's visual may throw from any call: it is then shown
+            // failed, as when render throws.
+            try {
+                trackLeave_ = visual_->Flags() & Ovp::WantsLeave;
+                visual_->stateChanged(state_, Ovp::AttachedState);
+                caption = QString::fromUtf8(visual_->Name());
+            } catch (...) {
+                markFailed();
+            }
         }
     }
     setWindowTitle(caption);
@@ -50,8 +57,13 @@ void VisualWindow::setVisual(VisualPointer visual, const std::string& fullName)
 
 void VisualWindow::changeState(int flags)
 {
-    if (visual_ && !failed_)
+    if (!visual_ || failed_)
+        return;
+    try {
         visual_->stateChanged(state_, flags);
+    } catch (...) {
+        markFailed();
+    }
 }
 
 // The visual thread copies the state while it renders: the setters change
@@ -199,8 +211,7 @@ void VisualWindow::resizeEvent(QResizeEvent*)
     picture_.resize(width(), height());
     state_.width = picture_.width();
     state_.height = picture_.height();
-    if (visual_ && !failed_)
-        visual_->stateChanged(state_, flags);
+    changeState(flags);
 }
 
 void VisualWindow::sendMouse(int code, QPoint at, bool leftDown)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/visual_manager.h"
 #include "ostrevan/visual.h"
 #include "visuals/visual_picture.h"
 
@@ -9,15 +10,6 @@
 #include <string>
 
 class GlSurface;
-
-struct VisualRelease {
-    void operator()(Ovp::Visual* visual) const
-    {
-        if (visual)
-            visual->Release();
-    }
-};
-using VisualPointer = std::unique_ptr<Ovp::Visual, VisualRelease>;
 
 // One window a visual draws into. The visual thread calls render; the
 // interface thread shows the picture and passes state changes and the

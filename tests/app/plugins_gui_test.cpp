@@ -1,22 +1,31 @@
 // The editor with plug-in modules: the plug-in menu and the precedence page
 // of the file format options, offscreen, with modules built for the tests.
+#include "app/control_visuals.h"
+#include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/precedence_page.h"
+#include "config/settings_key.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_tree.h"
 #include "effects/plugin_managers.h"
+#include "support/fake_backend.h"
 #include "support/own_settings.h"
 #include "support/ramp_document.h"
 #include "support/temporary_folder.h"
+#include "visuals/builtin_visual.h"
+#include "visuals/visual_panel.h"
 
+#include <QDockWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -35,7 +44,10 @@ protected:
                 std::string(PLUGIN_FIXTURE_DIR "/") + module + ".pig", root.path() + "/File/" + module + ".pig");
         fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Effect/Thrower.pig");
         fs::copy_file(EXAMPLE_PLUGIN_DIR "/Effect/Example.pig", root.path() + "/Effect/Example.pig");
-        plugins = std::make_unique<PluginManagers>(root.path());
+        fs::create_directories(root.path() + "/Visual");
+        fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Visual/Thrower.pig");
+        fs::copy_file(EXAMPLE_PLUGIN_DIR "/Visual/Example.pig", root.path() + "/Visual/Example.pig");
+        plugins = std::make_unique<PluginManagers>(root.path(), PluginKinds {}, logToStderr, &builtinVisualInterface());
         context.plugins = plugins.get();
         plugins->attach(context.documents);
         form = std::make_unique<MainWindow>(context);
@@ -75,15 +87,17 @@ TEST_F(EditorPlugins, PluginMenuConfiguresModulesAndShowsWhatOneThrows)
     QStringList captions;
     for (QAction* item : menu->actions())
         captions << item->text();
-    // Effect modules with settings first, then file-type modules.
-    EXPECT_EQ(captions, (QStringList { "Thrower...", "Ostrevan*...", "Thrower..." }));
+    // Effect modules with settings first, then file-type modules, then
+    // visual modules (the meter example has no settings).
+    EXPECT_EQ(captions, (QStringList { "Thrower...", "Ostrevan*...", "Thrower...", "Thrower..." }));
     EXPECT_EQ(menu->actions()[0]->statusTip(), QStringLiteral("Configures the \"Thrower...\" plug-in module."));
     // Loading skipped ThrowEntry without a box.
     EXPECT_TRUE(dialogs.shown.empty());
 
     menu->actions()[0]->trigger();
     menu->actions()[2]->trigger();
-    EXPECT_EQ(dialogs.shown, std::vector<QString>(2, QStringLiteral("Thrower: thrower: no settings today")));
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(dialogs.shown, std::vector<QString>(3, QStringLiteral("Thrower: thrower: no settings today")));
     EXPECT_TRUE(form->action("OptionFileFormats")->isEnabled());
 }
 
@@ -135,6 +149,34 @@ TEST_F(EditorPlugins, ChainEditorOffersThePlugInEffects)
     }
     // The module that throws offers its effect disabled.
     EXPECT_EQ(listed, (std::vector<std::string> { "Example/Gain", "Thrower/Boom (disabled)" }));
+}
+
+TEST_F(EditorPlugins, VisualWindowsShowPlugInVisualsAndGoOnWhenOneThrows)
+{
+    {
+        SettingsKey stored("Control\\Visual");
+        stored.writeText("Left", "Render <Thrower>");
+        stored.writeText("Right", "Peak Meter <Example>");
+    }
+    FakeBackend card;
+    DeviceTransport devices(card, [](const std::string&) {});
+    std::unique_ptr<VisualPanel> panel(makeControlVisuals(*form, devices, false, &plugins->visuals, nullptr));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->window(2).visualName(), "Render <Thrower>");
+    EXPECT_EQ(panel->window(3).visualName(), "Peak Meter <Example>");
+    const std::vector<std::string> offered = panel->offeredVisuals(3);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), "Peak Meter <Example>"), offered.end());
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // The panel's own thread renders: the throwing visual is marked failed,
+    // the meter beside it is not, and the editor goes on.
+    QTRY_VERIFY(panel->window(2).failed());
+    EXPECT_FALSE(panel->window(3).failed());
+    form->idle();
+    EXPECT_TRUE(form->isVisible());
+    // The visual windows go before the devices they follow.
+    panel.reset();
 }
 
 } // namespace

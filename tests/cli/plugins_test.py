@@ -3,8 +3,9 @@
 throws, in a plug-in root of the test's own ($OSTREVAN_PLUGIN_ROOT).
 
 The gain example must scale samples as sox's vol does; the example effect
-must build from the SDK's headers alone and export nothing but its entry
-point (nm); a module that throws must leave the program to report its text.
+and the example meter visual must build from the SDK's headers alone and
+export nothing but their entry point (nm); a module that throws must leave
+the program to report its text.
 """
 import array
 import os
@@ -97,16 +98,17 @@ class Examples(unittest.TestCase):
 
 @require(programs=("g++", "nm"))
 class BuiltFromTheSdkAlone(unittest.TestCase):
-    def test_gain_example_exports_only_its_entry_point(self):
-        with tempfile.TemporaryDirectory() as folder:
-            shutil.copy(os.path.join(SDK, "examples", "gain", "gain.cpp"), folder)
-            shutil.copytree(os.path.join(SDK, "include"), os.path.join(folder, "sdk"))
-            subprocess.run(["g++", "-std=c++20", "-shared", "-fPIC", "-fvisibility=hidden", "-Wl,--no-undefined",
-                            "-Isdk", "gain.cpp", "-o", "Gain.pig"], check=True, cwd=folder)
-            symbols = subprocess.run(["nm", "-DC", "--defined-only", "Gain.pig"], check=True, cwd=folder,
-                                     stdout=subprocess.PIPE, text=True).stdout.split("\n")
-            names = [line.split(" ", 2)[2] for line in symbols if line]
-            self.assertEqual(names, ["GetEffectInterface"])
+    def test_examples_export_only_their_entry_point(self):
+        for source, entry in (("gain/gain.cpp", "GetEffectInterface"), ("meter/meter.cpp", "GetVisualInterface")):
+            with self.subTest(source=source), tempfile.TemporaryDirectory() as folder:
+                shutil.copy(os.path.join(SDK, "examples", source), folder)
+                shutil.copytree(os.path.join(SDK, "include"), os.path.join(folder, "sdk"))
+                subprocess.run(["g++", "-std=c++20", "-shared", "-fPIC", "-fvisibility=hidden", "-Wl,--no-undefined",
+                                "-Isdk", os.path.basename(source), "-o", "Example.pig"], check=True, cwd=folder)
+                symbols = subprocess.run(["nm", "-DC", "--defined-only", "Example.pig"], check=True, cwd=folder,
+                                         stdout=subprocess.PIPE, text=True).stdout.split("\n")
+                names = [line.split(" ", 2)[2] for line in symbols if line]
+                self.assertEqual(names, [entry])
 
 
 class ThrowingModule(unittest.TestCase):

@@ -19,13 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A plug-in root of the test's own with File and Effect folders.
+// A plug-in root of the test's own with File, Effect and Visual folders.
 class PluginRoot {
 public:
     PluginRoot()
     {
         fs::create_directories(folder.path() + "/File");
         fs::create_directories(folder.path() + "/Effect");
+        fs::create_directories(folder.path() + "/Visual");
     }
     // Copies a module built for the tests (or an example's, from examples)
     // into kind's folder as name.pig.
@@ -95,6 +96,8 @@ TEST(InterfaceRecords, EndWithCreateThenConfigure)
     const std::pair<size_t, size_t> tail { 2 * sizeof(void*), sizeof(void*) };
     EXPECT_EQ(tailOf<Oap::Interface>(), tail);
     EXPECT_EQ(tailOf<Ofx::Interface>(), tail);
+    EXPECT_EQ(tailOf<Ovp::Interface>(), tail);
+    EXPECT_TRUE((std::is_same_v<decltype(Oap::Interface::configure), decltype(Ovp::Interface::configure)>));
     EXPECT_TRUE((std::is_same_v<decltype(Oap::Interface::configure), decltype(Ofx::Interface::configure)>));
 }
 
@@ -148,6 +151,121 @@ TEST(PluginLoader, LoadsNothingFromARelativeOrMissingRoot)
         EXPECT_EQ(namesInOrder(manager.modules()), std::vector<std::string> { "Ostrevan*" }) << given;
     }
     EXPECT_TRUE(logged.lines.empty());
+}
+
+// A stand-in for the host's own visual module.
+const Ovp::Interface builtinVisuals { 1.0f, 0, nullptr, [](const char*) -> Ovp::Visual* { return nullptr; }, nullptr };
+
+std::vector<std::string> visualModuleNames(const VisualManager& manager)
+{
+    std::vector<std::string> names;
+    for (const VisualModule& module : manager.modules())
+        names.push_back(module.name);
+    return names;
+}
+
+TEST(VisualLoader, TakesGoodModulesAfterTheBuiltInOneAndSkipsEachBrokenOneWithOneLine)
+{
+    PluginRoot root;
+    root.add("Visual", "Example", "Example", EXAMPLE_PLUGIN_DIR "/Visual");
+    root.add("Visual", "Thrower", "Thrower");
+    struct Broken {
+        const char* module; // fixture, or null for a text file
+        const char* name;
+        const char* why;
+    } broken[] = {
+        { "NoEntry", "NoEntry", "no entry point GetVisualInterface" },
+        // A file-type module has no visual entry point.
+        { "Foo", "Foo", "no entry point GetVisualInterface" },
+        { nullptr, "Text", "skipped:" },
+        { "ThrowEntry", "ThrowEntry", "thrower: no visuals today" },
+        { "Example", "Ostrevan*", "the name Ostrevan* is taken" },
+    };
+    for (const Broken& entry : broken)
+        entry.module ? root.add("Visual", entry.module, entry.name,
+            entry.module == std::string("Example") ? EXAMPLE_PLUGIN_DIR "/Visual" : PLUGIN_FIXTURE_DIR)
+                     : root.addText("Visual", entry.name);
+
+    Logged logged;
+    VisualManager manager(root.root(), &builtinVisuals, logged.log());
+    EXPECT_EQ(visualModuleNames(manager), (std::vector<std::string> { "Ostrevan*", "Example", "Thrower" }));
+    EXPECT_EQ(manager.modules()[0].table, &builtinVisuals);
+    EXPECT_EQ(manager.modulePath(0), "");
+    EXPECT_EQ(manager.modulePath(1), root.path("Visual", "Example"));
+    ASSERT_EQ(logged.lines.size(), std::size(broken));
+    for (const Broken& entry : broken) {
+        std::string file = root.path("Visual", entry.name);
+        auto line = std::find_if(logged.lines.begin(), logged.lines.end(),
+            [&](const std::string& text) { return text.find(file + " skipped") != std::string::npos; });
+        ASSERT_NE(line, logged.lines.end()) << entry.name;
+        EXPECT_NE(line->find(entry.why), std::string::npos) << *line;
+    }
+}
+
+TEST(VisualLoader, CreatesByModuleAndNameAndReportsWhatCreateThrows)
+{
+    PluginRoot root;
+    root.add("Visual", "Example", "Example", EXAMPLE_PLUGIN_DIR "/Visual");
+    root.add("Visual", "Thrower", "Thrower");
+    VisualManager manager(root.root(), &builtinVisuals);
+    struct Case {
+        const char* module;
+        const char* visual;
+        const char* made; // its name, or null
+        const char* reported;
+    } cases[] = {
+        { "Example", "Peak Meter", "Peak Meter", nullptr },
+        { "example", "Peak Meter", nullptr, nullptr },
+        { "Example", "Peak meter", nullptr, nullptr },
+        { "Gone", "Peak Meter", nullptr, nullptr },
+        { "Thrower", "Create", nullptr, "Thrower: thrower: no visual today" },
+        { "Thrower", "Render", "Render", nullptr },
+    };
+    for (const Case& test : cases) {
+        Logged logged;
+        VisualPointer visual = manager.create(test.module, test.visual, logged.log());
+        if (!test.made) {
+            EXPECT_EQ(visual, nullptr) << test.module << "/" << test.visual;
+        } else {
+            ASSERT_NE(visual, nullptr) << test.module << "/" << test.visual;
+            EXPECT_STREQ(visual->Name(), test.made);
+            // Points at the manager's own copy of the name.
+            EXPECT_EQ(visual->moduleName, manager.modules()[manager.findModule(test.module)].name.c_str());
+        }
+        EXPECT_EQ(
+            logged.lines, test.reported ? std::vector<std::string> { test.reported } : std::vector<std::string> {});
+    }
+    const VisualModule& example = manager.modules()[manager.findModule("Example")];
+    ASSERT_NE(VisualManager::findEntry(example, "Peak Meter"), nullptr);
+    EXPECT_EQ(VisualManager::findEntry(example, "Peak Meter")->flags, 0x380);
+    EXPECT_EQ(VisualManager::findEntry(example, "Bars"), nullptr);
+
+    Logged logged;
+    EXPECT_TRUE(manager.configure(manager.findModule("Thrower"), nullptr, logged.log()));
+    EXPECT_FALSE(manager.configure(manager.findModule("Example"), nullptr, logged.log()));
+    EXPECT_EQ(logged.lines, std::vector<std::string> { "Thrower: thrower: no settings today" });
+}
+
+TEST(VisualLoader, LoadsOnlyWhenTheKindIsOnAndTheHostHasVisuals)
+{
+    PluginRoot root;
+    root.add("Visual", "Example", "Example", EXAMPLE_PLUGIN_DIR "/Visual");
+    struct Case {
+        bool visualsOn;
+        const Ovp::Interface* builtin;
+        std::vector<std::string> modules;
+    } cases[] = {
+        { true, &builtinVisuals, { "Ostrevan*", "Example" } },
+        { false, &builtinVisuals, { "Ostrevan*" } },
+        // The command line has no visuals of its own and loads none.
+        { true, nullptr, {} },
+    };
+    for (const Case& test : cases) {
+        PluginKinds kinds;
+        kinds.visuals = test.visualsOn;
+        PluginManagers plugins(root.root(), kinds, logToStderr, test.builtin);
+        EXPECT_EQ(visualModuleNames(plugins.visuals), test.modules);
+    }
 }
 
 TEST(FilePrecedence, StoredOrderFirstThenTheRestEnabledInLoadOrder)

@@ -2,6 +2,7 @@
 
 #include "ostrevan/plugin_object.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Real-time visuals: a plug-in object that draws one frame at a time into a
@@ -139,8 +140,9 @@ public:
 
 struct VisualEntry {
     const char* name;
-    int32_t flags;
+    int32_t flags; // VisualFlags: which windows take it, and its settings
 };
+static_assert(sizeof(VisualEntry) == 16 && offsetof(VisualEntry, flags) == 8);
 
 // The table a visual module exports from "_GetVisualInterface". Its tail is
 // the same as the file and effect tables' (create, then configure), so one
@@ -152,5 +154,7 @@ struct Interface {
     Visual* (*create)(const char* name);
     int (*configure)(void* parentWindow);
 };
+static_assert(sizeof(Interface) == 32 && offsetof(Interface, count) == 4 && offsetof(Interface, entries) == 8
+    && offsetof(Interface, create) == 16 && offsetof(Interface, configure) == 24);
 
 } // namespace Ovp
