@@ -1,5 +1,6 @@
 #include "visuals/visual_refresh.h"
 
+#include "visuals/spectrum_rules.h"
 #include "visuals/visual_window.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ VisualRefresh::VisualRefresh(VisualFeed feed, int fftWindow)
     , frames_(new float[2 * visualFrames]())
     , spectrum_(fftWindow)
     , stillFrames_(new float[2 * visualFrames]())
-    , stillSpectrum_(new float[2 * visualFrames]())
+    , stillSpectrum_(new float[2 * spectrumBins]())
 {
 }
 
@@ -40,7 +41,8 @@ void VisualRefresh::showStill(const float* frames, int channels, double time)
     if (channels == 1)
         for (int i = 0; i < visualFrames; ++i)
             still[2 * i + 1] = still[2 * i];
-    std::memcpy(stillSpectrum_.get(), spectrum_.compute(still, channels), 2 * visualFrames * sizeof(float));
+    // Two decibel values a bin, left and right: half as many as the frames'.
+    std::memcpy(stillSpectrum_.get(), spectrum_.compute(still, channels), 2 * spectrumBins * sizeof(float));
     stillTime_ = time;
     still_ = true;
     stillShown_ = false;
