@@ -1,7 +1,9 @@
 // What the sanitizers must not report in widget tests: the system's Qt is
 // not built with them, so the thread checker cannot see Qt's own locks (its
-// event queue, thread pool and font cache look racy), and fontconfig keeps a
-// few allocations until exit. The scan thread's own safety is checked by
+// event queue, thread pool and font cache look racy), nor those of Mesa's
+// software renderer and the LLVM it compiles shaders with, which the OpenGL
+// visuals start threads of and lock inside; and
+// fontconfig keeps a few allocations until exit. The scan thread's own safety is checked by
 // the engine tests, which use no Qt.
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" const char* __lsan_default_suppressions()
@@ -24,6 +26,10 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libQt6Gui.so.6\n"
            "called_from_lib:libQt6Widgets.so.6\n"
            "called_from_lib:libfontconfig.so.1\n"
-           "called_from_lib:libfreetype.so.6\n";
+           "called_from_lib:libfreetype.so.6\n"
+           "called_from_lib:swrast_dri.so\n"
+           "called_from_lib:libLLVM-15.so.1\n"
+           "deadlock:__register_frame_info_bases\n"
+           "deadlock:libLLVM-15.so.1\n";
 }
 #endif
