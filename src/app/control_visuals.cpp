@@ -3,7 +3,6 @@
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/sound_child.h"
-#include "config/settings_key.h"
 #include "controls/messages.h"
 #include "visuals/visual_panel.h"
 
@@ -54,11 +53,9 @@ VisualPanel* makeControlVisuals(
             now.recordState = devices.recorder().paused() ? 2 : 1;
         return now;
     };
-    SettingsKey control("Control");
-    const int frameRate = clampFrameRate(control.readInteger("Visual Frame Rate", defaultFrameRate));
-    const int fftWindow = control.readInteger("Visual FFT Window", 3);
-    auto* panel = new VisualPanel(std::move(feed), std::move(status), frameRate, withOpenGl, nullptr, parent);
-    panel->refresh().setFftWindow(fftWindow);
+    // The stored frame rate and transform window come with the control
+    // window's settings.
+    auto* panel = new VisualPanel(std::move(feed), std::move(status), defaultFrameRate, withOpenGl, nullptr, parent);
     if (withOpenGl && !panel->window(0).openGlAvailable()) {
         // Saved with the start-up options: the next start goes without.
         window.options().startupOptions |= DisableOpenGL;

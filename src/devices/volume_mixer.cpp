@@ -108,16 +108,34 @@ bool VolumeMixer::muted(int32_t index)
     return lines_[index].muted;
 }
 
-bool PlaybackMixer::load(int32_t device)
+std::optional<std::vector<MixerElement>> VolumeMixer::elementsToLoad(int32_t device)
 {
     if (loaded_)
-        return false;
+        return std::nullopt;
     device_ = device;
     auto elements = access_.elements(device);
-    if (!elements) {
+    if (!elements)
         device_ = -1;
-        return false;
+    return elements;
+}
+
+bool VolumeMixer::finishLoad(const MixerElement* master, bool capture)
+{
+    if (master) {
+        addLine(*master, capture);
+        hasMaster_ = true;
     }
+    loaded_ = !lines_.empty();
+    if (!loaded_)
+        device_ = -1;
+    return loaded_;
+}
+
+bool PlaybackMixer::load(int32_t device)
+{
+    auto elements = elementsToLoad(device);
+    if (!elements)
+        return false;
     const MixerElement* master = nullptr;
     for (const MixerElement& element : *elements) {
         if (!element.playbackVolume && !element.playbackSwitch)
@@ -127,26 +145,14 @@ bool PlaybackMixer::load(int32_t device)
         else
             addLine(element, false);
     }
-    if (master) {
-        addLine(*master, false);
-        hasMaster_ = true;
-    }
-    loaded_ = !lines_.empty();
-    if (!loaded_)
-        device_ = -1;
-    return loaded_;
+    return finishLoad(master, false);
 }
 
 bool RecordMixer::load(int32_t device)
 {
-    if (loaded_)
+    auto elements = elementsToLoad(device);
+    if (!elements)
         return false;
-    device_ = device;
-    auto elements = access_.elements(device);
-    if (!elements) {
-        device_ = -1;
-        return false;
-    }
     const MixerElement* master = nullptr;
     const MixerElement* multiplexer = nullptr;
     for (const MixerElement& element : *elements) {
@@ -186,14 +192,7 @@ bool RecordMixer::load(int32_t device)
             }
         }
     }
-    if (master) {
-        addLine(*master, true);
-        hasMaster_ = true;
-    }
-    loaded_ = !lines_.empty();
-    if (!loaded_)
-        device_ = -1;
-    return loaded_;
+    return finishLoad(master, true);
 }
 
 bool RecordMixer::isSelected(int32_t index)

@@ -3,6 +3,7 @@
 #include "devices/mixer_access.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ public:
 protected:
     // Adds a line for the element's volume and switch in one direction.
     void addLine(const MixerElement& element, bool capture);
+    // The device's elements for a first load; none when loaded already or
+    // the device cannot be opened.
+    std::optional<std::vector<MixerElement>> elementsToLoad(int32_t device);
+    // Adds the master line last; the device stays chosen when any line was
+    // found.
+    bool finishLoad(const MixerElement* master, bool capture);
 
     MixerAccess& access_;
     int32_t device_ = -1;
