@@ -2,38 +2,81 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+
+#include "dsp/vector_math.h"
 
 namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
-double wrapped(double angle)
+// Lobes weaker than this, on the forward transform's 1/M scale, are not
+// sounded.
+constexpr float quietest = 5e-8f;
+
+// Bin by bin: the magnitude, and the true frequency from the phase turned
+// since the last hop in which the bin sounded (held as a unit phasor in
+// previousRe, previousIm) beyond the turn of the bin's centre frequency (expected). A
+// silent bin keeps its phasor and reads as its centre frequency.
+[[gnu::always_inline]] inline void measureBins(
+    float* d, float* previousRe, float* previousIm, const float* expected, int count, float perRadian, float binWidth)
 {
-    return angle - twoPi * std::floor(angle / twoPi + 0.5);
+    constexpr auto twoPiF = static_cast<float>(twoPi);
+    for (int i = 0; i < count; ++i) {
+        const float re = d[2 * i], im = d[2 * i + 1];
+        const float pr = previousRe[i], pi = previousIm[i];
+        const float magnitude = std::sqrt(re * re + im * im);
+        // -arg(X conj(P)): the phase turned, in this code's sign.
+        float delta = -quickAtan2(im * pr - re * pi, re * pr + im * pi) - expected[i];
+        delta -= twoPiF * nearestWhole(delta * static_cast<float>(1 / twoPi));
+        const bool sounding = magnitude != 0;
+        const float inverse = 1.0f / (sounding ? magnitude : 1.0f);
+        previousRe[i] = sounding ? re * inverse : pr;
+        previousIm[i] = sounding ? im * inverse : pi;
+        d[2 * i] = magnitude;
+        d[2 * i + 1] = (sounding ? delta * perRadian : 0.0f) + binWidth * static_cast<float>(i);
+    }
 }
 
-// atan2 within 7e-7 rad, without a call, so that a loop over the bins runs
-// on vectors: atan on [0, 1] as a polynomial, then the octant.
-inline float quickAtan2(float y, float x)
+// Bin by bin, each bin's synthesis phase (in turns) advanced by its
+// frequency over the output hop; the magnitude then turned to it.
+[[gnu::always_inline]] inline void turnBins(float* d, double* turns, int count, double turnsPerUnit)
 {
-    constexpr float halfPi = std::numbers::pi_v<float> / 2;
-    const float ax = std::abs(x), ay = std::abs(y);
-    const float big = std::max(ax, ay), small = std::min(ax, ay);
-    const float a = big > 0 ? small / big : 0.0f;
-    const float s = a * a;
-    float r = -0.0040540580f;
-    r = r * s + 0.0218612288f;
-    r = r * s - 0.0559098861f;
-    r = r * s + 0.0964200441f;
-    r = r * s - 0.1390853351f;
-    r = r * s + 0.1994653599f;
-    r = r * s - 0.3332985605f;
-    r = r * s * a + a;
-    r = ay > ax ? halfPi - r : r;
-    r = x < 0 ? 2 * halfPi - r : r;
-    return y < 0 ? -r : r;
+    for (int i = 0; i < count; ++i) {
+        double turn = turns[i] + turnsPerUnit * d[2 * i + 1];
+        turn -= nearestWhole(turn);
+        turns[i] = turn;
+        const auto r = static_cast<float>(turn);
+        const float magnitude = d[2 * i];
+        d[2 * i] = magnitude * cosTurn(r);
+        d[2 * i + 1] = -magnitude * sinTurn(r);
+    }
 }
+
+void measureBinsPlain(
+    float* d, float* previousRe, float* previousIm, const float* expected, int count, float perRadian, float binWidth)
+{
+    measureBins(d, previousRe, previousIm, expected, count, perRadian, binWidth);
+}
+
+void turnBinsPlain(float* d, double* turns, int count, double turnsPerUnit)
+{
+    turnBins(d, turns, count, turnsPerUnit);
+}
+
+#ifdef OSTREVAN_WIDE_LOOPS
+OSTREVAN_WIDE_TARGET void measureBinsWide(
+    float* d, float* previousRe, float* previousIm, const float* expected, int count, float perRadian, float binWidth)
+{
+    measureBins(d, previousRe, previousIm, expected, count, perRadian, binWidth);
+}
+
+OSTREVAN_WIDE_TARGET void turnBinsWide(float* d, double* turns, int count, double turnsPerUnit)
+{
+    turnBins(d, turns, count, turnsPerUnit);
+}
+#endif
 
 } // namespace
 
@@ -47,9 +90,14 @@ void Vocoder::setup(int log2Size, int overlap, double stretch, int rate)
     hopOut_ = std::clamp(static_cast<int>(std::lround(hopIn_ * stretch)), 1, m);
     inputRing_.assign(m, 0);
     outputRing_.assign(m, 0);
-    lastPhase_.assign(n + 1, 0);
-    synthesisPhase_.assign(n + 1, 0);
-    bankReady_ = false;
+    // Phase 0 before the first hop.
+    previousRe_.assign(n + 1, 1.0f);
+    previousIm_.assign(n + 1, 0.0f);
+    expected_.resize(n + 1);
+    for (int i = 0; i <= n; ++i)
+        expected_[i] = static_cast<float>(twoPi * ((static_cast<int64_t>(i) * hopIn_) % m) / m);
+    synthesisTurns_.assign(n + 1, 0);
+    oscillatorsReady_ = false;
     reset();
     // The analysis window is the transform's, normalised and made symmetric;
     // the synthesis window divides it by the overlap-add sum of its squares
@@ -62,12 +110,11 @@ void Vocoder::setup(int log2Size, int overlap, double stretch, int rate)
     std::vector<double> sums(hopOut_, 0.0);
     for (int i = 0; i < m; ++i)
         sums[i % hopOut_] += static_cast<double>(analysisWindow_[i]) * analysisWindow_[i];
-    // A sine of amplitude A puts (A / 2M)² M Σ w² into its lobe; the bank
-    // sounds an amplitude times N.
+    // A sine of amplitude A puts (A / 2M)² M Σ w² into its lobe.
     double squares = 0;
     for (int i = 0; i < m; ++i)
         squares += static_cast<double>(analysisWindow_[i]) * analysisWindow_[i];
-    lobeGain_ = static_cast<float>(4.0 / std::sqrt(m * squares));
+    lobeGain_ = static_cast<float>(2.0 * std::sqrt(m / squares));
     for (int i = 0; i < m; ++i) {
         const double sum = sums[i % hopOut_];
         synthesisWindow_[i] = sum > 0 ? static_cast<float>(analysisWindow_[i] / sum) : 0.0f;
@@ -112,54 +159,33 @@ void Vocoder::analyseSpectrum(const float* input)
 
 void Vocoder::analyseHop(const float* input)
 {
-    const int m = size();
-    const int n = points();
     takeHop(input);
-    float* d = data();
-    // The phase advance beyond the one a bin's centre frequency makes over a
-    // hop gives the true frequency.
-    const double binWidth = static_cast<double>(rate_) / m;
-    const double perRadian = rate_ / (hopIn_ * twoPi);
-    // Magnitudes and phases first, in a loop of their own that runs on
-    // vectors; the phases are then unwrapped in doubles.
-    magnitudes_.resize(n + 1);
-    phases_.resize(n + 1);
-    float* magnitudes = magnitudes_.data();
-    float* phases = phases_.data();
-    for (int i = 0; i <= n; ++i) {
-        const float re = d[2 * i], im = d[2 * i + 1];
-        magnitudes[i] = std::sqrt(re * re + im * im);
-        phases[i] = -quickAtan2(im, re);
-    }
-    for (int i = 0; i <= n; ++i) {
-        double delta = 0;
-        if (magnitudes[i] != 0) {
-            const double phase = phases[i];
-            delta = wrapped(phase - lastPhase_[i] - twoPi * i * hopIn_ / m);
-            lastPhase_[i] = phase;
-        }
-        d[2 * i] = magnitudes[i];
-        d[2 * i + 1] = static_cast<float>(delta * perRadian + binWidth * i);
-    }
+    const int m = size();
+    const auto binWidth = static_cast<float>(static_cast<double>(rate_) / m);
+    const auto perRadian = static_cast<float>(rate_ / (hopIn_ * twoPi));
+#ifdef OSTREVAN_WIDE_LOOPS
+    if (widerVectors())
+        return measureBinsWide(
+            data(), previousRe_.data(), previousIm_.data(), expected_.data(), points() + 1, perRadian, binWidth);
+#endif
+    measureBinsPlain(data(), previousRe_.data(), previousIm_.data(), expected_.data(), points() + 1, perRadian, binWidth);
 }
 
 bool Vocoder::synthesiseHop(float* output)
 {
-    return pitch_ > 0 ? oscillators(output) : overlapAdd(output);
+    return pitch_ > 0 ? soundOscillators(output) : overlapAdd(output);
 }
 
 bool Vocoder::overlapAdd(float* output)
 {
-    const int n = points();
-    float* d = data();
-    const double radiansPerUnit = twoPi * hopOut_ / rate_;
-    for (int i = 0; i <= n; ++i) {
-        const double phase = wrapped(synthesisPhase_[i] + radiansPerUnit * d[2 * i + 1]);
-        synthesisPhase_[i] = phase;
-        const float magnitude = d[2 * i];
-        d[2 * i] = static_cast<float>(magnitude * std::cos(phase));
-        d[2 * i + 1] = static_cast<float>(-magnitude * std::sin(phase));
+    const double turnsPerUnit = static_cast<double>(hopOut_) / rate_;
+#ifdef OSTREVAN_WIDE_LOOPS
+    if (widerVectors()) {
+        turnBinsWide(data(), synthesisTurns_.data(), points() + 1, turnsPerUnit);
+        return synthesiseSpectrum(output);
     }
+#endif
+    turnBinsPlain(data(), synthesisTurns_.data(), points() + 1, turnsPerUnit);
     return synthesiseSpectrum(output);
 }
 
@@ -192,31 +218,26 @@ bool Vocoder::synthesiseSpectrum(float* output)
     return valid;
 }
 
-bool Vocoder::oscillators(float* output)
+bool Vocoder::soundOscillators(float* output)
 {
     const int n = points();
-    if (!bankReady_) {
-        bank_.setup(n);
-        bankReady_ = true;
+    if (!oscillatorsReady_) {
+        oscillators_.setup(analysisWindow_);
+        oscillatorsReady_ = true;
     }
-    const int bins = pitch_ > 1 ? static_cast<int>(n / pitch_) : n;
-    amplitudes_.resize(n);
-    increments_.resize(n);
-    oscOut_.resize(OscillatorBank::paddedLength(hopOut_));
     const float* d = data();
-    const float perUnit = static_cast<float>(pitch_ * OscillatorBank::turn / rate_);
+    const double perUnit = pitch_ * size() / static_cast<double>(rate_);
     // One oscillator per partial, at the bin of its peak, as loud as its
     // whole lobe: the bins beside a peak have oscillators of the same
     // frequency whose phases, run apart by the frequencies measured while a
     // sound starts, would cancel the partial. The energy of a lobe gives the
     // partial's amplitude wherever between two bins it lies (Parseval).
+    partials_.clear();
     int lobeStart = 0;
-    for (int j = 0; j < bins; ++j) {
+    for (int j = 0; j < n; ++j) {
         const float m = d[2 * j];
         const float before = j > 0 ? d[2 * (j - 1)] : -1.0f;
-        const float after = j + 1 <= n ? d[2 * (j + 1)] : -1.0f;
-        amplitudes_[j] = 0;
-        increments_[j] = perUnit * d[2 * j + 1];
+        const float after = d[2 * (j + 1)];
         if (m >= before && m > after) {
             // The lobe runs from the lowest point below the peak to the one
             // above it.
@@ -226,15 +247,18 @@ bool Vocoder::oscillators(float* output)
             float energy = 0;
             for (int k = lobeStart; k < lobeEnd; ++k)
                 energy += d[2 * k] * d[2 * k];
-            amplitudes_[j] = std::sqrt(energy) * lobeGain_;
             lobeStart = lobeEnd;
+            const float amplitude = std::sqrt(energy) * lobeGain_;
+            const double position = perUnit * d[2 * j + 1];
+            // Partials shifted to or past the highest frequency are left out.
+            if (amplitude >= quietest * n && position > 0 && position < n)
+                partials_.push_back({ j, position, amplitude, previousRe_[j], previousIm_[j] });
         } else if (m < before && m <= after) {
             lobeStart = std::max(lobeStart, j);
         }
     }
-    bank_.run(amplitudes_.data(), increments_.data(), bins, hopOut_, static_cast<float>(n), oscOut_.data());
-    std::copy_n(oscOut_.data(), hopOut_, output);
-    return true;
+    oscillators_.render(partials_, hopOut_, data());
+    return synthesiseSpectrum(output);
 }
 
 bool Vocoder::modifyAndSynthesise(float* output, const float* values, int mode)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/fourier.h"
-#include "dsp/oscillator_bank.h"
+#include "dsp/spectral_oscillators.h"
 
 #include <vector>
 
@@ -44,7 +44,7 @@ public:
 private:
     void takeHop(const float* input);
     bool overlapAdd(float* output);
-    bool oscillators(float* output);
+    bool soundOscillators(float* output);
 
     int rate_ = 1;
     int hopIn_ = 1;
@@ -53,12 +53,13 @@ private:
     int outputPos_ = 0;
     bool primed_ = false;
     float pitch_ = 0;
-    float lobeGain_ = 1; // a lobe's root energy to an oscillator's amplitude
+    float lobeGain_ = 1; // a lobe's root energy to its sinusoid's amplitude
     std::vector<float> inputRing_, outputRing_;
     std::vector<float> analysisWindow_, synthesisWindow_;
-    std::vector<double> lastPhase_, synthesisPhase_;
-    OscillatorBank bank_;
-    bool bankReady_ = false;
-    std::vector<float> amplitudes_, increments_, oscOut_;
-    std::vector<float> magnitudes_, phases_; // of the bins, while analysing
+    std::vector<float> previousRe_, previousIm_; // per bin, the unit phasor it last sounded with
+    std::vector<float> expected_; // per bin, its centre frequency's turn over hopIn, in radians
+    std::vector<double> synthesisTurns_;
+    SpectralOscillators oscillators_;
+    bool oscillatorsReady_ = false;
+    std::vector<SpectralOscillators::Partial> partials_;
 };

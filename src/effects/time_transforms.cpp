@@ -66,13 +66,13 @@ void TransformVocoder::setupVocoders()
     framesIn_ = framesOut_ = 0;
     outputAt_ = outputEnd_ = 0;
     sourceEnded_ = false;
-    // Where in the input the first frame given out lies: overlap-add gives
-    // out the first hop whose frames reach past M, oscillators the first hop,
-    // which starts half a frame before the first frame's end. Silence ahead
-    // of the sound and frames dropped from the output put it at 0.
+    // Where in the input the first frame given out lies: overlap-add (of
+    // spectra or of oscillators) gives out the first hop whose frames reach
+    // past M. Silence ahead of the sound and frames dropped from the output
+    // put it at 0.
     const int m = 1 << log2Size_;
     const int firstHop = (m + hopOut_ - 1) / hopOut_;
-    double start = pitch_ > 0 ? -0.5 * m : firstHop * static_cast<double>(hopIn_) - 0.5 * m * (1 + 1 / ratio_);
+    double start = firstHop * static_cast<double>(hopIn_) - 0.5 * m * (1 + 1 / ratio_);
     leadLeft_ = start > 0 ? static_cast<int>(std::ceil(start)) : 0;
     start -= leadLeft_;
     dropLeft_ = std::llround(-start * ratio_);
