@@ -95,6 +95,29 @@ class VocoderAgainstNumpy(unittest.TestCase):
                 self.assertGreater(len(y), len(x) // 2)
                 self.assertLessEqual(np.max(np.abs(y - x[:len(y)])), 1e-3)
 
+    def test_oscillators_sound_each_partial_as_a_clean_sinusoid(self):
+        # Each partial is drawn into the spectrum as the window's transform at
+        # its shifted frequency: the output is those sinusoids at the input's
+        # levels and nothing else (a least-squares fit leaves only the
+        # window's far side lobes). 25 Hz and 22030 Hz reach past bin 0 and
+        # M/2, whose terms come back mirrored.
+        t = np.arange(self.rate) / self.rate
+        partials = [(0.3, 25.0), (0.5, 440.0), (0.3, 1234.5), (0.1, 15007.0), (0.05, 22030.0)]
+        x = sum(a * np.sin(2 * np.pi * f * t) for a, f in partials).astype(np.float32)
+        for n, overlap, pitch in [(12, 8, 1), (13, 16, 1), (12, 4, 1), (12, 8, 1.5), (13, 8, 0.5), (12, 8, 0.8)]:
+            with self.subTest(size=2 ** n, overlap=overlap, pitch=pitch):
+                y = probe("vocoder", n, overlap, 1, 3, pitch, 1, samples=x).astype(np.float64)
+                settled = slice(2 ** (n + 1), len(y) - 2 ** n)
+                at = np.arange(len(y))[settled] / self.rate
+                # Shifted to or past the highest frequency, a partial is left out.
+                sounding = [(a, f * pitch) for a, f in partials if f * pitch < self.rate / 2]
+                basis = np.column_stack([g(2 * np.pi * f * at) for _, f in sounding for g in (np.sin, np.cos)])
+                fit, *_ = np.linalg.lstsq(basis, y[settled], rcond=None)
+                rest = y[settled] - basis @ fit
+                self.assertLessEqual(20 * np.log10(np.std(rest) / np.std(y[settled])), -50)
+                for i, (a, f) in enumerate(sounding):
+                    self.assertAlmostEqual(np.hypot(fit[2 * i], fit[2 * i + 1]), a, delta=0.01 * a, msg=f"{f} Hz")
+
     def test_oscillators_at_pitch_two_double_the_frequency(self):
         t = np.arange(2 * self.rate) / self.rate
         x = (0.5 * np.sin(2 * np.pi * 1000 * t)).astype(np.float32)
