@@ -1,4 +1,5 @@
 #include "config/settings_stream.h"
+#include "dsp/fourier.h"
 #include "effects/noise_reduction.h"
 #include "effects/pitch.h"
 #include "effects/time_transforms.h"
@@ -195,8 +196,38 @@ TEST(NoiseReduction, AClipboardPrintIsSharedOrFoldedToTheSoundsChannels)
         if (row.soundChannels == 2) {
             const std::vector<float> right = effect.noisePrint(1);
             EXPECT_EQ(right[bin5000] > floor, row.clipboardChannels == 2);
-            if (row.clipboardChannels == 1)
+            if (row.clipboardChannels == 1) {
                 EXPECT_EQ(left, right);
+            }
+        }
+    }
+}
+
+// An envelope level is on the scale of the page's spectrum (a full-scale
+// sine shows at -12 dB); the print moves it to the vocoder's bins with the
+// analysis window's gain. A flat -100 dB envelope thus takes
+// 1e-5 x scale x gain off every bin: at scale 1 about what a -88 dBFS sine
+// puts in its peak bin, which is not nothing next to quiet bins.
+TEST(NoiseReduction, AFlatEnvelopeTakesItsLevelTimesScaleAndWindowGainOffEveryBin)
+{
+    const int rate = 48000;
+    for (int bits : { 8, 11, 14 }) {
+        for (double scale : { 0.1, 1.0, 2.0 }) {
+            SeekableSource source(std::vector<float>(4096), 1, rate);
+            NoiseReductionEffect effect;
+            ASSERT_TRUE(effect.link(&source));
+            NoiseReductionEffect::Settings settings;
+            settings.printSource = NoiseReductionEffect::Envelope;
+            settings.fftBits = bits;
+            settings.scale = scale;
+            ASSERT_TRUE(effect.apply(settings, 0.0));
+            Fourier kaiser;
+            kaiser.setWindow(3);
+            kaiser.setSize(bits);
+            const std::vector<float> print = effect.noisePrint(0);
+            ASSERT_EQ(print.size(), static_cast<size_t>(1 << (bits - 1)));
+            for (float value : print)
+                ASSERT_FLOAT_EQ(value, static_cast<float>(1e-5 * scale) * kaiser.windowGain()) << bits << " bits";
         }
     }
 }
