@@ -1,5 +1,5 @@
 // The transform through Fourier beside the same FFTW plan called raw, and
-// the oscillator bank at 2^14 points against real time (44.1 kHz): the
+// the vocoder's oscillators at 2^14 points against real time (44.1 kHz): the
 // counter real_time_ratio is the seconds of sound made per second of work.
 #include "dsp/vocoder.h"
 
@@ -52,8 +52,8 @@ void rawFftwForward(benchmark::State& state)
 }
 BENCHMARK(rawFftwForward)->Arg(10)->Arg(12);
 
-// Every bin sounding: white noise keeps all magnitudes above the bank's floor.
-void oscillatorBank14Bits(benchmark::State& state)
+// White noise: a partial at every third bin or so, all above the floor.
+void oscillators14Bits(benchmark::State& state)
 {
     constexpr int rate = 44100;
     Vocoder vocoder;
@@ -75,7 +75,7 @@ void oscillatorBank14Bits(benchmark::State& state)
     state.counters["real_time_ratio"]
         = benchmark::Counter(static_cast<double>(produced) / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(oscillatorBank14Bits)->Unit(benchmark::kMillisecond);
+BENCHMARK(oscillators14Bits)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -44,6 +44,8 @@ def main():
              ["pitch", "300"]),
             ("Time warp 0.8, similarity", ["--effect", "Продолжительность", "--set", "algorithm=1", "--set",
                                            "value=0.8"], ["tempo", "0.8"]),
+            ("Time warp 0.8, phase vocoder", ["--effect", "Продолжительность", "--set", "algorithm=2", "--set",
+                                              "value=0.8"], ["tempo", "0.8"]),
         ]
         print(f"{SECONDS}-second 44.1 kHz stereo 16-bit WAV, best of {RUNS}; sox without dither (-D), one thread")
         print(f"{'effect':<34}{'ours s':>9}{'sox s':>9}{'ratio':>8}{'ours x real time':>18}")
