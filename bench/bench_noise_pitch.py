@@ -7,7 +7,7 @@ each effect the best of a few wall-clock runs of each program, the ratio
 ours / sox (below 1: we are faster) and how many times faster than real time
 we run. The designs differ (spectral subtraction against sox's, a phase
 vocoder with oscillators against sox's overlap-add pitch, similarity
-windows against sox's WSOLA), so only times are compared. Both programs run
+windows and a phase vocoder against sox's WSOLA), so only times are compared. Both programs run
 on one core.
 
     bench/bench_noise_pitch.py [build/cli/ostrevan-cli]
