@@ -1,5 +1,6 @@
-// ostrevan-cli cd [--device D] [--sectors F] [--overlap T] toc | rip TRACK OUT:
-// a CD's table of contents, or one track saved as a file.
+// ostrevan-cli cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT:
+// a CD's table of contents, or one track saved as a file (--swap exchanges
+// the bytes of every sample, for drives that give them big-endian).
 #include "commands.h"
 #include "output_format.h"
 #include "stored_options.h"
@@ -27,6 +28,7 @@ namespace {
 struct CdOptions {
     std::string device;
     long sectors = 12, overlap = 3;
+    bool swap = false;
     std::string typeName;
     std::optional<long> format;
     std::vector<std::string> words;
@@ -172,6 +174,7 @@ int rip(const CdOptions& options, DiscReader& reader)
     }
     int maximum = reader.maximumSpeed();
     reader.setSpeed(maximum > 0 ? maximum : 0xFFFF);
+    reader.byteSwap = options.swap;
 
     TerminalProgress progress;
     TerminalAsker asker;
@@ -213,6 +216,8 @@ int cdCommand(int argc, char** argv)
             if (!text || !parseInteger(text, number) || number < (sectors ? 6 : 0) || number > (sectors ? 27 : 25))
                 return printError(sectors ? "--sectors takes 6 to 27" : "--overlap takes 0 to 25"), exitUsage;
             (sectors ? options.sectors : options.overlap) = number;
+        } else if (argument == "--swap") {
+            options.swap = true;
         } else if (argument == "--type") {
             const char* text = value();
             if (!text)

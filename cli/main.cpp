@@ -102,10 +102,11 @@ const Command commands[] = {
         "                            and record device with what it can do" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
     { "cd", cdCommand,
-        "cd [--device D] [--sectors F] [--overlap T] toc | rip TRACK OUT [--type NAME] [--format N]\n"
-        "                            a CD's tracks, starts, lengths and disc id, or track TRACK\n"
+        "cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT [--type NAME]\n"
+        "   [--format N]             a CD's tracks, starts, lengths and disc id, or track TRACK\n"
         "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
-        "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3)" },
+        "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3);\n"
+        "                            --swap for drives that give samples big-endian" },
 };
 
 void printUsage(FILE* to)

@@ -235,6 +235,7 @@ void CdReaderDialog::preview(bool ending)
     reader_.setBuffers(ui->SectorsRead->value());
     reader_.setOverlap(ui->SectorsOverlap->value());
     reader_.setSpeed(ui->Speed->value());
+    reader_.byteSwap = ui->Swap->isChecked();
     previewTrain_
         = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
     if (!host_.preview->play(*previewTrain_))
@@ -447,6 +448,8 @@ bool CdReaderDialog::prepareReader()
         return false;
     }
     reader_.setSpeed(ui->Speed->value());
+    // For drives that give their samples big-endian.
+    reader_.byteSwap = ui->Swap->isChecked();
     storeDriveSettings();
     return true;
 }
@@ -466,6 +469,7 @@ void CdReaderDialog::saveTracks()
     names.extension = choice.extension;
     names.replacement = choice.replacement;
     names.overwrite = choice.overwrite;
+    names.prefixNumber = ui->PrefixTrack->isChecked();
     names.exists = [](const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); };
     TrackSavePlan plan = planTrackSave(tracks_, checked, names);
 

@@ -35,7 +35,8 @@ std::string cutUtf8(const std::string& text, size_t bytes)
 
 } // namespace
 
-std::string trackFileName(const std::string& title, int number, char replacement, const std::string& extension)
+std::string trackFileName(
+    const std::string& title, int number, char replacement, const std::string& extension, bool prefixNumber)
 {
     std::string name;
     bool blank = true;
@@ -43,10 +44,13 @@ std::string trackFileName(const std::string& title, int number, char replacement
         name += forbidden(static_cast<unsigned char>(c)) ? replacement : c;
         blank = blank && c == ' ';
     }
+    char numbered[24];
     if (blank) {
-        char fallback[16];
-        std::snprintf(fallback, sizeof fallback, "Track %02d", number);
-        name = fallback;
+        std::snprintf(numbered, sizeof numbered, "Track %02d", number);
+        name = numbered;
+    } else if (prefixNumber) {
+        std::snprintf(numbered, sizeof numbered, "%02d ", number);
+        name = numbered + name;
     }
     std::string suffix = extension.empty() ? std::string() : "." + extension;
     return cutUtf8(name, nameLimit > suffix.size() ? nameLimit - suffix.size() : 0) + suffix;
@@ -59,7 +63,8 @@ TrackSavePlan planTrackSave(const DiscTracks& tracks, const std::vector<bool>& c
     for (size_t i = 0; i + 1 < tracks.size() && i < checked.size(); ++i) {
         if (!checked[i] || tracks[i].isData())
             continue;
-        std::string name = trackFileName(tracks[i].title, tracks[i].number, choice.replacement, choice.extension);
+        std::string name
+            = trackFileName(tracks[i].title, tracks[i].number, choice.replacement, choice.extension, choice.prefixNumber);
         std::string path = choice.folder + name;
         const char* refusal = nullptr;
         if (taken.count(path))

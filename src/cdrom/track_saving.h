@@ -13,9 +13,11 @@
 
 // A track title as a file name in a folder: every character that file
 // names cannot hold (< > \ / . : | " * ? and control characters) becomes
-// `replacement`; an empty title gives "Track NN"; the name with its
-// extension is cut to 255 bytes on a character boundary.
-std::string trackFileName(const std::string& title, int number, char replacement, const std::string& extension);
+// `replacement`; an empty title gives "Track NN"; with prefixNumber a
+// title comes after its number ("NN Title"); the name with its extension is
+// cut to 255 bytes on a character boundary.
+std::string trackFileName(
+    const std::string& title, int number, char replacement, const std::string& extension, bool prefixNumber = false);
 
 // The files a save of the checked tracks makes, and the report lines of
 // those it skips: data tracks, names that exist (without overwrite) or are
@@ -34,6 +36,7 @@ struct TrackSaveChoice {
     std::string extension;
     char replacement = '-';
     bool overwrite = false;
+    bool prefixNumber = false; // "NN Title": files sort in the disc's order
     std::function<bool(const std::string& path)> exists;
     std::function<bool(const std::string& path)> inUse;
 };

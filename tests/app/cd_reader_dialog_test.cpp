@@ -131,6 +131,29 @@ TEST_F(CdReaderDialogTest, ShowsTheDiscAndSavesCheckedTracksSkippingASecondOfThe
     EXPECT_TRUE(waveSamples(out.path() + "/A_B_ C_.wav") == disc.sectors(300, 150));
 }
 
+// "PrefixTrack" puts the track number before each name, so the files sort
+// in the disc's order; "Swap" reads each sample with its bytes exchanged,
+// for drives that give them big-endian.
+TEST_F(CdReaderDialogTest, NumberedNamesAndSwappedBytesFollowTheirOptions)
+{
+    TestDisc disc;
+    CdReaderDialog dialog(host());
+    QTreeWidget& list = *dialog.ui->TrackList;
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    list.topLevelItem(0)->setText(0, "Same");
+    list.topLevelItem(1)->setText(0, "Same");
+    dialog.ui->PrefixTrack->setChecked(true);
+    dialog.ui->Swap->setChecked(true);
+    list.topLevelItem(0)->setCheckState(0, Qt::Checked);
+    list.topLevelItem(1)->setCheckState(0, Qt::Checked);
+    dialog.saveTracks();
+    EXPECT_EQ(dialog.report(), QStringList({ "\"01 Same.wav\": Готово.", "\"02 Same.wav\": Готово." }));
+    std::string swapped = disc.sectors(150, 150);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    EXPECT_TRUE(waveSamples(out.path() + "/02 Same.wav") == swapped);
+}
+
 TEST_F(CdReaderDialogTest, AnEnhancedDiscKeepsItsDataTrackOutOfSaves)
 {
     TestDisc disc(true);

@@ -235,6 +235,15 @@ TEST(TrackSaving, NamesAndSkipsAsTheReportSays)
     };
     for (const Case& c : names)
         EXPECT_EQ(trackFileName(c.title, 7, c.replacement, "wav"), c.name) << c.title;
+    // With the number first; a title-less track keeps its one number.
+    const Case numbered[] = {
+        { "Intro", '_', "07 Intro.wav" },
+        { "A/B", '_', "07 A_B.wav" },
+        { "", '_', "Track 07.wav" },
+        { std::string(300, 'x'), '_', "07 " + std::string(248, 'x') + ".wav" },
+    };
+    for (const Case& c : numbered)
+        EXPECT_EQ(trackFileName(c.title, 7, c.replacement, "wav", true), c.name) << c.title;
 
     DiscTracks tracks = testTracks();
     tracks[0].title = "Same";
@@ -259,6 +268,13 @@ TEST(TrackSaving, NamesAndSkipsAsTheReportSays)
     choice.inUse = [](const std::string&) { return true; };
     plan = planTrackSave(tracks, { false, false, true }, choice);
     EXPECT_EQ(plan.report, (std::vector<std::string> { std::string("\"Old.wav\": ") + inUseText }));
+    // Numbered, the two tracks called "Same" no longer clash.
+    choice.prefixNumber = true;
+    plan = planTrackSave(tracks, { true, true, false }, choice);
+    ASSERT_EQ(plan.items.size(), 2u);
+    EXPECT_TRUE(plan.report.empty());
+    EXPECT_EQ(plan.items[0].path, "/music/01 Same.wav");
+    EXPECT_EQ(plan.items[1].path, "/music/02 Same.wav");
 }
 
 TEST(CddbProtocol, ChecksWhatTheServerSays)

@@ -84,6 +84,18 @@ class Rip(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(frames(out) == frames(expected), same)
 
+    def test_swap_exchanges_the_bytes_of_every_sample(self):
+        # The same bytes read big-endian by sox: what a drive that gives its
+        # samples the other way round needs.
+        expected = os.path.join(self.folder, "swapped3.wav")
+        big = [("-B" if option == "-L" else option) for option in RAW]
+        subprocess.run(["sox", *big, os.path.join(self.folder, "disc.bin"), "-b", "16", expected, "trim",
+                        "%ds" % (26850 * 588), "%ds" % (13500 * 588)], check=True)
+        out = os.path.join(self.folder, "swapped.wav")
+        result = cd(self.folder, "--swap", "rip", "3", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(frames(out), frames(expected))
+
     def test_failures_leave_no_file(self):
         for faults, arguments, message in (
                 ("nodisc", ("rip", "1"), "Please insert an audio CD in the drive."),
