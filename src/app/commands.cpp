@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include "ostrevan/effect.h"
+
 #include <cstring>
 
 namespace {
@@ -247,6 +249,14 @@ bool ruleHolds(const Command& command, const CommandState& s)
         return s.windowCount > 0;
     }
     return false;
+}
+
+bool effectFlagsAllow(const CommandState& s, int flags)
+{
+    const bool selection = s.soundActive && s.selectionEnd > s.selectionStart;
+    const bool stereo = !(flags & Ofx::StereoOnly) || s.channels == 2;
+    const bool clipboard = !(flags & Ofx::RequiresClipboard) || s.clipboardLength > 0;
+    return selection && stereo && clipboard;
 }
 
 std::vector<bool> enabledCommands(const CommandState& state, const std::vector<bool>& carried,

@@ -95,6 +95,10 @@ struct CommandState {
 
 // Whether the rule holds, whatever provides the command.
 bool ruleHolds(const Command& command, const CommandState& state);
+// The rule of a plug-in effect, from its flags (Ofx::EffectFlags): a
+// selection, of two channels when the effect is stereo-only, and a clipboard
+// sound when it requires one.
+bool effectFlagsAllow(const CommandState& state, int flags);
 // Whether the effect at a location can be made in this program.
 using EffectAvailable = std::function<bool(const char* location)>;
 // The enabled state of every command of commandTable(), in its order: the

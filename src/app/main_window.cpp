@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/plugin_effect_menus.h"
 #include "app/plugin_menu.h"
 
 #include "app/format_choice_dialogs.h"
@@ -281,6 +282,9 @@ void MainWindow::buildMenus()
         }
         if (std::strcmp(entry.category, "File") == 0)
             fileMenu_ = menu;
+        if (std::strcmp(entry.category, "Effect") == 0)
+            pluginEffects_ = addPluginEffectMenus(
+                *menu, context_.plugins, [this](const QString& location) { runEffectCommand(location); });
         if (std::strcmp(entry.category, "Options") == 0) {
             QMenu* wheel = menu->addMenu(QStringLiteral("Колесо мыши"));
             for (size_t i = 0; i < table.size(); ++i)
@@ -470,6 +474,11 @@ void MainWindow::idle()
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);
+    for (const PluginEffectItem& item : pluginEffects_) {
+        const bool allowed = item.available && effectFlagsAllow(state_, item.flags);
+        if (item.action->isEnabled() != allowed)
+            item.action->setEnabled(allowed);
+    }
     // Undo and redo name the step they would take.
     SoundChild* sound = activeSound();
     auto nameStep = [&](const char* command, const std::string& named) {

@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/evaluator_dialog.h"
 #include "app/options.h"
+#include "app/plugin_effect_menus.h"
 #include "app/rate_commands.h"
 #include "app/recent_files.h"
 #include "app/user_dialogs.h"
@@ -347,6 +348,7 @@ private:
     std::vector<bool> carried_; // per command: whether anything here carries it out
     std::map<std::string, bool> availableEffects_; // by effect location
     QMenu* fileMenu_ = nullptr;
+    std::vector<PluginEffectItem> pluginEffects_;
     std::vector<QAction*> recentActions_;
     QStatusBar* statusTop_ = nullptr;
     QLabel* channelPanel_ = nullptr;

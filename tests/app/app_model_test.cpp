@@ -13,6 +13,8 @@
 
 #include "support/own_settings.h"
 
+#include "ostrevan/effect.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -420,6 +422,32 @@ TEST(Enabling, EffectCommandsNeedTheirEffect)
     EXPECT_FALSE(enabled[commandIndex("EffectEcho")]);
     EXPECT_TRUE(enabled[commandIndex("ToolEffectChainEditor")]);
     EXPECT_FALSE(enabledCommands(s, carriedByTheEditor())[commandIndex("EffectInvert")]);
+}
+
+TEST(Enabling, APlugInEffectFollowsItsFlags)
+{
+    struct Row {
+        const char* name;
+        int channels;
+        int64_t selectionEnd, clipboard;
+        int flags;
+        bool enabled;
+    } rows[] = {
+        { "a selection", 1, 20, 0, 0, true },
+        { "no selection", 1, 10, 0, 0, false },
+        { "stereo-only on mono", 1, 20, 0, Ofx::StereoOnly, false },
+        { "stereo-only on stereo", 2, 20, 0, Ofx::StereoOnly | Ofx::HasSettings, true },
+        { "clipboard wanted, none there", 2, 20, 0, Ofx::UsesClipboard, true },
+        { "clipboard required, none there", 2, 20, 0, Ofx::RequiresClipboard, false },
+        { "clipboard required and there", 2, 20, 5, Ofx::RequiresClipboard, true },
+    };
+    for (const Row& row : rows) {
+        CommandState s = sound(1000, 10, row.selectionEnd);
+        s.channels = row.channels;
+        s.clipboardLength = row.clipboard;
+        EXPECT_EQ(effectFlagsAllow(s, row.flags), row.enabled) << row.name;
+    }
+    EXPECT_FALSE(effectFlagsAllow(CommandState {}, 0)) << "no sound";
 }
 
 TEST(Enabling, TheSoundWindowsCommandsAreCarriedOut)

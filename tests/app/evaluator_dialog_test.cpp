@@ -90,8 +90,9 @@ TEST_F(EvaluatorDialogs, ErrorsAreShownWithTheCaretAtTheirPlace)
         EXPECT_NE(dialog.result(), QDialog::Accepted) << row.formula;
         ASSERT_EQ(dialogs.shown.size(), 1u) << row.formula;
         EXPECT_EQ(dialogs.shown[0], QString::fromLatin1(row.message));
-        if (row.caret >= 0)
+        if (row.caret >= 0) {
             EXPECT_EQ(dialog.ui->Expression->cursorPosition(), row.caret) << row.formula;
+        }
         EXPECT_EQ(first->undoName(), nullptr);
     }
 }

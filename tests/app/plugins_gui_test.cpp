@@ -4,7 +4,9 @@
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/precedence_page.h"
+#include "app/sound_child.h"
 #include "config/settings_key.h"
+#include "document/sound_document.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_tree.h"
 #include "effects/plugin_managers.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -149,6 +152,45 @@ TEST_F(EditorPlugins, ChainEditorOffersThePlugInEffects)
     }
     // The module that throws offers its effect disabled.
     EXPECT_EQ(listed, (std::vector<std::string> { "Example/Gain", "Thrower/Boom (disabled)" }));
+}
+
+// Each plug-in effect module has its submenu under Effects; an item is
+// enabled by its effect's rule and runs the effect as one undo step.
+TEST_F(EditorPlugins, TheEffectsMenuRunsPlugInEffects)
+{
+    auto* effects = form->findChild<QMenu*>(QStringLiteral("MenuEffect"));
+    ASSERT_NE(effects, nullptr);
+    std::map<QString, QMenu*> modules;
+    for (QAction* item : effects->actions())
+        if (item->menu())
+            modules[item->text()] = item->menu();
+    ASSERT_EQ(modules.size(), 2u);
+    ASSERT_EQ(modules[QStringLiteral("Example")]->actions().size(), 1);
+    QAction* gain = modules[QStringLiteral("Example")]->actions()[0];
+    QAction* boom = modules[QStringLiteral("Thrower")]->actions()[0];
+    EXPECT_EQ(gain->text(), QStringLiteral("Gain"));
+    EXPECT_EQ(gain->statusTip(), QStringLiteral("Performs the \"Gain\" effect in module \"Example\""));
+    EXPECT_EQ(modules[QStringLiteral("Example")]->menuAction()->statusTip(),
+        QStringLiteral("Displays a menu of plug-ins in module \"Example\""));
+    EXPECT_FALSE(gain->isEnabled()) << "no sound";
+
+    SoundChild* sound = form->addSound(rampDocument(context.documents, 4000, 8000, 0.5f));
+    form->idle();
+    EXPECT_FALSE(gain->isEnabled()) << "nothing selected";
+    sound->document().selectionStart = 1000;
+    sound->document().selectionEnd = 3000;
+    form->idle();
+    EXPECT_TRUE(gain->isEnabled());
+    EXPECT_FALSE(boom->isEnabled()) << "its module cannot make it";
+
+    const std::vector<float> before = samplesOf(sound->document());
+    gain->trigger();
+    EXPECT_STREQ(sound->document().undoName(), "Gain");
+    const std::vector<float> after = samplesOf(sound->document());
+    EXPECT_NEAR(after[2000 * 2], before[2000 * 2] * 0.501187f, 1e-6);
+    EXPECT_EQ(after[500 * 2], before[500 * 2]);
+    EXPECT_TRUE(dialogs.shown.empty());
+    sound->document().modified = false;
 }
 
 TEST_F(EditorPlugins, VisualWindowsShowPlugInVisualsAndGoOnWhenOneThrows)
