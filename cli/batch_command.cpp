@@ -261,13 +261,13 @@ int batchCommand(int argc, char** argv)
     if (request.steps.empty() && !request.settings.convertAll)
         return printError("nothing to do: give steps, --steps, --type or --rate"), exitUsage;
     if (!options.type.empty()) {
-        const Oap::TypeEntry* type = chooseOutputType(options.type, {});
+        const OutputType type = chooseOutputType(builtinModules(), options.type, {});
         if (!type)
             return printError("no writable file type is called " + options.type), exitUsage;
-        request.extension = firstExtension(*type);
+        request.extension = firstExtension(*type.type);
         std::optional<long> entry = options.format;
         request.outputFormat = [type, entry](SoundDocument& document) {
-            return chooseOutputFormat(*type, entry, document.channels(), document.rate(), document.format.get());
+            return chooseOutputFormat(type, entry, document.channels(), document.rate(), document.format.get());
         };
     } else if (request.settings.convertAll) {
         // Only the rate changes: each file keeps its own type.

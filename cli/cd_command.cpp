@@ -136,15 +136,15 @@ int rip(const CdOptions& options, DiscReader& reader)
         return exitUsage;
     }
     std::string out = absolutePath(options.words[2]);
-    const Oap::TypeEntry* type = chooseOutputType(options.typeName, out);
+    const OutputType type = chooseOutputType(builtinModules(), options.typeName, out);
     if (!type) {
         printError(options.typeName.empty() ? "no writable file type has the extension of " + out
                                             : "no writable file type is called " + options.typeName);
         return exitUsage;
     }
-    Referencer<Oap::Format> format = chooseOutputFormat(*type, options.format, 2, 44100, nullptr);
+    Referencer<Oap::Format> format = chooseOutputFormat(type, options.format, 2, 44100, nullptr);
     if (!format) {
-        printError("no such format of " + std::string(type->name));
+        printError("no such format of " + std::string(type.type->name));
         return exitUsage;
     }
     if (format->Flags() & Oap::AnyRate)

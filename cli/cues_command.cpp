@@ -99,13 +99,13 @@ int cuesAuto(int argc, char** argv)
         if (added < 0)
             return exitFailure;
         std::fprintf(stderr, "%d cues added\n", added);
-        const Oap::TypeEntry* type = chooseOutputType({}, files[1]);
+        const OutputType type = chooseOutputType(builtinModules(), {}, files[1]);
         if (!type)
             return printError("no writable file type has the extension of " + files[1]), exitUsage;
         Referencer<Oap::Format> format = chooseOutputFormat(
-            *type, std::nullopt, document->channels(), document->rate(), document->format.get());
+            type, std::nullopt, document->channels(), document->rate(), document->format.get());
         if (!format)
-            return printError("no format of " + std::string(type->name) + " takes this sound"), exitUsage;
+            return printError("no format of " + std::string(type.type->name) + " takes this sound"), exitUsage;
         int code = document->saveAs(files[1], *format, false);
         return code == 0 ? exitSuccess : failWith(code, asker);
     } catch (const Oerr::Exception& error) {
@@ -189,10 +189,10 @@ int splitCommand(int argc, char** argv)
         if (compactDisc) {
             request.output = SplitRequest::CompactDisc;
         } else if (!typeName.empty()) {
-            const Oap::TypeEntry* type = chooseOutputType(typeName, "");
+            const OutputType type = chooseOutputType(builtinModules(), typeName, "");
             if (!type)
                 return printError("no writable file type is called " + typeName), exitUsage;
-            chosen = chooseOutputFormat(*type, entry, document->channels(), document->rate(), nullptr);
+            chosen = chooseOutputFormat(type, entry, document->channels(), document->rate(), nullptr);
             if (!chosen)
                 return printError("no such format of " + typeName), exitUsage;
             request.output = SplitRequest::Chosen;

@@ -33,6 +33,8 @@ const Command commands[] = {
         "process IN OUT [options] [steps]\n"
         "                            open IN, apply the steps in order, save OUT\n"
         "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
+        "               (NAME any writable type of 'formats', plug-in types too, or\n"
+        "               \"Name <Module>\"; without --type OUT's extension chooses)\n"
         "               --raw-format N and raw options: IN is raw samples in entry N of\n"
         "               the Raw formats (or --format N when --type is Raw)\n"
         "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"

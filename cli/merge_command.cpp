@@ -58,7 +58,7 @@ int mergeCommand(int argc, char** argv)
         return exitUsage;
     }
     followStoredStartupOptions();
-    const Oap::TypeEntry* type = chooseOutputType(typeName, files[0]);
+    const OutputType type = chooseOutputType(builtinModules(), typeName, files[0]);
     if (!type) {
         printError(typeName.empty() ? "no writable file type has the extension of " + files[0]
                                     : "no writable file type is called " + typeName);
@@ -82,13 +82,13 @@ int mergeCommand(int argc, char** argv)
     }
     int outputChannels = channels ? static_cast<int>(*channels) : firstChannels;
     int outputRate = rate ? static_cast<int>(*rate) : firstRate;
-    Referencer<Oap::Format> format = chooseOutputFormat(*type, entry, outputChannels, outputRate, nullptr);
+    Referencer<Oap::Format> format = chooseOutputFormat(type, entry, outputChannels, outputRate, nullptr);
     if (!format) {
-        printError("no such format of " + std::string(type->name));
+        printError("no such format of " + std::string(type.type->name));
         return exitUsage;
     }
     if (channels && format->Channels() != outputChannels && format->SetChannels(outputChannels) != 0) {
-        printError(std::string(type->name) + " cannot take " + std::to_string(outputChannels) + " channels here");
+        printError(std::string(type.type->name) + " cannot take " + std::to_string(outputChannels) + " channels here");
         return exitUsage;
     }
 

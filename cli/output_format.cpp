@@ -21,43 +21,47 @@ std::string extensionOf(const std::string& path)
 
 } // namespace
 
-const Oap::TypeEntry* chooseOutputType(const std::string& typeName, const std::string& output)
+OutputType chooseOutputType(
+    const std::vector<AudioModule>& modules, const std::string& typeName, const std::string& output)
 {
-    const Oap::Interface& table = builtinInterface();
-    std::string extension = extensionOf(output);
-    for (int i = 0; i < table.typeCount; ++i) {
-        const Oap::TypeEntry& type = table.types[i];
-        if (!(type.flags & Oap::CanWrite))
+    const std::string extension = extensionOf(output);
+    for (const AudioModule& module : modules) {
+        if (!module.enabled || !module.table)
             continue;
-        if (!typeName.empty()) {
-            if (typeName == type.name)
-                return &type;
-            continue;
-        }
-        std::string extensions = type.extensions;
-        for (size_t at = 0; at < extensions.size();) {
-            size_t comma = extensions.find(',', at);
-            std::string one = extensions.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            one.erase(0, one.find_first_not_of(' '));
-            if (!extension.empty() && one == extension)
-                return &type;
-            at = comma == std::string::npos ? extensions.size() : comma + 1;
+        for (int i = 0; i < module.table->typeCount; ++i) {
+            const Oap::TypeEntry& type = module.table->types[i];
+            if (!(type.flags & Oap::CanWrite))
+                continue;
+            if (!typeName.empty()) {
+                if (typeName == type.name || typeName == std::string(type.name) + " <" + module.name + ">")
+                    return { &module, &type };
+                continue;
+            }
+            std::string extensions = type.extensions;
+            for (size_t at = 0; at < extensions.size();) {
+                size_t comma = extensions.find(',', at);
+                std::string one = extensions.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+                one.erase(0, one.find_first_not_of(' '));
+                if (!extension.empty() && one == extension)
+                    return { &module, &type };
+                at = comma == std::string::npos ? extensions.size() : comma + 1;
+            }
         }
     }
-    return nullptr;
+    return {};
 }
 
 Referencer<Oap::Format> chooseOutputFormat(
-    const Oap::TypeEntry& type, std::optional<long> entry, int channels, int rate, Oap::Format* current)
+    const OutputType& output, std::optional<long> entry, int channels, int rate, Oap::Format* current)
 {
     if (!entry)
-        return formatFor(type.name, channels, rate, current);
-    Referencer<Oap::AudioFile> file(builtinInterface().create(type.name));
+        return formatFor(*output.module, output.type->name, channels, rate, current);
+    Referencer<Oap::AudioFile> file(output.module->table->create(output.type->name));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
     if (!formats || *entry < 0 || *entry >= formats->count)
         return {};
     Referencer<Oap::Format> clone(formats->Get(static_cast<int>(*entry))->Clone());
     if (clone)
-        clone->moduleName = builtinModuleName;
+        clone->moduleName = output.module->name.c_str();
     return clone;
 }

@@ -1,17 +1,28 @@
 #pragma once
 
+#include "audiofile/audio_module.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
-// The writable type named, or else the one whose extensions hold the
-// output's; null when there is none.
-const Oap::TypeEntry* chooseOutputType(const std::string& typeName, const std::string& output);
+// A writable file type and the module that has it.
+struct OutputType {
+    const AudioModule* module = nullptr;
+    const Oap::TypeEntry* type = nullptr;
+    explicit operator bool() const { return type != nullptr; }
+};
+
+// Among the enabled modules in their order: the writable type named (by its
+// name, or as "Name <Module>"), or else the first whose extensions hold the
+// output's; empty when there is none.
+OutputType chooseOutputType(
+    const std::vector<AudioModule>& modules, const std::string& typeName, const std::string& output);
 
 // Entry N of the type's formats when one is given, else what saving picks
 // for a sound of channels and rate in the current format; null when there
 // is no such entry.
 Referencer<Oap::Format> chooseOutputFormat(
-    const Oap::TypeEntry& type, std::optional<long> entry, int channels, int rate, Oap::Format* current);
+    const OutputType& output, std::optional<long> entry, int channels, int rate, Oap::Format* current);

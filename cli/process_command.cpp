@@ -326,7 +326,7 @@ int processCommand(PluginManagers& plugins, int argc, char** argv)
         if (options.rate)
             resample(document, static_cast<int>(*options.rate));
 
-        const Oap::TypeEntry* type = chooseOutputType(options.type, options.out);
+        const OutputType type = chooseOutputType(plugins.audio.modules(), options.type, options.out);
         if (!type) {
             printError(options.type.empty() ? "no writable file type has the extension of " + options.out
                                              : "no writable file type is called " + options.type);
@@ -334,9 +334,9 @@ int processCommand(PluginManagers& plugins, int argc, char** argv)
         }
         int channels = options.channels ? static_cast<int>(*options.channels) : document.channels();
         Referencer<Oap::Format> format
-            = chooseOutputFormat(*type, options.format, channels, document.rate(), document.format.get());
+            = chooseOutputFormat(type, options.format, channels, document.rate(), document.format.get());
         if (!format) {
-            printError("no such format of " + std::string(type->name));
+            printError("no such format of " + std::string(type.type->name));
             return exitUsage;
         }
         // An entry chosen by number has its own channel count, which saving

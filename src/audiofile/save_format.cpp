@@ -2,12 +2,13 @@
 
 #include "audiofile/audio_register.h"
 
-Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current)
+Referencer<Oap::Format> formatFor(
+    const AudioModule& module, const std::string& typeName, int channels, int rate, Oap::Format* current)
 {
     auto cloneOf = [&](Oap::Format* format) {
         Referencer<Oap::Format> clone(format ? format->Clone() : nullptr);
         if (clone) {
-            clone->moduleName = builtinModuleName;
+            clone->moduleName = module.name.c_str();
             if (clone->Channels() != channels)
                 clone->SetChannels(channels);
             if (clone->Rate() != rate && (clone->Flags() & Oap::AnyRate))
@@ -15,9 +16,11 @@ Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int
         }
         return clone;
     };
-    if (current && typeName == current->TypeName() && current->Channels() == channels)
+    // A format no module has claimed yet is taken as the module's.
+    if (current && typeName == current->TypeName() && current->Channels() == channels
+        && (!current->moduleName || module.name == current->moduleName))
         return cloneOf(current);
-    Referencer<Oap::AudioFile> file(builtinInterface().create(typeName.c_str()));
+    Referencer<Oap::AudioFile> file(module.table->create(typeName.c_str()));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
     Oap::Format* fallback = nullptr;
     for (int i = 0; formats && i < formats->count; ++i) {
@@ -29,6 +32,11 @@ Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int
         fallback = fallback ? fallback : format;
     }
     return cloneOf(fallback);
+}
+
+Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current)
+{
+    return formatFor(builtinModules().front(), typeName, channels, rate, current);
 }
 
 int typeNamed(SaveFormatList& list, const std::string& typeName)

@@ -6,9 +6,12 @@
 
 #include <string>
 
-// A format of the type for a sound: the sound's own when it is of that type
-// and channel count, else the type's default for the channel count. Null
-// when the type cannot take the sound.
+// A format of the module's type for a sound: the sound's own when it is of
+// that type (of that module) and channel count, else the type's default for
+// the channel count. Null when the type cannot take the sound.
+Referencer<Oap::Format> formatFor(
+    const AudioModule& module, const std::string& typeName, int channels, int rate, Oap::Format* current);
+// The same for a type of the built-in module.
 Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current);
 
 // The first type of the list called typeName, in module order, or -1.

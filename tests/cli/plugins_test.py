@@ -73,6 +73,28 @@ class Examples(unittest.TestCase):
         self.assertIn("frames: 3\n", info.stdout)
 
     @require(programs=("sox",))
+    def test_process_writes_the_example_type_as_sox_writes_raw_samples(self):
+        # By the output's extension, by the type's name and by its label; the
+        # bytes are sox's signed 16-bit little-endian samples of the source.
+        root = self.plugins.root
+        source = os.path.join(root, "in.wav")
+        subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "0.2",
+                        "sine", "440", "sine", "1000", "gain", "-3"], check=True)
+        raw = subprocess.run(["sox", "-D", source, "-t", "s16", "-L", "-"], check=True,
+                             stdout=subprocess.PIPE).stdout
+        for name, typed in (("out.epcm", ()), ("named.epcm", ("--type", "Example PCM")),
+                            ("labelled.pcm", ("--type", "Example PCM <Example>"))):
+            with self.subTest(name=name, typed=typed):
+                out = os.path.join(root, name)
+                result = self.plugins.run("process", source, out, *typed)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(out, "rb") as written:
+                    self.assertEqual(written.read(), raw)
+        refused = self.plugins.run("process", source, os.path.join(root, "x.epcm"), "--type", "Example PCM <Other>")
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("no writable file type is called Example PCM <Other>", refused.stderr)
+
+    @require(programs=("sox",))
     def test_gain_plug_in_equals_sox_vol(self):
         root = self.plugins.root
         for channels, length in ((1, "0.3"), (2, "1.1")):

@@ -153,7 +153,9 @@ public:
             float* out = buffer + static_cast<ptrdiff_t>(done) * reading_.channels;
             for (int i = 0; i < samples; ++i) {
                 auto value = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-                out[i] = static_cast<float>(value) / 32768.0f;
+                // The host's own 16-bit rule, so that 16-bit sound passes
+                // between this type and the host's types unchanged.
+                out[i] = static_cast<float>(value) / 32767.0f;
             }
             done += static_cast<int>(got);
             if (static_cast<int>(got) < wanted)
@@ -196,7 +198,7 @@ public:
         for (int start = 0; start < samples; start += static_cast<int>(sizeof bytes) / 2) {
             const int count = std::min(samples - start, static_cast<int>(sizeof bytes) / 2);
             for (int i = 0; i < count; ++i) {
-                float scaled = buffer[start + i] * 32768.0f;
+                float scaled = buffer[start + i] * 32767.0f;
                 scaled = scaled > 32767.0f ? 32767.0f : scaled < -32768.0f ? -32768.0f : scaled;
                 auto value = static_cast<int16_t>(scaled < 0 ? scaled - 0.5f : scaled + 0.5f);
                 bytes[2 * i] = static_cast<unsigned char>(value & 0xFF);
