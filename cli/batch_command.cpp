@@ -11,6 +11,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "effects/plugin_managers.h"
 #include "effects/settings_fields.h"
 #include "tools/batch_job.h"
 
@@ -224,13 +225,15 @@ std::string firstExtension(const Oap::TypeEntry& type)
 
 } // namespace
 
-int batchCommand(int argc, char** argv)
+int batchCommand(PluginManagers& plugins, int argc, char** argv)
 {
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
     followStoredStartupOptions();
     BatchRequest& request = options.request;
+    request.audioModules = &plugins.audio.modules();
+    request.effectModules = &plugins.effects.modules();
     if (options.stepsPreset) {
         // A stored list is checked step by step: a record that is no edit
         // step is left out with a warning.
@@ -261,7 +264,7 @@ int batchCommand(int argc, char** argv)
     if (request.steps.empty() && !request.settings.convertAll)
         return printError("nothing to do: give steps, --steps, --type or --rate"), exitUsage;
     if (!options.type.empty()) {
-        const OutputType type = chooseOutputType(builtinModules(), options.type, {});
+        const OutputType type = chooseOutputType(plugins.audio.modules(), options.type, {});
         if (!type)
             return printError("no writable file type is called " + options.type), exitUsage;
         request.extension = firstExtension(*type.type);
@@ -271,10 +274,13 @@ int batchCommand(int argc, char** argv)
         };
     } else if (request.settings.convertAll) {
         // Only the rate changes: each file keeps its own type.
-        request.outputFormat = [](SoundDocument& document) -> Referencer<Oap::Format> {
+        request.outputFormat = [&modules = plugins.audio.modules()](SoundDocument& document) -> Referencer<Oap::Format> {
             if (!document.format)
                 return {};
-            return formatFor(document.format->TypeName(), document.channels(), document.rate(), document.format.get());
+            const char* owner = document.format->moduleName;
+            const AudioModule* module = owner ? findModule(modules, owner) : nullptr;
+            return formatFor(module ? *module : builtinModules().front(), document.format->TypeName(),
+                document.channels(), document.rate(), document.format.get());
         };
     }
     if (request.settings.commonFolder && !isFolder(request.settings.folder))

@@ -14,7 +14,7 @@ int playCommand(int argc, char** argv);
 int mergeCommand(int argc, char** argv);
 int cuesCommand(int argc, char** argv);
 int splitCommand(int argc, char** argv);
-int batchCommand(int argc, char** argv);
+int batchCommand(PluginManagers& plugins, int argc, char** argv);
 int recordCommand(int argc, char** argv);
 int mixerCommand(int argc, char** argv);
 int devicesCommand(int argc, char** argv);

@@ -64,7 +64,7 @@ const Command commands[] = {
         "      [--overwrite]        one file per cue of IN: named after the cues, or numbered into\n"
         "                            the '#'s of PATTERN (track###); --cd: 44.1 kHz 16-bit stereo WAV\n"
         "                            in whole sectors; else IN's own type and format" },
-    { "batch", batchCommand,
+    { "batch", nullptr,
         "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
         "      [--overwrite-outputs] [--jobs N] FILE|PATTERN...\n"
         "                            the same steps on every file, each saved beside its source\n"
@@ -76,7 +76,8 @@ const Command commands[] = {
         "               --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
         "               --chain NAME  --expression FORMULA [--let NAME=VALUE]...\n"
-        "               --crossfade SECONDS [--at-end] [--curves OUT,IN]" },
+        "               --crossfade SECONDS [--at-end] [--curves OUT,IN]",
+        batchCommand },
     { "formats", nullptr,
         "formats [TYPE]            the file types with their modules, or one type's formats",
         formatsCommand },

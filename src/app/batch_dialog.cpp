@@ -49,7 +49,7 @@ BatchDialog::BatchDialog(Host host, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::BatchDialog>())
     , host_(std::move(host))
-    , formats_(std::make_unique<SaveFormatList>(builtinModules()))
+    , formats_(std::make_unique<SaveFormatList>(host_.audioModules ? *host_.audioModules : builtinModules()))
     , info_(std::make_unique<InfoTable>())
 {
     ui->setupUi(this);
@@ -215,7 +215,8 @@ void BatchDialog::addFolder()
 
 void BatchDialog::addEffect()
 {
-    AddEffectDialog form([this](const BatchStep& step) { addStep(step); }, this);
+    AddEffectDialog form(host_.effectModules ? *host_.effectModules : effectModules(),
+        [this](const BatchStep& step) { addStep(step); }, this);
     form.exec();
 }
 
@@ -273,6 +274,8 @@ bool BatchDialog::begin()
     for (const QString& entry : files())
         request.entries.push_back(entry.toStdString());
     request.info = info_.get();
+    request.audioModules = host_.audioModules;
+    request.effectModules = host_.effectModules;
     if (chosen.convertAll) {
         int type = ui->Type->currentIndex();
         Oap::Format* picked = formats_->choose(type, ui->Attributes->currentIndex());

@@ -33,6 +33,9 @@ public:
         // Runs the request with its report window; the default shows
         // BatchProgressDialog modally.
         std::function<void(BatchRequest request)> run;
+        // The plug-in managers' modules; none means the built-in ones.
+        const std::vector<AudioModule>* audioModules = nullptr;
+        const std::vector<EffectModule>* effectModules = nullptr;
     };
     explicit BatchDialog(Host host, QWidget* parent = nullptr);
     ~BatchDialog() override;

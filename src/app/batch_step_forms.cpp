@@ -86,13 +86,14 @@ QStringList FilePatternDialog::entries() const
     return found;
 }
 
-AddEffectDialog::AddEffectDialog(std::function<void(const BatchStep&)> add, QWidget* parent)
+AddEffectDialog::AddEffectDialog(
+    const std::vector<EffectModule>& modules, std::function<void(const BatchStep&)> add, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::AddEffectDialog>())
     , add_(std::move(add))
 {
     ui->setupUi(this);
-    for (const EffectModule& module : effectModules())
+    for (const EffectModule& module : modules)
         for (int i = 0; i < module.table->count; ++i) {
             std::string location = effectLocation(module.table->entries[i].name, module.name);
             ui->Effects->addItem(QString::fromStdString(location));

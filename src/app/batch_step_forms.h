@@ -31,12 +31,13 @@ public:
     std::unique_ptr<Ui::FilePatternDialog> ui;
 };
 
-// The effects to pick from, each pick appending a step with the chosen
-// preset at once.
+// The effects of the modules to pick from, each pick appending a step with
+// the chosen preset at once.
 class AddEffectDialog : public QDialog {
     Q_OBJECT
 public:
-    AddEffectDialog(std::function<void(const BatchStep&)> add, QWidget* parent = nullptr);
+    AddEffectDialog(const std::vector<EffectModule>& modules, std::function<void(const BatchStep&)> add,
+        QWidget* parent = nullptr);
     ~AddEffectDialog() override;
     void addCurrent();
 

@@ -110,6 +110,8 @@ void MainWindow::fileBatchProcessing()
             info.copyFrom(holder.info);
     };
     host.help = [this] { openHelpPage("tool_batch"); };
+    host.audioModules = context_.documents.audioModules;
+    host.effectModules = context_.documents.effectModules;
     BatchDialog dialog(std::move(host), this);
     dialog.exec();
 }

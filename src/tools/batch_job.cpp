@@ -317,6 +317,8 @@ void BatchJob::processFile(size_t index, Worker& worker)
     // Each file has its documents' context: the clipboard its edit steps
     // fill is its own, whichever worker runs it.
     DocumentContext context;
+    context.audioModules = request_.audioModules;
+    context.effectModules = request_.effectModules;
     std::unique_ptr<SoundDocument> document;
     CancelProgress progress(cancelled_);
     try {
@@ -405,7 +407,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
         };
         int code;
         try {
-            code = saveAudioFile(builtinModules(), save).code;
+            code = saveAudioFile(audioModulesOf(context), save).code;
         } catch (const std::exception&) {
             error(systemFailure);
             code = Oerr::Cancelled;

@@ -3,9 +3,11 @@
 #include "effects/settings_fields.h"
 #include "tools/expression.h"
 
+#include "audiofile/audio_module.h"
 #include "base/referencer.h"
 #include "config/batch_settings.h"
 #include "document/edit_command.h"
+#include "effects/effect_manager.h"
 #include "ostrevan/audio_file.h"
 
 #include <atomic>
@@ -67,6 +69,10 @@ struct BatchRequest {
     std::string extension;
     const InfoTable* info = nullptr; // written into every output with replaceInfo
     int jobs = 1; // files processed at once
+    // The plug-in managers' modules the files open, save and take effects
+    // through; none means the built-in modules alone. Not owned.
+    const std::vector<AudioModule>* audioModules = nullptr;
+    const std::vector<EffectModule>* effectModules = nullptr;
 };
 
 struct BatchSummary {

@@ -1,10 +1,13 @@
 // The editor with plug-in modules: the plug-in menu and the precedence page
 // of the file format options, offscreen, with modules built for the tests.
+#include "app/batch_dialog.h"
+#include "app/batch_step_forms.h"
 #include "app/control_visuals.h"
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/precedence_page.h"
 #include "app/sound_child.h"
+#include "audiofile/save_format.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "effects/pages/chain_editor.h"
@@ -15,9 +18,16 @@
 #include "support/ramp_document.h"
 #include "support/temporary_folder.h"
 #include "visuals/builtin_visual.h"
+#include "tools/batch_job.h"
 #include "visuals/visual_panel.h"
+#include "ui_add_effect.h"
+#include "ui_batch.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -28,7 +38,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -191,6 +204,63 @@ TEST_F(EditorPlugins, TheEffectsMenuRunsPlugInEffects)
     EXPECT_EQ(after[500 * 2], before[500 * 2]);
     EXPECT_TRUE(dialogs.shown.empty());
     sound->document().modified = false;
+}
+
+// The batch dialog offers the plug-in effects and file types, and its run
+// opens, processes and saves through them.
+TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
+{
+    // The example file type, in a plug-in root of its own.
+    TemporaryFolder types;
+    fs::create_directories(types.path() + "/File");
+    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", types.path() + "/File/Example.pig");
+    AudioManager withExample(types.path());
+    BatchDialog::Host host;
+    host.dialogs = &dialogs;
+    std::vector<BatchRequest> ran;
+    host.run = [&](BatchRequest request) { ran.push_back(std::move(request)); };
+    host.audioModules = &withExample.modules();
+    host.effectModules = context.documents.effectModules;
+    BatchDialog dialog(std::move(host));
+
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<AddEffectDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        QList<QListWidgetItem*> gain = form->ui->Effects->findItems(QStringLiteral("Gain <Example>"), Qt::MatchExactly);
+        ASSERT_EQ(gain.size(), 1);
+        form->ui->Effects->setCurrentItem(gain[0]);
+        form->addCurrent();
+        form->reject();
+    });
+    dialog.addEffect();
+    ASSERT_EQ(dialog.steps().size(), 1u);
+    EXPECT_EQ(dialog.steps()[0].caption, "Gain <Example>");
+
+    const int example = dialog.ui->Type->findText(QStringLiteral("Example PCM"), Qt::MatchStartsWith);
+    ASSERT_GE(example, 0);
+    dialog.ui->ConvertAll->setChecked(true);
+    dialog.ui->Type->setCurrentIndex(example);
+    dialog.ui->Attributes->setCurrentIndex(dialog.ui->Attributes->findText(QStringLiteral("stereo"), Qt::MatchContains));
+    dialog.ui->CommonFolder->setChecked(true);
+    dialog.ui->Folder->setText(QString::fromStdString(root.path()));
+    fs::create_directories(root.path() + "/in");
+    const std::string source = root.path() + "/in/ramp.wav";
+    auto ramp = rampDocument(context.documents, 100, 44100, 0.5f);
+    ASSERT_EQ(ramp->saveAs(source, *formatFor("Wave", 2, 44100, nullptr), false), 0);
+    const std::vector<float> original = samplesOf(*ramp);
+    dialog.addFiles({ QString::fromStdString(source) });
+    ASSERT_TRUE(dialog.begin());
+    ASSERT_EQ(ran.size(), 1u);
+    BatchJob job(std::move(ran[0]));
+    BatchSummary summary = job.run();
+    EXPECT_EQ(summary.successes, 1);
+    // 16-bit stereo samples of the ramp at -6 dB, nothing else.
+    std::ifstream written(root.path() + "/ramp.epcm", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 100u * 2 * 2);
+    auto sample = [&](size_t i) { return static_cast<int16_t>((bytes[2 * i] & 0xFF) | (bytes[2 * i + 1] << 8)); };
+    for (size_t i : { size_t(0), size_t(101), size_t(199) })
+        EXPECT_NEAR(sample(i), std::lround(std::lround(original[i] * 32767) * 0.501187), 1) << "sample " << i;
 }
 
 TEST_F(EditorPlugins, VisualWindowsShowPlugInVisualsAndGoOnWhenOneThrows)

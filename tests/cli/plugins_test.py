@@ -95,6 +95,32 @@ class Examples(unittest.TestCase):
         self.assertIn("no writable file type is called Example PCM <Other>", refused.stderr)
 
     @require(programs=("sox",))
+    def test_batch_runs_the_plug_in_effect_into_the_plug_in_type(self):
+        root = self.plugins.root
+        sources = []
+        for name, frequency in (("a", "440"), ("b", "1000")):
+            source = os.path.join(root, name + ".wav")
+            subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "0.3",
+                            "sine", frequency, "gain", "-2"], check=True)
+            sources.append(source)
+        out = os.path.join(root, "out")
+        os.mkdir(out)
+        result = self.plugins.run("batch", "--effect", "Gain <Example>", "--type", "Example PCM", "--format", "1",
+                                  "--out", out, *sources)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for source in sources:
+            name = os.path.splitext(os.path.basename(source))[0]
+            theirs = subprocess.run(["sox", "-D", source, "-t", "s16", "-L", "-", "vol", "-6dB"], check=True,
+                                    stdout=subprocess.PIPE).stdout
+            ours = array.array("h")
+            with open(os.path.join(out, name + ".epcm"), "rb") as written:
+                ours.frombytes(written.read())
+            expected = array.array("h")
+            expected.frombytes(theirs)
+            self.assertEqual(len(ours), len(expected))
+            self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, expected)), 1)
+
+    @require(programs=("sox",))
     def test_gain_plug_in_equals_sox_vol(self):
         root = self.plugins.root
         for channels, length in ((1, "0.3"), (2, "1.1")):
