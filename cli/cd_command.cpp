@@ -15,6 +15,7 @@
 #include "cdrom/drive_choice.h"
 #include "cdrom/sg_drive.h"
 #include "cdrom/track_saving.h"
+#include "effects/plugin_managers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -128,7 +129,7 @@ int printToc(DiscReader& reader, const std::string& name)
     return exitSuccess;
 }
 
-int rip(const CdOptions& options, DiscReader& reader)
+int rip(const std::vector<AudioModule>& modules, const CdOptions& options, DiscReader& reader)
 {
     long number = 0;
     if (!parseInteger(options.words[1].c_str(), number)) {
@@ -136,7 +137,7 @@ int rip(const CdOptions& options, DiscReader& reader)
         return exitUsage;
     }
     std::string out = absolutePath(options.words[2]);
-    const OutputType type = chooseOutputType(builtinModules(), options.typeName, out);
+    const OutputType type = chooseOutputType(modules, options.typeName, out);
     if (!type) {
         printError(options.typeName.empty() ? "no writable file type has the extension of " + out
                                             : "no writable file type is called " + options.typeName);
@@ -186,7 +187,7 @@ int rip(const CdOptions& options, DiscReader& reader)
     save.mode = CdReaderTransform::Tracks;
     save.asker = &asker;
     save.progress = &progress;
-    if (int code = saveDiscStretch(builtinModules(), reader, save)) {
+    if (int code = saveDiscStretch(modules, reader, save)) {
         std::string why = Oerr::message(code);
         if (save.readStatus)
             why += " (" + statusText(save.readStatus) + ")";
@@ -198,7 +199,7 @@ int rip(const CdOptions& options, DiscReader& reader)
 
 } // namespace
 
-int cdCommand(int argc, char** argv)
+int cdCommand(PluginManagers& plugins, int argc, char** argv)
 {
     CdOptions options;
     for (int i = 0; i < argc; ++i) {
@@ -251,5 +252,5 @@ int cdCommand(int argc, char** argv)
     std::string name;
     if (!openDisc(options, reader, name))
         return exitFailure;
-    return toc ? printToc(reader, name) : rip(options, reader);
+    return toc ? printToc(reader, name) : rip(plugins.audio.modules(), options, reader);
 }

@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "document/sound_document.h"
+#include "effects/plugin_managers.h"
 #include "tools/cue_tools.h"
 
 #include <cstdio>
@@ -30,13 +31,14 @@ std::unique_ptr<SoundDocument> openQuietly(DocumentContext& documents, const std
     return document;
 }
 
-int cuesText(int argc, char** argv)
+int cuesText(PluginManagers& plugins, int argc, char** argv)
 {
     if (argc != 1)
         return printError("cues text takes one file"), exitUsage;
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents;
+    plugins.attach(documents);
     try {
         auto document = openQuietly(documents, argv[0], asker, progress);
         std::fputs(cuesAsText(document->cues, document->rate()).c_str(), stdout);
@@ -46,7 +48,7 @@ int cuesText(int argc, char** argv)
     }
 }
 
-int cuesAuto(int argc, char** argv)
+int cuesAuto(PluginManagers& plugins, int argc, char** argv)
 {
     std::vector<std::string> files;
     std::optional<SilenceSearch> silence;
@@ -92,6 +94,7 @@ int cuesAuto(int argc, char** argv)
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents;
+    plugins.attach(documents);
     try {
         auto document = openQuietly(documents, files[0], asker, progress);
         int added = silence ? addSilenceCues(*document, *silence, &progress)
@@ -99,7 +102,7 @@ int cuesAuto(int argc, char** argv)
         if (added < 0)
             return exitFailure;
         std::fprintf(stderr, "%d cues added\n", added);
-        const OutputType type = chooseOutputType(builtinModules(), {}, files[1]);
+        const OutputType type = chooseOutputType(plugins.audio.modules(), {}, files[1]);
         if (!type)
             return printError("no writable file type has the extension of " + files[1]), exitUsage;
         Referencer<Oap::Format> format = chooseOutputFormat(
@@ -115,18 +118,18 @@ int cuesAuto(int argc, char** argv)
 
 } // namespace
 
-int cuesCommand(int argc, char** argv)
+int cuesCommand(PluginManagers& plugins, int argc, char** argv)
 {
     std::string action = argc > 0 ? argv[0] : "";
     if (action == "auto")
-        return cuesAuto(argc - 1, argv + 1);
+        return cuesAuto(plugins, argc - 1, argv + 1);
     if (action == "text")
-        return cuesText(argc - 1, argv + 1);
+        return cuesText(plugins, argc - 1, argv + 1);
     printError("cues takes auto or text");
     return exitUsage;
 }
 
-int splitCommand(int argc, char** argv)
+int splitCommand(PluginManagers& plugins, int argc, char** argv)
 {
     std::vector<std::string> files;
     SplitRequest request;
@@ -178,6 +181,7 @@ int splitCommand(int argc, char** argv)
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents;
+    plugins.attach(documents);
     try {
         auto document = openQuietly(documents, files[0], asker, progress);
         std::string refused = checkSplitName(request.baseName, request.firstNumber, document->cues.count);
@@ -189,7 +193,7 @@ int splitCommand(int argc, char** argv)
         if (compactDisc) {
             request.output = SplitRequest::CompactDisc;
         } else if (!typeName.empty()) {
-            const OutputType type = chooseOutputType(builtinModules(), typeName, "");
+            const OutputType type = chooseOutputType(plugins.audio.modules(), typeName, "");
             if (!type)
                 return printError("no writable file type is called " + typeName), exitUsage;
             chosen = chooseOutputFormat(type, entry, document->channels(), document->rate(), nullptr);

@@ -49,21 +49,24 @@ const Command commands[] = {
         "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
         "                 a negative position counts back from the end",
         processCommand },
-    { "merge", mergeCommand,
+    { "merge", nullptr,
         "merge OUT IN... [--type NAME] [--format N] [--rate HZ] [--channels 1|2]\n"
         "                            the inputs end to end in one new file, converted to its\n"
-        "                            rate and channels (the first input's unless given)" },
-    { "cues", cuesCommand,
+        "                            rate and channels (the first input's unless given)",
+        mergeCommand },
+    { "cues", nullptr,
         "cues auto IN OUT (--silence DB SECONDS [--separation S] [--placement PERCENT]\n"
         "                 | --interval SECONDS [--start S])\n"
         "                            cues at the silences of IN (quieter than DB for at least\n"
         "                            SECONDS) or at intervals, saved with IN's sound as OUT\n"
-        "  cues text IN              IN's cues as text: time, frame, name, description" },
-    { "split", splitCommand,
+        "  cues text IN              IN's cues as text: time, frame, name, description",
+        cuesCommand },
+    { "split", nullptr,
         "split IN FOLDER [--names | --numbers PATTERN [--first N]] [--cd | --type NAME [--format N]]\n"
         "      [--overwrite]        one file per cue of IN: named after the cues, or numbered into\n"
         "                            the '#'s of PATTERN (track###); --cd: 44.1 kHz 16-bit stereo WAV\n"
-        "                            in whole sectors; else IN's own type and format" },
+        "                            in whole sectors; else IN's own type and format",
+        splitCommand },
     { "batch", nullptr,
         "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
         "      [--overwrite-outputs] [--jobs N] FILE|PATTERN...\n"
@@ -104,12 +107,13 @@ const Command commands[] = {
         "devices [--alsa|--server]  the troubleshooting report: mixer levels, then each playback\n"
         "                            and record device with what it can do" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
-    { "cd", cdCommand,
+    { "cd", nullptr,
         "cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT [--type NAME]\n"
         "   [--format N]             a CD's tracks, starts, lengths and disc id, or track TRACK\n"
         "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
         "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3);\n"
-        "                            --swap for drives that give samples big-endian" },
+        "                            --swap for drives that give samples big-endian",
+        cdCommand },
 };
 
 void printUsage(FILE* to)

@@ -9,6 +9,7 @@
 #include "audiofile/host_open.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
+#include "effects/plugin_managers.h"
 #include "storage/temporary_files.h"
 #include "tools/file_merger.h"
 
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-int mergeCommand(int argc, char** argv)
+int mergeCommand(PluginManagers& plugins, int argc, char** argv)
 {
     std::vector<std::string> files;
     std::string typeName;
@@ -58,7 +59,7 @@ int mergeCommand(int argc, char** argv)
         return exitUsage;
     }
     followStoredStartupOptions();
-    const OutputType type = chooseOutputType(builtinModules(), typeName, files[0]);
+    const OutputType type = chooseOutputType(plugins.audio.modules(), typeName, files[0]);
     if (!type) {
         printError(typeName.empty() ? "no writable file type has the extension of " + files[0]
                                     : "no writable file type is called " + typeName);
@@ -70,7 +71,7 @@ int mergeCommand(int argc, char** argv)
         OpenRequest open;
         open.path = absolutePath(files[1]);
         open.quiet = true;
-        Referencer<Oap::AudioFile> first = openAudioFile(builtinModules(), open);
+        Referencer<Oap::AudioFile> first = openAudioFile(plugins.audio.modules(), open);
         Referencer<Oap::Format> format(first->CurrentFormat());
         if (format) {
             firstRate = format->Rate();
@@ -100,7 +101,7 @@ int mergeCommand(int argc, char** argv)
     request.format = format.get();
     request.rate = outputRate;
     request.progress = &progress;
-    MergeResult result = mergeFiles(builtinModules(), request);
+    MergeResult result = mergeFiles(plugins.audio.modules(), request);
     if (result.code == 0)
         return exitSuccess;
     if (!result.message.empty())

@@ -49,7 +49,7 @@ BatchDialog::BatchDialog(Host host, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::BatchDialog>())
     , host_(std::move(host))
-    , formats_(std::make_unique<SaveFormatList>(host_.audioModules ? *host_.audioModules : builtinModules()))
+    , formats_(std::make_unique<SaveFormatList>(modulesOrBuiltin(host_.audioModules)))
     , info_(std::make_unique<InfoTable>())
 {
     ui->setupUi(this);

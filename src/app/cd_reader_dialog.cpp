@@ -531,7 +531,7 @@ void CdReaderDialog::saveTracks()
         save.progress = &progress;
         int code = Oerr::Undefined;
         try {
-            code = saveDiscStretch(builtinModules(), reader_, save);
+            code = saveDiscStretch(modulesOrBuiltin(host_.audioModules), reader_, save);
         } catch (const std::exception&) {
             line("\"" + name + "\": A system exception has occurred.  Processing has been terminated.");
             continue;
@@ -597,7 +597,7 @@ void CdReaderDialog::saveRange()
                    Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerNo)
             == Oap::AnswerYes;
     };
-    int code = saveDiscStretch(builtinModules(), reader_, save);
+    int code = saveDiscStretch(modulesOrBuiltin(host_.audioModules), reader_, save);
     if (code && code != Oerr::Cancelled && host_.dialogs)
         host_.dialogs->message(
             UserDialogs::Error, QString::fromUtf8(Oerr::message(code)), Oap::AnswerOk, Oap::AnswerOk);

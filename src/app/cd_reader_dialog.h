@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cddb_lookup.h"
+#include "audiofile/audio_module.h"
 #include "base/referencer.h"
 #include "cdrom/disc_reader.h"
 #include "cdrom/disc_tracks.h"
@@ -52,6 +53,9 @@ public:
         std::function<void()> help;
         // What previews play through; none disables them. Not owned.
         EffectPreview* preview = nullptr;
+        // The plug-in managers' file types saves may use; none means the
+        // built-in ones.
+        const std::vector<AudioModule>* audioModules = nullptr;
     };
 
     CdReaderDialog(Host host, QWidget* parent = nullptr);

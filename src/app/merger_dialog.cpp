@@ -103,7 +103,7 @@ void MergerDialog::merge()
     WindowProgress progress(this);
     request.progress = &progress;
     setEnabled(false);
-    MergeResult result = mergeFiles(builtinModules(), request);
+    MergeResult result = mergeFiles(modulesOrBuiltin(host_.audioModules), request);
     setEnabled(true);
     setFocus();
     if (result.code == 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/audio_module.h"
 #include "base/referencer.h"
 #include "ostrevan/audio_file.h"
 
@@ -26,6 +27,8 @@ public:
         std::function<QStringList()> chooseFiles;
         std::function<bool(QString& path, Referencer<Oap::Format>& format)> chooseTarget;
         std::function<void()> help;
+        // The plug-in managers' file types; none means the built-in ones.
+        const std::vector<AudioModule>* audioModules = nullptr;
     };
     MergerDialog(Host host, QWidget* parent = nullptr);
     ~MergerDialog() override;

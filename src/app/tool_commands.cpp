@@ -21,6 +21,7 @@ void MainWindow::toolMerger()
         return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
     };
     host.help = [this] { openHelpPage("tool_merger"); };
+    host.audioModules = context_.documents.audioModules;
     MergerDialog dialog(std::move(host), this);
     dialog.exec();
 }
@@ -34,6 +35,7 @@ void MainWindow::toolCdReader()
     };
     host.openFile = [this](const QString& path) { openFiles({ path }); };
     host.help = [this] { openHelpPage("tool_cdreader"); };
+    host.audioModules = context_.documents.audioModules;
     host.preview = effectPreview_;
     CdReaderDialog dialog(std::move(host), this);
     if (dialog.usable())

@@ -3,6 +3,7 @@
 #include "app/batch_dialog.h"
 #include "app/batch_step_forms.h"
 #include "app/control_visuals.h"
+#include "app/merger_dialog.h"
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/precedence_page.h"
@@ -261,6 +262,37 @@ TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
     auto sample = [&](size_t i) { return static_cast<int16_t>((bytes[2 * i] & 0xFF) | (bytes[2 * i + 1] << 8)); };
     for (size_t i : { size_t(0), size_t(101), size_t(199) })
         EXPECT_NEAR(sample(i), std::lround(std::lround(original[i] * 32767) * 0.501187), 1) << "sample " << i;
+}
+
+// The merger saves in a plug-in type the save dialog offered.
+TEST_F(EditorPlugins, TheMergerWritesAPlugInType)
+{
+    TemporaryFolder types;
+    fs::create_directories(types.path() + "/File");
+    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", types.path() + "/File/Example.pig");
+    AudioManager withExample(types.path());
+    const AudioModule* example = findModule(withExample.modules(), "Example");
+    ASSERT_NE(example, nullptr);
+    std::vector<QString> inputs;
+    for (int64_t frames : { 300, 500 }) {
+        auto sound = rampDocument(context.documents, frames, 44100, 0.5f);
+        inputs.push_back(QString::fromStdString(root.path() + "/part" + std::to_string(frames) + ".wav"));
+        ASSERT_EQ(sound->saveAs(inputs.back().toStdString(), *formatFor("Wave", 2, 44100, nullptr), false), 0);
+    }
+    const std::string target = root.path() + "/merged.epcm";
+    MergerDialog::Host host;
+    host.dialogs = &dialogs;
+    host.audioModules = &withExample.modules();
+    host.chooseTarget = [&](QString& path, Referencer<Oap::Format>& format) {
+        path = QString::fromStdString(target);
+        format = formatFor(*example, "Example PCM", 2, 44100, nullptr);
+        return true;
+    };
+    MergerDialog dialog(std::move(host));
+    dialog.addFiles({ inputs[0], inputs[1] });
+    dialog.merge();
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().toStdString();
+    EXPECT_EQ(fs::file_size(target), 800u * 2 * 2) << "800 stereo 16-bit frames and nothing else";
 }
 
 TEST_F(EditorPlugins, VisualWindowsShowPlugInVisualsAndGoOnWhenOneThrows)

@@ -121,6 +121,57 @@ class Examples(unittest.TestCase):
             self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, expected)), 1)
 
     @require(programs=("sox",))
+    def test_merge_split_and_cd_rip_write_the_example_type(self):
+        # Example PCM holds bare 16-bit little-endian samples, so each output
+        # must equal sox's raw samples (or the disc image's bytes) exactly.
+        root = self.plugins.root
+
+        def raw(path):
+            return subprocess.run(["sox", "-D", path, "-t", "s16", "-L", "-"], check=True,
+                                  stdout=subprocess.PIPE).stdout
+
+        parts = []
+        for name, frequency in (("a", "440"), ("b", "1000")):
+            part = os.path.join(root, name + ".wav")
+            subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth", "0.25",
+                            "sine", frequency, "gain", "-2"], check=True)
+            parts.append(part)
+        merged = os.path.join(root, "merged.epcm")
+        result = self.plugins.run("merge", merged, *parts)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(merged, "rb") as written:
+            self.assertEqual(written.read(), raw(parts[0]) + raw(parts[1]))
+
+        marked = os.path.join(root, "marked.wav")
+        result = self.plugins.run("cues", "auto", parts[0], marked, "--interval", "0.1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        pieces = os.path.join(root, "pieces")
+        os.mkdir(pieces)
+        result = self.plugins.run("split", marked, pieces, "--type", "Example PCM <Example>", "--format", "1")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        names = sorted(os.listdir(pieces))
+        self.assertGreater(len(names), 1)
+        self.assertTrue(all(name.endswith(".epcm") for name in names), names)
+        joined = b""
+        for name in names:
+            with open(os.path.join(pieces, name), "rb") as piece:
+                joined += piece.read()
+        self.assertEqual(joined, raw(parts[0]))
+
+        image = os.path.join(root, "disc.bin")
+        subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-L", "-t", "raw",
+                        image, "synth", "4", "sine", "330", "vol", "0.3"], check=True)
+        with open(os.path.join(root, "disc.cue"), "w") as sheet:
+            sheet.write('FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n')
+        track = os.path.join(root, "track.epcm")
+        environment = dict(self.plugins.environment, OSTREVAN_CD_IMAGE=os.path.join(root, "disc.cue"))
+        result = subprocess.run([CLI, "cd", "rip", "1", track], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, env=environment, cwd=root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(track, "rb") as ripped, open(image, "rb") as disc:
+            self.assertEqual(ripped.read(), disc.read())
+
+    @require(programs=("sox",))
     def test_gain_plug_in_equals_sox_vol(self):
         root = self.plugins.root
         for channels, length in ((1, "0.3"), (2, "1.1")):
