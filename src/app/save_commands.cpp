@@ -144,7 +144,7 @@ void MainWindow::editCopyTo()
 
 void MainWindow::optionFileFormats()
 {
-    FileFormatsDialog form(saveFormats(), this);
+    FileFormatsDialog form(saveFormats(), this, context_.documents.audioModules);
     PrecedencePage* precedence = nullptr;
     if (context_.plugins) {
         precedence = new PrecedencePage(context_.plugins->audio, form.ui->Pages);

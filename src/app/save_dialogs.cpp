@@ -4,6 +4,7 @@
 #include "app/user_dialogs.h"
 #include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
+#include "document/document_context.h"
 #include "effects/pages/help_target.h"
 
 #include <QCoreApplication>
@@ -97,17 +98,19 @@ HelpOpener manualSections(UserDialogs& dialogs)
 
 Oap::Format* QtUserDialogs::chooseFileFormat(const QString& path)
 {
-    return ::chooseFileFormat(builtinModules(), path, parent_, manualSections(*this));
+    const std::vector<AudioModule>& modules = documents_ ? audioModulesOf(*documents_) : builtinModules();
+    return ::chooseFileFormat(modules, path, parent_, manualSections(*this));
 }
 
-FileFormatsDialog::FileFormatsDialog(SaveFormatList& formats, QWidget* parent)
+FileFormatsDialog::FileFormatsDialog(
+    SaveFormatList& formats, QWidget* parent, const std::vector<AudioModule>* modules)
     : QDialog(parent)
     , ui(std::make_unique<Ui::FileFormatsDialog>())
     , formats_(formats)
 {
     ui->setupUi(this);
     // The associations of extensions come first, before the default save format.
-    associations = new AssociationsPage(builtinModules(), ui->Pages);
+    associations = new AssociationsPage(modulesOrBuiltin(modules), ui->Pages);
     associations->help = [this](const char* key) {
         QtUserDialogs dialogs(this);
         manualSections(dialogs)(key);

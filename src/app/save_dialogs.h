@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "audiofile/audio_module.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -22,7 +23,10 @@ QStringList textsOf(const TypeTable& table);
 class FileFormatsDialog : public QDialog {
     Q_OBJECT
 public:
-    FileFormatsDialog(SaveFormatList& formats, QWidget* parent = nullptr);
+    // modules: the file types the associations may name; none means the
+    // built-in ones.
+    FileFormatsDialog(
+        SaveFormatList& formats, QWidget* parent = nullptr, const std::vector<AudioModule>* modules = nullptr);
     ~FileFormatsDialog() override;
     void load(const Options& options);
     void store(Options& options) const;

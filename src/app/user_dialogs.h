@@ -3,6 +3,8 @@
 #include "controls/messages.h"
 #include "ostrevan/audio_file.h"
 
+class DocumentContext;
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -63,8 +65,11 @@ public:
 // as plain text.
 class QtUserDialogs : public UserDialogs {
 public:
-    explicit QtUserDialogs(QWidget* parent)
+    // documents: whose file-type modules the format choice offers; none
+    // offers the built-in ones.
+    explicit QtUserDialogs(QWidget* parent, const DocumentContext* documents = nullptr)
         : parent_(parent)
+        , documents_(documents)
     {
     }
     int message(Kind kind, const QString& text, int buttons, int defaultAnswer) override;
@@ -79,6 +84,7 @@ public:
 
 private:
     QWidget* parent_;
+    const DocumentContext* documents_;
 };
 
 // The documents' questions, asked through the dialogs.

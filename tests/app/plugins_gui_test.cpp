@@ -3,11 +3,14 @@
 #include "app/batch_dialog.h"
 #include "app/batch_step_forms.h"
 #include "app/control_visuals.h"
+#include "app/format_choice_dialogs.h"
 #include "app/merger_dialog.h"
 #include "app/device_transport.h"
 #include "app/main_window.h"
 #include "app/precedence_page.h"
+#include "app/save_dialogs.h"
 #include "app/sound_child.h"
+#include "app/user_dialogs.h"
 #include "audiofile/save_format.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
@@ -293,6 +296,46 @@ TEST_F(EditorPlugins, TheMergerWritesAPlugInType)
     dialog.merge();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().toStdString();
     EXPECT_EQ(fs::file_size(target), 800u * 2 * 2) << "800 stereo 16-bit frames and nothing else";
+}
+
+// The "File Format" choice for a file no type claims, and the extension
+// associations, offer the headerless types of plug-in modules too.
+TEST_F(EditorPlugins, FormatChoicesOfferPlugInHeaderlessTypes)
+{
+    TemporaryFolder types;
+    fs::create_directories(types.path() + "/File");
+    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", types.path() + "/File/Example.pig");
+    AudioManager withExample(types.path());
+    DocumentContext documents;
+    documents.audioModules = &withExample.modules();
+    auto typesOf = [](RawFormatFrame& frame) {
+        QStringList listed;
+        for (int i = 0; i < frame.type->count(); ++i)
+            listed << frame.type->itemText(i);
+        return listed;
+    };
+
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<FileFormatDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered = typesOf(*dialog->frame);
+        dialog->reject();
+    });
+    QtUserDialogs dialogs(nullptr, &documents);
+    EXPECT_EQ(dialogs.chooseFileFormat(QStringLiteral("/nowhere/sound.xyz")), nullptr);
+    EXPECT_TRUE(offered.contains(QStringLiteral("Example PCM (epcm) <Example>"))) << offered.join(", ").toStdString();
+
+    SaveFormatList list(withExample.modules());
+    FileFormatsDialog options(list, nullptr, &withExample.modules());
+    QStringList associable;
+    options.associations->runDialog = [&](AssociateFormatDialog& dialog) {
+        associable = typesOf(*dialog.frame);
+        return false;
+    };
+    options.associations->add->click();
+    EXPECT_TRUE(associable.contains(QStringLiteral("Example PCM (epcm) <Example>")))
+        << associable.join(", ").toStdString();
 }
 
 TEST_F(EditorPlugins, VisualWindowsShowPlugInVisualsAndGoOnWhenOneThrows)
