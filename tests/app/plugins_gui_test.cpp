@@ -89,6 +89,14 @@ protected:
     std::unique_ptr<MainWindow> form;
 };
 
+// A plug-in root in folder holding the example file-type module alone.
+std::string exampleFileTypes(const TemporaryFolder& folder)
+{
+    fs::create_directories(folder.path() + "/File");
+    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", folder.path() + "/File/Example.pig");
+    return folder.path();
+}
+
 std::vector<std::string> rowsOf(const QTreeWidget& list)
 {
     std::vector<std::string> rows;
@@ -214,11 +222,8 @@ TEST_F(EditorPlugins, TheEffectsMenuRunsPlugInEffects)
 // opens, processes and saves through them.
 TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
 {
-    // The example file type, in a plug-in root of its own.
     TemporaryFolder types;
-    fs::create_directories(types.path() + "/File");
-    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", types.path() + "/File/Example.pig");
-    AudioManager withExample(types.path());
+    AudioManager withExample(exampleFileTypes(types));
     BatchDialog::Host host;
     host.dialogs = &dialogs;
     std::vector<BatchRequest> ran;
@@ -271,9 +276,7 @@ TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
 TEST_F(EditorPlugins, TheMergerWritesAPlugInType)
 {
     TemporaryFolder types;
-    fs::create_directories(types.path() + "/File");
-    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", types.path() + "/File/Example.pig");
-    AudioManager withExample(types.path());
+    AudioManager withExample(exampleFileTypes(types));
     const AudioModule* example = findModule(withExample.modules(), "Example");
     ASSERT_NE(example, nullptr);
     std::vector<QString> inputs;
@@ -303,9 +306,7 @@ TEST_F(EditorPlugins, TheMergerWritesAPlugInType)
 TEST_F(EditorPlugins, FormatChoicesOfferPlugInHeaderlessTypes)
 {
     TemporaryFolder types;
-    fs::create_directories(types.path() + "/File");
-    fs::copy_file(EXAMPLE_PLUGIN_DIR "/File/Example.pig", types.path() + "/File/Example.pig");
-    AudioManager withExample(types.path());
+    AudioManager withExample(exampleFileTypes(types));
     DocumentContext documents;
     documents.audioModules = &withExample.modules();
     auto typesOf = [](RawFormatFrame& frame) {

@@ -94,15 +94,20 @@ class Examples(unittest.TestCase):
         self.assertEqual(refused.returncode, 2)
         self.assertIn("no writable file type is called Example PCM <Other>", refused.stderr)
 
+    def two_tones(self, seconds):
+        """a.wav and b.wav: 44.1 kHz 16-bit stereo tones of 440 and 1000 Hz."""
+        made = []
+        for name, frequency in (("a", "440"), ("b", "1000")):
+            path = os.path.join(self.plugins.root, name + ".wav")
+            subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", seconds,
+                            "sine", frequency, "gain", "-2"], check=True)
+            made.append(path)
+        return made
+
     @require(programs=("sox",))
     def test_batch_runs_the_plug_in_effect_into_the_plug_in_type(self):
         root = self.plugins.root
-        sources = []
-        for name, frequency in (("a", "440"), ("b", "1000")):
-            source = os.path.join(root, name + ".wav")
-            subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "0.3",
-                            "sine", frequency, "gain", "-2"], check=True)
-            sources.append(source)
+        sources = self.two_tones("0.3")
         out = os.path.join(root, "out")
         os.mkdir(out)
         result = self.plugins.run("batch", "--effect", "Gain <Example>", "--type", "Example PCM", "--format", "1",
@@ -130,12 +135,7 @@ class Examples(unittest.TestCase):
             return subprocess.run(["sox", "-D", path, "-t", "s16", "-L", "-"], check=True,
                                   stdout=subprocess.PIPE).stdout
 
-        parts = []
-        for name, frequency in (("a", "440"), ("b", "1000")):
-            part = os.path.join(root, name + ".wav")
-            subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth", "0.25",
-                            "sine", frequency, "gain", "-2"], check=True)
-            parts.append(part)
+        parts = self.two_tones("0.25")
         merged = os.path.join(root, "merged.epcm")
         result = self.plugins.run("merge", merged, *parts)
         self.assertEqual(result.returncode, 0, result.stderr)
