@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <ctime>
+
 namespace {
 
 Device& deviceOf(DeviceTransport& devices, VisualSource source)
@@ -38,6 +40,7 @@ VisualPanel* makeControlVisuals(
         = [&devices](VisualSource source, float* buffer) { return deviceOf(devices, source).copyRecentFrames(buffer); };
     feed.position = [&devices](VisualSource source) { return deviceOf(devices, source).positionSeconds(); };
     feed.channels = [&devices](VisualSource source) { return deviceOf(devices, source).channelCount(); };
+    feed.countdown = [&devices] { return countdownSeconds(std::time(nullptr), devices.recorder().pendingStart()); };
     auto status = [&window, &devices] {
         TransportStatus now;
         if (SoundChild* sound = window.activeSound()) {

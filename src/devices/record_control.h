@@ -5,6 +5,8 @@
 #include "devices/record_sinks.h"
 #include "document/sound_document.h"
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -69,8 +71,9 @@ public:
     SoundDocument* recordingDocument();
     // The document frame of the record head, or −1.
     int64_t recordCursor();
-    // A timed start still waiting, or none.
-    std::optional<std::time_t> pendingStart() const { return pendingStart_; }
+    // A timed start still waiting, or none; any thread may ask (the visuals
+    // count down to it).
+    std::optional<std::time_t> pendingStart() const { return pendingStart_.get(); }
     // Called with the current time by the interface's timer: a timed start
     // whose time has come starts recording.
     void tick(std::time_t now);
@@ -92,5 +95,26 @@ private:
     bool monitor_ = false;
     SoundDocument* document_ = nullptr;
     std::unique_ptr<DocumentHolder> holder_;
-    std::optional<std::time_t> pendingStart_;
+    // Set and cleared on the interface thread, read from the visual thread.
+    class PendingTime {
+    public:
+        void reset() { at_.store(none); }
+        PendingTime& operator=(std::time_t at)
+        {
+            at_.store(at);
+            return *this;
+        }
+        explicit operator bool() const { return at_.load() != none; }
+        std::time_t operator*() const { return static_cast<std::time_t>(at_.load()); }
+        std::optional<std::time_t> get() const
+        {
+            const int64_t at = at_.load();
+            return at == none ? std::nullopt : std::optional<std::time_t>(static_cast<std::time_t>(at));
+        }
+
+    private:
+        static constexpr int64_t none = INT64_MIN;
+        std::atomic<int64_t> at_ { none };
+    };
+    PendingTime pendingStart_;
 };

@@ -18,6 +18,14 @@ int32_t visualTransport(const DeviceStates& devices)
     return (capture ? devices.capturePaused : devices.outputPaused) ? 1 : 2;
 }
 
+std::optional<double> countdownSeconds(std::time_t now, std::optional<std::time_t> start)
+{
+    if (!start)
+        return std::nullopt;
+    constexpr double longest = 359999;
+    return std::clamp(static_cast<double>(*start - now), 0.0, longest);
+}
+
 SpectrumFrame::SpectrumFrame(int windowType)
     : spectrum_(new float[visualFrames]())
 {

@@ -3,7 +3,9 @@
 #include "dsp/fourier.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,10 @@ enum class VisualSource { Output, Capture };
 VisualSource chooseSource(const DeviceStates& devices);
 // 0 when the chosen device is not running, 1 when it is paused, else 2.
 int32_t visualTransport(const DeviceStates& devices);
+
+// While a timed recording waits: the seconds to its start, never below 0
+// nor above 359999 (99:59:59); none when nothing waits.
+std::optional<double> countdownSeconds(std::time_t now, std::optional<std::time_t> start);
 
 // The 1024-bin decibel spectra of 2048 stereo frames: the left channel at
 // even indices, the right (or the left again for a mono sound) at odd ones,

@@ -72,9 +72,13 @@ void VisualRefresh::refresh()
     } else {
         const VisualSource source = chooseSource(devices);
         if (feed_.copyFrames && feed_.copyFrames(source, frames_.get())) {
-            frames = frames_.get();
-            spectrum = spectrum_.compute(frames, feed_.channels ? feed_.channels(source) : 2);
-            time = feed_.position ? feed_.position(source) : 0;
+            if (std::optional<double> waiting = feed_.countdown ? feed_.countdown() : std::nullopt) {
+                time = *waiting;
+            } else {
+                frames = frames_.get();
+                spectrum = spectrum_.compute(frames, feed_.channels ? feed_.channels(source) : 2);
+                time = feed_.position ? feed_.position(source) : 0;
+            }
         }
     }
     for (VisualWindow* window : windows_)

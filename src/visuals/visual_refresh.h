@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class VisualWindow;
@@ -17,6 +18,9 @@ struct VisualFeed {
     std::function<bool(VisualSource, float* buffer)> copyFrames;
     std::function<double(VisualSource)> position;
     std::function<int(VisualSource)> channels;
+    // Seconds until a timed recording starts, while one waits: the visuals
+    // then show that time and no frames.
+    std::function<std::optional<double>()> countdown;
 };
 
 // One refresh of every visual window: the frames of the chosen device (or

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -464,6 +467,24 @@ TEST(RefreshRules, SourceAndTransport)
         EXPECT_EQ(chooseSource(row.devices), row.source) << row.name;
         EXPECT_EQ(visualTransport(row.devices), row.transport) << row.name;
     }
+}
+
+TEST(RefreshRules, ATimedRecordingCountsDownInWholeSecondsWithinFourDigitsOfHours)
+{
+    const std::time_t now = 1'000'000;
+    struct Row {
+        const char* name;
+        std::optional<std::time_t> start;
+        std::optional<double> seconds;
+    } rows[] = {
+        { "nothing waits", std::nullopt, std::nullopt },
+        { "42 s ahead", now + 42, 42.0 },
+        { "starting now", now, 0.0 },
+        { "already past", now - 5, 0.0 },
+        { "a week ahead", now + 7 * 86400, 359999.0 },
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(countdownSeconds(now, row.start), row.seconds) << row.name;
 }
 
 TEST(RefreshRules, FrameRatesAndPeriods)

@@ -538,3 +538,36 @@ TEST(VisualRefresh, StillPictureIsNewOnceThenPausedAndFeedsTheChosenDevice)
     EXPECT_EQ(seen[3].time, 3.0);
     EXPECT_EQ(asked, (std::vector<VisualSource> { VisualSource::Capture, VisualSource::Output, VisualSource::Output }));
 }
+
+// While a timed recording waits, the visuals get the seconds to its start
+// and no frames; once it starts, the device's frames and position again.
+TEST(VisualRefresh, APendingTimedRecordingShowsItsCountdown)
+{
+    Shown shown(60, 30);
+    QTRY_VERIFY(shown.window.isVisible());
+    shown.window.repaint();
+    std::vector<ContextLog::Seen> seen;
+    shown.window.setVisual(VisualPointer(new ContextLog(&seen)), "Context Log <Test>");
+    std::optional<double> waiting = 42.0;
+    VisualFeed feed;
+    feed.devices = [] { return DeviceStates { true, false, false, false, true }; }; // capture paused
+    feed.copyFrames = [](VisualSource, float* buffer) {
+        std::fill_n(buffer, 4096, 0.5f);
+        return true;
+    };
+    feed.position = [](VisualSource) { return 7.0; };
+    feed.channels = [](VisualSource) { return 2; };
+    feed.countdown = [&] { return waiting; };
+    VisualRefresh refresh(feed);
+    refresh.addWindow(&shown.window);
+    refresh.refresh();
+    waiting.reset();
+    refresh.refresh();
+    refresh.removeWindow(&shown.window);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].time, 42.0);
+    EXPECT_FALSE(seen[0].frames);
+    EXPECT_EQ(seen[1].time, 7.0);
+    EXPECT_TRUE(seen[1].frames);
+}
