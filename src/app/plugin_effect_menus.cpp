@@ -1,5 +1,6 @@
 #include "app/plugin_effect_menus.h"
 
+#include "app/plugin_menu.h"
 #include "config/chains.h"
 #include "effects/plugin_managers.h"
 
@@ -26,7 +27,7 @@ std::vector<PluginEffectItem> addPluginEffectMenus(
         const EffectModule& module = modules[m];
         if (m == 1)
             effects.addSeparator();
-        QMenu* menu = effects.addMenu(QString::fromStdString(module.name));
+        QMenu* menu = effects.addMenu(moduleIcon(module.icon), QString::fromStdString(module.name));
         menu->menuAction()->setStatusTip(QStringLiteral("Displays a menu of plug-ins in module ") + quoted(module.name));
         for (int e = 0; e < module.table->count; ++e) {
             const Ofx::EffectEntry& entry = module.table->entries[e];

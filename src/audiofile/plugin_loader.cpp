@@ -143,3 +143,12 @@ std::vector<LoadedModule> loadPluginFolder(
     }
     return modules;
 }
+
+std::string moduleIconPath(const std::string& libraryPath)
+{
+    if (libraryPath.size() <= pluginExtension.size() || !libraryPath.ends_with(pluginExtension))
+        return {};
+    std::string icon = libraryPath.substr(0, libraryPath.size() - pluginExtension.size()) + ".png";
+    std::error_code failed;
+    return std::filesystem::is_regular_file(icon, failed) ? icon : std::string();
+}

@@ -65,6 +65,10 @@ std::vector<LoadedModule> loadPluginFolder(const std::string& folder, const char
 // The text of what a plug-in threw: its what(), or a general one.
 std::string thrownText(std::exception_ptr thrown);
 
+// The module's icon: "<module>.png" beside its library when that is a
+// regular file, else empty (also for the built-in modules' empty path).
+std::string moduleIconPath(const std::string& libraryPath);
+
 // What a plug-in threw, raised again by the host as its own error; what()
 // is the module's name and the plug-in's text.
 class PluginFault : public Oerr::Exception {

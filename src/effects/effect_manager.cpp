@@ -79,7 +79,7 @@ private:
 
 const std::vector<EffectModule>& effectModules()
 {
-    static const std::vector<EffectModule> modules{{builtinEffectModuleName, &builtinEffectInterface()}};
+    static const std::vector<EffectModule> modules { { builtinEffectModuleName, &builtinEffectInterface(), {} } };
     return modules;
 }
 

@@ -17,6 +17,7 @@ class SoundDocument;
 struct EffectModule {
     std::string name;
     const Ofx::Interface* table = nullptr;
+    std::string icon; // "<module>.png" beside its library, or empty
 };
 const std::vector<EffectModule>& effectModules();
 

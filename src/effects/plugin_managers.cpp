@@ -7,14 +7,14 @@
 
 EffectManager::EffectManager(const std::string& root, const PluginLog& log)
 {
-    modules_.push_back({ builtinEffectModuleName, &builtinEffectInterface() });
+    modules_.push_back({ builtinEffectModuleName, &builtinEffectInterface(), {} });
     paths_.emplace_back();
     if (root.empty())
         return;
     libraries_
         = loadPluginFolder(root + "/" + PluginFolder::effect, Obase::effectEntryName, { builtinEffectModuleName }, log);
     for (const LoadedModule& module : libraries_) {
-        modules_.push_back({ module.name, static_cast<const Ofx::Interface*>(module.table) });
+        modules_.push_back({ module.name, static_cast<const Ofx::Interface*>(module.table), moduleIconPath(module.path) });
         paths_.push_back(module.path);
     }
 }

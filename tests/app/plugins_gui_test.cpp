@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QImage>
 #include <QListWidget>
 #include <QTimer>
 #include <QMenu>
@@ -64,6 +65,10 @@ protected:
                 std::string(PLUGIN_FIXTURE_DIR "/") + module + ".pig", root.path() + "/File/" + module + ".pig");
         fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Effect/Thrower.pig");
         fs::copy_file(EXAMPLE_PLUGIN_DIR "/Effect/Example.pig", root.path() + "/Effect/Example.pig");
+        // The example effect module's icon.
+        QImage icon(16, 16, QImage::Format_RGB32);
+        icon.fill(Qt::red);
+        icon.save(QString::fromStdString(root.path() + "/Effect/Example.png"));
         fs::create_directories(root.path() + "/Visual");
         fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Visual/Thrower.pig");
         fs::copy_file(EXAMPLE_PLUGIN_DIR "/Visual/Example.pig", root.path() + "/Visual/Example.pig");
@@ -177,6 +182,9 @@ TEST_F(EditorPlugins, ChainEditorOffersThePlugInEffects)
     }
     // The module that throws offers its effect disabled.
     EXPECT_EQ(listed, (std::vector<std::string> { "Example/Gain", "Thrower/Boom (disabled)" }));
+    QList<QTreeWidgetItem*> example = tree.findItems(QStringLiteral("Example"), Qt::MatchExactly);
+    ASSERT_EQ(example.size(), 1);
+    EXPECT_FALSE(example[0]->icon(0).isNull()) << "its module's icon";
 }
 
 // Each plug-in effect module has its submenu under Effects; an item is
@@ -198,6 +206,8 @@ TEST_F(EditorPlugins, TheEffectsMenuRunsPlugInEffects)
     EXPECT_EQ(modules[QStringLiteral("Example")]->menuAction()->statusTip(),
         QStringLiteral("Displays a menu of plug-ins in module \"Example\""));
     EXPECT_FALSE(gain->isEnabled()) << "no sound";
+    EXPECT_FALSE(modules[QStringLiteral("Example")]->icon().isNull()) << "Example.png beside the module";
+    EXPECT_TRUE(modules[QStringLiteral("Thrower")]->icon().isNull());
 
     SoundChild* sound = form->addSound(rampDocument(context.documents, 4000, 8000, 0.5f));
     form->idle();

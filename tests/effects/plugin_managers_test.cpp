@@ -140,6 +140,26 @@ TEST(PluginLoader, TakesGoodModulesByNameAndSkipsEachBrokenOneWithOneLine)
     EXPECT_EQ(manager.findModule("bar"), -1);
 }
 
+TEST(PluginLoader, AModulesIconIsThePngBesideItsLibrary)
+{
+    TemporaryFolder folder;
+    const std::string base = folder.path() + "/";
+    std::ofstream(base + "Shown.png") << "picture";
+    std::filesystem::create_directory(base + "Folder.png");
+    struct Row {
+        std::string library, icon;
+    } rows[] = {
+        { base + "Shown.pig", base + "Shown.png" },
+        { base + "Bare.pig", "" },
+        { base + "Folder.pig", "" }, // a folder is no picture
+        { base + "Shown.so", "" },
+        { ".pig", "" },
+        { "", "" }, // the built-in module
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(moduleIconPath(row.library), row.icon) << row.library;
+}
+
 TEST(PluginLoader, LoadsNothingFromARelativeOrMissingRoot)
 {
     PluginRoot root;

@@ -5,6 +5,7 @@
 #include "effects/effect_manager.h"
 
 #include <QHeaderView>
+#include <QIcon>
 
 #include <memory>
 
@@ -34,6 +35,8 @@ void EffectTree::fill(int hiddenFlags, bool withPresets, const std::vector<Effec
         if (!module.table)
             continue;
         auto* moduleItem = new QTreeWidgetItem(this, { QString::fromStdString(module.name) });
+        if (!module.icon.empty())
+            moduleItem->setIcon(0, QIcon(QString::fromStdString(module.icon)));
         for (int i = 0; i < module.table->count; ++i) {
             const Ofx::EffectEntry& entry = module.table->entries[i];
             if (entry.flags & hiddenFlags)
