@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QHBoxLayout>
+#include <QStatusBar>
 #include <QScreen>
 
 namespace {
@@ -52,8 +54,11 @@ void MainWindow::setDevices(DeviceTransport* devices)
     controlDock_->setWidget(control_);
     addDockWidget(Qt::BottomDockWidgetArea, controlDock_);
     controlDock_->setVisible(options_.controlVisible);
-    connect(controlDock_, &QDockWidget::visibilityChanged, this,
-        [this](bool shown) { action("ToolControl")->setChecked(shown); });
+    handOverVisuals();
+    connect(controlDock_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+        action("ToolControl")->setChecked(shown);
+        handOverVisuals();
+    });
     const ControlSettings settings = loadControlSettings();
     control_->apply(settings);
     placeControlWindow(settings);
@@ -127,6 +132,32 @@ void MainWindow::toolControl()
 {
     if (controlDock_)
         controlDock_->setVisible(!controlDock_->isVisible());
+    handOverVisuals();
+}
+
+void MainWindow::handOverVisuals()
+{
+    VisualPanel* panel = control_ ? control_->visuals() : nullptr;
+    if (!panel)
+        return;
+    // While the control window is hidden its status and level windows show
+    // at the right of the status bar; they go back when it shows again.
+    if (controlDock_->isHidden() && !panel->lent()) {
+        if (!lentVisuals_) {
+            lentVisuals_ = new QWidget(statusBar());
+            lentVisuals_->setObjectName(QStringLiteral("LentVisuals"));
+            lentVisuals_->setFixedWidth(260);
+            auto* row = new QHBoxLayout(lentVisuals_);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(2);
+            statusBar()->addPermanentWidget(lentVisuals_);
+        }
+        panel->lend(*static_cast<QBoxLayout*>(lentVisuals_->layout()));
+        lentVisuals_->show();
+    } else if (!controlDock_->isHidden() && panel->lent()) {
+        panel->takeBack();
+        lentVisuals_->hide();
+    }
 }
 
 void MainWindow::windowToggle()

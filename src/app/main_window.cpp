@@ -8,6 +8,7 @@
 #include "effects/pages/effect_page.h"
 
 #include "app/command_icons.h"
+#include "app/control_window.h"
 #include "app/device_transport.h"
 #include "app/dialogs.h"
 #include "app/option_pages.h"
@@ -26,8 +27,10 @@
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 #include "storage/store_factory.h"
+#include "visuals/visual_panel.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDockWidget>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -183,6 +186,12 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
 
 MainWindow::~MainWindow()
 {
+    // Lent windows go home before the status bar (which holds them) goes,
+    // while the panel's visual thread still renders into them.
+    if (controlDock_)
+        disconnect(controlDock_, nullptr, this, nullptr);
+    if (VisualPanel* panel = control_ ? control_->visuals() : nullptr)
+        panel->takeBack();
     context_.documents.progressFactory = nullptr;
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);

@@ -208,6 +208,7 @@ public:
     void pausePlayback();
     void optionControlProperties();
     void toolControl();
+    void handOverVisuals();
     void windowToggle();
     void editMarkerDropStart();
     void editMarkerDropFinish();
@@ -348,6 +349,7 @@ private:
     std::vector<bool> carried_; // per command: whether anything here carries it out
     std::map<std::string, bool> availableEffects_; // by effect location
     QMenu* fileMenu_ = nullptr;
+    QWidget* lentVisuals_ = nullptr; // the control window's status and level windows while it is hidden
     std::vector<PluginEffectItem> pluginEffects_;
     std::vector<QAction*> recentActions_;
     QStatusBar* statusTop_ = nullptr;

@@ -15,6 +15,13 @@ const std::array<VisualPanel::WindowSpec, 4> VisualPanel::windows = { {
     { "Right", 0x200, 2, "Bars" },
 } };
 
+namespace {
+
+// Of the status, level, left and right windows in the panel's row.
+constexpr int stretches[] = { 2, 3, 3, 3 };
+
+} // namespace
+
 VisualPanel::VisualPanel(VisualFeed feed, std::function<TransportStatus()> status, int frameRate, bool withOpenGl,
     std::unique_ptr<FrameClock> clock, QWidget* parent)
     : QWidget(parent)
@@ -24,14 +31,13 @@ VisualPanel::VisualPanel(VisualFeed feed, std::function<TransportStatus()> statu
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
-    const int stretch[] = { 2, 3, 3, 3 };
     for (int i = 0; i < 4; ++i) {
         auto* view = new VisualWindow(windows[i].channelView, withOpenGl, this);
         view->setObjectName(QString::fromLatin1(windows[i].name));
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, i](const QPoint& at) { chooseVisual(i, at); });
         view->setMinimumSize(60, 40);
-        layout->addWidget(view, stretch[i]);
+        layout->addWidget(view, stretches[i]);
         views_[i] = view;
         view->setFrameRate(frameRate);
         setVisual(i, windows[i].defaultVisual);
@@ -164,4 +170,27 @@ void VisualPanel::chooseVisual(int index, const QPoint& at)
         connect(item, &QAction::triggered, this, [this, index, fullName] { setVisualByFullName(index, fullName); });
     }
     menu.exec(views_[index]->mapToGlobal(at));
+}
+
+void VisualPanel::lend(QBoxLayout& layout)
+{
+    if (lent_)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        layout.addWidget(views_[i], stretches[i]);
+        views_[i]->show();
+    }
+    lent_ = true;
+}
+
+void VisualPanel::takeBack()
+{
+    if (!lent_)
+        return;
+    auto* own = static_cast<QBoxLayout*>(layout());
+    for (int i = 0; i < 2; ++i) {
+        own->insertWidget(i, views_[i], stretches[i]);
+        views_[i]->show();
+    }
+    lent_ = false;
 }

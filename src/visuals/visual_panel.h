@@ -5,6 +5,7 @@
 #include "visuals/visual_thread.h"
 #include "visuals/visual_window.h"
 
+#include <QBoxLayout>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,6 +44,13 @@ public:
     ~VisualPanel() override;
 
     VisualWindow& window(int index) { return *views_[index]; }
+
+    // Hands the status and level windows (the first two) to layout, in
+    // another window, while the panel is out of sight; takeBack returns them
+    // to their places. They go on rendering wherever they are.
+    void lend(QBoxLayout& layout);
+    void takeBack();
+    bool lent() const { return lent_; }
     VisualRefresh& refresh() { return *refresh_; }
     VisualThread& thread() { return *thread_; }
     // Sets a built-in visual by name; false when the window does not take it.
@@ -74,6 +82,7 @@ private:
     std::function<TransportStatus()> status_;
     std::unique_ptr<VisualRefresh> refresh_;
     std::array<VisualWindow*, 4> views_ {};
+    bool lent_ = false;
     std::unique_ptr<VisualThread> thread_;
     QTimer follow_;
 };

@@ -19,7 +19,9 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLayout>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -297,6 +299,56 @@ TEST_F(ControlWindowTest, TheFourVisualWindowsLiveInTheControlWindowAtTheStoredR
     settings.visualFrameRate = 30;
     control.apply(settings);
     EXPECT_EQ(control.visuals()->thread().frameRate(), 30);
+}
+
+// Hiding the control window hands its status and level windows to the main
+// window's status bar; showing it again takes them back to their places.
+TEST_F(ControlWindowTest, AHiddenControlWindowLendsItsStatusAndLevelWindows)
+{
+    form->show();
+    QTRY_VERIFY(form->isVisible());
+    ControlWindow& control = *form->controlWindow();
+    auto placeOf = [&](const char* name) -> QString {
+        auto* window = form->findChild<VisualWindow*>(QString::fromLatin1(name));
+        if (!window)
+            return QStringLiteral("gone");
+        return control.isAncestorOf(window)              ? QStringLiteral("control")
+            : form->statusBar()->isAncestorOf(window) ? QStringLiteral("status bar")
+                                                        : QStringLiteral("elsewhere");
+    };
+    const bool shownAtStart = form->action("ToolControl")->isChecked();
+    if (!shownAtStart)
+        form->action("ToolControl")->trigger();
+    ASSERT_EQ(placeOf("Status"), QStringLiteral("control"));
+
+    form->action("ToolControl")->trigger(); // hidden
+    EXPECT_EQ(placeOf("Status"), QStringLiteral("status bar"));
+    EXPECT_EQ(placeOf("Level"), QStringLiteral("status bar"));
+    EXPECT_EQ(placeOf("Left"), QStringLiteral("control"));
+    EXPECT_TRUE(form->findChild<VisualWindow*>(QStringLiteral("Level"))->isVisible());
+
+    form->action("ToolControl")->trigger(); // shown again
+    EXPECT_EQ(placeOf("Status"), QStringLiteral("control"));
+    EXPECT_EQ(placeOf("Level"), QStringLiteral("control"));
+    // In their order again: status, level, left, right.
+    auto* row = control.visuals()->layout();
+    ASSERT_EQ(row->count(), 4);
+    EXPECT_EQ(row->itemAt(0)->widget()->objectName(), QStringLiteral("Status"));
+    EXPECT_EQ(row->itemAt(1)->widget()->objectName(), QStringLiteral("Level"));
+    if (!shownAtStart)
+        form->action("ToolControl")->trigger();
+}
+
+// The editor closing while the windows are lent: they go home first, so the
+// visual thread never renders into a window the status bar took down.
+TEST_F(ControlWindowTest, ClosingWithTheWindowsLentIsClean)
+{
+    form->show();
+    QTRY_VERIFY(form->isVisible());
+    if (form->action("ToolControl")->isChecked())
+        form->action("ToolControl")->trigger();
+    ASSERT_TRUE(form->controlWindow()->visuals()->lent());
+    QTest::qWait(0);
 }
 
 // While nothing plays, the visuals show the sound around its cursor: a
