@@ -8,10 +8,10 @@
 
 namespace {
 
-void addItem(QMenu& menu, const std::string& name, const std::string& libraryPath, std::function<void()> configure)
+void addItem(QMenu& menu, const std::string& name, const std::string& iconPath, std::function<void()> configure)
 {
     QString caption = QString::fromStdString(name) + QStringLiteral("...");
-    QAction* item = menu.addAction(moduleIcon(moduleIconPath(libraryPath)), caption);
+    QAction* item = menu.addAction(moduleIcon(iconPath), caption);
     item->setStatusTip(QStringLiteral("Configures the \"") + caption + QStringLiteral("\" plug-in module."));
     QObject::connect(item, &QAction::triggered, &menu, std::move(configure));
 }
@@ -27,17 +27,17 @@ void fillPluginMenu(
         const EffectManager& effects = plugins->effects;
         for (int i = 0; i < static_cast<int>(effects.modules().size()); ++i)
             if (effects.modules()[i].table->configure)
-                addItem(menu, effects.modules()[i].name, effects.modulePath(i),
+                addItem(menu, effects.modules()[i].name, effects.modules()[i].icon,
                     [&effects, i, window, log] { effects.configure(i, window, log); });
         const AudioManager& audio = plugins->audio;
         for (int i = 0; i < audio.moduleCount(); ++i)
             if (audio.moduleInterface(i).configure)
-                addItem(menu, audio.moduleName(i), audio.modulePath(i),
+                addItem(menu, audio.moduleName(i), moduleIconPath(audio.modulePath(i)),
                     [&audio, i, window, log] { audio.configure(i, window, log); });
         const VisualManager& visuals = plugins->visuals;
         for (int i = 0; i < static_cast<int>(visuals.modules().size()); ++i)
             if (visuals.modules()[i].table->configure)
-                addItem(menu, visuals.modules()[i].name, visuals.modulePath(i),
+                addItem(menu, visuals.modules()[i].name, moduleIconPath(visuals.modulePath(i)),
                     [&visuals, i, window, log] { visuals.configure(i, window, log); });
     }
     menu.setEnabled(!menu.isEmpty());

@@ -13,5 +13,5 @@ DocumentContext::~DocumentContext() = default;
 
 const std::vector<AudioModule>& audioModulesOf(const DocumentContext& context)
 {
-    return context.audioModules ? *context.audioModules : builtinModules();
+    return modulesOrBuiltin(context.audioModules);
 }

@@ -85,9 +85,24 @@ OSTREVAN_WIDE_TARGET void drawWide(const Frame& f, float* spectrum)
 void SpectralOscillators::setup(const std::vector<float>& window)
 {
     size_ = static_cast<int>(window.size());
+    const int n = size_ / 2;
+    hop_ = 0;
+    sumRe_.assign(n + 1 + 2 * pad, 0.0f);
+    sumIm_.assign(n + 1 + 2 * pad, 0.0f);
+    lastTurns_.assign(n + 1, 0.0);
+    lastPosition_.assign(n + 1, 0.0);
+    lastHop_.assign(n + 1, -2);
+    if (window != window_) {
+        window_ = window;
+        makeTables();
+    }
+}
+
+void SpectralOscillators::makeTables()
+{
+    const std::vector<float>& window = window_;
     const int m = size_;
     const int n = m / 2;
-    hop_ = 0;
     // A window symmetric about c = (M - 1) / 2 transforms to e^(i pi x (M - 1) / M)
     // times R(x) = (1/M) sum w[k] cos(2 pi x (k - c) / M), a real, even
     // kernel: sampled at 1/64 of a bin, then read between the samples, which
@@ -122,11 +137,6 @@ void SpectralOscillators::setup(const std::vector<float>& window)
         centring_[2 * b] = static_cast<float>(std::cos(angle));
         centring_[2 * b + 1] = static_cast<float>(std::sin(angle));
     }
-    sumRe_.assign(n + 1 + 2 * pad, 0.0f);
-    sumIm_.assign(n + 1 + 2 * pad, 0.0f);
-    lastTurns_.assign(n + 1, 0.0);
-    lastPosition_.assign(n + 1, 0.0);
-    lastHop_.assign(n + 1, -2);
 }
 
 void SpectralOscillators::render(const std::vector<Partial>& partials, int hopOut, float* spectrum)

@@ -21,6 +21,8 @@ public:
 
     // For frames of window.size() samples under that window (the analysis
     // window the partials were measured with, summing to 1); all silent.
+    // The window's tables are made again only when the window changed, so a
+    // reset (every preview start) costs nothing.
     void setup(const std::vector<float>& window);
 
     // Overwrites spectrum (bins 0..M/2 as (re, im), scaled as the vocoder's
@@ -36,8 +38,11 @@ public:
     static constexpr int rowsPerBin = 256;
 
 private:
+    void makeTables();
+
     int size_ = 0;
     int hop_ = 0;
+    std::vector<float> window_; // the tables were made for this window
     // Row q holds the window's transform at the eight bins around a partial
     // whose frequency lies q / rowsPerBin of a bin above a whole bin.
     std::vector<float> kernel_;
