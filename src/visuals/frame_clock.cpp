@@ -26,11 +26,11 @@ bool TimerClock::start(int periodMilliseconds)
 {
     if (!valid() || periodMilliseconds <= 0)
         return false;
-    itimerspec spec {};
-    spec.it_interval.tv_sec = periodMilliseconds / 1000;
-    spec.it_interval.tv_nsec = static_cast<long>(periodMilliseconds % 1000) * 1000000L;
-    spec.it_value = spec.it_interval;
-    return timerfd_settime(timer_, 0, &spec, nullptr) == 0;
+    itimerspec ticking {};
+    ticking.it_interval.tv_sec = periodMilliseconds / 1000;
+    ticking.it_interval.tv_nsec = static_cast<long>(periodMilliseconds % 1000) * 1000000L;
+    ticking.it_value = ticking.it_interval;
+    return timerfd_settime(timer_, 0, &ticking, nullptr) == 0;
 }
 
 void TimerClock::stop()
