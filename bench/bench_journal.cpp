@@ -8,6 +8,7 @@
 #include "document/sound_document.h"
 #include "document/undo.h"
 #include "storage/temporary_files.h"
+#include "support/test_engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ constexpr int64_t linkCount = 20000;
 
 struct Fixture {
     std::string folder;
-    DocumentContext documents;
+    TestDocuments documents;
     std::unique_ptr<SoundDocument> document;
 
     Fixture()

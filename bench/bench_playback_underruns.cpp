@@ -7,6 +7,7 @@
 #include "devices/system_backend.h"
 #include "document/sound_document.h"
 #include "storage/memory_storage.h"
+#include "support/test_engine.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     double latency = argc > 2 ? std::atof(argv[2]) : 0.1;
     SoundDocument::OpenOptions options;
     options.quiet = true;
-    DocumentContext documents;
+    TestDocuments documents;
     SoundDocument played(documents, argv[1], TempFileKind, nullptr, options);
     SoundPlayWindow window(played);
 

@@ -8,6 +8,7 @@
 // the same file cold; CutRedraw what a cut and its redraw cost after that.
 #include "controls/messages.h"
 #include "soundwindow/sound_window.h"
+#include "support/test_editor.h"
 
 #include <QApplication>
 #include <QTest>
@@ -79,7 +80,7 @@ void OpenHourToDrawn(benchmark::State& state)
 {
     application();
     const std::string& path = hourFile();
-    EditorContext context;
+    TestEditorContext context;
     double ours = 0, closing = 0;
     for (auto _ : state) {
         std::unique_ptr<SoundWindow> view;
@@ -116,7 +117,7 @@ void ExactPeaksOfAnHour(benchmark::State& state)
 {
     application();
     const std::string& path = hourFile();
-    EditorContext context;
+    TestEditorContext context;
     double first = 0, exact = 0, cat = 0;
     for (auto _ : state) {
         evict(path);
@@ -138,7 +139,7 @@ BENCHMARK(ExactPeaksOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 void CutRedraw(benchmark::State& state)
 {
     application();
-    EditorContext context;
+    TestEditorContext context;
     auto view = openAndDraw(context, hourFile());
     waitExact(*view);
     SoundDocument& document = view->document();
@@ -158,7 +159,7 @@ BENCHMARK(CutRedraw)->Unit(benchmark::kMillisecond)->Iterations(10);
 void PlayCursorMove(benchmark::State& state)
 {
     application();
-    EditorContext context;
+    TestEditorContext context;
     auto view = openAndDraw(context, hourFile());
     int scans = view->waveBox->scansRequested();
     int64_t frame = 0, step = view->view().length() / 5000;

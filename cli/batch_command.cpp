@@ -1,5 +1,6 @@
 // ostrevan-cli batch [steps] [--type --format --rate] [--out FOLDER] [--jobs N] FILE|PATTERN...
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "output_format.h"
 #include "step_arguments.h"
 #include "stored_options.h"
@@ -225,19 +226,17 @@ std::string firstExtension(const Oap::TypeEntry& type)
 
 } // namespace
 
-int batchCommand(PluginManagers& plugins, int argc, char** argv)
+int batchCommand(EngineContext& engine, int argc, char** argv)
 {
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
-    followStoredStartupOptions();
+    followStoredStartupOptions(engine.settings());
     BatchRequest& request = options.request;
-    request.audioModules = &plugins.audio.modules();
-    request.effectModules = &plugins.effects.modules();
     if (options.stepsPreset) {
         // A stored list is checked step by step: a record that is no edit
         // step is left out with a warning.
-        for (const StoredBatchStep& stored : loadBatchSteps(*options.stepsPreset)) {
+        for (const StoredBatchStep& stored : loadBatchSteps(engine.settings(), *options.stepsPreset)) {
             if (auto step = batchStepFrom(stored))
                 request.steps.push_back(*step);
             else
@@ -257,14 +256,14 @@ int batchCommand(PluginManagers& plugins, int argc, char** argv)
         std::vector<StoredBatchStep> stored;
         for (const BatchStep& step : request.steps)
             stored.push_back(storedStepOf(step));
-        saveBatchSteps(stored, *options.saveSteps);
+        saveBatchSteps(engine.settings(), stored, *options.saveSteps);
         if (request.entries.empty())
             return exitSuccess;
     }
     if (request.steps.empty() && !request.settings.convertAll)
         return printError("nothing to do: give steps, --steps, --type or --rate"), exitUsage;
     if (!options.type.empty()) {
-        const OutputType type = chooseOutputType(plugins.audio.modules(), options.type, {});
+        const OutputType type = chooseOutputType(engine.plugins().audio.modules(), options.type, {});
         if (!type)
             return printError("no writable file type is called " + options.type), exitUsage;
         request.extension = firstExtension(*type.type);
@@ -274,7 +273,7 @@ int batchCommand(PluginManagers& plugins, int argc, char** argv)
         };
     } else if (request.settings.convertAll) {
         // Only the rate changes: each file keeps its own type.
-        request.outputFormat = [&modules = plugins.audio.modules()](SoundDocument& document) -> Referencer<Oap::Format> {
+        request.outputFormat = [&modules = engine.plugins().audio.modules()](SoundDocument& document) -> Referencer<Oap::Format> {
             if (!document.format)
                 return {};
             const char* owner = document.format->moduleName;
@@ -286,7 +285,8 @@ int batchCommand(PluginManagers& plugins, int argc, char** argv)
     if (request.settings.commonFolder && !isFolder(request.settings.folder))
         return printError("no such folder: " + request.settings.folder), exitUsage;
 
-    BatchJob job(std::move(request));
+    DocumentContext documents = makeDocumentContext(engine);
+    BatchJob job(documents, std::move(request));
     job.setReport([](BatchSeverity, const std::string& file, const std::string& line) {
         std::fprintf(stderr, "%s%s%s\n", file.c_str(), file.empty() ? "" : ": ", line.c_str());
     });

@@ -2,6 +2,7 @@
 // a CD's table of contents, or one track saved as a file (--swap exchanges
 // the bytes of every sample, for drives that give them big-endian).
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
@@ -199,7 +200,7 @@ int rip(const std::vector<AudioModule>& modules, const CdOptions& options, DiscR
 
 } // namespace
 
-int cdCommand(PluginManagers& plugins, int argc, char** argv)
+int cdCommand(EngineContext& engine, int argc, char** argv)
 {
     CdOptions options;
     for (int i = 0; i < argc; ++i) {
@@ -247,10 +248,10 @@ int cdCommand(PluginManagers& plugins, int argc, char** argv)
         printError("--overlap must be below --sectors");
         return exitUsage;
     }
-    followStoredStartupOptions();
+    followStoredStartupOptions(engine.settings());
     DiscReader reader;
     std::string name;
     if (!openDisc(options, reader, name))
         return exitFailure;
-    return toc ? printToc(reader, name) : rip(plugins.audio.modules(), options, reader);
+    return toc ? printToc(reader, name) : rip(engine.plugins().audio.modules(), options, reader);
 }

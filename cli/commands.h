@@ -1,21 +1,20 @@
 #pragma once
 
-class PluginManagers;
+class EngineContext;
 
-// The program's commands; each takes the arguments after its name and
-// answers the exit status. Those that open files or run effects take the
-// run's plug-in managers.
-int infoCommand(PluginManagers& plugins, int argc, char** argv);
-int processCommand(PluginManagers& plugins, int argc, char** argv);
-int formatsCommand(PluginManagers& plugins, int argc, char** argv);
-int configCommand(int argc, char** argv);
-int effectsCommand(PluginManagers& plugins, int argc, char** argv);
-int playCommand(int argc, char** argv);
-int mergeCommand(PluginManagers& plugins, int argc, char** argv);
-int cuesCommand(PluginManagers& plugins, int argc, char** argv);
-int splitCommand(PluginManagers& plugins, int argc, char** argv);
-int batchCommand(PluginManagers& plugins, int argc, char** argv);
-int recordCommand(int argc, char** argv);
-int mixerCommand(int argc, char** argv);
-int devicesCommand(int argc, char** argv);
-int cdCommand(PluginManagers& plugins, int argc, char** argv);
+// The program's commands; each takes the run's engine context and the
+// arguments after its name, and answers the exit status.
+int infoCommand(EngineContext& engine, int argc, char** argv);
+int processCommand(EngineContext& engine, int argc, char** argv);
+int formatsCommand(EngineContext& engine, int argc, char** argv);
+int configCommand(EngineContext& engine, int argc, char** argv);
+int effectsCommand(EngineContext& engine, int argc, char** argv);
+int playCommand(EngineContext& engine, int argc, char** argv);
+int mergeCommand(EngineContext& engine, int argc, char** argv);
+int cuesCommand(EngineContext& engine, int argc, char** argv);
+int splitCommand(EngineContext& engine, int argc, char** argv);
+int batchCommand(EngineContext& engine, int argc, char** argv);
+int recordCommand(EngineContext& engine, int argc, char** argv);
+int mixerCommand(EngineContext& engine, int argc, char** argv);
+int devicesCommand(EngineContext& engine, int argc, char** argv);
+int cdCommand(EngineContext& engine, int argc, char** argv);

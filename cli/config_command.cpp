@@ -1,6 +1,7 @@
 // ostrevan-cli config dump [KEY]: lists the user's settings below the product
 // key, or below KEY, without changing anything.
 #include "commands.h"
+#include "engine/engine_context.h"
 
 #include "config/dump.h"
 #include "config/settings_key.h"
@@ -40,7 +41,7 @@ int dump(const char* key)
 
 } // namespace
 
-int configCommand(int argc, char** argv)
+int configCommand(EngineContext& engine, int argc, char** argv)
 {
     if (argc >= 1 && argc <= 2 && std::strcmp(argv[0], "dump") == 0)
         return dump(argc == 2 ? argv[1] : nullptr);

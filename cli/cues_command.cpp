@@ -4,6 +4,7 @@
 // ostrevan-cli split IN FOLDER [--names | --numbers PATTERN [--first N]]
 //   [--cd | --type NAME [--format N]] [--overwrite]
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
@@ -31,14 +32,13 @@ std::unique_ptr<SoundDocument> openQuietly(DocumentContext& documents, const std
     return document;
 }
 
-int cuesText(PluginManagers& plugins, int argc, char** argv)
+int cuesText(EngineContext& engine, int argc, char** argv)
 {
     if (argc != 1)
         return printError("cues text takes one file"), exitUsage;
     TerminalAsker asker;
     TerminalProgress progress;
-    DocumentContext documents;
-    plugins.attach(documents);
+    DocumentContext documents = makeDocumentContext(engine);
     try {
         auto document = openQuietly(documents, argv[0], asker, progress);
         std::fputs(cuesAsText(document->cues, document->rate()).c_str(), stdout);
@@ -48,7 +48,7 @@ int cuesText(PluginManagers& plugins, int argc, char** argv)
     }
 }
 
-int cuesAuto(PluginManagers& plugins, int argc, char** argv)
+int cuesAuto(EngineContext& engine, int argc, char** argv)
 {
     std::vector<std::string> files;
     std::optional<SilenceSearch> silence;
@@ -90,11 +90,10 @@ int cuesAuto(PluginManagers& plugins, int argc, char** argv)
     }
     if (files.size() != 2 || silence.has_value() == interval.has_value())
         return printError("cues auto takes IN OUT and either --silence or --interval"), exitUsage;
-    followStoredStartupOptions();
+    followStoredStartupOptions(engine.settings());
     TerminalAsker asker;
     TerminalProgress progress;
-    DocumentContext documents;
-    plugins.attach(documents);
+    DocumentContext documents = makeDocumentContext(engine);
     try {
         auto document = openQuietly(documents, files[0], asker, progress);
         int added = silence ? addSilenceCues(*document, *silence, &progress)
@@ -102,7 +101,7 @@ int cuesAuto(PluginManagers& plugins, int argc, char** argv)
         if (added < 0)
             return exitFailure;
         std::fprintf(stderr, "%d cues added\n", added);
-        const OutputType type = chooseOutputType(plugins.audio.modules(), {}, files[1]);
+        const OutputType type = chooseOutputType(engine.plugins().audio.modules(), {}, files[1]);
         if (!type)
             return printError("no writable file type has the extension of " + files[1]), exitUsage;
         Referencer<Oap::Format> format = chooseOutputFormat(
@@ -118,18 +117,18 @@ int cuesAuto(PluginManagers& plugins, int argc, char** argv)
 
 } // namespace
 
-int cuesCommand(PluginManagers& plugins, int argc, char** argv)
+int cuesCommand(EngineContext& engine, int argc, char** argv)
 {
     std::string action = argc > 0 ? argv[0] : "";
     if (action == "auto")
-        return cuesAuto(plugins, argc - 1, argv + 1);
+        return cuesAuto(engine, argc - 1, argv + 1);
     if (action == "text")
-        return cuesText(plugins, argc - 1, argv + 1);
+        return cuesText(engine, argc - 1, argv + 1);
     printError("cues takes auto or text");
     return exitUsage;
 }
 
-int splitCommand(PluginManagers& plugins, int argc, char** argv)
+int splitCommand(EngineContext& engine, int argc, char** argv)
 {
     std::vector<std::string> files;
     SplitRequest request;
@@ -177,11 +176,10 @@ int splitCommand(PluginManagers& plugins, int argc, char** argv)
     }
     if (files.size() != 2)
         return printError("split takes IN and FOLDER"), exitUsage;
-    followStoredStartupOptions();
+    followStoredStartupOptions(engine.settings());
     TerminalAsker asker;
     TerminalProgress progress;
-    DocumentContext documents;
-    plugins.attach(documents);
+    DocumentContext documents = makeDocumentContext(engine);
     try {
         auto document = openQuietly(documents, files[0], asker, progress);
         std::string refused = checkSplitName(request.baseName, request.firstNumber, document->cues.count);
@@ -193,7 +191,7 @@ int splitCommand(PluginManagers& plugins, int argc, char** argv)
         if (compactDisc) {
             request.output = SplitRequest::CompactDisc;
         } else if (!typeName.empty()) {
-            const OutputType type = chooseOutputType(plugins.audio.modules(), typeName, "");
+            const OutputType type = chooseOutputType(engine.plugins().audio.modules(), typeName, "");
             if (!type)
                 return printError("no writable file type is called " + typeName), exitUsage;
             chosen = chooseOutputFormat(type, entry, document->channels(), document->rate(), nullptr);

@@ -2,6 +2,7 @@
 // report: the mixers' levels, then every playback and record device with
 // what it can do.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "devices/mixer_access.h"
@@ -11,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-int devicesCommand(int argc, char** argv)
+int devicesCommand(EngineContext& engine, int argc, char** argv)
 {
     BackendKind kind = BackendKind::Automatic;
     for (int i = 0; i < argc; ++i) {

@@ -1,6 +1,7 @@
 // ostrevan-cli effects: the effect table, by location; with --settings
 // LOCATION, the fields of that effect's settings record.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "config/chains.h"
@@ -34,7 +35,7 @@ int printSettings(const std::string& typed)
 
 } // namespace
 
-int effectsCommand(PluginManagers& plugins, int argc, char** argv)
+int effectsCommand(EngineContext& engine, int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[0]) == "--settings")
         return printSettings(argv[1]);
@@ -42,14 +43,14 @@ int effectsCommand(PluginManagers& plugins, int argc, char** argv)
         printError("effects takes no arguments, or --settings LOCATION");
         return exitUsage;
     }
-    for (const EffectModule& module : plugins.effects.modules()) {
+    for (const EffectModule& module : engine.plugins().effects.modules()) {
         for (int i = 0; i < module.table->count; ++i) {
             const Ofx::EffectEntry& entry = module.table->entries[i];
             std::string location = effectLocation(entry.name, module.name);
             // A module that throws here has its text shown; the list goes on.
             bool available = false;
             try {
-                Ofx::Effect* effect = createEffect(plugins.effects.modules(), splitEffectLocation(location));
+                Ofx::Effect* effect = createEffect(engine.plugins().effects.modules(), splitEffectLocation(location));
                 available = effect != nullptr;
                 if (effect)
                     effect->Release();

@@ -1,6 +1,7 @@
 // ostrevan-cli formats [TYPE]: the file types with their modules, or one
 // type's formats.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "stored_options.h"
 #include "terminal.h"
 
@@ -12,9 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-int formatsCommand(PluginManagers& plugins, int argc, char** argv)
+int formatsCommand(EngineContext& engine, int argc, char** argv)
 {
-    const std::vector<AudioModule>& modules = plugins.audio.modules();
+    const std::vector<AudioModule>& modules = engine.plugins().audio.modules();
     if (argc == 0) {
         // In the order files are probed; a disabled module's types are still listed.
         for (const AudioModule& module : modules)
@@ -49,7 +50,7 @@ int formatsCommand(PluginManagers& plugins, int argc, char** argv)
         printError(std::string("no such file type: ") + argv[0]);
         return exitUsage;
     }
-    followStoredStartupOptions();
+    followStoredStartupOptions(engine.settings());
     Referencer<Oap::FormatList> formats(guardPlugin(owner->name, [&] { return file->Formats(); }));
     for (int i = 0; formats && i < formats->count; ++i)
         std::printf("%d: %s\n", i, formats->Get(i)->Description());

@@ -1,5 +1,6 @@
 // ostrevan-cli info FILE...: what a sound file holds, opened in place.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "forced_input.h"
 #include "terminal.h"
 
@@ -40,7 +41,7 @@ void printInfo(SoundDocument& document)
 
 } // namespace
 
-int infoCommand(PluginManagers& plugins, int argc, char** argv)
+int infoCommand(EngineContext& engine, int argc, char** argv)
 {
     ForcedInput forced;
     std::vector<char*> files;
@@ -72,8 +73,7 @@ int infoCommand(PluginManagers& plugins, int argc, char** argv)
     }
     TerminalAsker asker;
     int status = exitSuccess;
-    DocumentContext documents;
-    plugins.attach(documents);
+    DocumentContext documents = makeDocumentContext(engine);
     SoundDocument::OpenOptions options;
     options.asker = &asker;
     options.quiet = true;

@@ -5,7 +5,8 @@
 
 #include "base/errors.h"
 #include "document/journal_recovery.h"
-#include "effects/plugin_managers.h"
+#include "config/on_demand_store.h"
+#include "engine/engine_context.h"
 #include "storage/temporary_files.h"
 #include "storage/workspace.h"
 
@@ -16,20 +17,22 @@ namespace {
 
 struct Command {
     const char* name;
-    int (*run)(int argc, char** argv);
+    int (*run)(EngineContext& engine, int argc, char** argv);
     const char* usage;
-    int (*runWithPlugins)(PluginManagers& plugins, int argc, char** argv) = nullptr;
+    // Whether the command opens files or runs effects, and so loads the
+    // plug-in modules; the others run on the built-in modules alone.
+    bool loadsPlugins = false;
 };
 
 const Command commands[] = {
-    { "info", nullptr,
+    { "info", infoCommand,
         "info [--type NAME [--format N] [raw options]] FILE...\n"
         "                            type, format, rate, channels, length, cues, information;\n"
         "                            with --type, files are opened as that headerless type\n"
         "                            (Raw), in entry N of its formats (see formats Raw)\n"
         "      raw options: --raw-rate HZ  --raw-channels 1|2  --raw-skip BYTES (a header left out)",
-        infoCommand },
-    { "process", nullptr,
+        true },
+    { "process", processCommand,
         "process IN OUT [options] [steps]\n"
         "                            open IN, apply the steps in order, save OUT\n"
         "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
@@ -48,26 +51,26 @@ const Command commands[] = {
         "               N frames, T seconds per frame; wave(k) the selection's frame k)\n"
         "      positions: seconds (1.5), a percentage (10%) or frames (4410s);\n"
         "                 a negative position counts back from the end",
-        processCommand },
-    { "merge", nullptr,
+        true },
+    { "merge", mergeCommand,
         "merge OUT IN... [--type NAME] [--format N] [--rate HZ] [--channels 1|2]\n"
         "                            the inputs end to end in one new file, converted to its\n"
         "                            rate and channels (the first input's unless given)",
-        mergeCommand },
-    { "cues", nullptr,
+        true },
+    { "cues", cuesCommand,
         "cues auto IN OUT (--silence DB SECONDS [--separation S] [--placement PERCENT]\n"
         "                 | --interval SECONDS [--start S])\n"
         "                            cues at the silences of IN (quieter than DB for at least\n"
         "                            SECONDS) or at intervals, saved with IN's sound as OUT\n"
         "  cues text IN              IN's cues as text: time, frame, name, description",
-        cuesCommand },
-    { "split", nullptr,
+        true },
+    { "split", splitCommand,
         "split IN FOLDER [--names | --numbers PATTERN [--first N]] [--cd | --type NAME [--format N]]\n"
         "      [--overwrite]        one file per cue of IN: named after the cues, or numbered into\n"
         "                            the '#'s of PATTERN (track###); --cd: 44.1 kHz 16-bit stereo WAV\n"
         "                            in whole sectors; else IN's own type and format",
-        splitCommand },
-    { "batch", nullptr,
+        true },
+    { "batch", batchCommand,
         "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
         "      [--overwrite-outputs] [--jobs N] FILE|PATTERN...\n"
         "                            the same steps on every file, each saved beside its source\n"
@@ -80,12 +83,12 @@ const Command commands[] = {
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
         "               --chain NAME  --expression FORMULA [--let NAME=VALUE]...\n"
         "               --crossfade SECONDS [--at-end] [--curves OUT,IN]",
-        batchCommand },
-    { "formats", nullptr,
+        true },
+    { "formats", formatsCommand,
         "formats [TYPE]            the file types with their modules, or one type's formats",
-        formatsCommand },
-    { "effects", nullptr, "effects                   the effects by location, and whether each is available",
-        effectsCommand },
+        true },
+    { "effects", effectsCommand, "effects                   the effects by location, and whether each is available",
+        true },
     { "play", playCommand,
         "play FILE [options]       play FILE through the output device until its end\n"
         "      options: --start S  --end S  --speed X (0.01-5)  --balance B (-1 left, 1 right)\n"
@@ -107,13 +110,13 @@ const Command commands[] = {
         "devices [--alsa|--server]  the troubleshooting report: mixer levels, then each playback\n"
         "                            and record device with what it can do" },
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
-    { "cd", nullptr,
+    { "cd", cdCommand,
         "cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT [--type NAME]\n"
         "   [--format N]             a CD's tracks, starts, lengths and disc id, or track TRACK\n"
         "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
         "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3);\n"
         "                            --swap for drives that give samples big-endian",
-        cdCommand },
+        true },
 };
 
 void printUsage(FILE* to)
@@ -149,22 +152,21 @@ int main(int argc, char** argv)
             std::unique_ptr<Workspace> workspace = Workspace::create(root);
             if (workspace)
                 setTemporaryFolder(workspace->folder());
+            // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
+            // closed only after the command released all it made.
+            std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
+            EngineContext::Plugins plugins;
+            if (command.loadsPlugins)
+                plugins = { pluginRoot(), storedPluginKinds(*settings) };
+            EngineContext engine(std::move(settings), plugins);
             int result;
-            if (command.runWithPlugins) {
-                // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
-                // closed only after the command released all it made.
-                PluginManagers plugins(pluginRoot(), storedPluginKinds());
-                loadStoredPrecedence(plugins.audio);
-                try {
-                    result = command.runWithPlugins(plugins, argc - 2, argv + 2);
-                } catch (const std::exception& error) {
-                    // A plug-in's own failure, with its text; the managers
-                    // still close the libraries in order.
-                    printError(error.what());
-                    result = exitFailure;
-                }
-            } else {
-                result = command.run(argc - 2, argv + 2);
+            try {
+                result = command.run(engine, argc - 2, argv + 2);
+            } catch (const std::exception& error) {
+                // A plug-in's own failure, with its text; the managers
+                // still close the libraries in order.
+                printError(error.what());
+                result = exitFailure;
             }
             setTemporaryFolder({});
             return result;

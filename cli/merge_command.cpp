@@ -1,6 +1,7 @@
 // ostrevan-cli merge OUT IN... [--type NAME] [--format N] [--rate HZ]
 // [--channels 1|2]: the inputs end to end in one new file.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-int mergeCommand(PluginManagers& plugins, int argc, char** argv)
+int mergeCommand(EngineContext& engine, int argc, char** argv)
 {
     std::vector<std::string> files;
     std::string typeName;
@@ -58,8 +59,8 @@ int mergeCommand(PluginManagers& plugins, int argc, char** argv)
         printError("merge needs an output file and at least two inputs");
         return exitUsage;
     }
-    followStoredStartupOptions();
-    const OutputType type = chooseOutputType(plugins.audio.modules(), typeName, files[0]);
+    followStoredStartupOptions(engine.settings());
+    const OutputType type = chooseOutputType(engine.plugins().audio.modules(), typeName, files[0]);
     if (!type) {
         printError(typeName.empty() ? "no writable file type has the extension of " + files[0]
                                     : "no writable file type is called " + typeName);
@@ -71,7 +72,7 @@ int mergeCommand(PluginManagers& plugins, int argc, char** argv)
         OpenRequest open;
         open.path = absolutePath(files[1]);
         open.quiet = true;
-        Referencer<Oap::AudioFile> first = openAudioFile(plugins.audio.modules(), open);
+        Referencer<Oap::AudioFile> first = openAudioFile(engine.plugins().audio.modules(), open);
         Referencer<Oap::Format> format(first->CurrentFormat());
         if (format) {
             firstRate = format->Rate();
@@ -101,7 +102,7 @@ int mergeCommand(PluginManagers& plugins, int argc, char** argv)
     request.format = format.get();
     request.rate = outputRate;
     request.progress = &progress;
-    MergeResult result = mergeFiles(plugins.audio.modules(), request);
+    MergeResult result = mergeFiles(engine.plugins().audio.modules(), request);
     if (result.code == 0)
         return exitSuccess;
     if (!result.message.empty())

@@ -2,6 +2,7 @@
 // lines, or with --record the inputs) with their levels, mute and selection,
 // after setting what the options ask.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "devices/volume_mixer.h"
@@ -21,7 +22,7 @@ struct Change {
 
 } // namespace
 
-int mixerCommand(int argc, char** argv)
+int mixerCommand(EngineContext& engine, int argc, char** argv)
 {
     long device = 0;
     bool record = false;

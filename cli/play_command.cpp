@@ -3,6 +3,7 @@
 // server answers, unless --device names another) and returns when it has
 // been heard to its end.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "base/errors.h"
@@ -97,7 +98,7 @@ bool parse(int argc, char** argv, PlayOptions& options)
 
 } // namespace
 
-int playCommand(int argc, char** argv)
+int playCommand(EngineContext& engine, int argc, char** argv)
 {
     PlayOptions options;
     if (!parse(argc, argv, options))
@@ -107,7 +108,7 @@ int playCommand(int argc, char** argv)
         SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        DocumentContext documents;
+        DocumentContext documents = makeDocumentContext(engine);
         SoundDocument document(documents, options.file, TempFileKind, nullptr, open);
         SoundPlayWindow window(document);
 

@@ -1,5 +1,6 @@
 // ostrevan-cli process IN OUT [options] [steps]: open, edit, save.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "forced_input.h"
 #include "output_format.h"
 #include "step_arguments.h"
@@ -273,16 +274,15 @@ bool resample(SoundDocument& document, int rate)
 
 } // namespace
 
-int processCommand(PluginManagers& plugins, int argc, char** argv)
+int processCommand(EngineContext& engine, int argc, char** argv)
 {
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
-    followStoredStartupOptions();
+    followStoredStartupOptions(engine.settings());
     TerminalAsker asker;
     TerminalProgress progress;
-    DocumentContext documents;
-    plugins.attach(documents);
+    DocumentContext documents = makeDocumentContext(engine);
     try {
         SoundDocument::OpenOptions open;
         open.asker = &asker;
@@ -326,7 +326,7 @@ int processCommand(PluginManagers& plugins, int argc, char** argv)
         if (options.rate)
             resample(document, static_cast<int>(*options.rate));
 
-        const OutputType type = chooseOutputType(plugins.audio.modules(), options.type, options.out);
+        const OutputType type = chooseOutputType(engine.plugins().audio.modules(), options.type, options.out);
         if (!type) {
             printError(options.type.empty() ? "no writable file type has the extension of " + options.out
                                              : "no writable file type is called " + options.type);

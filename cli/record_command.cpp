@@ -3,6 +3,7 @@
 // recording ends by itself; Ctrl+C (or --stop-after S, once S seconds are
 // recorded) ends any recording, keeping everything captured up to then.
 #include "commands.h"
+#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
@@ -116,14 +117,14 @@ std::string typeFor(const std::string& fileName)
 
 } // namespace
 
-int recordCommand(int argc, char** argv)
+int recordCommand(EngineContext& engine, int argc, char** argv)
 {
     RecordOptions options;
     if (!parse(argc, argv, options))
         return exitUsage;
     TerminalAsker asker;
     try {
-        DocumentContext documents;
+        DocumentContext documents = makeDocumentContext(engine);
         const int rate = static_cast<int>(options.rate);
         const int channels = static_cast<int>(options.channels);
         const bool bounded = options.seconds >= 0;

@@ -6,46 +6,31 @@
 #include "config/settings_key.h"
 #include "effects/plugin_managers.h"
 
-#include <sys/stat.h>
+namespace {
 
-void followStoredStartupOptions()
+// The stored start-up option bits; the defaults when nothing can be read.
+int storedStartupOptions(ConfigStore& store)
 {
-    struct stat status { };
-    if (stat(userDatabasePath().c_str(), &status) != 0)
-        return;
     try {
-        SettingsKey reg(optionsKey);
-        int bits = readOptions(reg).startupOptions;
-        offerCompressedFormats((bits & DisableACM) == 0);
+        SettingsKey options(store, optionsKey);
+        return readOptions(options).startupOptions;
     } catch (const ConfigStoreError&) {
-        // The editor's defaults, as when nothing was stored.
+        return Options().startupOptions;
     }
 }
 
-PluginKinds storedPluginKinds()
+} // namespace
+
+void followStoredStartupOptions(ConfigStore& store)
 {
+    offerCompressedFormats((storedStartupOptions(store) & DisableACM) == 0);
+}
+
+PluginKinds storedPluginKinds(ConfigStore& store)
+{
+    int bits = storedStartupOptions(store);
     PluginKinds kinds;
-    struct stat status { };
-    if (stat(userDatabasePath().c_str(), &status) != 0)
-        return kinds;
-    try {
-        SettingsKey reg(optionsKey);
-        int bits = readOptions(reg).startupOptions;
-        kinds.files = (bits & DisableFile) == 0;
-        kinds.effects = (bits & DisableEffect) == 0;
-    } catch (const ConfigStoreError&) {
-    }
+    kinds.files = (bits & DisableFile) == 0;
+    kinds.effects = (bits & DisableEffect) == 0;
     return kinds;
-}
-
-void loadStoredPrecedence(AudioManager& manager)
-{
-    struct stat status { };
-    if (stat(userDatabasePath().c_str(), &status) != 0)
-        return;
-    try {
-        loadFilePrecedence(manager);
-    } catch (const ConfigStoreError&) {
-        // The load order, as when nothing was stored.
-    }
 }

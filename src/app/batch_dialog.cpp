@@ -45,11 +45,12 @@ QStringList batchStepTexts(const BatchStep& step)
     return { caption, {} };
 }
 
-BatchDialog::BatchDialog(Host host, QWidget* parent)
+BatchDialog::BatchDialog(const DocumentContext& documents, Host host, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::BatchDialog>())
+    , documents_(documents)
     , host_(std::move(host))
-    , formats_(std::make_unique<SaveFormatList>(modulesOrBuiltin(host_.audioModules)))
+    , formats_(std::make_unique<SaveFormatList>(documents.audioModules()))
     , info_(std::make_unique<InfoTable>())
 {
     ui->setupUi(this);
@@ -102,8 +103,8 @@ BatchDialog::BatchDialog(Host host, QWidget* parent)
     connect(ui->FileList, &QListWidget::currentRowChanged, this, &BatchDialog::refreshButtons);
     connect(ui->EffectList, &QTreeWidget::currentItemChanged, this, &BatchDialog::refreshButtons);
 
-    showSettings(loadBatchSettings());
-    for (const StoredBatchStep& stored : loadBatchSteps())
+    showSettings(loadBatchSettings(documents_.settings()));
+    for (const StoredBatchStep& stored : loadBatchSteps(documents_.settings()))
         if (auto step = batchStepFrom(stored))
             addStep(*step);
     refreshButtons();
@@ -148,7 +149,7 @@ void BatchDialog::typeChanged()
 
 BatchSettings BatchDialog::settings() const
 {
-    BatchSettings settings = loadBatchSettings(); // keeps what this form does not show
+    BatchSettings settings = loadBatchSettings(documents_.settings()); // keeps what this form does not show
     settings.convertAll = ui->ConvertAll->isChecked();
     settings.rateBox = ui->RateBox->isChecked();
     if (int rate = rateOf(ui->Rate->currentText()))
@@ -201,7 +202,7 @@ std::vector<BatchStep> BatchDialog::steps() const
 
 void BatchDialog::addFolder()
 {
-    BatchSettings stored = loadBatchSettings();
+    BatchSettings stored = loadBatchSettings(documents_.settings());
     FilePatternDialog form(QString::fromStdString(stored.addFolder), host_.chooseFolder, this);
     if (form.exec() != QDialog::Accepted)
         return;
@@ -209,20 +210,19 @@ void BatchDialog::addFolder()
     if (entries.isEmpty())
         return;
     stored.addFolder = form.folder().toStdString();
-    saveBatchSettings(stored);
+    saveBatchSettings(documents_.settings(), stored);
     addFiles(entries);
 }
 
 void BatchDialog::addEffect()
 {
-    AddEffectDialog form(host_.effectModules ? *host_.effectModules : effectModules(),
-        [this](const BatchStep& step) { addStep(step); }, this);
+    AddEffectDialog form(documents_, [this](const BatchStep& step) { addStep(step); }, this);
     form.exec();
 }
 
 void BatchDialog::addChain()
 {
-    AddChainDialog form(this);
+    AddChainDialog form(documents_.settings(), this);
     if (form.exec() == QDialog::Accepted)
         if (auto step = form.chosen())
             addStep(*step);
@@ -237,12 +237,12 @@ void BatchDialog::addEdit()
 bool BatchDialog::begin()
 {
     BatchSettings chosen = settings();
-    saveBatchSettings(chosen);
+    saveBatchSettings(documents_.settings(), chosen);
     std::vector<StoredBatchStep> stored;
     std::vector<BatchStep> list = steps();
     for (const BatchStep& step : list)
         stored.push_back(storedStepOf(step));
-    saveBatchSteps(stored);
+    saveBatchSteps(documents_.settings(), stored);
 
     if (chosen.convertAll && chosen.rateBox && rateOf(ui->Rate->currentText()) == 0) {
         host_.dialogs->error(QStringLiteral("Частота должна быть от 1000 до 192000 Гц."));
@@ -274,8 +274,6 @@ bool BatchDialog::begin()
     for (const QString& entry : files())
         request.entries.push_back(entry.toStdString());
     request.info = info_.get();
-    request.audioModules = host_.audioModules;
-    request.effectModules = host_.effectModules;
     if (chosen.convertAll) {
         int type = ui->Type->currentIndex();
         Oap::Format* picked = formats_->choose(type, ui->Attributes->currentIndex());
@@ -300,7 +298,7 @@ bool BatchDialog::begin()
     if (host_.run) {
         host_.run(std::move(request));
     } else {
-        BatchProgressDialog progress(std::move(request), this);
+        BatchProgressDialog progress(documents_, std::move(request), this);
         progress.start();
         progress.exec();
     }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class DocumentContext;
+
 namespace Ui {
 class BatchDialog;
 }
@@ -33,11 +35,10 @@ public:
         // Runs the request with its report window; the default shows
         // BatchProgressDialog modally.
         std::function<void(BatchRequest request)> run;
-        // The plug-in managers' modules; none means the built-in ones.
-        const std::vector<AudioModule>* audioModules = nullptr;
-        const std::vector<EffectModule>* effectModules = nullptr;
     };
-    explicit BatchDialog(Host host, QWidget* parent = nullptr);
+    // Files open, save and take effects through the modules of documents,
+    // whose store keeps the dialog's settings; it outlives the dialog.
+    BatchDialog(const DocumentContext& documents, Host host, QWidget* parent = nullptr);
     ~BatchDialog() override;
 
     void addFiles(const QStringList& entries);
@@ -63,6 +64,7 @@ private:
     void typeChanged();
     void refreshButtons();
 
+    const DocumentContext& documents_;
     Host host_;
     std::unique_ptr<SaveFormatList> formats_;
     std::vector<BatchStep> stepData_; // by the id stored in each row

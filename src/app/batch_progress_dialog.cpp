@@ -10,10 +10,10 @@ QString shortFileName(const QString& name)
     return name.size() >= 36 ? name.left(35) + QStringLiteral("...") : name;
 }
 
-BatchProgressDialog::BatchProgressDialog(BatchRequest request, QWidget* parent)
+BatchProgressDialog::BatchProgressDialog(const DocumentContext& documents, BatchRequest request, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::BatchProgressDialog>())
-    , job_(std::make_unique<BatchJob>(std::move(request)))
+    , job_(std::make_unique<BatchJob>(documents, std::move(request)))
 {
     ui->setupUi(this);
     ui->OverallProgress->setRange(0, 1);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+class DocumentContext;
+
 namespace Ui {
 class BatchProgressDialog;
 }
@@ -18,7 +20,7 @@ class BatchProgressDialog;
 class BatchProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BatchProgressDialog(BatchRequest request, QWidget* parent = nullptr);
+    BatchProgressDialog(const DocumentContext& documents, BatchRequest request, QWidget* parent = nullptr);
     ~BatchProgressDialog() override;
 
     // Starts the run; the window stays until OK after the summary.

@@ -3,6 +3,7 @@
 #include "app/number_boxes.h"
 #include "config/chains.h"
 #include "config/presets.h"
+#include "document/document_context.h"
 #include "effects/effect_manager.h"
 
 #include "ui_add_chain.h"
@@ -87,13 +88,14 @@ QStringList FilePatternDialog::entries() const
 }
 
 AddEffectDialog::AddEffectDialog(
-    const std::vector<EffectModule>& modules, std::function<void(const BatchStep&)> add, QWidget* parent)
+    const DocumentContext& documents, std::function<void(const BatchStep&)> add, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::AddEffectDialog>())
+    , documents_(documents)
     , add_(std::move(add))
 {
     ui->setupUi(this);
-    for (const EffectModule& module : modules)
+    for (const EffectModule& module : documents.effectModules())
         for (int i = 0; i < module.table->count; ++i) {
             std::string location = effectLocation(module.table->entries[i].name, module.name);
             ui->Effects->addItem(QString::fromStdString(location));
@@ -114,10 +116,10 @@ void AddEffectDialog::effectChanged()
     QListWidgetItem* item = ui->Effects->currentItem();
     if (!item)
         return;
-    Ofx::Effect* effect = createEffect(splitEffectLocation(item->text().toStdString()));
+    Ofx::Effect* effect = createEffect(documents_.effectModules(), splitEffectLocation(item->text().toStdString()));
     if (!effect)
         return;
-    for (const std::string& name : listPresets(effectPresetGroup, *effect))
+    for (const std::string& name : listPresets(documents_.settings(), effectPresetGroup, *effect))
         if (name != defaultPresetName)
             ui->Preset->addItem(QString::fromStdString(name));
     effect->Release();
@@ -135,12 +137,12 @@ void AddEffectDialog::addCurrent()
     add_(step);
 }
 
-AddChainDialog::AddChainDialog(QWidget* parent)
+AddChainDialog::AddChainDialog(ConfigStore& store, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::AddChainDialog>())
 {
     ui->setupUi(this);
-    for (const std::string& name : chainNames())
+    for (const std::string& name : chainNames(store))
         ui->Chains->addItem(QString::fromStdString(name));
     if (ui->Chains->count() > 0)
         ui->Chains->setCurrentRow(0);

@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+class ConfigStore;
+class DocumentContext;
+
 namespace Ui {
 class FilePatternDialog;
 class AddEffectDialog;
@@ -36,7 +39,9 @@ public:
 class AddEffectDialog : public QDialog {
     Q_OBJECT
 public:
-    AddEffectDialog(const std::vector<EffectModule>& modules, std::function<void(const BatchStep&)> add,
+    // Effects and their presets come from the modules and store of
+    // documents, which outlives the dialog.
+    AddEffectDialog(const DocumentContext& documents, std::function<void(const BatchStep&)> add,
         QWidget* parent = nullptr);
     ~AddEffectDialog() override;
     void addCurrent();
@@ -45,6 +50,7 @@ public:
 
 private:
     void effectChanged();
+    const DocumentContext& documents_;
     std::function<void(const BatchStep&)> add_;
 };
 
@@ -52,7 +58,7 @@ private:
 class AddChainDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AddChainDialog(QWidget* parent = nullptr);
+    explicit AddChainDialog(ConfigStore& store, QWidget* parent = nullptr);
     ~AddChainDialog() override;
     // The chosen chain's step; none without a choice.
     std::optional<BatchStep> chosen() const;

@@ -10,6 +10,7 @@
 #include "cdrom/drive_choice.h"
 #include "cdrom/track_saving.h"
 #include "config/settings_key.h"
+#include "document/document_context.h"
 #include "effects/pages/effect_preview.h"
 #include "pipeline/train.h"
 #include "ui_batch_progress.h"
@@ -96,12 +97,12 @@ std::string firstExtension(const Oap::TypeEntry& type)
     return extensions.substr(0, extensions.find(','));
 }
 
-bool chooseTrackSaveForm(CdTrackSaveChoice& choice, QWidget* parent)
+bool chooseTrackSaveForm(CdTrackSaveChoice& choice, ConfigStore& store, QWidget* parent)
 {
     QDialog window(parent);
     Ui::CdSaveTracksDialog form;
     form.setupUi(&window);
-    SettingsKey stored(std::string(settingsKey) + "\\CDSaveTracksForm");
+    SettingsKey stored(store, std::string(settingsKey) + "\\CDSaveTracksForm");
     form.Folder->setText(QString::fromStdString(stored.readText("Folder", QDir::homePath().toStdString())));
     form.ReplacementCharacter->setCurrentIndex(std::clamp(stored.readInteger("ReplacementCharacter", 0), 0, 3));
     form.Overwrite->setChecked(stored.readBool("Overwrite", false));
@@ -143,9 +144,10 @@ QString discTimeText(double seconds)
         .arg(milliseconds % 1000, 3, 10, QLatin1Char('0'));
 }
 
-CdReaderDialog::CdReaderDialog(Host host, QWidget* parent)
+CdReaderDialog::CdReaderDialog(const DocumentContext& documents, Host host, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::CdReaderDialog>())
+    , documents_(documents)
     , host_(std::move(host))
 {
     ui->setupUi(this);
@@ -156,8 +158,8 @@ CdReaderDialog::CdReaderDialog(Host host, QWidget* parent)
     if (!host_.choose)
         host_.choose = [this](const std::vector<QString>& choices) { return chooseEntry(choices, this); };
     if (!host_.chooseTrackSave)
-        host_.chooseTrackSave = [this](CdTrackSaveChoice& choice) { return chooseTrackSaveForm(choice, this); };
-    SettingsKey stored(settingsKey);
+        host_.chooseTrackSave = [this](CdTrackSaveChoice& choice) { return chooseTrackSaveForm(choice, documents_.settings(), this); };
+    SettingsKey stored(documents_.settings(), settingsKey);
     ui->Url->setText(QString::fromStdString(stored.readText("Url", Cddb::defaultServer)));
     ui->AutoTitle->setChecked(stored.readBool("AutoTitle", false));
     ui->PrefixTrack->setChecked(stored.readBool("PrefixTrack", false));
@@ -275,7 +277,7 @@ void CdReaderDialog::chooseLayer()
         showStatus(chosen.status);
         return;
     }
-    SettingsKey stored(settingsKey);
+    SettingsKey stored(documents_.settings(), settingsKey);
     stored.writeBool("Aspi", legacy);
     QString last = QString::fromStdString(stored.readText("Last Drive", ""));
     int count = chosen.access->enumerate();
@@ -311,7 +313,7 @@ void CdReaderDialog::deviceChanged(int index)
         return;
     }
     driveName_ = QString::fromStdString(name);
-    SettingsKey drive(driveKey(driveName_));
+    SettingsKey drive(documents_.settings(), driveKey(driveName_));
     ui->SectorsRead->setValue(drive.readInteger("SectorsRead", 12));
     ui->SectorsOverlap->setValue(drive.readInteger("SectorsOverlap", 3));
     ui->Swap->setChecked(drive.readBool("Swap", false));
@@ -428,9 +430,9 @@ void CdReaderDialog::saveTitles()
 
 void CdReaderDialog::storeDriveSettings()
 {
-    SettingsKey stored(settingsKey);
+    SettingsKey stored(documents_.settings(), settingsKey);
     stored.writeText("Last Drive", driveName_.toStdString());
-    SettingsKey drive(driveKey(driveName_));
+    SettingsKey drive(documents_.settings(), driveKey(driveName_));
     drive.writeInteger("SectorsRead", ui->SectorsRead->value());
     drive.writeInteger("SectorsOverlap", ui->SectorsOverlap->value());
     drive.writeInteger("Speed", ui->Speed->value());
@@ -531,7 +533,7 @@ void CdReaderDialog::saveTracks()
         save.progress = &progress;
         int code = Oerr::Undefined;
         try {
-            code = saveDiscStretch(modulesOrBuiltin(host_.audioModules), reader_, save);
+            code = saveDiscStretch(documents_.audioModules(), reader_, save);
         } catch (const std::exception&) {
             line("\"" + name + "\": A system exception has occurred.  Processing has been terminated.");
             continue;
@@ -597,7 +599,7 @@ void CdReaderDialog::saveRange()
                    Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerNo)
             == Oap::AnswerYes;
     };
-    int code = saveDiscStretch(modulesOrBuiltin(host_.audioModules), reader_, save);
+    int code = saveDiscStretch(documents_.audioModules(), reader_, save);
     if (code && code != Oerr::Cancelled && host_.dialogs)
         host_.dialogs->message(
             UserDialogs::Error, QString::fromUtf8(Oerr::message(code)), Oap::AnswerOk, Oap::AnswerOk);
@@ -640,7 +642,7 @@ void CdReaderDialog::reject()
             saveTitles();
     }
     stopPreview();
-    SettingsKey stored(settingsKey);
+    SettingsKey stored(documents_.settings(), settingsKey);
     stored.writeBool("AutoTitle", ui->AutoTitle->isChecked());
     stored.writeBool("PrefixTrack", ui->PrefixTrack->isChecked());
     stored.writeBool("OpenFiles", ui->OpenFiles->isChecked());

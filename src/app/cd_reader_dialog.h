@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class DocumentContext;
 class EffectPreview;
 class Train;
 
@@ -53,12 +54,11 @@ public:
         std::function<void()> help;
         // What previews play through; none disables them. Not owned.
         EffectPreview* preview = nullptr;
-        // The plug-in managers' file types saves may use; none means the
-        // built-in ones.
-        const std::vector<AudioModule>* audioModules = nullptr;
     };
 
-    CdReaderDialog(Host host, QWidget* parent = nullptr);
+    // Saves go through the file types of documents, whose store keeps the
+    // dialog's settings; it outlives the dialog.
+    CdReaderDialog(const DocumentContext& documents, Host host, QWidget* parent = nullptr);
     ~CdReaderDialog() override;
 
     // False when no way of reaching drives works (the dialog was told why).
@@ -93,6 +93,7 @@ private:
     void refreshEnabled();
     void showStatus(int status, const QString& before = {});
 
+    const DocumentContext& documents_;
     Host host_;
     DiscReader reader_;
     DiscTracks tracks_;

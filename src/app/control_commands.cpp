@@ -50,7 +50,7 @@ void MainWindow::setDevices(DeviceTransport* devices)
         dialogs_->message(UserDialogs::Warning, message, Oap::AnswerOk, Oap::AnswerOk);
     };
     control_->setVisuals(makeControlVisuals(*this, *devices, !(options_.startupOptions & DisableOpenGL),
-        context_.plugins ? &context_.plugins->visuals : nullptr, control_));
+        context_.engine, control_));
     controlDock_->setWidget(control_);
     addDockWidget(Qt::BottomDockWidgetArea, controlDock_);
     controlDock_->setVisible(options_.controlVisible);
@@ -59,7 +59,7 @@ void MainWindow::setDevices(DeviceTransport* devices)
         action("ToolControl")->setChecked(shown);
         handOverVisuals();
     });
-    const ControlSettings settings = loadControlSettings();
+    const ControlSettings settings = loadControlSettings(settingsStore());
     control_->apply(settings);
     placeControlWindow(settings);
 
@@ -223,5 +223,5 @@ void MainWindow::writeControlSettings()
         settings.location = ConfigRect { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
     } else
         settings.location.reset();
-    saveControlSettings(settings);
+    saveControlSettings(settingsStore(), settings);
 }

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/sound_child.h"
 #include "controls/messages.h"
+#include "engine/engine_context.h"
 #include "visuals/visual_panel.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ Device& deviceOf(DeviceTransport& devices, VisualSource source)
 } // namespace
 
 VisualPanel* makeControlVisuals(
-    MainWindow& window, DeviceTransport& devices, bool withOpenGl, const VisualManager* visuals, QWidget* parent)
+    MainWindow& window, DeviceTransport& devices, bool withOpenGl, EngineContext& engine, QWidget* parent)
 {
     VisualFeed feed;
     feed.devices = [&devices] {
@@ -67,8 +68,9 @@ VisualPanel* makeControlVisuals(
                            "visuals will be disabled for this session.  Ostrevan will disable the use of OpenGL the "
                            "next session."));
     }
-    panel->setModules(visuals);
-    panel->restore();
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel] { panel->save(); });
+    panel->setModules(&engine.plugins().visuals);
+    ConfigStore& settings = engine.settings();
+    panel->restore(settings);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, panel, [panel, &settings] { panel->save(settings); });
     return panel;
 }

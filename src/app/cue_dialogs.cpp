@@ -114,13 +114,16 @@ void CueEditDialog::refreshOk()
 
 // Automatic cues
 
-AutoCueDialog::AutoCueDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::AutoCueDialog>())
+AutoCueDialog::AutoCueDialog(ConfigStore& store, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::AutoCueDialog>())
+    , store_(store)
 {
     ui->setupUi(this);
     for (int level : {-32, -36, -40, -48, -56, -60, -80, -90})
         ui->Threshold->addItem(QString::number(level));
     ui->Threshold->setEditable(true);
-    SettingsKey key(autoCueKey);
+    SettingsKey key(store_, autoCueKey);
     ui->PageControl->setCurrentIndex(std::clamp(key.readInteger("PageControl", 0), 0, 1));
     ui->Threshold->setCurrentText(exactNumberText(key.readReal("Threshold", -40)));
     ui->Length->setText(exactNumberText(key.readReal("Length", 1.5)));
@@ -136,7 +139,7 @@ AutoCueDialog::~AutoCueDialog() = default;
 void AutoCueDialog::done(int result)
 {
     // Stored however the dialog closes: the values typed are the user's.
-    SettingsKey key(autoCueKey);
+    SettingsKey key(store_, autoCueKey);
     key.writeInteger("PageControl", ui->PageControl->currentIndex());
     const std::pair<const char*, QString> values[] = {{"Threshold", ui->Threshold->currentText()},
         {"Length", ui->Length->text()}, {"Separation", ui->Separation->text()},
@@ -179,11 +182,15 @@ int AutoCueDialog::run(SoundDocument& document, UserDialogs* dialogs, Ofx::Progr
 
 // The split
 
-SplitFileDialog::SplitFileDialog(int cueCount, UserDialogs* dialogs, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::SplitFileDialog>()), cueCount_(cueCount), dialogs_(dialogs)
+SplitFileDialog::SplitFileDialog(ConfigStore& store, int cueCount, UserDialogs* dialogs, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::SplitFileDialog>())
+    , store_(store)
+    , cueCount_(cueCount)
+    , dialogs_(dialogs)
 {
     ui->setupUi(this);
-    SettingsKey key(splitFileKey);
+    SettingsKey key(store_, splitFileKey);
     std::string music = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/") + "/Music";
     ui->Folder->setText(QString::fromStdString(key.readText("Folder", music)));
     ui->Overwrite->setChecked(key.readBool("Overwrite", false));
@@ -224,7 +231,7 @@ void SplitFileDialog::accept()
     std::string refused = checkSplitName(ui->Filename->text().toStdString(), ui->Number->value(), cueCount_);
     if (!refused.empty())
         return refuse(QString::fromStdString(refused), ui->Filename);
-    SettingsKey key(splitFileKey);
+    SettingsKey key(store_, splitFileKey);
     key.writeText("Folder", ui->Folder->text().toStdString());
     key.writeBool("Overwrite", ui->Overwrite->isChecked());
     key.writeBool("CueNames", ui->CueNames->isChecked());
@@ -251,7 +258,7 @@ SplitRequest SplitFileDialog::request() const
 int splitSoundByCues(SoundDocument& document, UserDialogs* dialogs,
     const std::function<Referencer<Oap::Format>(int channels)>& defaultSaveFormat, QWidget* parent)
 {
-    SplitFileDialog dialog(document.cues.count, dialogs, parent);
+    SplitFileDialog dialog(document.context().settings(), document.cues.count, dialogs, parent);
     if (dialog.exec() != QDialog::Accepted)
         return 0;
     SplitRequest request = dialog.request();
@@ -451,7 +458,7 @@ void CueListDialog::split()
 
 void CueListDialog::autoCues()
 {
-    AutoCueDialog dialog(this);
+    AutoCueDialog dialog(document().context().settings(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     WindowProgress progress(this);

@@ -17,6 +17,7 @@ class CueEditDialog;
 class AutoCueDialog;
 class SplitFileDialog;
 }
+class ConfigStore;
 class UserDialogs;
 class WaveDisplay;
 
@@ -41,12 +42,12 @@ private:
 };
 
 // "Автоматическая расстановка маркеров": cues at silences or intervals. The
-// page and values are read from "Auto Cue" when it opens and written back
-// however it closes.
+// page and values are read from "Auto Cue" of the store when it opens and
+// written back however it closes.
 class AutoCueDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AutoCueDialog(QWidget* parent = nullptr);
+    explicit AutoCueDialog(ConfigStore& store, QWidget* parent = nullptr);
     ~AutoCueDialog() override;
     void done(int result) override;
     // Adds the cues the open page finds to document; the count added, or −1
@@ -54,14 +55,17 @@ public:
     int run(SoundDocument& document, UserDialogs* dialogs, Ofx::Progress* progress);
 
     std::unique_ptr<Ui::AutoCueDialog> ui;
+
+private:
+    ConfigStore& store_;
 };
 
 // "Разделение Файла": where and how the files of a split are written; the
-// values are read from "Split File" and written back only on OK.
+// values are read from "Split File" of the store and written back only on OK.
 class SplitFileDialog : public QDialog {
     Q_OBJECT
 public:
-    SplitFileDialog(int cueCount, UserDialogs* dialogs, QWidget* parent = nullptr);
+    SplitFileDialog(ConfigStore& store, int cueCount, UserDialogs* dialogs, QWidget* parent = nullptr);
     ~SplitFileDialog() override;
     void accept() override;
     // The request for the values shown; the default save format goes to
@@ -71,6 +75,7 @@ public:
     std::unique_ptr<Ui::SplitFileDialog> ui;
 
 private:
+    ConfigStore& store_;
     int cueCount_;
     UserDialogs* dialogs_;
 };

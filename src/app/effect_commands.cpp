@@ -15,7 +15,7 @@ bool MainWindow::effectAvailable(const char* location)
     // Asked on every idle pass; what the modules make does not change.
     auto [entry, fresh] = availableEffects_.try_emplace(location, false);
     if (fresh)
-        entry->second = ::effectAvailable(splitEffectLocation(location));
+        entry->second = ::effectAvailable(context_.documents.effectModules(), splitEffectLocation(location));
     return entry->second;
 }
 

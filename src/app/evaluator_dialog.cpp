@@ -18,8 +18,8 @@ constexpr char presetsKey[] = "Evaluator";
 
 } // namespace
 
-EvaluatorDialog::EvaluatorDialog(Host host, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::EvaluatorDialog>()), host_(std::move(host))
+EvaluatorDialog::EvaluatorDialog(ConfigStore& store, Host host, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::EvaluatorDialog>()), store_(store), host_(std::move(host))
 {
     ui->setupUi(this);
     for (size_t i = 0; i < host_.sounds.size(); ++i) {
@@ -49,7 +49,7 @@ EvaluatorDialog::EvaluatorDialog(Host host, QWidget* parent)
         QDialog dialog(this);
         Ui::EvaluatorPresetDialog form;
         form.setupUi(&dialog);
-        SettingsKey key(presetsKey);
+        SettingsKey key(store_, presetsKey);
         for (const std::string& group : key.keyNames())
             form.Group->addItem(QString::fromStdString(group));
         form.Group->lineEdit()->setMaxLength(100);
@@ -188,10 +188,10 @@ void EvaluatorDialog::preview()
 void EvaluatorDialog::loadPresets(const QString& select)
 {
     ui->Presets->clear();
-    SettingsKey key(presetsKey);
+    SettingsKey key(store_, presetsKey);
     for (const std::string& group : key.keyNames()) {
         auto* groupItem = new QTreeWidgetItem(ui->Presets, {QString::fromStdString(group)});
-        SettingsKey groupKey(std::string(presetsKey) + "\\" + group);
+        SettingsKey groupKey(store_, std::string(presetsKey) + "\\" + group);
         for (const std::string& name : groupKey.keyNames()) {
             auto* item = new QTreeWidgetItem(groupItem, {QString::fromStdString(name)});
             if (QString::fromStdString(group + "\\" + name) == select) {
@@ -206,7 +206,7 @@ void EvaluatorDialog::loadPreset(QTreeWidgetItem* item)
 {
     if (!item || !item->parent())
         return;
-    SettingsKey key(std::string(presetsKey) + "\\" + item->parent()->text(0).toStdString() + "\\"
+    SettingsKey key(store_, std::string(presetsKey) + "\\" + item->parent()->text(0).toStdString() + "\\"
                     + item->text(0).toStdString());
     ui->Expression->setText(QString::fromStdString(key.readText("Equation", "")));
     const std::pair<QLineEdit*, const char*> fields[]
@@ -218,7 +218,7 @@ void EvaluatorDialog::loadPreset(QTreeWidgetItem* item)
 
 void EvaluatorDialog::addPreset(const QString& group, const QString& name)
 {
-    SettingsKey root(presetsKey);
+    SettingsKey root(store_, presetsKey);
     std::string groupName = group.toStdString();
     std::string presetPath = groupName + "\\" + name.toStdString();
     auto ask = [this](const QString& question) {
@@ -233,7 +233,7 @@ void EvaluatorDialog::addPreset(const QString& group, const QString& name)
     Values values;
     if (!readValues(values))
         return;
-    SettingsKey key(std::string(presetsKey) + "\\" + presetPath);
+    SettingsKey key(store_, std::string(presetsKey) + "\\" + presetPath);
     key.writeText("Equation", ui->Expression->text().toStdString());
     key.writeReal("n", values.n);
     key.writeReal("t", values.t);
@@ -256,7 +256,7 @@ void EvaluatorDialog::removePreset()
         return;
     std::string path = std::string(presetsKey) + "\\"
         + (group ? item->text(0).toStdString() : item->parent()->text(0).toStdString() + "\\" + item->text(0).toStdString());
-    SettingsKey key(path);
+    SettingsKey key(store_, path);
     key.deleteKey();
     loadPresets();
 }

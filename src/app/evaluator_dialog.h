@@ -10,6 +10,7 @@
 namespace Ui {
 class EvaluatorDialog;
 }
+class ConfigStore;
 class SoundDocument;
 class UserDialogs;
 class QTreeWidgetItem;
@@ -41,7 +42,8 @@ public:
         std::function<void(SoundDocument&)> stop;
         std::function<void()> help;
     };
-    EvaluatorDialog(Host host, QWidget* parent = nullptr);
+    // The formulas' presets live in store, which outlives the dialog.
+    EvaluatorDialog(ConfigStore& store, Host host, QWidget* parent = nullptr);
     ~EvaluatorDialog() override;
 
     // The destination chosen; the caller refreshes its window after OK.
@@ -68,6 +70,7 @@ private:
     bool run(SoundDocument& document, const Values& values);
     void stopPreview();
 
+    ConfigStore& store_;
     Host host_;
     std::unique_ptr<SoundDocument> previewed_;
 };

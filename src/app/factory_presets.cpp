@@ -81,9 +81,9 @@ constexpr MpegPreset mpegPresets[] = {
     { "Речь, 32 кбит/с, моно", 22050, MpegFormat::Mono, 32000, 32000, -1 },
 };
 
-void writeMpegPresets()
+void writeMpegPresets(ConfigStore& store)
 {
-    SettingsKey key(presetKeyPath("File\\", builtinModuleName, MpegFormat::typeName, true));
+    SettingsKey key(store, presetKeyPath("File\\", builtinModuleName, MpegFormat::typeName, true));
     for (const MpegPreset& preset : mpegPresets) {
         MpegFormat settings;
         settings.rate = preset.rate;
@@ -102,16 +102,16 @@ void writeMpegPresets()
 
 } // namespace
 
-bool installFactoryPresets(std::string_view installFolder)
+bool installFactoryPresets(ConfigStore& store, std::string_view installFolder)
 {
     try {
-        SettingsKey product;
-        ConfigTransaction transaction(product.store());
+        SettingsKey product(store);
+        ConfigTransaction transaction(store);
         for (const FactoryPreset& preset : factoryPresets()) {
-            SettingsKey key(presetKeyPath("Effect\\", builtinEffectModuleName, preset.effect, true));
+            SettingsKey key(store, presetKeyPath("Effect\\", builtinEffectModuleName, preset.effect, true));
             key.writeBinary(preset.name, preset.block.data(), preset.block.size());
         }
-        writeMpegPresets();
+        writeMpegPresets(store);
         product.writeText(installFolderValue, installFolder);
         transaction.commit();
         return true;
@@ -120,10 +120,10 @@ bool installFactoryPresets(std::string_view installFolder)
     }
 }
 
-bool presetsInstalled()
+bool presetsInstalled(ConfigStore& store)
 {
     try {
-        SettingsKey product;
+        SettingsKey product(store);
         return product.keyExists(presetsKey);
     } catch (const std::exception&) {
         return false;

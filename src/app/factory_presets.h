@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+class ConfigStore;
+
 // The presets a new user starts with, written by the "install" switch and
 // at a start that finds no presets at all.
 
@@ -15,7 +17,7 @@ inline constexpr const char installFolderValue[] = "InstallFolder";
 // folder in one transaction; false (and nothing written) when the store
 // fails. A user's own presets of other names and the last-used settings
 // ("Default") are left alone.
-bool installFactoryPresets(std::string_view installFolder);
+bool installFactoryPresets(ConfigStore& store, std::string_view installFolder);
 
 // Whether the store holds the presets key.
-bool presetsInstalled();
+bool presetsInstalled(ConfigStore& store);

@@ -138,13 +138,13 @@ void FormatChoice::acceptCustom()
     attribute_ = static_cast<int>(types_[static_cast<size_t>(type_)].texts.size());
 }
 
-void FormatChoice::save(std::string_view keyPath) const
+void FormatChoice::save(ConfigStore& store, std::string_view keyPath) const
 {
     Oap::Format* format = chosen();
     if (!format)
         return;
     const ChoiceType& type = types_[static_cast<size_t>(type_)];
-    SettingsKey key(keyPath);
+    SettingsKey key(store, keyPath);
     bool custom = customSelected();
     key.writeBool("Custom", custom);
     // The module's own name, the built-in one's too: an empty name would
@@ -156,16 +156,16 @@ void FormatChoice::save(std::string_view keyPath) const
         key.deleteValue("Attributes");
         SettingsWriter settings;
         customObject_->WriteConfig(settings);
-        settings.save(keyPath, "FormatData");
+        settings.save(store, keyPath, "FormatData");
     } else {
         key.deleteValue("FormatData");
         key.writeText("Attributes", type.texts[static_cast<size_t>(attribute_)]);
     }
 }
 
-bool FormatChoice::load(std::string_view keyPath)
+bool FormatChoice::load(ConfigStore& store, std::string_view keyPath)
 {
-    SettingsKey key(keyPath);
+    SettingsKey key(store, keyPath);
     bool custom = key.readBool("Custom", false);
     std::string module = key.readText("Module", "");
     std::string typeName = key.readText("Type", "");
@@ -186,7 +186,7 @@ bool FormatChoice::load(std::string_view keyPath)
         bool read = false;
         if (object) {
             try {
-                SettingsReader settings(keyPath, "FormatData");
+                SettingsReader settings(store, keyPath, "FormatData");
                 read = object->ReadConfig(settings);
             } catch (const std::exception&) {
                 read = false;
@@ -239,23 +239,24 @@ std::string filterExtension(std::string_view text)
     return kept;
 }
 
-Oap::Format* associatedFormat(const std::vector<AudioModule>& modules, std::string_view extension)
+Oap::Format* associatedFormat(
+    ConfigStore& store, const std::vector<AudioModule>& modules, std::string_view extension)
 {
     std::string name = filterExtension(extension);
     if (name.empty())
         return nullptr;
     // Only a key that exists is read: looking must not leave empty ones behind.
-    SettingsKey associations(associationsKey);
+    SettingsKey associations(store, associationsKey);
     if (!associations.keyExists(name))
         return nullptr;
     FormatChoice choice(modules);
-    if (!choice.load(associationKey(name)))
+    if (!choice.load(store, associationKey(name)))
         return nullptr;
     return choice.openFormat();
 }
 
-std::vector<std::string> associatedExtensions()
+std::vector<std::string> associatedExtensions(ConfigStore& store)
 {
-    SettingsKey associations(associationsKey);
+    SettingsKey associations(store, associationsKey);
     return associations.keyNames();
 }

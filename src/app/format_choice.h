@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class ConfigStore;
+
 // A file type offered when the user says by hand how to read a file the
 // probes cannot tell: a readable type with no header of its own.
 struct ChoiceType {
@@ -57,10 +59,10 @@ public:
     void acceptCustom();
 
     // Stores the choice under productKey\keyPath.
-    void save(std::string_view keyPath) const;
+    void save(ConfigStore& store, std::string_view keyPath) const;
     // Restores a stored choice; false when none restores (nothing stored,
     // a module or type no longer there, custom settings that do not read).
-    bool load(std::string_view keyPath);
+    bool load(ConfigStore& store, std::string_view keyPath);
 
     // A new format to open a file with: the chosen one with its module's
     // name and, when it takes any rate, the chosen rate. Null when none.
@@ -89,7 +91,8 @@ std::string filterExtension(std::string_view text);
 
 // The stored association of an extension (without its dot) turned into a
 // format to open with, or null. Looks keys up without creating them.
-Oap::Format* associatedFormat(const std::vector<AudioModule>& modules, std::string_view extension);
+Oap::Format* associatedFormat(
+    ConfigStore& store, const std::vector<AudioModule>& modules, std::string_view extension);
 
 // The associations stored, one per extension, in stored order.
-std::vector<std::string> associatedExtensions();
+std::vector<std::string> associatedExtensions(ConfigStore& store);

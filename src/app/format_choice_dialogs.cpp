@@ -5,6 +5,7 @@
 #include "config/presets.h"
 #include "config/settings_key.h"
 #include "config/settings_stream.h"
+#include "document/document_context.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,9 +68,10 @@ bool showTypeSettings(Oap::AudioFile& object, const QString& title, QWidget* par
 
 // ---- RawFormatFrame
 
-RawFormatFrame::RawFormatFrame(const std::vector<AudioModule>& modules, QWidget* parent)
+RawFormatFrame::RawFormatFrame(const DocumentContext& documents, QWidget* parent)
     : QWidget(parent)
-    , choice_(modules)
+    , store_(documents.settings())
+    , choice_(documents.audioModules())
 {
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +162,7 @@ void RawFormatFrame::customClick()
     try {
         SettingsWriter settings;
         if (object->WriteConfig(settings))
-            settings.save(presetKeyPath(std::string("File\\") + (object->moduleName ? object->moduleName : ""), "",
+            settings.save(store_, presetKeyPath(std::string("File\\") + (object->moduleName ? object->moduleName : ""), "",
                               object->Name(), true),
                 defaultPresetName);
     } catch (const std::exception&) {
@@ -172,19 +174,19 @@ void RawFormatFrame::customClick()
 
 void RawFormatFrame::saveChoice(std::string_view keyPath)
 {
-    choice_.save(keyPath);
+    choice_.save(store_, keyPath);
 }
 
 bool RawFormatFrame::loadChoice(std::string_view keyPath)
 {
-    bool restored = choice_.load(keyPath);
+    bool restored = choice_.load(store_, keyPath);
     showChoice();
     return restored;
 }
 
 // ---- FileFormatDialog
 
-FileFormatDialog::FileFormatDialog(const std::vector<AudioModule>& modules, const QString& path, QWidget* parent)
+FileFormatDialog::FileFormatDialog(const DocumentContext& documents, const QString& path, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Формат файлов"));
@@ -196,7 +198,7 @@ FileFormatDialog::FileFormatDialog(const std::vector<AudioModule>& modules, cons
     name->setText(QFileInfo(path).fileName());
     layout->addWidget(name);
     layout->addWidget(new QLabel(QStringLiteral("Пожалуйста определите формат из списка."), this));
-    frame = new RawFormatFrame(modules, this);
+    frame = new RawFormatFrame(documents, this);
     layout->addWidget(frame);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
@@ -210,9 +212,9 @@ FileFormatDialog::FileFormatDialog(const std::vector<AudioModule>& modules, cons
 }
 
 Oap::Format* chooseFileFormat(
-    const std::vector<AudioModule>& modules, const QString& path, QWidget* parent, HelpOpener help)
+    const DocumentContext& documents, const QString& path, QWidget* parent, HelpOpener help)
 {
-    FileFormatDialog dialog(modules, path, parent);
+    FileFormatDialog dialog(documents, path, parent);
     dialog.help = std::move(help);
     dialog.frame->loadChoice(lastChoiceKey);
     if (dialog.exec() != QDialog::Accepted)
@@ -223,7 +225,7 @@ Oap::Format* chooseFileFormat(
 
 // ---- AssociateFormatDialog
 
-AssociateFormatDialog::AssociateFormatDialog(const std::vector<AudioModule>& modules, QWidget* parent)
+AssociateFormatDialog::AssociateFormatDialog(const DocumentContext& documents, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Формат расширений"));
@@ -235,7 +237,7 @@ AssociateFormatDialog::AssociateFormatDialog(const std::vector<AudioModule>& mod
     row->addWidget(extension);
     row->addWidget(new QLabel(QStringLiteral("(vox, snd, dat, aud,  ...)"), this));
     layout->addLayout(row);
-    frame = new RawFormatFrame(modules, this);
+    frame = new RawFormatFrame(documents, this);
     layout->addWidget(frame);
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
@@ -262,9 +264,9 @@ void AssociateFormatDialog::extensionChange()
 
 // ---- AssociationsPage
 
-AssociationsPage::AssociationsPage(const std::vector<AudioModule>& modules, QWidget* parent)
+AssociationsPage::AssociationsPage(const DocumentContext& documents, QWidget* parent)
     : QWidget(parent)
-    , modules_(modules)
+    , documents_(documents)
 {
     auto* layout = new QVBoxLayout(this);
     list = new QTreeWidget(this);
@@ -297,8 +299,8 @@ AssociationsPage::AssociationsPage(const std::vector<AudioModule>& modules, QWid
 void AssociationsPage::reload()
 {
     list->clear();
-    for (const std::string& name : associatedExtensions()) {
-        RawFormatFrame hidden(modules_);
+    for (const std::string& name : associatedExtensions(documents_.settings())) {
+        RawFormatFrame hidden(documents_);
         if (!hidden.loadChoice(associationKey(name)))
             continue;
         list->addTopLevelItem(new QTreeWidgetItem);
@@ -337,7 +339,7 @@ void AssociationsPage::selectionChange()
 
 void AssociationsPage::addExecute()
 {
-    AssociateFormatDialog dialog(modules_, this);
+    AssociateFormatDialog dialog(documents_, this);
     dialog.help = help;
     if (!runDialog(dialog))
         return;
@@ -350,7 +352,7 @@ void AssociationsPage::addExecute()
         row = list->topLevelItemCount() - 1;
     }
     std::string key = associationKey(extension.toStdString());
-    SettingsKey(key).clearKey();
+    SettingsKey(documents_.settings(), key).clearKey();
     dialog.frame->saveChoice(key);
     fillRow(row, extension, dialog.frame->choice());
 }
@@ -362,7 +364,7 @@ void AssociationsPage::editExecute()
         return;
     QString extension = item->text(0);
     std::string key = associationKey(extension.toStdString());
-    AssociateFormatDialog dialog(modules_, this);
+    AssociateFormatDialog dialog(documents_, this);
     dialog.help = help;
     dialog.extension->setText(extension);
     dialog.extension->setEnabled(false);
@@ -378,7 +380,7 @@ void AssociationsPage::removeExecute()
     QTreeWidgetItem* item = list->currentItem();
     if (!item)
         return;
-    SettingsKey key(associationKey(item->text(0).toStdString()));
+    SettingsKey key(documents_.settings(), associationKey(item->text(0).toStdString()));
     key.deleteKey();
     delete item;
     selectionChange();

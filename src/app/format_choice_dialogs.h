@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class ConfigStore;
+class DocumentContext;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
@@ -21,7 +23,8 @@ class QTreeWidget;
 class RawFormatFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit RawFormatFrame(const std::vector<AudioModule>& modules, QWidget* parent = nullptr);
+    // The choice is among the file types of documents, stored in its store.
+    explicit RawFormatFrame(const DocumentContext& documents, QWidget* parent = nullptr);
 
     FormatChoice& choice() { return choice_; }
     void saveChoice(std::string_view keyPath);
@@ -45,6 +48,7 @@ private:
     void customClick();
     void showChoice();
 
+    ConfigStore& store_;
     FormatChoice choice_;
     bool showing_ = false;
 };
@@ -56,7 +60,7 @@ using HelpOpener = std::function<void(const char* key)>;
 class FileFormatDialog : public QDialog {
     Q_OBJECT
 public:
-    FileFormatDialog(const std::vector<AudioModule>& modules, const QString& path, QWidget* parent = nullptr);
+    FileFormatDialog(const DocumentContext& documents, const QString& path, QWidget* parent = nullptr);
     RawFormatFrame* frame;
     QDialogButtonBox* buttons;
     HelpOpener help; // asked with "file_format"
@@ -65,13 +69,13 @@ public:
 // Runs the "File Format" dialog for path, loaded with and saved to the last
 // choice; the format to open with (the caller releases it), null on Cancel.
 Oap::Format* chooseFileFormat(
-    const std::vector<AudioModule>& modules, const QString& path, QWidget* parent, HelpOpener help = {});
+    const DocumentContext& documents, const QString& path, QWidget* parent, HelpOpener help = {});
 
 // "Формат расширений": an extension and the choice it stands for.
 class AssociateFormatDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AssociateFormatDialog(const std::vector<AudioModule>& modules, QWidget* parent = nullptr);
+    explicit AssociateFormatDialog(const DocumentContext& documents, QWidget* parent = nullptr);
     QLineEdit* extension;
     RawFormatFrame* frame;
     QDialogButtonBox* buttons;
@@ -86,7 +90,7 @@ private:
 class AssociationsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit AssociationsPage(const std::vector<AudioModule>& modules, QWidget* parent = nullptr);
+    explicit AssociationsPage(const DocumentContext& documents, QWidget* parent = nullptr);
     void reload();
 
     // The association dialog, run modally; tests replace it.
@@ -109,7 +113,7 @@ private:
     int rowOf(const QString& extension) const;
     void selectionChange();
 
-    const std::vector<AudioModule>& modules_;
+    const DocumentContext& documents_;
 };
 
 // Lets raw files make their options page.

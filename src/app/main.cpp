@@ -6,8 +6,9 @@
 #include "app/options.h"
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
+#include "config/on_demand_store.h"
 #include "config/settings_key.h"
-#include "effects/plugin_managers.h"
+#include "engine/engine_context.h"
 #include "storage/workspace.h"
 #include "visuals/builtin_visual.h"
 
@@ -50,30 +51,26 @@ int main(int argc, char** argv)
             return 0;
     }
 
+    std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
     if (line.switches & SwitchConfig) {
-        SettingsKey reg(optionsKey);
-        Options options = readOptions(reg);
+        SettingsKey stored(*settings, optionsKey);
+        Options options = readOptions(stored);
         StartupOptionsDialog form(options.startupOptions);
         if (form.exec() == QDialog::Accepted)
-            reg.writeInteger("StartupOptions", form.bits());
+            stored.writeInteger("StartupOptions", form.bits());
     }
 
-    // Plug-in modules, closed last: after the window, its sound windows and
-    // every list or object made through them.
-    PluginKinds kinds;
+    // The settings store and the plug-in modules, closed last: after the
+    // window, its sound windows and every list or object made through them.
+    EngineContext::Plugins plugins { pluginRoot(), {}, logToStderr, &builtinVisualInterface() };
     try {
-        SettingsKey reg(optionsKey);
-        int startup = readOptions(reg).startupOptions;
-        kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0, (startup & DisableVisual) == 0 };
+        SettingsKey stored(*settings, optionsKey);
+        int startup = readOptions(stored).startupOptions;
+        plugins.kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0, (startup & DisableVisual) == 0 };
     } catch (const ConfigStoreError&) {
         // Every kind loads, as with nothing stored.
     }
-    PluginManagers plugins(pluginRoot(), kinds, logToStderr, &builtinVisualInterface());
-    try {
-        loadFilePrecedence(plugins.audio);
-    } catch (const ConfigStoreError&) {
-        // The load order, as with nothing stored.
-    }
+    EngineContext engine(std::move(settings), plugins);
 
     // Sound windows play through the output device from here on.
     DeviceTransport devices([](const std::string& message) {
@@ -87,12 +84,10 @@ int main(int argc, char** argv)
     if (!workspace)
         std::fprintf(stderr, "ostrevan: no workspace under %s; unsaved sounds cannot be recovered after a crash\n",
             workspacesRoot().c_str());
-    EditorContext context;
+    EditorContext context(engine);
     if (workspace)
         context.workspaceFolder = workspace->folder();
     context.setTransport(&devices);
-    context.plugins = &plugins;
-    plugins.attach(context.documents);
     MainWindow window(context, line);
     window.setEffectPreview(&devices);
     window.setDevices(&devices);

@@ -128,21 +128,21 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     if (commandLine.switches & SwitchInstall)
         installPresets();
     {
-        SettingsKey reg(optionsKey);
-        options_ = readOptions(reg);
+        SettingsKey key(settingsStore(), optionsKey);
+        options_ = readOptions(key);
     }
     storageKind_ = applyEngineOptions(options_, context_.documents, context_.workspaceFolder);
     applyWaveOptions(options_, context_.waveOptions);
-    context_.waveOptions.colours = readColours();
+    context_.waveOptions.colours = readColours(settingsStore());
     {
-        SettingsKey reg(statusBarKey);
-        statusChannelWidth_ = statusWidthStep(reg.readInteger("Channel", 0));
-        statusLengthWidth_ = statusWidthStep(reg.readInteger("Length", 0));
-        statusUnits_ = reg.readInteger("Units", StatusTime) == StatusFrames ? StatusFrames : StatusTime;
+        SettingsKey key(settingsStore(), statusBarKey);
+        statusChannelWidth_ = statusWidthStep(key.readInteger("Channel", 0));
+        statusLengthWidth_ = statusWidthStep(key.readInteger("Length", 0));
+        statusUnits_ = key.readInteger("Units", StatusTime) == StatusFrames ? StatusFrames : StatusTime;
     }
     {
-        SettingsKey reg(recentFilesKey);
-        recent_.read(reg);
+        SettingsKey key(settingsStore(), recentFilesKey);
+        recent_.read(key);
     }
     // A fresh start stores what it chose, so the settings show the defaults.
     writeSettings();
@@ -293,7 +293,7 @@ void MainWindow::buildMenus()
             fileMenu_ = menu;
         if (std::strcmp(entry.category, "Effect") == 0)
             pluginEffects_ = addPluginEffectMenus(
-                *menu, context_.plugins, [this](const QString& location) { runEffectCommand(location); });
+                *menu, context_.engine.plugins(), [this](const QString& location) { runEffectCommand(location); });
         if (std::strcmp(entry.category, "Options") == 0) {
             QMenu* wheel = menu->addMenu(QStringLiteral("Колесо мыши"));
             for (size_t i = 0; i < table.size(); ++i)
@@ -301,7 +301,7 @@ void MainWindow::buildMenus()
                     wheel->addAction(actions_[i]);
             QMenu* plugins = menu->addMenu(QStringLiteral("&Плагины"));
             plugins->setObjectName(QStringLiteral("MenuOptionsPlugins"));
-            fillPluginMenu(*plugins, context_.plugins, this, [this](const QString& text) {
+            fillPluginMenu(*plugins, context_.engine.plugins(), this, [this](const QString& text) {
                 dialogs().message(UserDialogs::Error, text, Oap::AnswerOk, Oap::AnswerOk);
             });
         }
@@ -317,7 +317,7 @@ void MainWindow::buildToolBars()
     toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (size_t i = 0; i < actions_.size(); ++i)
         actions_[i]->setIcon(commandIcon(commandTable()[i].name, *style()));
-    setToolBarLayout(readToolBarLayout());
+    setToolBarLayout(readToolBarLayout(settingsStore()));
 }
 
 void MainWindow::buildStatusBars()
@@ -620,7 +620,7 @@ bool MainWindow::openFile(const QString& path)
         // else as the user says.
         open.forced.association
             = [this](const std::string& extension) {
-                  return associatedFormat(audioModulesOf(context_.documents), extension);
+                  return associatedFormat(settingsStore(), context_.documents.audioModules(), extension);
               };
         if (dialogs_->offersFileFormatChoice())
             open.forced.choose = [this, path](int& rate) -> Oap::Format* {
@@ -667,7 +667,7 @@ QString MainWindow::lastFolder() const
 
 QStringList MainWindow::chooseSoundFiles()
 {
-    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(audioModulesOf(context_.documents))));
+    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(context_.documents.audioModules())));
     return dialogs_->openFileNames(lastFolder(), filter);
 }
 
@@ -892,19 +892,19 @@ void MainWindow::writeSettings()
         options_.mainWindowLocation = { frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1 };
     }
     {
-        SettingsKey reg(optionsKey);
-        writeOptions(reg, options_);
+        SettingsKey key(settingsStore(), optionsKey);
+        writeOptions(key, options_);
     }
     {
-        SettingsKey reg(recentFilesKey);
-        recent_.write(reg);
+        SettingsKey key(settingsStore(), recentFilesKey);
+        recent_.write(key);
     }
     if (control_)
         writeControlSettings();
-    SettingsKey reg(statusBarKey);
-    reg.writeInteger("Channel", statusChannelWidth_);
-    reg.writeInteger("Length", statusLengthWidth_);
-    reg.writeInteger("Units", statusUnits_);
+    SettingsKey key(settingsStore(), statusBarKey);
+    key.writeInteger("Channel", statusChannelWidth_);
+    key.writeInteger("Length", statusLengthWidth_);
+    key.writeInteger("Units", statusUnits_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -103,7 +103,10 @@ public:
     // the transport commands that need it come alive.
     void setDevices(DeviceTransport* devices);
     ControlWindow* controlWindow() const { return control_; }
-    EffectDialogContext effectDialogContext() const { return { effectPreview_, options_.updateDefaultPreset }; }
+    EffectDialogContext effectDialogContext() const
+    {
+        return { context_.engine.settings(), effectPreview_, options_.updateDefaultPreset };
+    }
     // Whether the effect at location can be made (cached).
     bool effectAvailable(const char* location);
 
@@ -311,6 +314,7 @@ private:
     // every type for its formats enumerates the codecs, which is slow), after
     // the start-up options have said which formats are offered.
     SaveFormatList& saveFormats();
+    ConfigStore& settingsStore() const { return context_.engine.settings(); }
 
     CommandLine commandLine_;
     bool commandLineDone_ = false;
@@ -330,7 +334,6 @@ private:
     bool presetsMissing_ = false;
     int untitledCount_ = 0;
     std::string lastFolder_;
-    std::unique_ptr<SaveFormatList> saveFormats_;
 
     std::unique_ptr<QtUserDialogs> realDialogs_;
     UserDialogs* dialogs_;

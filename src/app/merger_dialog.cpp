@@ -14,8 +14,8 @@ constexpr int rates[] = {5500, 6000, 7333, 8000, 11025, 16000, 22050, 32000, 441
 
 } // namespace
 
-MergerDialog::MergerDialog(Host host, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::FileMergerDialog>()), host_(std::move(host))
+MergerDialog::MergerDialog(const std::vector<AudioModule>& modules, Host host, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::FileMergerDialog>()), modules_(modules), host_(std::move(host))
 {
     ui->setupUi(this);
     for (int rate : rates)
@@ -103,7 +103,7 @@ void MergerDialog::merge()
     WindowProgress progress(this);
     request.progress = &progress;
     setEnabled(false);
-    MergeResult result = mergeFiles(modulesOrBuiltin(host_.audioModules), request);
+    MergeResult result = mergeFiles(modules_, request);
     setEnabled(true);
     setFocus();
     if (result.code == 0) {

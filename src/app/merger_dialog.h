@@ -27,10 +27,10 @@ public:
         std::function<QStringList()> chooseFiles;
         std::function<bool(QString& path, Referencer<Oap::Format>& format)> chooseTarget;
         std::function<void()> help;
-        // The plug-in managers' file types; none means the built-in ones.
-        const std::vector<AudioModule>* audioModules = nullptr;
     };
-    MergerDialog(Host host, QWidget* parent = nullptr);
+    // Files open and the result saves through the file types of modules,
+    // which outlive the dialog.
+    MergerDialog(const std::vector<AudioModule>& modules, Host host, QWidget* parent = nullptr);
     ~MergerDialog() override;
 
     QStringList files() const;
@@ -45,5 +45,6 @@ public:
 private:
     void removeFile();
     void refreshButtons();
+    const std::vector<AudioModule>& modules_;
     Host host_;
 };

@@ -30,7 +30,7 @@ constexpr const char* presetsMissingMessage
 
 void MainWindow::installPresets()
 {
-    if (installFactoryPresets(QCoreApplication::applicationDirPath().toStdString()))
+    if (installFactoryPresets(settingsStore(), QCoreApplication::applicationDirPath().toStdString()))
         presetsMissing_ = false;
 }
 
@@ -38,7 +38,7 @@ void MainWindow::installPresets()
 // gets the factory ones; the warning is left for a store that refuses them.
 void MainWindow::checkPresets()
 {
-    if (presetsInstalled())
+    if (presetsInstalled(settingsStore()))
         return;
     presetsMissing_ = true;
     installPresets();
@@ -81,7 +81,7 @@ void MainWindow::optionColour()
     context_.waveOptions.colours = form.colours();
     redrawSounds();
     try {
-        writeColours(form.colours());
+        writeColours(settingsStore(), form.colours());
     } catch (const ConfigStoreError& error) {
         showError(error.code());
     }
@@ -94,7 +94,7 @@ void MainWindow::optionToolBar()
         return;
     setToolBarLayout(form.layout());
     try {
-        writeToolBarLayout(toolBarLayout_);
+        writeToolBarLayout(settingsStore(), toolBarLayout_);
     } catch (const ConfigStoreError& error) {
         showError(error.code());
     }
@@ -145,8 +145,8 @@ void MainWindow::addStatusWidthMenus()
                 *panel.step = step;
                 panel.label->setMinimumWidth(statusPanelWidth + statusWidthStepPixels * step);
                 try {
-                    SettingsKey reg(statusBarKey);
-                    reg.writeInteger(panel.value, step);
+                    SettingsKey key(settingsStore(), statusBarKey);
+                    key.writeInteger(panel.value, step);
                 } catch (const ConfigStoreError& error) {
                     showError(error.code());
                 }

@@ -52,27 +52,27 @@ uint32_t storedColour(const QColor& colour)
         | static_cast<uint32_t>(rgb.blue()) << 16;
 }
 
-ColourTable readColours()
+ColourTable readColours(ConfigStore& store)
 {
     ColourTable colours = defaultColours();
-    SettingsKey reg(colourKey);
+    SettingsKey key(store, colourKey);
     for (size_t i = 0; i < colours.size(); ++i) {
         std::string name = std::to_string(i);
         // -1 cannot be a colour, so it marks an absent value.
-        int stored = reg.readInteger(name, -1);
+        int stored = key.readInteger(name, -1);
         if (stored >= 0 && (static_cast<uint32_t>(stored) & ~colourBits) == 0)
             colours[i] = colourOfStored(static_cast<uint32_t>(stored));
     }
     return colours;
 }
 
-void writeColours(const ColourTable& colours)
+void writeColours(ConfigStore& store, const ColourTable& colours)
 {
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (size_t i = 0; i < colours.size(); ++i)
         values.emplace_back(std::to_string(i), ConfigValue(static_cast<int32_t>(storedColour(colours[i]))));
-    SettingsKey reg(colourKey);
-    reg.replaceValues(values);
+    SettingsKey stored(store, colourKey);
+    stored.replaceValues(values);
 }
 
 const std::array<const char*, 12>& colourNames()

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
+
 namespace Ui {
 class WindowOptionsDialog;
 class ColourOptionsDialog;
@@ -24,8 +26,8 @@ inline constexpr const char colourKey[] = "Colour";
 
 ColourTable defaultColours();
 // An absent value, or one with bits above the 24 of a colour, reads as its default.
-ColourTable readColours();
-void writeColours(const ColourTable& colours);
+ColourTable readColours(ConfigStore& store);
+void writeColours(ConfigStore& store, const ColourTable& colours);
 uint32_t storedColour(const QColor& colour);
 // What each entry of the table colours, in its order.
 const std::array<const char*, 12>& colourNames();

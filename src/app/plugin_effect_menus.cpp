@@ -17,12 +17,10 @@ QString quoted(const std::string& text)
 } // namespace
 
 std::vector<PluginEffectItem> addPluginEffectMenus(
-    QMenu& effects, const PluginManagers* plugins, const std::function<void(const QString& location)>& run)
+    QMenu& effects, const PluginManagers& plugins, const std::function<void(const QString& location)>& run)
 {
     std::vector<PluginEffectItem> items;
-    if (!plugins)
-        return items;
-    const std::vector<EffectModule>& modules = plugins->effects.modules();
+    const std::vector<EffectModule>& modules = plugins.effects.modules();
     for (size_t m = 1; m < modules.size(); ++m) {
         const EffectModule& module = modules[m];
         if (m == 1)

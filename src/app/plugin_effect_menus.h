@@ -22,4 +22,4 @@ struct PluginEffectItem {
 // holding one item per effect; choosing one runs its location ("Name
 // <Module>"). The items start disabled.
 std::vector<PluginEffectItem> addPluginEffectMenus(
-    QMenu& effects, const PluginManagers* plugins, const std::function<void(const QString& location)>& run);
+    QMenu& effects, const PluginManagers& plugins, const std::function<void(const QString& location)>& run);

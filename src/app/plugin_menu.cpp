@@ -19,27 +19,25 @@ void addItem(QMenu& menu, const std::string& name, const std::string& iconPath, 
 } // namespace
 
 void fillPluginMenu(
-    QMenu& menu, const PluginManagers* plugins, QWidget* window, std::function<void(const QString&)> report)
+    QMenu& menu, const PluginManagers& plugins, QWidget* window, std::function<void(const QString&)> report)
 {
     menu.setStatusTip(QStringLiteral("Конфигурация плагинов"));
     auto log = [report](const std::string& text) { report(QString::fromStdString(text)); };
-    if (plugins) {
-        const EffectManager& effects = plugins->effects;
-        for (int i = 0; i < static_cast<int>(effects.modules().size()); ++i)
-            if (effects.modules()[i].table->configure)
-                addItem(menu, effects.modules()[i].name, effects.modules()[i].icon,
-                    [&effects, i, window, log] { effects.configure(i, window, log); });
-        const AudioManager& audio = plugins->audio;
-        for (int i = 0; i < audio.moduleCount(); ++i)
-            if (audio.moduleInterface(i).configure)
-                addItem(menu, audio.moduleName(i), moduleIconPath(audio.modulePath(i)),
-                    [&audio, i, window, log] { audio.configure(i, window, log); });
-        const VisualManager& visuals = plugins->visuals;
-        for (int i = 0; i < static_cast<int>(visuals.modules().size()); ++i)
-            if (visuals.modules()[i].table->configure)
-                addItem(menu, visuals.modules()[i].name, moduleIconPath(visuals.modulePath(i)),
-                    [&visuals, i, window, log] { visuals.configure(i, window, log); });
-    }
+    const EffectManager& effects = plugins.effects;
+    for (int i = 0; i < static_cast<int>(effects.modules().size()); ++i)
+        if (effects.modules()[i].table->configure)
+            addItem(menu, effects.modules()[i].name, effects.modules()[i].icon,
+                [&effects, i, window, log] { effects.configure(i, window, log); });
+    const AudioManager& audio = plugins.audio;
+    for (int i = 0; i < audio.moduleCount(); ++i)
+        if (audio.moduleInterface(i).configure)
+            addItem(menu, audio.moduleName(i), moduleIconPath(audio.modulePath(i)),
+                [&audio, i, window, log] { audio.configure(i, window, log); });
+    const VisualManager& visuals = plugins.visuals;
+    for (int i = 0; i < static_cast<int>(visuals.modules().size()); ++i)
+        if (visuals.modules()[i].table->configure)
+            addItem(menu, visuals.modules()[i].name, moduleIconPath(visuals.modulePath(i)),
+                [&visuals, i, window, log] { visuals.configure(i, window, log); });
     menu.setEnabled(!menu.isEmpty());
 }
 

@@ -39,13 +39,8 @@ QString savePath(const QString& chosen, const TypeTable& table)
 
 SaveFormatList& MainWindow::saveFormats()
 {
-    // With plug-ins the list is the managers', released before they close
-    // a library.
-    if (context_.plugins)
-        return context_.plugins->saveFormats(filePresets());
-    if (!saveFormats_)
-        saveFormats_ = std::make_unique<SaveFormatList>(builtinModules(), filePresets());
-    return *saveFormats_;
+    // The list is the managers', released before they close a library.
+    return context_.engine.plugins().saveFormats(filePresets(context_.engine.settings()));
 }
 
 bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
@@ -144,25 +139,21 @@ void MainWindow::editCopyTo()
 
 void MainWindow::optionFileFormats()
 {
-    FileFormatsDialog form(saveFormats(), this, context_.documents.audioModules);
-    PrecedencePage* precedence = nullptr;
-    if (context_.plugins) {
-        precedence = new PrecedencePage(context_.plugins->audio, form.ui->Pages);
-        precedence->setObjectName(QStringLiteral("PrecedencePage"));
-        form.ui->Pages->insertTab(1, precedence, QStringLiteral("Приоритет плагинов"));
-    }
+    PluginManagers& plugins = context_.engine.plugins();
+    FileFormatsDialog form(context_.documents, saveFormats(), this);
+    auto* precedence = new PrecedencePage(plugins.audio, form.ui->Pages);
+    precedence->setObjectName(QStringLiteral("PrecedencePage"));
+    form.ui->Pages->insertTab(1, precedence, QStringLiteral("Приоритет плагинов"));
     form.load(options_);
     if (form.exec() != QDialog::Accepted)
         return;
     form.store(options_);
     writeSettings();
-    if (precedence) {
-        context_.plugins->setFilePrecedence(precedence->order());
-        context_.plugins->attach(context_.documents);
-        try {
-            saveFilePrecedence(context_.plugins->audio);
-        } catch (const Oerr::Exception& error) {
-            showError(error.code());
-        }
+    plugins.setFilePrecedence(precedence->order());
+    plugins.attach(context_.documents);
+    try {
+        saveFilePrecedence(context_.engine.settings(), plugins.audio);
+    } catch (const Oerr::Exception& error) {
+        showError(error.code());
     }
 }

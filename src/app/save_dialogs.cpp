@@ -98,19 +98,20 @@ HelpOpener manualSections(UserDialogs& dialogs)
 
 Oap::Format* QtUserDialogs::chooseFileFormat(const QString& path)
 {
-    const std::vector<AudioModule>& modules = documents_ ? audioModulesOf(*documents_) : builtinModules();
-    return ::chooseFileFormat(modules, path, parent_, manualSections(*this));
+    // Dialogs without documents only ask questions.
+    if (!documents_)
+        return nullptr;
+    return ::chooseFileFormat(*documents_, path, parent_, manualSections(*this));
 }
 
-FileFormatsDialog::FileFormatsDialog(
-    SaveFormatList& formats, QWidget* parent, const std::vector<AudioModule>* modules)
+FileFormatsDialog::FileFormatsDialog(const DocumentContext& documents, SaveFormatList& formats, QWidget* parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::FileFormatsDialog>())
     , formats_(formats)
 {
     ui->setupUi(this);
     // The associations of extensions come first, before the default save format.
-    associations = new AssociationsPage(modulesOrBuiltin(modules), ui->Pages);
+    associations = new AssociationsPage(documents, ui->Pages);
     associations->help = [this](const char* key) {
         QtUserDialogs dialogs(this);
         manualSections(dialogs)(key);

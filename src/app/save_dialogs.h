@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class DocumentContext;
+
 class AssociationsPage;
 class SaveFormatList;
 struct TypeTable;
@@ -25,8 +27,9 @@ class FileFormatsDialog : public QDialog {
 public:
     // modules: the file types the associations may name; none means the
     // built-in ones.
-    FileFormatsDialog(
-        SaveFormatList& formats, QWidget* parent = nullptr, const std::vector<AudioModule>* modules = nullptr);
+    // The associations are kept among the file types and in the store of
+    // documents, which outlives the dialog.
+    FileFormatsDialog(const DocumentContext& documents, SaveFormatList& formats, QWidget* parent = nullptr);
     ~FileFormatsDialog() override;
     void load(const Options& options);
     void store(Options& options) const;

@@ -108,17 +108,16 @@ std::string dialogFilter(const std::string& barFilter)
     return result;
 }
 
-PresetSource filePresets()
+PresetSource filePresets(ConfigStore& store)
 {
     PresetSource presets;
-    presets.names = [](const std::string& group, const std::string& type) {
-        SettingsKey registry(presetKeyPath(group, "", type, true));
-        return registry.valueNames();
+    presets.names = [&store](const std::string& group, const std::string& type) {
+        return SettingsKey(store, presetKeyPath(group, "", type, true)).valueNames();
     };
     presets.load
-        = [](const std::string& group, const std::string& type, const std::string& preset, Oap::AudioFile& file) {
+        = [&store](const std::string& group, const std::string& type, const std::string& preset, Oap::AudioFile& file) {
               try {
-                  SettingsReader stream(presetKeyPath(group, "", type, true), preset);
+                  SettingsReader stream(store, presetKeyPath(group, "", type, true), preset);
                   return file.ReadConfig(stream);
               } catch (const std::exception&) {
                   return false;

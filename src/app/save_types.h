@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
+
 // The file types the editor can write, as the save dialog lists them.
 struct SaveType {
     std::string name; // the type's name ("Wave")
@@ -28,6 +30,7 @@ std::string nameWithoutExtension(const std::string& name);
 std::string dialogFilter(const std::string& barFilter);
 
 // The file types' presets in the configuration store ("Presets\File\" plus
-// module and type name), as the save format list reads them.
-PresetSource filePresets();
+// module and type name), as the save format list reads them; the store
+// outlives the source.
+PresetSource filePresets(ConfigStore& store);
 

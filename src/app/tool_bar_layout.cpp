@@ -35,11 +35,11 @@ std::vector<std::string> cleanToolBarLayout(const std::vector<std::string>& layo
     return clean;
 }
 
-std::vector<std::string> readToolBarLayout()
+std::vector<std::string> readToolBarLayout(ConfigStore& store)
 {
-    if (!SettingsKey().keyExists(toolBarKey))
+    if (!SettingsKey(store).keyExists(toolBarKey))
         return defaultToolBarLayout();
-    SettingsKey bar(toolBarKey);
+    SettingsKey bar(store, toolBarKey);
     // Values are ordered by their number, whatever order the store lists them in.
     std::map<int, std::string> ordered;
     for (const std::string& valueName : bar.valueNames()) {
@@ -55,11 +55,11 @@ std::vector<std::string> readToolBarLayout()
     return cleanToolBarLayout(layout);
 }
 
-void writeToolBarLayout(const std::vector<std::string>& layout)
+void writeToolBarLayout(ConfigStore& store, const std::vector<std::string>& layout)
 {
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (const std::string& name : cleanToolBarLayout(layout))
         values.emplace_back(std::to_string(values.size()), ConfigValue(name));
-    SettingsKey bar(toolBarKey);
+    SettingsKey bar(store, toolBarKey);
     bar.replaceValues(values);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
+
 // The customisable tool bar as data: command names in order, with
 // toolBarSeparator between groups. Stored under the key "ToolBar" as the
 // values "0", "1", ... in order.
@@ -20,6 +22,6 @@ std::vector<std::string> cleanToolBarLayout(const std::vector<std::string>& layo
 
 // The stored layout, cleaned; the default layout when none was ever stored
 // (an empty bar stored by the user stays empty).
-std::vector<std::string> readToolBarLayout();
+std::vector<std::string> readToolBarLayout(ConfigStore& store);
 // Stores the layout, cleaned, replacing the stored one whole.
-void writeToolBarLayout(const std::vector<std::string>& layout);
+void writeToolBarLayout(ConfigStore& store, const std::vector<std::string>& layout);

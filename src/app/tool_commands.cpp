@@ -21,8 +21,7 @@ void MainWindow::toolMerger()
         return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
     };
     host.help = [this] { openHelpPage("tool_merger"); };
-    host.audioModules = context_.documents.audioModules;
-    MergerDialog dialog(std::move(host), this);
+    MergerDialog dialog(context_.documents.audioModules(), std::move(host), this);
     dialog.exec();
 }
 
@@ -35,9 +34,8 @@ void MainWindow::toolCdReader()
     };
     host.openFile = [this](const QString& path) { openFiles({ path }); };
     host.help = [this] { openHelpPage("tool_cdreader"); };
-    host.audioModules = context_.documents.audioModules;
     host.preview = effectPreview_;
-    CdReaderDialog dialog(std::move(host), this);
+    CdReaderDialog dialog(context_.documents, std::move(host), this);
     if (dialog.usable())
         dialog.exec();
 }
@@ -58,7 +56,7 @@ void MainWindow::toolExpressionEvaluator()
     };
     host.stop = [this](SoundDocument& document) { context_.transport().stop(document); };
     host.help = [this] { openHelpPage("tool_evaluator"); };
-    EvaluatorDialog dialog(std::move(host), this);
+    EvaluatorDialog dialog(context_.engine.settings(), std::move(host), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     for (SoundChild* sound : windows)
@@ -112,8 +110,6 @@ void MainWindow::fileBatchProcessing()
             info.copyFrom(holder.info);
     };
     host.help = [this] { openHelpPage("tool_batch"); };
-    host.audioModules = context_.documents.audioModules;
-    host.effectModules = context_.documents.effectModules;
-    BatchDialog dialog(std::move(host), this);
+    BatchDialog dialog(context_.documents, std::move(host), this);
     dialog.exec();
 }

@@ -65,8 +65,8 @@ public:
 // as plain text.
 class QtUserDialogs : public UserDialogs {
 public:
-    // documents: whose file-type modules the format choice offers; none
-    // offers the built-in ones.
+    // documents: whose file-type modules and store the format choice uses;
+    // dialogs without them offer no format choice.
     explicit QtUserDialogs(QWidget* parent, const DocumentContext* documents = nullptr)
         : parent_(parent)
         , documents_(documents)

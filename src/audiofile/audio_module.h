@@ -17,8 +17,6 @@ struct AudioModule {
 
 // The built-in module alone, as a list the host functions take.
 const std::vector<AudioModule>& builtinModules();
-// The modules given (a plug-in manager's), or the built-in module alone.
-const std::vector<AudioModule>& modulesOrBuiltin(const std::vector<AudioModule>* modules);
 
 // The module called name, or null.
 const AudioModule* findModule(const std::vector<AudioModule>& modules, const char* name);

@@ -53,11 +53,6 @@ const std::vector<AudioModule>& builtinModules()
     return modules;
 }
 
-const std::vector<AudioModule>& modulesOrBuiltin(const std::vector<AudioModule>* modules)
-{
-    return modules ? *modules : builtinModules();
-}
-
 const AudioModule* findModule(const std::vector<AudioModule>& modules, const char* name)
 {
     if (!name)

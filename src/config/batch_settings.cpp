@@ -14,9 +14,9 @@ std::string stepsKey(const std::string& preset)
 
 } // namespace
 
-BatchSettings loadBatchSettings()
+BatchSettings loadBatchSettings(ConfigStore& store)
 {
-    SettingsKey key(batchKey);
+    SettingsKey key(store, batchKey);
     BatchSettings settings;
     settings.convertAll = key.readBool("ConvertAll", settings.convertAll);
     settings.rateBox = key.readBool("RateBox", settings.rateBox);
@@ -34,9 +34,9 @@ BatchSettings loadBatchSettings()
     return settings;
 }
 
-void saveBatchSettings(const BatchSettings& settings)
+void saveBatchSettings(ConfigStore& store, const BatchSettings& settings)
 {
-    SettingsKey key(batchKey);
+    SettingsKey key(store, batchKey);
     key.writeBool("ConvertAll", settings.convertAll);
     key.writeBool("RateBox", settings.rateBox);
     key.writeInteger("Rate", settings.rate);
@@ -51,9 +51,9 @@ void saveBatchSettings(const BatchSettings& settings)
     key.writeText("Attributes", settings.attributes);
 }
 
-std::vector<StoredBatchStep> loadBatchSteps(const std::string& preset)
+std::vector<StoredBatchStep> loadBatchSteps(ConfigStore& store, const std::string& preset)
 {
-    SettingsKey key(stepsKey(preset));
+    SettingsKey key(store, stepsKey(preset));
     std::vector<StoredBatchStep> steps;
     for (int n = 0;; ++n) {
         std::string name = std::to_string(n);
@@ -75,7 +75,7 @@ std::vector<StoredBatchStep> loadBatchSteps(const std::string& preset)
     return steps;
 }
 
-void saveBatchSteps(const std::vector<StoredBatchStep>& steps, const std::string& preset)
+void saveBatchSteps(ConfigStore& store, const std::vector<StoredBatchStep>& steps, const std::string& preset)
 {
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (size_t n = 0; n < steps.size(); ++n) {
@@ -87,5 +87,5 @@ void saveBatchSteps(const std::vector<StoredBatchStep>& steps, const std::string
         else if (step.kind == StoredBatchStep::Edit)
             values.emplace_back(name + "C", ConfigBytes(step.record.begin(), step.record.end()));
     }
-    SettingsKey(stepsKey(preset)).replaceValues(values);
+    SettingsKey(store, stepsKey(preset)).replaceValues(values);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
+
 // The batch processor's stored settings: the key "Batch" holds the choices,
 // "Batch\Preset\<name>" the step list ("Default" is the dialog's own).
 
@@ -37,11 +39,12 @@ struct StoredBatchStep {
 constexpr const char* batchKey = "Batch";
 constexpr const char* defaultBatchPreset = "Default";
 
-BatchSettings loadBatchSettings();
-void saveBatchSettings(const BatchSettings& settings);
+BatchSettings loadBatchSettings(ConfigStore& store);
+void saveBatchSettings(ConfigStore& store, const BatchSettings& settings);
 
 // The steps stored under the preset, in order; reading stops at the first
 // missing caption.
-std::vector<StoredBatchStep> loadBatchSteps(const std::string& preset = defaultBatchPreset);
+std::vector<StoredBatchStep> loadBatchSteps(ConfigStore& store, const std::string& preset = defaultBatchPreset);
 // Replaces the preset's steps in one transaction.
-void saveBatchSteps(const std::vector<StoredBatchStep>& steps, const std::string& preset = defaultBatchPreset);
+void saveBatchSteps(
+    ConfigStore& store, const std::vector<StoredBatchStep>& steps, const std::string& preset = defaultBatchPreset);

@@ -58,7 +58,7 @@ bool validChainName(std::string_view name)
 
 } // namespace
 
-bool saveChain(std::string_view name, const std::vector<ChainLink>& links)
+bool saveChain(ConfigStore& store, std::string_view name, const std::vector<ChainLink>& links)
 {
     if (!validChainName(name))
         return false;
@@ -74,14 +74,14 @@ bool saveChain(std::string_view name, const std::vector<ChainLink>& links)
         values.emplace_back(
             linkValueName(values.size() + 1, link.location), ConfigBytes(stream.data(), stream.data() + stream.size()));
     }
-    SettingsKey(chainKeyPath(name)).replaceValues(values);
+    SettingsKey(store, chainKeyPath(name)).replaceValues(values);
     return true;
 }
 
-std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builder)
+std::optional<std::string> loadChain(ConfigStore& store, std::string_view name, ChainBuilder& builder)
 {
     std::string keyPath = chainKeyPath(name);
-    std::vector<std::string> valueNames = SettingsKey(keyPath).valueNames();
+    std::vector<std::string> valueNames = SettingsKey(store, keyPath).valueNames();
     int appended = 0;
     auto failWith = [&](std::string text) {
         for (; appended > 0; --appended)
@@ -98,7 +98,7 @@ std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builde
         ++appended;
         bool read;
         try {
-            SettingsReader stream(keyPath, valueName);
+            SettingsReader stream(store, keyPath, valueName);
             read = builder.readSettings(stream);
         } catch (const std::exception&) {
             read = false;
@@ -109,18 +109,18 @@ std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builde
     return std::nullopt;
 }
 
-std::vector<std::string> chainNames()
+std::vector<std::string> chainNames(ConfigStore& store)
 {
-    return SettingsKey(chainsKey).keyNames();
+    return SettingsKey(store, chainsKey).keyNames();
 }
 
-bool deleteChain(std::string_view name)
+bool deleteChain(ConfigStore& store, std::string_view name)
 {
     if (!validChainName(name))
         return false;
-    SettingsKey chains(chainsKey);
+    SettingsKey chains(store, chainsKey);
     if (!chains.keyExists(name))
         return false;
-    SettingsKey(chainKeyPath(name)).deleteKey();
+    SettingsKey(store, chainKeyPath(name)).deleteKey();
     return true;
 }

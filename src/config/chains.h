@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class ConfigStore;
+
 // Effect chains kept as presets: the key "Chains\<name>" holds one settings
 // block per effect, named "<n>:<effect location>" with n counting from 1, in
 // the order of the chain.
@@ -36,7 +38,7 @@ struct ChainLink {
 // first; only when all have succeeded is the old chain cleared and the new
 // one stored, in one transaction. False, with the old chain untouched, when
 // an effect fails or the name is empty or holds "\".
-bool saveChain(std::string_view name, const std::vector<ChainLink>& links);
+bool saveChain(ConfigStore& store, std::string_view name, const std::vector<ChainLink>& links);
 
 // What loading a chain builds on: the effect framework's chain.
 class ChainBuilder {
@@ -52,8 +54,8 @@ public:
 
 // Appends the chain's effects in order. On the first failure the effects
 // appended by this load are removed again and the failure text is returned.
-std::optional<std::string> loadChain(std::string_view name, ChainBuilder& builder);
+std::optional<std::string> loadChain(ConfigStore& store, std::string_view name, ChainBuilder& builder);
 
-std::vector<std::string> chainNames();
+std::vector<std::string> chainNames(ConfigStore& store);
 // Removes the chain; false when there is none of that name.
-bool deleteChain(std::string_view name);
+bool deleteChain(ConfigStore& store, std::string_view name);

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -49,23 +48,7 @@ std::string userDatabasePath()
     return userConfigFolder() + "/user.db";
 }
 
-namespace {
-
-std::mutex storeLock;
-std::unique_ptr<ConfigStore> processStore;
-
-} // namespace
-
-ConfigStore& configStore()
+std::unique_ptr<ConfigStore> openUserStore()
 {
-    std::lock_guard<std::mutex> lock(storeLock);
-    if (!processStore)
-        processStore = std::make_unique<SqliteStore>(userDatabasePath(), SqliteStore::Mode::Create);
-    return *processStore;
-}
-
-void useConfigStore(std::unique_ptr<ConfigStore> store)
-{
-    std::lock_guard<std::mutex> lock(storeLock);
-    processStore = std::move(store);
+    return std::make_unique<SqliteStore>(userDatabasePath(), SqliteStore::Mode::Create);
 }

@@ -16,7 +16,7 @@
 // written with; subkeys and values are listed in the order they were first
 // written, and overwriting a value keeps its place. The platform layer behind
 // it is config/sqlite_store.h; tests may put a store on a temporary file or a
-// fake in its place with useConfigStore().
+// fake in its place.
 //
 // Failures of the store raise ConfigStoreError.
 
@@ -93,8 +93,5 @@ std::string userConfigFolder();
 // userConfigFolder() + "/user.db".
 std::string userDatabasePath();
 
-// The process's store, opened on first use at userDatabasePath().
-ConfigStore& configStore();
-// Puts another store in place of the process's store; null closes the
-// current one, so that the next use opens userDatabasePath() afresh.
-void useConfigStore(std::unique_ptr<ConfigStore> store);
+// The user's store at userDatabasePath(), its folder made when missing.
+std::unique_ptr<ConfigStore> openUserStore();

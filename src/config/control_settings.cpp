@@ -43,9 +43,9 @@ std::string quickName(int n)
 
 } // namespace
 
-ControlSettings loadControlSettings()
+ControlSettings loadControlSettings(ConfigStore& store)
 {
-    SettingsKey key(controlKey);
+    SettingsKey key(store, controlKey);
     ControlSettings s;
     readButton(key, "Green", s.green);
     readButton(key, "Yellow", s.yellow);
@@ -97,9 +97,9 @@ ControlSettings loadControlSettings()
     return s;
 }
 
-void saveControlSettings(const ControlSettings& s)
+void saveControlSettings(ConfigStore& store, const ControlSettings& s)
 {
-    SettingsKey key(controlKey);
+    SettingsKey key(store, controlKey);
     ConfigTransaction transaction(key.store());
     writeButton(key, "Green", s.green);
     writeButton(key, "Yellow", s.yellow);

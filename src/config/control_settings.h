@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
+
 // The control window's stored settings under "Control": the play buttons,
 // speeds, devices and their qualities, the record options, the faders, the
 // visual windows' rate and quick menu, the joystick and the layout. Values
@@ -65,9 +67,9 @@ struct ControlSettings {
 
 constexpr const char* controlKey = "Control";
 
-ControlSettings loadControlSettings();
+ControlSettings loadControlSettings(ConfigStore& store);
 // Writes every value in one transaction.
-void saveControlSettings(const ControlSettings& settings);
+void saveControlSettings(ConfigStore& store, const ControlSettings& settings);
 
 // Whether a stored window rectangle may be used on a desktop: at least 20
 // pixels wide and inside the desktop shrunk by 10 pixels on each side.

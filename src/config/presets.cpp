@@ -28,39 +28,37 @@ std::string presetKeyPath(std::string_view group, Obase::PluginObject& object, b
     return presetKeyPath(group, moduleName, objectName ? objectName : "", withName);
 }
 
-std::vector<std::string> listPresets(std::string_view group, Obase::PluginObject& object)
+std::vector<std::string> listPresets(ConfigStore& store, std::string_view group, Obase::PluginObject& object)
 {
-    SettingsKey registry(presetKeyPath(group, object, true));
-    return registry.valueNames();
+    return SettingsKey(store, presetKeyPath(group, object, true)).valueNames();
 }
 
-bool loadPreset(std::string_view group, Obase::PluginObject& object, std::string_view presetName)
+bool loadPreset(ConfigStore& store, std::string_view group, Obase::PluginObject& object, std::string_view presetName)
 {
     try {
         if ((object.Flags() & objectHasSettings) == 0)
             return true;
-        SettingsReader stream(presetKeyPath(group, object, true), presetName.empty() ? defaultPresetName : presetName);
+        SettingsReader stream(store, presetKeyPath(group, object, true), presetName.empty() ? defaultPresetName : presetName);
         return object.ReadConfig(stream);
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool savePreset(std::string_view group, Obase::PluginObject& object, std::string_view name)
+bool savePreset(ConfigStore& store, std::string_view group, Obase::PluginObject& object, std::string_view name)
 {
     try {
         SettingsWriter stream;
         if (!object.WriteConfig(stream))
             return false;
-        stream.save(presetKeyPath(group, object, true), name);
+        stream.save(store, presetKeyPath(group, object, true), name);
         return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool deletePreset(std::string_view group, Obase::PluginObject& object, std::string_view name)
+bool deletePreset(ConfigStore& store, std::string_view group, Obase::PluginObject& object, std::string_view name)
 {
-    SettingsKey registry(presetKeyPath(group, object, true));
-    return registry.deleteValue(name);
+    return SettingsKey(store, presetKeyPath(group, object, true)).deleteValue(name);
 }

@@ -22,9 +22,9 @@ std::vector<std::string_view> splitPath(std::string_view path)
     return names;
 }
 
-ConfigStore::Key rootOf(bool machineHive)
+ConfigStore::Key rootOf(SettingsKey::Root root)
 {
-    return machineHive ? ConfigStore::machineRoot : ConfigStore::userRoot;
+    return root == SettingsKey::Root::Machine ? ConfigStore::machineRoot : ConfigStore::userRoot;
 }
 
 std::optional<ConfigStore::Key> findPath(ConfigStore& store, ConfigStore::Key key, std::string_view path)
@@ -49,64 +49,50 @@ std::string joinKeyPath(std::string_view first, std::string_view second)
     return path;
 }
 
-SettingsKey::SettingsKey()
-    : SettingsKey(std::string_view())
-{
-}
-
-SettingsKey::SettingsKey(std::string_view path)
-    : registry(configStore())
-    , basePath(productKey)
+SettingsKey::SettingsKey(ConfigStore& store, std::string_view path)
+    : store_(store)
 {
     open(path);
 }
 
-SettingsKey::SettingsKey(std::string_view path, bool machineHive, bool canCreate)
-    : registry(configStore())
-    , basePath(productKey)
-    , canCreate(canCreate)
-    , machineHive(machineHive)
-{
-    open(path);
-}
-
-SettingsKey::SettingsKey(std::string_view baseSuffix, std::string_view path)
-    : registry(configStore())
-    , basePath(joinKeyPath(productKey, baseSuffix))
+SettingsKey::SettingsKey(ConfigStore& store, std::string_view path, Root root, Creation creation)
+    : store_(store)
+    , root_(root)
+    , creation_(creation)
 {
     open(path);
 }
 
 bool SettingsKey::open(std::string_view path)
 {
-    currentPath = joinKeyPath(basePath, path);
+    path_ = joinKeyPath(productKey, path);
     // The key itself is made by the first write, so that opening a key only
     // to read from it leaves the store as it was.
-    return canCreate || findOpenKey().has_value();
+    return creation_ == Creation::Allowed || findOpenKey().has_value();
 }
 
 std::optional<ConfigStore::Key> SettingsKey::findOpenKey()
 {
-    return findPath(registry, rootOf(machineHive), currentPath);
+    return findPath(store_, rootOf(root_), path_);
 }
 
 ConfigStore::Key SettingsKey::createOpenKey()
 {
-    if (!canCreate) {
+    if (creation_ == Creation::Refused) {
         if (auto key = findOpenKey())
             return *key;
-        throw ConfigStoreError(Oerr::CannotWrite, currentPath + ": the key does not exist");
+        throw ConfigStoreError(Oerr::CannotWrite, path_ + ": the key does not exist");
     }
-    ConfigStore::Key key = rootOf(machineHive);
-    for (std::string_view name : splitPath(currentPath))
-        key = registry.createKey(key, name);
+    ConfigStore::Key key = rootOf(root_);
+    for (std::string_view name : splitPath(path_))
+        key = store_.createKey(key, name);
     return key;
 }
 
 bool SettingsKey::keyExists(std::string_view name)
 {
     auto key = findOpenKey();
-    return key && findPath(registry, *key, name).has_value();
+    return key && findPath(store_, *key, name).has_value();
 }
 
 bool SettingsKey::valueExists(std::string_view name)
@@ -116,8 +102,8 @@ bool SettingsKey::valueExists(std::string_view name)
 
 void SettingsKey::writeValue(std::string_view name, const ConfigValue& value)
 {
-    ConfigTransaction transaction(registry);
-    registry.writeValue(createOpenKey(), name, value);
+    ConfigTransaction transaction(store_);
+    store_.writeValue(createOpenKey(), name, value);
     transaction.commit();
 }
 
@@ -126,7 +112,7 @@ std::optional<ConfigValue> SettingsKey::readValue(std::string_view name)
     auto key = findOpenKey();
     if (!key)
         return std::nullopt;
-    return registry.readValue(*key, name);
+    return store_.readValue(*key, name);
 }
 
 std::optional<std::string> SettingsKey::readString(std::string_view name)
@@ -250,30 +236,30 @@ std::optional<ConfigBytes> SettingsKey::readBinary(std::string_view name)
 std::vector<std::string> SettingsKey::keyNames()
 {
     auto key = findOpenKey();
-    return key ? registry.keyNames(*key) : std::vector<std::string>();
+    return key ? store_.keyNames(*key) : std::vector<std::string>();
 }
 
 std::vector<std::string> SettingsKey::valueNames()
 {
     auto key = findOpenKey();
-    return key ? registry.valueNames(*key) : std::vector<std::string>();
+    return key ? store_.valueNames(*key) : std::vector<std::string>();
 }
 
 bool SettingsKey::deleteValue(std::string_view name)
 {
     auto key = findOpenKey();
-    return key && registry.deleteValue(*key, name);
+    return key && store_.deleteValue(*key, name);
 }
 
 void SettingsKey::deleteKey()
 {
     if (auto key = findOpenKey())
-        registry.deleteKey(*key);
+        store_.deleteKey(*key);
 }
 
 void SettingsKey::clearKey()
 {
-    ConfigTransaction transaction(registry);
+    ConfigTransaction transaction(store_);
     deleteKey();
     createOpenKey();
     transaction.commit();
@@ -281,10 +267,10 @@ void SettingsKey::clearKey()
 
 void SettingsKey::replaceValues(const std::vector<std::pair<std::string, ConfigValue>>& values)
 {
-    ConfigTransaction transaction(registry);
+    ConfigTransaction transaction(store_);
     clearKey();
     ConfigStore::Key key = createOpenKey();
     for (const auto& [name, value] : values)
-        registry.writeValue(key, name, value);
+        store_.writeValue(key, name, value);
     transaction.commit();
 }

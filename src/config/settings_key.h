@@ -20,16 +20,18 @@ class SettingsKey {
 public:
     static constexpr std::string_view productKey = "Software\\Ostrevan\\Ostrevan";
 
-    // Opens the product key.
-    SettingsKey();
-    // Opens productKey\path.
-    explicit SettingsKey(std::string_view path);
-    SettingsKey(std::string_view path, bool machineHive, bool canCreate);
-    // Opens productKey\baseSuffix\path.
-    SettingsKey(std::string_view baseSuffix, std::string_view path);
+    // Where the store keeps the user's settings and those meant for every
+    // user of the machine (both in the user's file).
+    enum class Root { User, Machine };
+    enum class Creation { Allowed, Refused };
 
-    // Makes basePath\path the open key; false when it does not exist and may
-    // not be created.
+    // Opens productKey\path of the store (the product key itself when the
+    // path is empty). The store must outlive the wrapper.
+    explicit SettingsKey(ConfigStore& store, std::string_view path = {});
+    SettingsKey(ConfigStore& store, std::string_view path, Root root, Creation creation);
+
+    // Makes productKey\path the open key; false when it does not exist and
+    // may not be created.
     bool open(std::string_view path);
     // name may be a path below the open key.
     bool keyExists(std::string_view name);
@@ -71,8 +73,8 @@ public:
     // are built completely first and then stored this way.
     void replaceValues(const std::vector<std::pair<std::string, ConfigValue>>& values);
 
-    const std::string& path() const { return currentPath; }
-    ConfigStore& store() { return registry; }
+    const std::string& path() const { return path_; }
+    ConfigStore& store() { return store_; }
 
 private:
     std::optional<ConfigStore::Key> findOpenKey();
@@ -81,12 +83,10 @@ private:
     std::optional<ConfigValue> readValue(std::string_view name);
     std::optional<std::string> readString(std::string_view name);
 
-    // The process's store, shared by every wrapper rather than owned by one.
-    ConfigStore& registry;
-    std::string currentPath;
-    std::string basePath;
-    bool canCreate = true;
-    bool machineHive = false;
+    ConfigStore& store_;
+    std::string path_;
+    Root root_ = Root::User;
+    Creation creation_ = Creation::Allowed;
 };
 
 // Joins key paths with "\", leaving out empty parts.

@@ -40,16 +40,14 @@ bool SettingsWriter::writeData(const void* bytes, int count)
     return true;
 }
 
-void SettingsWriter::save(std::string_view keyPath, std::string_view valueName) const
+void SettingsWriter::save(ConfigStore& store, std::string_view keyPath, std::string_view valueName) const
 {
-    SettingsKey registry(keyPath, std::string_view());
-    registry.writeBinary(valueName, buffer.get(), used);
+    SettingsKey(store, keyPath).writeBinary(valueName, buffer.get(), used);
 }
 
-SettingsReader::SettingsReader(std::string_view keyPath, std::string_view valueName)
+SettingsReader::SettingsReader(ConfigStore& store, std::string_view keyPath, std::string_view valueName)
 {
-    SettingsKey registry(keyPath, std::string_view());
-    auto block = registry.readBinary(valueName);
+    auto block = SettingsKey(store, keyPath).readBinary(valueName);
     if (!block || block->size() > static_cast<size_t>(INT_MAX - 1))
         throw Obase::ConfigException();
     load(block->data(), static_cast<int>(block->size()));

@@ -3,6 +3,8 @@
 #include "ostrevan/config_stream.h"
 
 #include <memory>
+
+class ConfigStore;
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,7 @@ public:
 
     // Stores the block as the binary value valueName of the key
     // productKey\keyPath, creating the key.
-    void save(std::string_view keyPath, std::string_view valueName) const;
+    void save(ConfigStore& store, std::string_view keyPath, std::string_view valueName) const;
 
     const unsigned char* data() const { return buffer.get(); }
     int size() const { return used; }
@@ -38,7 +40,7 @@ class SettingsReader : public Obase::ConfigRead {
 public:
     // Loads the binary value valueName of productKey\keyPath; raises
     // Obase::ConfigException when it is absent or not binary. Creates nothing.
-    SettingsReader(std::string_view keyPath, std::string_view valueName);
+    SettingsReader(ConfigStore& store, std::string_view keyPath, std::string_view valueName);
     // A block already in memory.
     SettingsReader(const void* bytes, int count);
     SettingsReader(const SettingsReader&) = delete;

@@ -1,17 +1,16 @@
 #include "document/document_context.h"
 
-#include "audiofile/audio_module.h"
 #include "audiofile/cue_list.h"
 #include "document/sound_document.h"
 
-DocumentContext::DocumentContext()
-    : clipboard_(std::make_unique<SoundDocument>(*this))
+DocumentContext::DocumentContext(ConfigStore& settings, const std::vector<AudioModule>& audioModules,
+    const std::vector<EffectModule>& effectModules)
+    : settings_(settings)
+    , audioModules_(&audioModules)
+    , effectModules_(&effectModules)
+    , clipboard_(std::make_unique<SoundDocument>(*this))
 {
 }
 
 DocumentContext::~DocumentContext() = default;
 
-const std::vector<AudioModule>& audioModulesOf(const DocumentContext& context)
-{
-    return modulesOrBuiltin(context.audioModules);
-}

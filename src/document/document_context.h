@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class ConfigStore;
 class InfoTable;
 struct AudioModule;
 struct EffectModule;
@@ -14,11 +15,15 @@ class SoundDocument;
 
 // What the open documents share: the clipboards, how many undo steps
 // each keeps, whether cue points go to a ".cue" side file, and where long
-// operations get their progress window. The editor holds one and hands it
+// operations get their progress window, the settings store and the
+// modules files and effects come from. The editor holds one and hands it
 // to every document; the command-line tool and each test make their own.
 class DocumentContext {
 public:
-    DocumentContext();
+    // The store and the module lists (a plug-in manager's: file types in
+    // precedence order, and effects) must outlive the context.
+    DocumentContext(ConfigStore& settings, const std::vector<AudioModule>& audioModules,
+        const std::vector<EffectModule>& effectModules);
     ~DocumentContext();
     DocumentContext(const DocumentContext&) = delete;
     DocumentContext& operator=(const DocumentContext&) = delete;
@@ -37,15 +42,15 @@ public:
     // None by default: long operations then run without a window.
     std::function<Ofx::Progress*()> progressFactory;
 
-    // The modules of the editor's or the run's plug-in managers, not owned:
-    // file types in precedence order, and effects. None means the built-in
-    // module alone. The managers outlive the context.
-    const std::vector<AudioModule>* audioModules = nullptr;
-    const std::vector<EffectModule>* effectModules = nullptr;
+    ConfigStore& settings() const { return settings_; }
+    const std::vector<AudioModule>& audioModules() const { return *audioModules_; }
+    const std::vector<EffectModule>& effectModules() const { return *effectModules_; }
+    // A new precedence of the file types makes a new list.
+    void setAudioModules(const std::vector<AudioModule>& modules) { audioModules_ = &modules; }
 
 private:
+    ConfigStore& settings_;
+    const std::vector<AudioModule>* audioModules_;
+    const std::vector<EffectModule>* effectModules_;
     std::unique_ptr<SoundDocument> clipboard_;
 };
-
-// The context's file-type modules, or the built-in one alone.
-const std::vector<AudioModule>& audioModulesOf(const DocumentContext& context);

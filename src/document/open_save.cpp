@@ -29,12 +29,12 @@ bool fileExists(const std::string& path)
 
 const std::vector<AudioModule>& modulesOf(const DocumentContext& context)
 {
-    return audioModulesOf(context);
+    return context.audioModules();
 }
 
 const std::vector<AudioModule>& modulesOf(const DocumentContext& context, const SoundDocument::OpenOptions& options)
 {
-    return options.modules ? *options.modules : audioModulesOf(context);
+    return options.modules ? *options.modules : context.audioModules();
 }
 
 // Releases a file-type object through its own operation.

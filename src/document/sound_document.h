@@ -48,7 +48,8 @@ public:
     // Opens a sound file: shares the store of a file already open, else
     // opens it through the file-type modules. Failures are raised.
     struct OpenOptions {
-        const std::vector<AudioModule>* modules = nullptr; // the built-in module when none
+        // Modules other than the context's (a forced input type's); not owned.
+        const std::vector<AudioModule>* modules = nullptr;
         Oap::Asker* asker = nullptr;
         bool quiet = false;
         ForcedFormatSource forced;

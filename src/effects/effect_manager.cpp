@@ -77,7 +77,7 @@ private:
 
 } // namespace
 
-const std::vector<EffectModule>& effectModules()
+const std::vector<EffectModule>& builtinEffectModules()
 {
     static const std::vector<EffectModule> modules { { builtinEffectModuleName, &builtinEffectInterface(), {} } };
     return modules;
@@ -99,11 +99,6 @@ Ofx::Effect* createEffect(const std::vector<EffectModule>& modules, const Effect
     return nullptr;
 }
 
-Ofx::Effect* createEffect(const EffectLocation& location)
-{
-    return createEffect(effectModules(), location);
-}
-
 bool effectAvailable(const std::vector<EffectModule>& modules, const EffectLocation& location)
 {
     Ofx::Effect* effect = nullptr;
@@ -115,11 +110,6 @@ bool effectAvailable(const std::vector<EffectModule>& modules, const EffectLocat
     if (effect)
         effect->Release();
     return effect != nullptr;
-}
-
-bool effectAvailable(const EffectLocation& location)
-{
-    return effectAvailable(effectModules(), location);
 }
 
 std::optional<std::string> createFromLocation(const std::string& location, Train& train, SoundDocument& clipboard,
@@ -137,8 +127,7 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     const DocumentContext& context = clipboard.context();
     Ofx::Effect* effect = nullptr;
     try {
-        effect = createEffect(context.effectModules ? *context.effectModules : effectModules(),
-                              splitEffectLocation(location));
+        effect = createEffect(context.effectModules(), splitEffectLocation(location));
     } catch (const PluginFault& fault) {
         return std::string(fault.what());
     }
@@ -173,7 +162,7 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
     std::unique_lock<std::mutex> reading;
     if (settingsLock)
         reading = std::unique_lock<std::mutex>(*settingsLock);
-    if (!loadPreset(effectPresetGroup, *effect, presetName) && !presetName.empty()) {
+    if (!loadPreset(context.settings(), effectPresetGroup, *effect, presetName) && !presetName.empty()) {
         dropLast(train);
         return presetFailed;
     }
@@ -213,7 +202,7 @@ std::optional<std::string> runChain(SoundDocument& document, const std::string& 
 {
     TrainEffect train(document);
     TrainChainBuilder builder(train, document.context().clipboard());
-    if (auto failure = loadChain(chainName, builder))
+    if (auto failure = loadChain(document.context().settings(), chainName, builder))
         return failure;
     if (builder.effects() == 0)
         return std::nullopt;
@@ -223,5 +212,5 @@ std::optional<std::string> runChain(SoundDocument& document, const std::string& 
 std::optional<std::string> buildChain(const std::string& chainName, Train& train, SoundDocument& clipboard)
 {
     TrainChainBuilder builder(train, clipboard);
-    return loadChain(chainName, builder);
+    return loadChain(clipboard.context().settings(), chainName, builder);
 }

@@ -12,24 +12,23 @@
 class Train;
 class SoundDocument;
 
-// The effect modules the editor knows: its own module first, plug-in
-// modules after it once they are loaded.
+// An effect module as the host sees it; the plug-in managers list the
+// editor's own module first, plug-in modules after it.
 struct EffectModule {
     std::string name;
     const Ofx::Interface* table = nullptr;
     std::string icon; // "<module>.png" beside its library, or empty
 };
-const std::vector<EffectModule>& effectModules();
+
+// The built-in module alone, as a list the functions below take.
+const std::vector<EffectModule>& builtinEffectModules();
 
 constexpr const char* effectPresetGroup = "Effect\\";
 
 // Creates the effect at location (its module's create, module name set), or
 // none. What a plug-in throws comes out as a PluginFault with its text.
 Ofx::Effect* createEffect(const std::vector<EffectModule>& modules, const EffectLocation& location);
-// The same among the built-in module alone.
-Ofx::Effect* createEffect(const EffectLocation& location);
 // Whether the effect at location can be created in this program.
-bool effectAvailable(const EffectLocation& location);
 bool effectAvailable(const std::vector<EffectModule>& modules, const EffectLocation& location);
 
 // Creates the effect at location into train, hands it the clipboard sound

@@ -71,23 +71,22 @@ void PluginManagers::setFilePrecedence(const std::vector<AudioManager::Precedenc
 
 void PluginManagers::attach(DocumentContext& context) const
 {
-    context.audioModules = &audio.modules();
-    context.effectModules = &effects.modules();
+    context.setAudioModules(audio.modules());
 }
 
-void loadFilePrecedence(AudioManager& manager)
+void loadFilePrecedence(ConfigStore& store, AudioManager& manager)
 {
-    SettingsKey key(filePrecedenceKey);
+    SettingsKey key(store, filePrecedenceKey);
     AudioManager::StoredPrecedence stored;
     for (const std::string& name : key.valueNames())
         stored.emplace_back(name, key.readBool(name, true));
     manager.setStoredPrecedence(stored);
 }
 
-void saveFilePrecedence(const AudioManager& manager)
+void saveFilePrecedence(ConfigStore& store, const AudioManager& manager)
 {
     std::vector<std::pair<std::string, ConfigValue>> values;
     for (const auto& [name, enabled] : manager.storedPrecedence())
         values.emplace_back(name, ConfigValue(boolText(enabled)));
-    SettingsKey(filePrecedenceKey).replaceValues(values);
+    SettingsKey(store, filePrecedenceKey).replaceValues(values);
 }

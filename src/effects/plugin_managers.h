@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class ConfigStore;
 class DocumentContext;
 
 // The effect modules of one editor or command-line run: the built-in
@@ -64,8 +65,8 @@ public:
     EffectManager effects;
     VisualManager visuals;
 
-    // Hands the modules to the context's documents (again after the
-    // precedence changed: the file-type list is then a new one).
+    // Hands the file types to the context's documents again after the
+    // precedence changed: the list is then a new one.
     void attach(DocumentContext& context) const;
 
     // The save dialog's types and formats, built on first use and kept: its
@@ -80,7 +81,7 @@ private:
 
 // The stored precedence ("FilePluginPrecedence": one flag a module, in
 // order) read into the manager; modules not stored follow, enabled.
-void loadFilePrecedence(AudioManager& manager);
+void loadFilePrecedence(ConfigStore& store, AudioManager& manager);
 // Replaces the stored precedence by the manager's in one transaction.
-void saveFilePrecedence(const AudioManager& manager);
+void saveFilePrecedence(ConfigStore& store, const AudioManager& manager);
 constexpr const char* filePrecedenceKey = "FilePluginPrecedence";

@@ -181,8 +181,9 @@ struct BatchJob::Worker {
     std::mutex* settingsLock = nullptr;
 };
 
-BatchJob::BatchJob(BatchRequest request)
-    : request_(std::move(request))
+BatchJob::BatchJob(const DocumentContext& shared, BatchRequest request)
+    : shared_(shared)
+    , request_(std::move(request))
 {
 }
 
@@ -316,9 +317,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
 
     // Each file has its documents' context: the clipboard its edit steps
     // fill is its own, whichever worker runs it.
-    DocumentContext context;
-    context.audioModules = request_.audioModules;
-    context.effectModules = request_.effectModules;
+    DocumentContext context(shared_.settings(), shared_.audioModules(), shared_.effectModules());
     std::unique_ptr<SoundDocument> document;
     CancelProgress progress(cancelled_);
     try {
@@ -407,7 +406,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
         };
         int code;
         try {
-            code = saveAudioFile(audioModulesOf(context), save).code;
+            code = saveAudioFile(context.audioModules(), save).code;
         } catch (const std::exception&) {
             error(systemFailure);
             code = Oerr::Cancelled;

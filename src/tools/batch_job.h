@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class DocumentContext;
 class InfoTable;
 class SoundDocument;
 
@@ -69,10 +70,6 @@ struct BatchRequest {
     std::string extension;
     const InfoTable* info = nullptr; // written into every output with replaceInfo
     int jobs = 1; // files processed at once
-    // The plug-in managers' modules the files open, save and take effects
-    // through; none means the built-in modules alone. Not owned.
-    const std::vector<AudioModule>* audioModules = nullptr;
-    const std::vector<EffectModule>* effectModules = nullptr;
 };
 
 struct BatchSummary {
@@ -101,7 +98,9 @@ public:
     // for a step written straight to the output, "Saving" for the save.
     using Step = std::function<void(const std::string& text)>;
 
-    explicit BatchJob(BatchRequest request);
+    // Each file gets a documents' context of its own over the settings
+    // store and the modules of shared, which must outlive the job.
+    BatchJob(const DocumentContext& shared, BatchRequest request);
 
     void setReport(Report report) { report_ = std::move(report); }
     void setStarted(Started started) { started_ = std::move(started); }
@@ -125,6 +124,7 @@ private:
     void report(BatchSeverity severity, const std::string& file, const std::string& line);
     void showStep(const std::string& text);
 
+    const DocumentContext& shared_;
     BatchRequest request_;
     Report report_;
     Started started_;

@@ -239,7 +239,7 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
         return result;
     }
     Output output = outputFor(document, request);
-    Referencer<Oap::AudioFile> writer(output.format ? createForFormat(audioModulesOf(document.context()), *output.format) : nullptr);
+    Referencer<Oap::AudioFile> writer(output.format ? createForFormat(document.context().audioModules(), *output.format) : nullptr);
     if (!writer || !(writer->Flags() & Oap::CanWrite)) {
         result.message = "A file writer could not be created for this file format.";
         return result;
@@ -350,7 +350,7 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
                 left -= got;
             return got;
         };
-        int code = saveAudioFile(audioModulesOf(document.context()), save).code;
+        int code = saveAudioFile(document.context().audioModules(), save).code;
         if (request.progress)
             request.progress->end();
         std::string keptAt;

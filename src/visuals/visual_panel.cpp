@@ -123,9 +123,9 @@ void VisualPanel::followTransport()
     }
 }
 
-void VisualPanel::restore()
+void VisualPanel::restore(ConfigStore& store)
 {
-    SettingsKey key("Control\\Visual");
+    SettingsKey key(store, "Control\\Visual");
     for (int i = 0; i < 4; ++i) {
         if (!setVisualByFullName(i, key.readText(windows[i].name, "")))
             setVisual(i, windows[i].defaultVisual);
@@ -133,7 +133,7 @@ void VisualPanel::restore()
         if (!visual)
             continue;
         try {
-            SettingsReader settings(std::string("Control\\Visual\\") + windows[i].name, "Settings");
+            SettingsReader settings(store, std::string("Control\\Visual\\") + windows[i].name, "Settings");
             std::lock_guard held(views_[i]->picture().lock());
             visual->ReadConfig(settings);
         } catch (const Obase::ConfigException&) {
@@ -141,9 +141,9 @@ void VisualPanel::restore()
     }
 }
 
-void VisualPanel::save()
+void VisualPanel::save(ConfigStore& store)
 {
-    SettingsKey key("Control\\Visual");
+    SettingsKey key(store, "Control\\Visual");
     for (int i = 0; i < 4; ++i) {
         Ovp::Visual* visual = views_[i]->visual();
         if (!visual)
@@ -156,7 +156,7 @@ void VisualPanel::save()
             written = visual->WriteConfig(settings);
         }
         if (written)
-            settings.save(std::string("Control\\Visual\\") + windows[i].name, "Settings");
+            settings.save(store, std::string("Control\\Visual\\") + windows[i].name, "Settings");
     }
 }
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 // What the windows' state follows, asked on the interface thread.
+class ConfigStore;
+
 struct TransportStatus {
     int rate = 44100;
     int channels = 2;
@@ -70,8 +72,8 @@ public:
     // The visual of each window by its full name under "Control\Visual", and
     // its settings in the subkey of the window's name; a name that cannot be
     // made gives the window's default visual.
-    void restore();
-    void save();
+    void restore(ConfigStore& store);
+    void save(ConfigStore& store);
     static constexpr const char* builtinModule = builtinVisualModuleName;
 
 private:

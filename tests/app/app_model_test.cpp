@@ -14,6 +14,7 @@
 #include "support/own_settings.h"
 
 #include "ostrevan/effect.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -138,12 +139,12 @@ TEST(RecentFiles, KeepsTenNewestClosedFirstAndComparesExactly)
 TEST_F(SettingsTest, RecentFilesRoundTripThroughTheStoreClosingGaps)
 {
     {
-        SettingsKey reg(recentFilesKey);
+        SettingsKey reg(settings.store(), recentFilesKey);
         reg.writeText("0", "/a");
         reg.writeText("3", "/b");
     }
     RecentFiles recent;
-    SettingsKey reg(recentFilesKey);
+    SettingsKey reg(settings.store(), recentFilesKey);
     recent.read(reg);
     EXPECT_EQ(recent.names()[0], "/a");
     EXPECT_EQ(recent.names()[1], "/b");
@@ -156,7 +157,7 @@ TEST_F(SettingsTest, RecentFilesRoundTripThroughTheStoreClosingGaps)
 
 TEST_F(SettingsTest, AbsentOptionsReadAsDefaults)
 {
-    SettingsKey reg(optionsKey);
+    SettingsKey reg(settings.store(), optionsKey);
     Options options = readOptions(reg);
     EXPECT_EQ(options, Options {});
     EXPECT_EQ(options.startupOptions, DisableOpenGL);
@@ -181,10 +182,10 @@ TEST_F(SettingsTest, OptionsRoundTripUnderTheirStoredNames)
     written.startupOptions = FixFPU | DisableACM;
     written.controlVisible = false;
     {
-        SettingsKey reg(optionsKey);
+        SettingsKey reg(settings.store(), optionsKey);
         writeOptions(reg, written);
     }
-    SettingsKey reg(optionsKey);
+    SettingsKey reg(settings.store(), optionsKey);
     EXPECT_EQ(readOptions(reg), written);
     EXPECT_EQ(reg.readText("TempoararyFolder", ""), "/scratch");
     EXPECT_EQ(reg.readInteger("UndoLevels", 0), 40);
@@ -225,10 +226,10 @@ class EnumeratedOptions : public SettingsTest, public ::testing::WithParamInterf
 TEST_P(EnumeratedOptions, OutOfRangeFallsBackToTheDefault)
 {
     {
-        SettingsKey reg(optionsKey);
+        SettingsKey reg(settings.store(), optionsKey);
         reg.writeInteger(GetParam().name, GetParam().stored);
     }
-    SettingsKey reg(optionsKey);
+    SettingsKey reg(settings.store(), optionsKey);
     EXPECT_EQ(readOptions(reg).*GetParam().field, GetParam().expected);
 }
 
@@ -253,7 +254,7 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     options.undoLevels = 3;
     options.useCueFile = true;
     options.temporaryFolder = scratch.path();
-    DocumentContext documents;
+    TestDocuments documents;
     EXPECT_EQ(applyEngineOptions(options, documents), TempFileKind);
     EXPECT_EQ(documents.undoLevels, 3);
     EXPECT_TRUE(documents.useCueFile);
@@ -515,7 +516,7 @@ TEST(SaveTypes, WaveIsWritableAndHasAStereoDefault)
 
 TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     SoundDocument document(documents, 1.0, 44100, 1, MemoryKind, Referencer<Oap::Format>());
     Oap::CuePoint cue { 0.5, const_cast<char*>("a"), const_cast<char*>("") };
     document.cues.Add(&cue);
@@ -535,7 +536,7 @@ TEST(RateCommands, PlaybackRateRescalesCuesAndUndoes)
 
 TEST(RateCommands, ResampleConvertsTheWholeSoundWhateverIsSelected)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     SoundDocument document(documents, 1.0, 22050, 2, MemoryKind, Referencer<Oap::Format>());
     document.selectionStart = 100;
     document.selectionEnd = 200;
@@ -590,17 +591,17 @@ using StoredToolBar = SettingsTest;
 
 TEST_F(StoredToolBar, NothingStoredGivesTheDefaultAndAnEmptyBarStaysEmpty)
 {
-    EXPECT_EQ(readToolBarLayout(), defaultToolBarLayout());
-    writeToolBarLayout({});
-    EXPECT_EQ(readToolBarLayout(), Layout {});
+    EXPECT_EQ(readToolBarLayout(settings.store()), defaultToolBarLayout());
+    writeToolBarLayout(settings.store(), {});
+    EXPECT_EQ(readToolBarLayout(settings.store()), Layout {});
 }
 
 TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
 {
-    writeToolBarLayout({ "FileNew", "-", "FileOpen", "EditCut" });
-    writeToolBarLayout({ "EditCopy" });
-    EXPECT_EQ(readToolBarLayout(), Layout { "EditCopy" });
-    SettingsKey reg(toolBarKey);
+    writeToolBarLayout(settings.store(), { "FileNew", "-", "FileOpen", "EditCut" });
+    writeToolBarLayout(settings.store(), { "EditCopy" });
+    EXPECT_EQ(readToolBarLayout(settings.store()), Layout { "EditCopy" });
+    SettingsKey reg(settings.store(), toolBarKey);
     EXPECT_EQ(reg.valueNames(), Layout { "0" });
     EXPECT_EQ(reg.readText("0", ""), "EditCopy");
 }
@@ -610,7 +611,7 @@ TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
 TEST_F(StoredToolBar, ValuesAreOrderedByNumberAndStrangersSkipped)
 {
     {
-        SettingsKey reg(toolBarKey);
+        SettingsKey reg(settings.store(), toolBarKey);
         reg.writeText("10", "ViewAll");
         reg.writeText("2", "FileOpen");
         reg.writeText("0", "FileNew");
@@ -619,7 +620,7 @@ TEST_F(StoredToolBar, ValuesAreOrderedByNumberAndStrangersSkipped)
         reg.writeText("-1", "EditCopy");
         reg.writeText("4", "-");
     }
-    EXPECT_EQ(readToolBarLayout(), (Layout { "FileNew", "FileOpen", "-", "ViewAll" }));
+    EXPECT_EQ(readToolBarLayout(settings.store()), (Layout { "FileNew", "FileOpen", "-", "ViewAll" }));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui_batch_progress.h"
 #include "ui_file_pattern.h"
 #include "window_test_support.h"
+#include "support/test_engine.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -23,7 +24,7 @@ namespace {
 
 std::string makeSound(const std::string& path, double seconds)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     SoundDocument document(documents, seconds, 8000, 1, TempFileKind, formatFor("Wave", 1, 8000, nullptr));
     EXPECT_EQ(document.saveAs(path, *document.format, false), 0);
     return path;
@@ -42,10 +43,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        setenv("XDG_CONFIG_HOME", (home.path()).c_str(), 1);
-        useConfigStore(nullptr);
     }
-    void TearDown() override { useConfigStore(nullptr); }
 
     BatchDialog::Host host()
     {
@@ -55,16 +53,16 @@ protected:
         return made;
     }
 
-    TemporaryFolder home;
     TemporaryFolder folder;
     ScriptedDialogs dialogs;
     std::vector<BatchRequest> ran;
+    TestDocuments documents;
 };
 
 TEST_F(BatchDialogs, ReopeningRestoresStepsWithTheirParametersAndTheChoices)
 {
     {
-        BatchDialog dialog(host());
+        BatchDialog dialog(documents, host());
         BatchStep effect;
         effect.caption = "Эхо <Ostrevan*>";
         effect.preset = "Зал";
@@ -80,7 +78,7 @@ TEST_F(BatchDialogs, ReopeningRestoresStepsWithTheirParametersAndTheChoices)
         dialog.addFiles({ QString::fromStdString(folder.path() + "/*.wav") });
         ASSERT_TRUE(dialog.begin());
     }
-    BatchDialog again(host());
+    BatchDialog again(documents, host());
     struct Row {
         const char* caption;
         const char* parameters;
@@ -121,7 +119,7 @@ TEST_F(BatchDialogs, BeginStopsForWhatCannotStart)
         dialogs.shown.clear();
         dialogs.answers = c.answers;
         ran.clear();
-        BatchDialog dialog(host());
+        BatchDialog dialog(documents, host());
         dialog.ui->EffectList->clear();
         if (c.step)
             dialog.addStep(editStep(std::make_unique<SimpleEdit>(EditCommand::Mute)));
@@ -189,7 +187,7 @@ TEST_F(BatchDialogs, TheReportWindowShowsEachFileAndTheSummaryThenOffersOk)
     request.settings.folder = folder.path() + "/out";
     request.steps.push_back(editStep(std::make_unique<SimpleEdit>(EditCommand::Delete)));
     request.entries = { folder.path() + "/*.wav" };
-    BatchProgressDialog window(std::move(request));
+    BatchProgressDialog window(documents, std::move(request));
     window.start();
     QTRY_VERIFY_WITH_TIMEOUT(window.finished(), 60000);
     QStringList lines;

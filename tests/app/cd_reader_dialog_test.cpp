@@ -7,6 +7,7 @@
 #include "support/own_settings.h"
 #include "ui_cd_reader.h"
 #include "window_test_support.h"
+#include "support/test_engine.h"
 
 #include <QTreeWidgetItem>
 
@@ -67,7 +68,7 @@ std::string waveSamples(const std::string& path)
 }
 
 struct CdReaderDialogTest : WithApplication, testing::Test {
-    OwnSettings settings;
+    TestDocuments documents;
     TemporaryFolder data;
     ScriptedDialogs dialogs;
     TemporaryFolder out;
@@ -106,7 +107,7 @@ struct CdReaderDialogTest : WithApplication, testing::Test {
 TEST_F(CdReaderDialogTest, ShowsTheDiscAndSavesCheckedTracksSkippingASecondOfTheSameName)
 {
     TestDisc disc;
-    CdReaderDialog dialog(host());
+    CdReaderDialog dialog(documents, host());
     ASSERT_TRUE(dialog.usable());
     QTreeWidget& list = *dialog.ui->TrackList;
     ASSERT_EQ(list.topLevelItemCount(), 3);
@@ -137,7 +138,7 @@ TEST_F(CdReaderDialogTest, ShowsTheDiscAndSavesCheckedTracksSkippingASecondOfThe
 TEST_F(CdReaderDialogTest, NumberedNamesAndSwappedBytesFollowTheirOptions)
 {
     TestDisc disc;
-    CdReaderDialog dialog(host());
+    CdReaderDialog dialog(documents, host());
     QTreeWidget& list = *dialog.ui->TrackList;
     ASSERT_EQ(list.topLevelItemCount(), 3);
     list.topLevelItem(0)->setText(0, "Same");
@@ -157,7 +158,7 @@ TEST_F(CdReaderDialogTest, NumberedNamesAndSwappedBytesFollowTheirOptions)
 TEST_F(CdReaderDialogTest, AnEnhancedDiscKeepsItsDataTrackOutOfSaves)
 {
     TestDisc disc(true);
-    CdReaderDialog dialog(host());
+    CdReaderDialog dialog(documents, host());
     QTreeWidget& list = *dialog.ui->TrackList;
     ASSERT_EQ(list.topLevelItemCount(), 4);
     EXPECT_EQ(list.topLevelItem(3)->text(0), "Data Track 04");
@@ -176,7 +177,7 @@ TEST_F(CdReaderDialogTest, AnEnhancedDiscKeepsItsDataTrackOutOfSaves)
 TEST_F(CdReaderDialogTest, ALookupWithoutMatchShowsTheServersLineAndChangesNothing)
 {
     TestDisc disc;
-    CdReaderDialog dialog(host());
+    CdReaderDialog dialog(documents, host());
     dialog.ui->Album->setText("Kept");
     dialog.getTitles();
     ASSERT_EQ(requests.size(), 1u);
@@ -197,7 +198,7 @@ TEST_F(CdReaderDialogTest, ARangeSavesWithCuesAtTheTrackStartsInside)
         format = formatFor("Wave", 2, 44100, nullptr);
         return true;
     };
-    CdReaderDialog dialog(std::move(made));
+    CdReaderDialog dialog(documents, std::move(made));
     dialog.ui->From->setCurrentIndex(0);
     dialog.ui->To->setCurrentIndex(2);
     EXPECT_EQ(dialog.ui->Length->text(), "0:04.000 (0.7MB)");
@@ -232,7 +233,7 @@ TEST_F(CdReaderDialogTest, PreviewsPlayTheRangeOrItsLastSecondsAndStopBeforeSavi
     ReadingPreview player;
     CdReaderDialog::Host made = host();
     made.preview = &player;
-    CdReaderDialog dialog(std::move(made));
+    CdReaderDialog dialog(documents, std::move(made));
     EXPECT_TRUE(dialog.ui->PreviewFrom->isEnabled());
     dialog.ui->From->setCurrentIndex(1);
     dialog.ui->To->setCurrentIndex(3);

@@ -12,6 +12,7 @@
 #include "support/frames_model.h"
 #include "support/stores.h"
 #include "visuals/visual_panel.h"
+#include "support/test_editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,13 +54,10 @@ int main(int argc, char** argv)
     QTranslator qtTexts;
     installQtTranslation(qtTexts);
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QByteArray home = (folder + "/settings").toLocal8Bit();
-    setenv("XDG_CONFIG_HOME", home.constData(), 1);
-    useConfigStore(nullptr);
 
     FakeBackend card;
     DeviceTransport devices(card, [](const std::string&) {});
-    EditorContext context;
+    TestEditorContext context;
     context.setTransport(&devices);
     {
         MainWindow window(context);

@@ -15,6 +15,7 @@
 #include "visuals/visual_window.h"
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -39,8 +40,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
         card.setCaptureSignal([](int64_t frame, int32_t) { return frame % 2 ? 0.25f : -0.25f; });
         context.setTransport(&devices);
         form = std::make_unique<MainWindow>(context, CommandLine {});
@@ -53,7 +52,6 @@ protected:
         closeAll(*form);
         form.reset();
         context.setTransport(nullptr);
-        useConfigStore(nullptr);
     }
     // A ten-second 8 kHz mono sound, wholly selected.
     SoundDocument& addSound()
@@ -85,7 +83,7 @@ protected:
     FakeBackend card;
     std::vector<std::string> told;
     DeviceTransport devices { card, [this](const std::string& message) { told.push_back(message); } };
-    EditorContext context;
+    TestEditorContext context;
     ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> form;
 };
@@ -386,8 +384,8 @@ TEST_F(ControlWindowTest, FadersReachTheDevicesAndAreStored)
     const ControlSettings current = control.current();
     EXPECT_EQ(current.volume, 40);
     EXPECT_EQ(current.balance, -100);
-    saveControlSettings(current);
-    EXPECT_EQ(loadControlSettings().volume, 40);
+    saveControlSettings(context.settings(), current);
+    EXPECT_EQ(loadControlSettings(context.settings()).volume, 40);
 }
 
 } // namespace

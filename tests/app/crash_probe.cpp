@@ -10,6 +10,7 @@
 #include "app/user_dialogs.h"
 #include "document/sound_document.h"
 #include "storage/workspace.h"
+#include "support/test_editor.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Workspace> workspace = Workspace::create(argv[1]);
     if (!workspace)
         return 3;
-    EditorContext context;
+    TestEditorContext context;
     context.workspaceFolder = workspace->folder();
     SilentDialogs dialogs;
     MainWindow form(context);

@@ -10,6 +10,7 @@
 #include "ui_cue_list.h"
 #include "ui_split_file.h"
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +25,7 @@ class CueDialogs : public ::testing::Test, public WithApplication {
 protected:
     OwnSettings settings;
     TemporaryStoreFolder stores;
-    EditorContext context;
+    TestEditorContext context;
     ScriptedDialogs dialogs;
     std::unique_ptr<SoundChild> window;
 
@@ -106,7 +107,7 @@ TEST_F(CueDialogs, AutomaticCuesAtIntervalsAndTheStoredValues)
 {
     document().cues.clear();
     {
-        AutoCueDialog dialog;
+        AutoCueDialog dialog(context.settings());
         dialog.ui->PageControl->setCurrentIndex(1);
         dialog.ui->Start->setText(QStringLiteral("0"));
         dialog.ui->Interval->setText(QStringLiteral("180"));
@@ -118,7 +119,7 @@ TEST_F(CueDialogs, AutomaticCuesAtIntervalsAndTheStoredValues)
         positions.push_back(document().cues.Get(i)->position);
     EXPECT_EQ(positions, (std::vector<double>{0, 180, 360, 540}));
     EXPECT_STREQ(document().cues.Get(1)->name, "00:03:00.00000");
-    SettingsKey key("Auto Cue");
+    SettingsKey key(context.settings(), "Auto Cue");
     EXPECT_EQ(key.readInteger("PageControl", 0), 1);
     EXPECT_EQ(key.readReal("Interval", 0), 180.0);
 }
@@ -132,7 +133,7 @@ TEST_F(CueDialogs, TheSplitDialogRefusesNamesThatCannotNumberEveryFile)
     };
     for (auto [name, message] : rows) {
         dialogs.shown.clear();
-        SplitFileDialog dialog(150, &dialogs);
+        SplitFileDialog dialog(context.settings(), 150, &dialogs);
         dialog.ui->Folder->setText(QString::fromStdString(stores.path()));
         dialog.ui->CueNumbers->setChecked(true);
         dialog.ui->Filename->setText(QString::fromLatin1(name));

@@ -1,6 +1,7 @@
 // The editor program itself, started as a user would start it.
 #include "config/config_store.h"
 #include "config/settings_key.h"
+#include "config/sqlite_store.h"
 #include "support/temporary_folder.h"
 #include "support/required_tools.h"
 
@@ -36,10 +37,7 @@ protected:
         environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
         // Its own workspaces: what an editor of the user's left unsaved is never offered here.
         environment.insert("XDG_STATE_HOME", QString::fromStdString(home.path() + "/state"));
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
     }
-    void TearDown() override { useConfigStore(nullptr); }
 
     void start(QProcess& process, const QStringList& arguments)
     {
@@ -79,9 +77,10 @@ TEST_F(EditorProgram, OpensAnAbsolutePathAndStoresTheDefaultsOnAFreshStart)
     ASSERT_EQ(finish(editor), 0) << editor.readAllStandardError().toStdString();
     // The file was opened and, when the editor closed, its window put it at
     // the top of the recent files.
-    SettingsKey recent("Recent Files");
+    SqliteStore stored(home.path() + "/Ostrevan/user.db", SqliteStore::Mode::ReadOnly);
+    SettingsKey recent(stored, "Recent Files");
     EXPECT_EQ(recent.readText("0", ""), sound);
-    SettingsKey options("Options");
+    SettingsKey options(stored, "Options");
     EXPECT_EQ(options.readInteger("StartupOptions", -1), 8);
     EXPECT_EQ(options.readInteger("UndoLevels", -1), 15);
     EXPECT_FALSE(options.readText("TempoararyFolder", "").empty());
@@ -112,7 +111,8 @@ TEST_F(EditorProgram, SameWithoutARunningEditorStartsOneOfItsOwn)
     QProcess editor;
     start(editor, { "-same", QString::fromStdString(a), "-close" });
     EXPECT_EQ(finish(editor), 0);
-    SettingsKey recent("Recent Files");
+    SqliteStore stored(home.path() + "/Ostrevan/user.db", SqliteStore::Mode::ReadOnly);
+    SettingsKey recent(stored, "Recent Files");
     EXPECT_EQ(recent.readText("0", ""), a);
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     SoundDocument& document() { return sound->document(); }
 
     OwnSettings settings;
-    EditorContext context;
+    TestEditorContext context;
     ScriptedDialogs dialogs;
     ScriptedBoxes boxes;
     std::unique_ptr<MainWindow> form;

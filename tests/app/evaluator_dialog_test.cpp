@@ -7,6 +7,7 @@
 #include "support/temporary_store_folder.h"
 #include "ui_evaluator.h"
 #include "window_test_support.h"
+#include "support/test_engine.h"
 
 #include <QTreeWidget>
 
@@ -18,7 +19,7 @@ class EvaluatorDialogs : public ::testing::Test, public WithApplication {
 protected:
     OwnSettings settings;
     TemporaryStoreFolder stores;
-    DocumentContext documents;
+    TestDocuments documents;
     ScriptedDialogs dialogs;
     EvaluatorMemory memory;
     std::unique_ptr<SoundDocument> first = makeSound(1);
@@ -54,7 +55,7 @@ protected:
 
 TEST_F(EvaluatorDialogs, OkComputesIntoTheDestinationAndRemembersFxy)
 {
-    EvaluatorDialog dialog(host(1));
+    EvaluatorDialog dialog(documents.settings(), host(1));
     EXPECT_EQ(dialog.ui->T->text(), QStringLiteral("0.1")) << "t starts at the selection";
     dialog.ui->Expression->setText(QStringLiteral("x+y*0+t*0+n*0"));
     dialog.ui->X->setText(QStringLiteral("0.25"));
@@ -66,7 +67,7 @@ TEST_F(EvaluatorDialogs, OkComputesIntoTheDestinationAndRemembersFxy)
     EXPECT_EQ(first->undoName(), nullptr);
     EXPECT_EQ(memory.x, 0.25);
 
-    EvaluatorDialog next(host(0));
+    EvaluatorDialog next(documents.settings(), host(0));
     EXPECT_EQ(next.ui->X->text(), QStringLiteral("0.25"));
 }
 
@@ -84,7 +85,7 @@ TEST_F(EvaluatorDialogs, ErrorsAreShownWithTheCaretAtTheirPlace)
     };
     for (const Row& row : rows) {
         dialogs.shown.clear();
-        EvaluatorDialog dialog(host());
+        EvaluatorDialog dialog(documents.settings(), host());
         dialog.ui->Expression->setText(QString::fromLatin1(row.formula));
         dialog.ui->Ok->click();
         EXPECT_NE(dialog.result(), QDialog::Accepted) << row.formula;
@@ -101,16 +102,16 @@ TEST_F(EvaluatorDialogs, PresetsAreStoredByGroupAndName)
 {
     dialogs.answers = {Oap::AnswerYes}; // create the group
     {
-        EvaluatorDialog dialog(host());
+        EvaluatorDialog dialog(documents.settings(), host());
         dialog.ui->Expression->setText(QStringLiteral("sin(2*pi*f*t)"));
         dialog.ui->F->setText(QStringLiteral("440"));
         dialog.addPreset(QStringLiteral("Tones"), QStringLiteral("A"));
     }
-    SettingsKey key("Evaluator\\Tones\\A");
+    SettingsKey key(documents.settings(), "Evaluator\\Tones\\A");
     EXPECT_EQ(key.readText("Equation", ""), "sin(2*pi*f*t)");
     EXPECT_EQ(key.readReal("f", 0), 440.0);
 
-    EvaluatorDialog dialog(host());
+    EvaluatorDialog dialog(documents.settings(), host());
     ASSERT_EQ(dialog.ui->Presets->topLevelItemCount(), 1);
     QTreeWidgetItem* preset = dialog.ui->Presets->topLevelItem(0)->child(0);
     ASSERT_NE(preset, nullptr);
@@ -122,7 +123,7 @@ TEST_F(EvaluatorDialogs, PresetsAreStoredByGroupAndName)
     dialogs.answers = {Oap::AnswerYes};
     dialog.ui->Presets->setCurrentItem(preset);
     dialog.removePreset();
-    EXPECT_FALSE(SettingsKey("Evaluator\\Tones").keyExists("A"));
+    EXPECT_FALSE(SettingsKey(documents.settings(), "Evaluator\\Tones").keyExists("A"));
     EXPECT_EQ(dialogs.shown.back(), QStringLiteral("Удалить заготовку?"));
 }
 

@@ -13,6 +13,8 @@
 #include "ui_file_formats.h"
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
+#include "support/test_engine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,11 +38,8 @@ protected:
     void SetUp() override
     {
         testApplication();
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
         installRawOptionsPage();
     }
-    void TearDown() override { useConfigStore(nullptr); }
 
     static int rawType(RawFormatFrame& frame)
     {
@@ -50,8 +49,8 @@ protected:
         return -1;
     }
 
-    TemporaryFolder home;
     TemporaryFolder files;
+    TestDocuments documents;
 };
 
 TEST_F(FormatDialogsTest, FileFormatDialogReturnsAndKeepsTheChoice)
@@ -73,7 +72,7 @@ TEST_F(FormatDialogsTest, FileFormatDialogReturnsAndKeepsTheChoice)
             EXPECT_TRUE(form->frame->rate->isEnabled());
             form->frame->rate->setCurrentText(QString::fromLatin1(c.rate));
         });
-        Referencer<Oap::Format> format(chooseFileFormat(builtinModules(), QStringLiteral("/any/sound.dat"), nullptr));
+        Referencer<Oap::Format> format(chooseFileFormat(documents, QStringLiteral("/any/sound.dat"), nullptr));
         ASSERT_TRUE(format) << c.attributes;
         EXPECT_STREQ(format->TypeName(), "Raw");
         EXPECT_STREQ(format->moduleName, builtinModuleName);
@@ -81,22 +80,22 @@ TEST_F(FormatDialogsTest, FileFormatDialogReturnsAndKeepsTheChoice)
         EXPECT_EQ(format->Rate(), atoi(c.rate));
 
         // The next time the dialog starts from this choice.
-        FileFormatDialog again(builtinModules(), QStringLiteral("/any/other.dat"));
+        FileFormatDialog again(documents, QStringLiteral("/any/other.dat"));
         ASSERT_TRUE(again.frame->loadChoice(lastChoiceKey));
         EXPECT_EQ(again.frame->attributes->currentText(), QString::fromUtf8(c.attributes));
         EXPECT_EQ(again.frame->rate->currentText(), QString::fromLatin1(c.rate));
     }
     answerNextDialog([](QDialog&) { return false; });
-    EXPECT_EQ(chooseFileFormat(builtinModules(), QStringLiteral("/any/sound.dat"), nullptr), nullptr);
+    EXPECT_EQ(chooseFileFormat(documents, QStringLiteral("/any/sound.dat"), nullptr), nullptr);
 }
 
 TEST_F(FormatDialogsTest, HelpButtonsAskForTheirTopics)
 {
     std::vector<std::string> asked;
-    FileFormatDialog fileFormat(builtinModules(), QStringLiteral("/any/sound.dat"));
+    FileFormatDialog fileFormat(documents, QStringLiteral("/any/sound.dat"));
     fileFormat.help = [&](const char* key) { asked.emplace_back(key); };
     QTest::mouseClick(fileFormat.buttons->button(QDialogButtonBox::Help), Qt::LeftButton);
-    AssociateFormatDialog associate(builtinModules());
+    AssociateFormatDialog associate(documents);
     associate.help = [&](const char* key) { asked.emplace_back(key); };
     QTest::mouseClick(associate.buttons->button(QDialogButtonBox::Help), Qt::LeftButton);
     QTRY_COMPARE(asked.size(), size_t { 2 });
@@ -107,7 +106,7 @@ TEST_F(FormatDialogsTest, HelpButtonsAskForTheirTopics)
 // fields, and the custom layout made there is the one chosen.
 TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
 {
-    RawFormatFrame frame(builtinModules());
+    RawFormatFrame frame(documents);
     frame.type->setCurrentIndex(rawType(frame));
     ASSERT_TRUE(frame.custom->isEnabled());
     struct Shown {
@@ -161,7 +160,7 @@ TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
     EXPECT_EQ(frame.rate->currentText(), QStringLiteral("12000"));
 
     // The save dialog's "Custom" raw format is now this layout too.
-    SaveFormatList saving(builtinModules(), filePresets());
+    SaveFormatList saving(builtinModules(), filePresets(documents.settings()));
     int raw = typeNamed(saving, "Raw");
     ASSERT_GE(raw, 0);
     const std::vector<std::string>& texts = saving.types()[static_cast<size_t>(raw)].texts;
@@ -172,7 +171,7 @@ TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
     EXPECT_EQ(saved->skipBytes, 7);
 
     frame.saveChoice(associationKey("pcm"));
-    RawFormatFrame restored(builtinModules());
+    RawFormatFrame restored(documents);
     ASSERT_TRUE(restored.loadChoice(associationKey("pcm")));
     EXPECT_EQ(restored.attributes->currentText(), QStringLiteral("Custom"));
     EXPECT_EQ(dynamic_cast<RawFormat*>(restored.choice().chosen())->bits, 12);
@@ -180,7 +179,7 @@ TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
 
 TEST_F(FormatDialogsTest, AssociationsPageAddsEditsAndRemoves)
 {
-    AssociationsPage page(builtinModules());
+    AssociationsPage page(documents);
     EXPECT_EQ(page.list->topLevelItemCount(), 0);
     EXPECT_FALSE(page.edit->isEnabled());
     std::vector<QString> questions;
@@ -209,7 +208,7 @@ TEST_F(FormatDialogsTest, AssociationsPageAddsEditsAndRemoves)
     EXPECT_EQ(row->text(2), QStringLiteral("Raw"));
     EXPECT_EQ(row->text(3), QStringLiteral("11025"));
     EXPECT_EQ(row->text(4), QStringLiteral("A-Law, mono"));
-    Referencer<Oap::Format> stored(associatedFormat(builtinModules(), "vox"));
+    Referencer<Oap::Format> stored(associatedFormat(documents.settings(), builtinModules(), "vox"));
     ASSERT_TRUE(stored);
     EXPECT_STREQ(stored->Description(), "A-Law, 11025 Hz, 88 kbps, mono");
 
@@ -224,7 +223,7 @@ TEST_F(FormatDialogsTest, AssociationsPageAddsEditsAndRemoves)
     EXPECT_EQ(page.list->topLevelItemCount(), 1);
 
     // A page opened later lists what was stored.
-    AssociationsPage later(builtinModules());
+    AssociationsPage later(documents);
     ASSERT_EQ(later.list->topLevelItemCount(), 1);
     later.list->setCurrentItem(later.list->topLevelItem(0));
     EXPECT_TRUE(later.edit->isEnabled());
@@ -238,13 +237,13 @@ TEST_F(FormatDialogsTest, AssociationsPageAddsEditsAndRemoves)
     QTRY_COMPARE(later.list->topLevelItem(0)->text(4), QStringLiteral("PCM unsigned 8 bit, mono"));
     QTest::mouseClick(later.remove, Qt::LeftButton);
     QTRY_COMPARE(later.list->topLevelItemCount(), 0);
-    EXPECT_FALSE(SettingsKey(associationsKey).keyExists("vox"));
+    EXPECT_FALSE(SettingsKey(documents.settings(), associationsKey).keyExists("vox"));
 }
 
 TEST_F(FormatDialogsTest, FileFormatOptionsOpenOnTheAssociations)
 {
     SaveFormatList formats(builtinModules());
-    FileFormatsDialog dialog(formats);
+    FileFormatsDialog dialog(documents, formats);
     EXPECT_EQ(dialog.ui->Pages->tabText(0), QStringLiteral("Неопределенные Типы"));
     EXPECT_EQ(dialog.ui->Pages->currentWidget(), dialog.associations);
 }
@@ -264,7 +263,7 @@ public:
 
 TEST_F(FormatDialogsTest, MainWindowOpensAnUnknownFileAsAssociatedOrChosen)
 {
-    EditorContext context;
+    TestEditorContext context;
     ChoosingDialogs dialogs;
     auto form = std::make_unique<MainWindow>(context);
     form->setDialogs(&dialogs);
@@ -290,7 +289,7 @@ TEST_F(FormatDialogsTest, MainWindowOpensAnUnknownFileAsAssociatedOrChosen)
     EXPECT_EQ(form->sounds().front()->document().length(), 1000);
 
     // With an association for the extension the dialog is not asked.
-    RawFormatFrame frame(builtinModules());
+    RawFormatFrame frame(context.documents);
     frame.type->setCurrentIndex(rawType(frame));
     frame.attributes->setCurrentText(QStringLiteral("PCM unsigned 8 bit, mono"));
     frame.rate->setCurrentText(QStringLiteral("22050"));

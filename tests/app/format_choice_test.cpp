@@ -55,11 +55,11 @@ TEST_F(FormatChoiceTest, AStoredChoiceOfABuiltInTypeRestores)
         made.selectType(raw);
         made.selectAttribute(c.attribute);
         made.setRate(c.rate);
-        made.save(lastChoiceKey);
-        EXPECT_EQ(SettingsKey(lastChoiceKey).readText("Module", ""), builtinModuleName) << c.name;
+        made.save(settings.store(), lastChoiceKey);
+        EXPECT_EQ(SettingsKey(settings.store(), lastChoiceKey).readText("Module", ""), builtinModuleName) << c.name;
 
         FormatChoice restored(builtinModules());
-        ASSERT_TRUE(restored.load(lastChoiceKey)) << c.name;
+        ASSERT_TRUE(restored.load(settings.store(), lastChoiceKey)) << c.name;
         EXPECT_EQ(restored.type(), raw) << c.name;
         EXPECT_EQ(restored.attribute(), c.attribute) << c.name;
         EXPECT_EQ(restored.rate(), c.rate) << c.name;
@@ -78,13 +78,13 @@ TEST_F(FormatChoiceTest, NothingRestoresFromAnEmptyOrUnknownModule)
     };
     const Case cases[] = { { "", "Raw" }, { "Ostrevan*", "" }, { "Elsewhere", "Raw" }, { "Ostrevan*", "Wave" } };
     for (const Case& c : cases) {
-        SettingsKey key(lastChoiceKey);
+        SettingsKey key(settings.store(), lastChoiceKey);
         key.writeBool("Custom", false);
         key.writeText("Module", c.module);
         key.writeText("Type", c.type);
         key.writeText("Attributes", "PCM unsigned 8 bit, mono");
         FormatChoice choice(builtinModules());
-        EXPECT_FALSE(choice.load(lastChoiceKey)) << c.module << "/" << c.type;
+        EXPECT_FALSE(choice.load(settings.store(), lastChoiceKey)) << c.module << "/" << c.type;
     }
 }
 
@@ -107,10 +107,10 @@ TEST_F(FormatChoiceTest, ACustomLayoutRestoresWithItsSettings)
     layout.skipBytes = 100;
     made.acceptCustom();
     ASSERT_TRUE(made.customSelected());
-    made.save(associationKey("pcm"));
-    EXPECT_FALSE(SettingsKey(associationKey("pcm")).valueExists("Attributes"));
+    made.save(settings.store(), associationKey("pcm"));
+    EXPECT_FALSE(SettingsKey(settings.store(), associationKey("pcm")).valueExists("Attributes"));
 
-    Referencer<Oap::Format> format(associatedFormat(builtinModules(), "pcm"));
+    Referencer<Oap::Format> format(associatedFormat(settings.store(), builtinModules(), "pcm"));
     ASSERT_TRUE(format);
     auto* restored = dynamic_cast<RawFormat*>(format.get());
     ASSERT_NE(restored, nullptr);
@@ -120,19 +120,19 @@ TEST_F(FormatChoiceTest, ACustomLayoutRestoresWithItsSettings)
     EXPECT_EQ(restored->Rate(), 48000) << "a custom layout carries its own rate";
 
     // Settings that no longer read leave the choice unrestored and custom off.
-    SettingsKey(associationKey("pcm")).writeBinary("FormatData", "\x02\0\0\0", 4);
+    SettingsKey(settings.store(), associationKey("pcm")).writeBinary("FormatData", "\x02\0\0\0", 4);
     FormatChoice broken(builtinModules());
-    EXPECT_FALSE(broken.load(associationKey("pcm")));
+    EXPECT_FALSE(broken.load(settings.store(), associationKey("pcm")));
     EXPECT_FALSE(broken.customEnabled());
 }
 
 TEST_F(FormatChoiceTest, AssociationsAreLookedUpWithoutMakingKeys)
 {
-    EXPECT_EQ(associatedFormat(builtinModules(), "vox"), nullptr);
-    EXPECT_EQ(associatedFormat(builtinModules(), "../x"), nullptr);
-    SettingsKey root;
+    EXPECT_EQ(associatedFormat(settings.store(), builtinModules(), "vox"), nullptr);
+    EXPECT_EQ(associatedFormat(settings.store(), builtinModules(), "../x"), nullptr);
+    SettingsKey root(settings.store());
     EXPECT_FALSE(root.keyExists("FormatAssociations")) << "a lookup made a key";
-    EXPECT_TRUE(associatedExtensions().empty());
+    EXPECT_TRUE(associatedExtensions(settings.store()).empty());
 }
 
 TEST(FilterExtension, DropsWhatAKeyNameMustNotHold)

@@ -20,6 +20,7 @@
 #include "effects/parametric_eq.h"
 #include "pipeline/train.h"
 #include "support/stores.h"
+#include "support/test_editor.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -45,12 +46,9 @@ int main(int argc, char** argv)
     QTranslator qtTexts;
     installQtTranslation(qtTexts);
     QString folder = QString::fromLocal8Bit(argv[1]);
-    // Pictures never touch the user's settings.
-    QByteArray home = (folder + "/settings").toLocal8Bit();
-    setenv("XDG_CONFIG_HOME", home.constData(), 1);
-    useConfigStore(nullptr);
+    // Pictures never touch the user's settings: the context has a store of its own.
 
-    EditorContext context;
+    TestEditorContext context;
     MainWindow window(context);
     window.resize(1000, 640);
     window.show();
@@ -78,7 +76,7 @@ int main(int argc, char** argv)
     }
 
     // The settings of Fade in, and a chain of Volume and Invert.
-    Ofx::Effect* fade = createEffect({ BuiltinEffect::fadeIn.name, builtinEffectModuleName });
+    Ofx::Effect* fade = createEffect(builtinEffectModules(), { BuiltinEffect::fadeIn.name, builtinEffectModuleName });
     {
         EffectSettingsDialog dialog(*fade, window.effectDialogContext(), nullptr, &window);
         dialog.show();
@@ -88,7 +86,7 @@ int main(int argc, char** argv)
     fade->Release();
     // The settings of Echo, linked to the stereo sound so that ping-pong is
     // offered.
-    Ofx::Effect* echo = createEffect({ BuiltinEffect::echo.name, builtinEffectModuleName });
+    Ofx::Effect* echo = createEffect(builtinEffectModules(), { BuiltinEffect::echo.name, builtinEffectModuleName });
     {
         TrainEffect train(window.sounds().front()->document());
         if (train.append(echo)) {

@@ -59,6 +59,7 @@
 #include <QtCore/qtestsupport_core.h>
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
     }
-    void TearDown() override { useConfigStore(nullptr); }
     // The form after its first idle pass, as the event loop would leave it.
     std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {}, bool idle = true)
     {
@@ -102,7 +100,7 @@ protected:
 
     TemporaryFolder home;
     TemporaryFolder files;
-    EditorContext context;
+    TestEditorContext context;
     ScriptedDialogs dialogs;
 };
 
@@ -306,7 +304,7 @@ TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
 {
     auto form = makeForm();
     closeAll(*form);
-    SettingsKey reg(optionsKey);
+    SettingsKey reg(context.settings(), optionsKey);
     EXPECT_EQ(reg.readInteger("StartupOptions", -1), 8);
     EXPECT_EQ(reg.readInteger("UndoLevels", -1), 15);
     std::string folder = reg.readText("TempoararyFolder", "");
@@ -317,13 +315,13 @@ TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
 TEST_F(MainFormTest, StoredLocationPlacesTheWindowAndSurvivesAStartWithoutShowing)
 {
     {
-        SettingsKey reg(optionsKey);
+        SettingsKey reg(context.settings(), optionsKey);
         reg.writeRect("MainWindowLocation", { 100, 50, 900, 650 });
     }
     auto form = makeForm();
     EXPECT_EQ(form->geometry(), QRect(100, 50, 800, 600));
     closeAll(*form);
-    SettingsKey reg(optionsKey);
+    SettingsKey reg(context.settings(), optionsKey);
     EXPECT_EQ(reg.readRect("MainWindowLocation", {}), (ConfigRect { 100, 50, 900, 650 }));
 }
 
@@ -433,7 +431,7 @@ TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList
     SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("t.wav", 0.1);
     {
-        SettingsKey reg(recentFilesKey);
+        SettingsKey reg(context.settings(), recentFilesKey);
         reg.writeText("0", "/elsewhere/x.wav");
         reg.writeText("1", a);
     }
@@ -521,7 +519,7 @@ TEST_F(MainFormTest, StorageDialogChecksFoldersAndFeedsTheEngine)
     EXPECT_EQ(context.documents.undoLevels, 4);
     EXPECT_TRUE(context.documents.useCueFile);
     EXPECT_EQ(temporaryFolder(), made);
-    SettingsKey reg(optionsKey);
+    SettingsKey reg(context.settings(), optionsKey);
     EXPECT_EQ(reg.readInteger("UndoLevels", 0), 4);
     EXPECT_EQ(reg.readText("TempoararyFolder", ""), made);
     closeAll(*form);
@@ -1167,7 +1165,7 @@ TEST_F(MainFormTest, ResampleToTheSameRateChangesNothingAndSaysSo)
 TEST(InformationDialog, WritesChangedItemsAndCopiesBetweenSounds)
 {
     testApplication();
-    DocumentContext documents;
+    TestDocuments documents;
     SoundDocument first(documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>());
     first.info.Set(6, "Old title");
     {
@@ -1553,7 +1551,7 @@ TEST_P(WaveOptionsFromStore, ReachTheSoundWindows)
 {
     const WaveOptionCase& c = GetParam();
     {
-        SettingsKey reg(optionsKey);
+        SettingsKey reg(context.settings(), optionsKey);
         reg.writeInteger(c.value, c.stored);
     }
     auto form = makeForm();
@@ -1582,7 +1580,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WaveOptionsFromStore,
 TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
 {
     {
-        SettingsKey reg(optionsKey);
+        SettingsKey reg(context.settings(), optionsKey);
         reg.writeInteger("InitialZoom", 2); // the first second
     }
     auto form = makeForm();

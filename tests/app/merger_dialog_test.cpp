@@ -1,11 +1,13 @@
 #include "app/merger_dialog.h"
 #include "app/user_dialogs.h"
+#include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
 #include "document/sound_document.h"
 #include "support/qt_application.h"
 #include "support/temporary_folder.h"
 #include "ui_file_merger.h"
 #include "window_test_support.h"
+#include "support/test_engine.h"
 
 #include <QPushButton>
 
@@ -18,7 +20,7 @@ namespace {
 
 std::string makeSound(const std::string& path, int channels, int rate, double seconds)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     SoundDocument document(documents, seconds, rate, channels, TempFileKind, formatFor("Wave", channels, rate, nullptr));
     EXPECT_EQ(document.saveAs(path, *document.format, false), 0);
     return path;
@@ -45,7 +47,7 @@ protected:
 
 TEST_F(MergerDialogs, ButtonsFollowTheList)
 {
-    MergerDialog dialog(host());
+    MergerDialog dialog(builtinModules(), host());
     struct Row {
         QStringList files;
         int selected;
@@ -73,7 +75,7 @@ TEST_F(MergerDialogs, ButtonsFollowTheList)
 
 TEST_F(MergerDialogs, TheRateMustBeARateAndTheLocaleDoesNotMatter)
 {
-    MergerDialog dialog(host());
+    MergerDialog dialog(builtinModules(), host());
     const std::pair<const char*, int> rows[] = {
         {"44100", 44100}, {"1000", 1000}, {"192000", 192000}, {"999", 0}, {"200000", 0}, {"4,41", 0}, {"fast", 0}};
     for (auto [text, rate] : rows) {
@@ -87,7 +89,7 @@ TEST_F(MergerDialogs, AMergeWritesTheTargetAndAFailedOneSaysWhichFile)
     std::string first = makeSound(folder.path() + "/one.wav", 1, 22050, 1.0);
     std::string second = makeSound(folder.path() + "/two.wav", 2, 44100, 2.0);
     {
-        MergerDialog dialog(host());
+        MergerDialog dialog(builtinModules(), host());
         dialog.addFiles({QString::fromStdString(first), QString::fromStdString(second)});
         dialog.ui->ButtonMerge->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -96,7 +98,7 @@ TEST_F(MergerDialogs, AMergeWritesTheTargetAndAFailedOneSaysWhichFile)
     auto size = std::filesystem::file_size(target);
     EXPECT_GT(size, 3u * 44100 * 4 - 16);
     {
-        MergerDialog dialog(host());
+        MergerDialog dialog(builtinModules(), host());
         dialog.addFiles({QString::fromStdString(first), QString::fromStdString(folder.path() + "/gone.wav")});
         dialog.ui->ButtonMerge->click();
         EXPECT_NE(dialog.result(), QDialog::Accepted);

@@ -33,6 +33,7 @@
 #include <QToolBar>
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
     }
-    void TearDown() override { useConfigStore(nullptr); }
     std::unique_ptr<MainWindow> makeForm(const CommandLine& line = {})
     {
         auto form = std::make_unique<MainWindow>(context, line);
@@ -126,7 +124,7 @@ protected:
     }
 
     TemporaryFolder home;
-    EditorContext context;
+    TestEditorContext context;
     ScriptedDialogs dialogs;
 };
 
@@ -208,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
 TEST_F(OptionPagesTest, WindowOptionsShowTheStoredValuesAndCancelKeepsThem)
 {
     {
-        SettingsKey reg(optionsKey);
+        SettingsKey reg(context.settings(), optionsKey);
         reg.writeInteger("YAxis", 3);
         reg.writeInteger("InitialZoom", 5);
         reg.writeBool("ConfirmSave", true);
@@ -260,11 +258,11 @@ TEST_P(StoredColours, ReadAsBlueGreenRedOrTheirDefault)
 {
     const StoredColourCase& c = GetParam();
     if (c.stored) {
-        SettingsKey reg(colourKey);
+        SettingsKey reg(context.settings(), colourKey);
         reg.writeInteger("7", *c.stored);
     }
     QColor expected = c.expected.isValid() ? c.expected : defaultColours()[7];
-    EXPECT_EQ(readColours()[7], expected);
+    EXPECT_EQ(readColours(context.settings())[7], expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredColours,
@@ -282,15 +280,15 @@ TEST_F(OptionPagesTest, ColourTableIsWrittenAsTwelveIntegers)
     ColourTable colours = defaultColours();
     colours[0] = QColor(1, 2, 3);
     colours[11] = QColor(0xFE, 0x80, 0x00);
-    writeColours(colours);
-    SettingsKey reg(colourKey);
+    writeColours(context.settings(), colours);
+    SettingsKey reg(context.settings(), colourKey);
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i)
         names.push_back(std::to_string(i));
     EXPECT_EQ(reg.valueNames(), names);
     EXPECT_EQ(reg.readInteger("0", -1), 0x030201);
     EXPECT_EQ(reg.readInteger("11", -1), 0x0080FE);
-    EXPECT_EQ(readColours(), colours);
+    EXPECT_EQ(readColours(context.settings()), colours);
 }
 
 // A colour chosen in the dialog is drawn at once, stored, and read at the
@@ -337,7 +335,7 @@ TEST_F(OptionPagesTest, ChosenColourRepaintsTheSoundWindowsAndIsKept)
         EXPECT_EQ(context.waveOptions.colours, defaultColours());
         closeAll(*form);
     }
-    EXPECT_EQ(readColours(), defaultColours());
+    EXPECT_EQ(readColours(context.settings()), defaultColours());
 }
 
 TEST_F(OptionPagesTest, CancelledColoursChangeNothing)
@@ -351,7 +349,7 @@ TEST_F(OptionPagesTest, CancelledColoursChangeNothing)
     });
     form->action("OptionColour")->trigger();
     EXPECT_EQ(context.waveOptions.colours, defaultColours());
-    EXPECT_FALSE(SettingsKey().keyExists(colourKey));
+    EXPECT_FALSE(SettingsKey(context.settings()).keyExists(colourKey));
     closeAll(*form);
 }
 
@@ -488,7 +486,7 @@ TEST_F(OptionPagesTest, EditedToolBarIsShownStoredAndRestoredAtTheNextStart)
 TEST_F(OptionPagesTest, StoredToolBarWithUnknownNamesStartsWithTheRest)
 {
     {
-        SettingsKey reg(toolBarKey);
+        SettingsKey reg(context.settings(), toolBarKey);
         reg.writeText("0", "FileNew");
         reg.writeText("1", "ToolTeleport");
         reg.writeText("2", "-");
@@ -541,8 +539,8 @@ class FactoryPresets : public OptionPagesTest, public ::testing::WithParamInterf
 TEST_P(FactoryPresets, AreTheEffectsOwnBlocks)
 {
     const FactoryPresetCase& c = GetParam();
-    ASSERT_TRUE(installFactoryPresets("/opt/ostrevan"));
-    SettingsKey reg(presetKeyPath("Effect\\", builtinEffectModuleName, c.effect, true));
+    ASSERT_TRUE(installFactoryPresets(context.settings(), "/opt/ostrevan"));
+    SettingsKey reg(context.settings(), presetKeyPath("Effect\\", builtinEffectModuleName, c.effect, true));
     std::optional<ConfigBytes> block = reg.readBinary(c.preset);
     ASSERT_TRUE(block) << c.preset;
     std::string expected = pythonHex(c.python);
@@ -552,7 +550,7 @@ TEST_P(FactoryPresets, AreTheEffectsOwnBlocks)
     Ofx::Effect* effect = createBuiltinEffect(c.effect);
     ASSERT_NE(effect, nullptr);
     effect->moduleName = builtinEffectModuleName;
-    EXPECT_TRUE(loadPreset("Effect\\", *effect, c.preset));
+    EXPECT_TRUE(loadPreset(context.settings(), "Effect\\", *effect, c.preset));
     SettingsWriter written;
     ASSERT_TRUE(effect->WriteConfig(written));
     EXPECT_EQ(hex(ConfigBytes(written.data(), written.data() + written.size())), expected);
@@ -571,8 +569,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FactoryPresets,
 // The MP3 presets are offered on saving and make the formats they name.
 TEST_F(OptionPagesTest, FactoryMp3PresetsAreOfferedOnSaving)
 {
-    ASSERT_TRUE(installFactoryPresets("/opt/ostrevan"));
-    SaveFormatList list(builtinModules(), filePresets());
+    ASSERT_TRUE(installFactoryPresets(context.settings(), "/opt/ostrevan"));
+    SaveFormatList list(builtinModules(), filePresets(context.settings()));
     auto mpeg = std::find_if(list.types().begin(), list.types().end(),
         [](const TypeTable& table) { return table.typeName == "MPEG Audio"; });
     ASSERT_NE(mpeg, list.types().end());
@@ -600,24 +598,24 @@ TEST_F(OptionPagesTest, InstallKeepsTheUsersOwnSettingsAndNotesTheFolder)
     const unsigned char own[8] = { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F }; // 1.0
     std::string volumeKey = presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::volume.name, true);
     {
-        SettingsKey reg(volumeKey);
+        SettingsKey reg(context.settings(), volumeKey);
         reg.writeBinary("Default", own, sizeof own);
         reg.writeBinary("Mine", own, sizeof own);
     }
-    ASSERT_TRUE(installFactoryPresets("/opt/ostrevan"));
-    SettingsKey reg(volumeKey);
+    ASSERT_TRUE(installFactoryPresets(context.settings(), "/opt/ostrevan"));
+    SettingsKey reg(context.settings(), volumeKey);
     EXPECT_EQ(reg.readBinary("Default"), ConfigBytes(own, own + 8));
     EXPECT_EQ(reg.readBinary("Mine"), ConfigBytes(own, own + 8));
     EXPECT_TRUE(reg.valueExists("-6 дБ"));
-    EXPECT_EQ(SettingsKey().readText(installFolderValue, ""), "/opt/ostrevan");
+    EXPECT_EQ(SettingsKey(context.settings()).readText(installFolderValue, ""), "/opt/ostrevan");
 }
 
 TEST_F(OptionPagesTest, AStartWithoutPresetsInstallsThemWithoutAWord)
 {
-    ASSERT_FALSE(presetsInstalled());
+    ASSERT_FALSE(presetsInstalled(context.settings()));
     auto form = makeForm();
-    EXPECT_TRUE(presetsInstalled());
-    EXPECT_EQ(SettingsKey().readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
+    EXPECT_TRUE(presetsInstalled(context.settings()));
+    EXPECT_EQ(SettingsKey(context.settings()).readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
     EXPECT_TRUE(dialogs.shown.empty());
     closeAll(*form);
 }
@@ -625,12 +623,12 @@ TEST_F(OptionPagesTest, AStartWithoutPresetsInstallsThemWithoutAWord)
 TEST_F(OptionPagesTest, InstallSwitchWritesTheFolderEvenWhenPresetsExist)
 {
     {
-        SettingsKey reg(presetsKey);
+        SettingsKey reg(context.settings(), presetsKey);
         reg.writeText("x", "y");
     }
     auto form = makeForm(CommandLine { SwitchInstall, {} });
-    EXPECT_EQ(SettingsKey().readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
-    EXPECT_TRUE(SettingsKey(presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::fadeIn.name, true))
+    EXPECT_EQ(SettingsKey(context.settings()).readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
+    EXPECT_TRUE(SettingsKey(context.settings(), presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::fadeIn.name, true))
                     .valueExists("Линейно из тишины"));
     EXPECT_TRUE(dialogs.shown.empty());
     closeAll(*form);
@@ -640,10 +638,10 @@ TEST_F(OptionPagesTest, InstallSwitchWritesTheFolderEvenWhenPresetsExist)
 // then the warning comes once, and nothing of the install is half written.
 TEST_F(OptionPagesTest, AStoreRefusingThePresetsWarnsOnceAtTheFirstIdlePass)
 {
-    useConfigStore(std::make_unique<PresetRefusingStore>(home.path() + "/refusing.db"));
-    EXPECT_FALSE(installFactoryPresets("/opt/ostrevan"));
-    EXPECT_EQ(SettingsKey().readText(installFolderValue, "none"), "none");
-    auto form = std::make_unique<MainWindow>(context, CommandLine { SwitchInstall, {} });
+    TestEditorContext refusing(std::make_unique<PresetRefusingStore>(home.path() + "/refusing.db"));
+    EXPECT_FALSE(installFactoryPresets(refusing.settings(), "/opt/ostrevan"));
+    EXPECT_EQ(SettingsKey(refusing.settings()).readText(installFolderValue, "none"), "none");
+    auto form = std::make_unique<MainWindow>(refusing, CommandLine { SwitchInstall, {} });
     form->setDialogs(&dialogs);
     EXPECT_TRUE(dialogs.shown.empty());
     form->idle();
@@ -685,7 +683,7 @@ TEST_P(StatusWidths, ChosenInThePopUpAndKept)
         EXPECT_TRUE(menu->actions()[0]->isChecked());
         form->findChild<QAction*>(itemName + QStringLiteral("5"))->trigger();
         EXPECT_EQ(label->minimumWidth(), narrow + 5 * 16);
-        EXPECT_EQ(SettingsKey("StatusBar").readInteger(c.value, -1), 5);
+        EXPECT_EQ(SettingsKey(context.settings(), "StatusBar").readInteger(c.value, -1), 5);
         closeAll(*form);
     }
     auto form = makeForm();

@@ -39,6 +39,7 @@
 #include <QTreeWidget>
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,8 @@ protected:
         fs::create_directories(root.path() + "/Visual");
         fs::copy_file(PLUGIN_FIXTURE_DIR "/Thrower.pig", root.path() + "/Visual/Thrower.pig");
         fs::copy_file(EXAMPLE_PLUGIN_DIR "/Visual/Example.pig", root.path() + "/Visual/Example.pig");
-        plugins = std::make_unique<PluginManagers>(root.path(), PluginKinds {}, logToStderr, &builtinVisualInterface());
-        context.plugins = plugins.get();
-        plugins->attach(context.documents);
-        form = std::make_unique<MainWindow>(context);
+        editor = std::make_unique<TestEditorContext>(root.path(), &builtinVisualInterface());
+        form = std::make_unique<MainWindow>(*editor);
         form->setDialogs(&dialogs);
         form->idle();
     }
@@ -85,11 +84,10 @@ protected:
         form.reset();
     }
 
-    OwnSettings settings;
     TemporaryFolder root;
-    // Declared before the window and its context: the libraries close last.
-    std::unique_ptr<PluginManagers> plugins;
-    EditorContext context;
+    // Made once the plug-in root is filled; declared before the window: the
+    // libraries close last.
+    std::unique_ptr<TestEditorContext> editor;
     ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> form;
 };
@@ -158,19 +156,19 @@ TEST_F(EditorPlugins, PrecedencePageReordersAndSwitchesModulesOff)
     EXPECT_EQ(upDown, (std::vector<bool> { false, true }));
 
     std::vector<std::string> order;
-    for (const AudioModule& module : *context.documents.audioModules)
+    for (const AudioModule& module : editor->documents.audioModules())
         order.push_back(module.name + (module.enabled ? "" : " (off)"));
     EXPECT_EQ(order, (std::vector<std::string> { "Foo", "Ostrevan*", "Bar (off)", "Thrower" }));
     // Stored at once: a new manager reads the same order.
     AudioManager again(root.path());
-    loadFilePrecedence(again);
-    EXPECT_EQ(again.storedPrecedence(), plugins->audio.storedPrecedence());
+    loadFilePrecedence(editor->settings(), again);
+    EXPECT_EQ(again.storedPrecedence(), editor->engine.plugins().audio.storedPrecedence());
 }
 
 TEST_F(EditorPlugins, ChainEditorOffersThePlugInEffects)
 {
-    auto document = rampDocument(context.documents, 100, 8000);
-    ChainEditor chain(*document, {}, form.get());
+    auto document = rampDocument(editor->documents, 100, 8000);
+    ChainEditor chain(*document, { editor->settings() }, form.get());
     QTreeWidget& tree = *chain.effectSelectFrame;
     std::vector<std::string> listed;
     for (int m = 0; m < tree.topLevelItemCount(); ++m) {
@@ -209,7 +207,7 @@ TEST_F(EditorPlugins, TheEffectsMenuRunsPlugInEffects)
     EXPECT_FALSE(modules[QStringLiteral("Example")]->icon().isNull()) << "Example.png beside the module";
     EXPECT_TRUE(modules[QStringLiteral("Thrower")]->icon().isNull());
 
-    SoundChild* sound = form->addSound(rampDocument(context.documents, 4000, 8000, 0.5f));
+    SoundChild* sound = form->addSound(rampDocument(editor->documents, 4000, 8000, 0.5f));
     form->idle();
     EXPECT_FALSE(gain->isEnabled()) << "nothing selected";
     sound->document().selectionStart = 1000;
@@ -238,9 +236,8 @@ TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
     host.dialogs = &dialogs;
     std::vector<BatchRequest> ran;
     host.run = [&](BatchRequest request) { ran.push_back(std::move(request)); };
-    host.audioModules = &withExample.modules();
-    host.effectModules = context.documents.effectModules;
-    BatchDialog dialog(std::move(host));
+    DocumentContext documents(editor->settings(), withExample.modules(), editor->documents.effectModules());
+    BatchDialog dialog(documents, std::move(host));
 
     QTimer::singleShot(0, [] {
         auto* form = qobject_cast<AddEffectDialog*>(QApplication::activeModalWidget());
@@ -264,13 +261,13 @@ TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
     dialog.ui->Folder->setText(QString::fromStdString(root.path()));
     fs::create_directories(root.path() + "/in");
     const std::string source = root.path() + "/in/ramp.wav";
-    auto ramp = rampDocument(context.documents, 100, 44100, 0.5f);
+    auto ramp = rampDocument(editor->documents, 100, 44100, 0.5f);
     ASSERT_EQ(ramp->saveAs(source, *formatFor("Wave", 2, 44100, nullptr), false), 0);
     const std::vector<float> original = samplesOf(*ramp);
     dialog.addFiles({ QString::fromStdString(source) });
     ASSERT_TRUE(dialog.begin());
     ASSERT_EQ(ran.size(), 1u);
-    BatchJob job(std::move(ran[0]));
+    BatchJob job(documents, std::move(ran[0]));
     BatchSummary summary = job.run();
     EXPECT_EQ(summary.successes, 1);
     // 16-bit stereo samples of the ramp at -6 dB, nothing else.
@@ -291,20 +288,19 @@ TEST_F(EditorPlugins, TheMergerWritesAPlugInType)
     ASSERT_NE(example, nullptr);
     std::vector<QString> inputs;
     for (int64_t frames : { 300, 500 }) {
-        auto sound = rampDocument(context.documents, frames, 44100, 0.5f);
+        auto sound = rampDocument(editor->documents, frames, 44100, 0.5f);
         inputs.push_back(QString::fromStdString(root.path() + "/part" + std::to_string(frames) + ".wav"));
         ASSERT_EQ(sound->saveAs(inputs.back().toStdString(), *formatFor("Wave", 2, 44100, nullptr), false), 0);
     }
     const std::string target = root.path() + "/merged.epcm";
     MergerDialog::Host host;
     host.dialogs = &dialogs;
-    host.audioModules = &withExample.modules();
     host.chooseTarget = [&](QString& path, Referencer<Oap::Format>& format) {
         path = QString::fromStdString(target);
         format = formatFor(*example, "Example PCM", 2, 44100, nullptr);
         return true;
     };
-    MergerDialog dialog(std::move(host));
+    MergerDialog dialog(withExample.modules(), std::move(host));
     dialog.addFiles({ inputs[0], inputs[1] });
     dialog.merge();
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().toStdString();
@@ -317,8 +313,7 @@ TEST_F(EditorPlugins, FormatChoicesOfferPlugInHeaderlessTypes)
 {
     TemporaryFolder types;
     AudioManager withExample(exampleFileTypes(types));
-    DocumentContext documents;
-    documents.audioModules = &withExample.modules();
+    DocumentContext documents(editor->settings(), withExample.modules(), editor->documents.effectModules());
     auto typesOf = [](RawFormatFrame& frame) {
         QStringList listed;
         for (int i = 0; i < frame.type->count(); ++i)
@@ -338,7 +333,7 @@ TEST_F(EditorPlugins, FormatChoicesOfferPlugInHeaderlessTypes)
     EXPECT_TRUE(offered.contains(QStringLiteral("Example PCM (epcm) <Example>"))) << offered.join(", ").toStdString();
 
     SaveFormatList list(withExample.modules());
-    FileFormatsDialog options(list, nullptr, &withExample.modules());
+    FileFormatsDialog options(documents, list, nullptr);
     QStringList associable;
     options.associations->runDialog = [&](AssociateFormatDialog& dialog) {
         associable = typesOf(*dialog.frame);
@@ -352,13 +347,13 @@ TEST_F(EditorPlugins, FormatChoicesOfferPlugInHeaderlessTypes)
 TEST_F(EditorPlugins, VisualWindowsShowPlugInVisualsAndGoOnWhenOneThrows)
 {
     {
-        SettingsKey stored("Control\\Visual");
+        SettingsKey stored(editor->settings(), "Control\\Visual");
         stored.writeText("Left", "Render <Thrower>");
         stored.writeText("Right", "Peak Meter <Example>");
     }
     FakeBackend card;
     DeviceTransport devices(card, [](const std::string&) {});
-    std::unique_ptr<VisualPanel> panel(makeControlVisuals(*form, devices, false, &plugins->visuals, nullptr));
+    std::unique_ptr<VisualPanel> panel(makeControlVisuals(*form, devices, false, editor->engine, nullptr));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->window(2).visualName(), "Render <Thrower>");
     EXPECT_EQ(panel->window(3).visualName(), "Peak Meter <Example>");

@@ -6,6 +6,7 @@
 #include "support/temporary_folder.h"
 #include "window_test_support.h"
 #include "support/document_frames.h"
+#include "support/test_editor.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -62,7 +63,7 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directory(expected);
-        DocumentContext documents;
+        TestDocuments documents;
         for (int channels : {2, 1}) {
             std::string path = files.path() + "/sound" + std::to_string(channels) + ".wav";
             SoundDocument document(documents, 0.0, 22050, channels, TempFileKind, formatFor("Wave", channels, 22050, nullptr));
@@ -104,7 +105,7 @@ protected:
     // The next start of the editor, answering the recovery question.
     struct Start {
         std::unique_ptr<Workspace> workspace;
-        EditorContext context;
+        TestEditorContext context;
         RecoveryDialogs dialogs;
         std::unique_ptr<MainWindow> form;
     };

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "window_test_support.h"
+#include "support/test_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,7 @@ protected:
     void SetUp() override
     {
         testApplication();
-        setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
     }
-    void TearDown() override { useConfigStore(nullptr); }
     std::unique_ptr<MainWindow> makeForm()
     {
         auto form = std::make_unique<MainWindow>(context);
@@ -74,7 +72,7 @@ protected:
 
     TemporaryFolder home;
     TemporaryFolder files;
-    EditorContext context;
+    TestEditorContext context;
     ScriptedDialogs dialogs;
 };
 
@@ -248,7 +246,7 @@ TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThe
     };
     for (Row row : { Row { DisableOpenGL, true }, Row { DisableOpenGL | DisableACM, false }, Row { 0, true } }) {
         SCOPED_TRACE(row.startupOptions);
-        SettingsKey(optionsKey).writeInteger("StartupOptions", row.startupOptions);
+        SettingsKey(context.settings(), optionsKey).writeInteger("StartupOptions", row.startupOptions);
         auto form = makeForm();
         newSound(*form, 1, 8000);
         dialogs.offers.clear();
@@ -327,7 +325,7 @@ TEST_F(SaveDialogTest, FileFormatOptionsEditAndStoreTheDefaultSave)
     ASSERT_TRUE(shown);
     EXPECT_FALSE(form->options().useDefaultSave);
     EXPECT_EQ(form->options().defaultSaveAttributes, "PCM unsigned 8 bit, mono");
-    SettingsKey stored(optionsKey);
+    SettingsKey stored(context.settings(), optionsKey);
     EXPECT_EQ(stored.readText("DefaultSaveType", ""), "Wave");
     EXPECT_EQ(stored.readText("DefaultSaveAttributes", ""), "PCM unsigned 8 bit, mono");
     EXPECT_FALSE(stored.readBool("UseDefaultSave", true));
@@ -346,8 +344,8 @@ class FileFormatsLoad : public SaveDialogTest, public ::testing::WithParamInterf
 TEST_P(FileFormatsLoad, ShowsTheStoredChoiceOrTheDefault)
 {
     const FormatsLoadCase& row = GetParam();
-    SaveFormatList list(builtinModules(), filePresets());
-    FileFormatsDialog form(list);
+    SaveFormatList list(builtinModules(), filePresets(context.settings()));
+    FileFormatsDialog form(context.documents, list);
     Options options;
     options.defaultSaveType = row.type;
     options.defaultSaveAttributes = row.attributes;

@@ -243,12 +243,12 @@ TEST_F(SaveFormatTest, CustomAndPresetEntriesReadTheStoredPresets)
     FakeFile writer;
     writer.moduleName = "Fake module";
     writer.setRate(11025);
-    ASSERT_TRUE(savePreset("File\\", writer, "Default"));
+    ASSERT_TRUE(savePreset(settings.store(), "File\\", writer, "Default"));
     writer.setRate(96000);
-    ASSERT_TRUE(savePreset("File\\", writer, "Loud"));
+    ASSERT_TRUE(savePreset(settings.store(), "File\\", writer, "Loud"));
 
     std::vector<AudioModule> modules = modulesWithFake();
-    SaveFormatList list(modules, filePresets());
+    SaveFormatList list(modules, filePresets(settings.store()));
     int type = typeNamed(list, "Fake");
     ASSERT_GE(type, 0);
     const TypeTable& fake = list.types()[static_cast<size_t>(type)];
@@ -274,10 +274,10 @@ TEST_F(SaveFormatTest, APresetThatDoesNotLoadGivesNoFormat)
 {
     SettingsWriter broken;
     broken.writeData("x", 1);
-    broken.save(presetKeyPath("File\\", "Fake module", "Fake", true), "Broken");
+    broken.save(settings.store(), presetKeyPath("File\\", "Fake module", "Fake", true), "Broken");
 
     std::vector<AudioModule> modules = modulesWithFake();
-    SaveFormatList list(modules, filePresets());
+    SaveFormatList list(modules, filePresets(settings.store()));
     int type = typeNamed(list, "Fake");
     const TypeTable& fake = list.types()[static_cast<size_t>(type)];
     int entry = entryNamed(fake, "Preset: Broken");
@@ -289,7 +289,7 @@ TEST_F(SaveFormatTest, APresetThatDoesNotLoadGivesNoFormat)
 TEST_F(SaveFormatTest, CustomWithoutAStoredDefaultKeepsTheTypesOwnSettings)
 {
     std::vector<AudioModule> modules = modulesWithFake();
-    SaveFormatList list(modules, filePresets());
+    SaveFormatList list(modules, filePresets(settings.store()));
     int type = typeNamed(list, "Fake");
     const TypeTable& fake = list.types()[static_cast<size_t>(type)];
     EXPECT_EQ(fake.texts.back(), "Custom");

@@ -10,7 +10,7 @@ using BatchSettingsTest = ConfigTest;
 
 TEST_F(BatchSettingsTest, ChoicesReadBackAsWritten)
 {
-    EXPECT_EQ(loadBatchSettings().rate, 44100) << "the default rate";
+    EXPECT_EQ(loadBatchSettings(store()).rate, 44100) << "the default rate";
     BatchSettings settings;
     settings.convertAll = true;
     settings.rateBox = true;
@@ -22,8 +22,8 @@ TEST_F(BatchSettingsTest, ChoicesReadBackAsWritten)
     settings.addFolder = "/music";
     settings.type = "Apple";
     settings.attributes = "PCM signed 16 bit, stereo";
-    saveBatchSettings(settings);
-    BatchSettings back = loadBatchSettings();
+    saveBatchSettings(store(), settings);
+    BatchSettings back = loadBatchSettings(store());
     EXPECT_TRUE(back.convertAll && back.rateBox && back.commonFolder && back.overwrite && back.replaceInfo);
     EXPECT_EQ(back.rate, 22050);
     EXPECT_EQ(back.folder, settings.folder);
@@ -31,8 +31,8 @@ TEST_F(BatchSettingsTest, ChoicesReadBackAsWritten)
     EXPECT_EQ(back.type, settings.type);
     EXPECT_EQ(back.attributes, settings.attributes);
 
-    SettingsKey(batchKey).writeInteger("Rate", 5);
-    EXPECT_EQ(loadBatchSettings().rate, 44100) << "a stored rate out of range";
+    SettingsKey(store(), batchKey).writeInteger("Rate", 5);
+    EXPECT_EQ(loadBatchSettings(store()).rate, 44100) << "a stored rate out of range";
 }
 
 TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
@@ -41,8 +41,8 @@ TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
     steps[0] = {StoredBatchStep::Effect, "Эхо <Ostrevan*>", "Зал", {}};
     steps[1] = {StoredBatchStep::Chain, "Мастеринг", {}, {}};
     steps[2] = {StoredBatchStep::Edit, "Trim", {}, {6, 0, 0, 0}};
-    saveBatchSteps(steps, "Test");
-    std::vector<StoredBatchStep> back = loadBatchSteps("Test");
+    saveBatchSteps(store(), steps, "Test");
+    std::vector<StoredBatchStep> back = loadBatchSteps(store(), "Test");
     ASSERT_EQ(back.size(), 3u);
     for (size_t n = 0; n < back.size(); ++n) {
         EXPECT_EQ(back[n].kind, steps[n].kind) << n;
@@ -52,13 +52,13 @@ TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
     }
 
     // A shorter list replaces the longer one whole.
-    saveBatchSteps({steps[1]}, "Test");
-    EXPECT_EQ(loadBatchSteps("Test").size(), 1u);
+    saveBatchSteps(store(), {steps[1]}, "Test");
+    EXPECT_EQ(loadBatchSteps(store(), "Test").size(), 1u);
 
-    SettingsKey key("Batch\\Preset\\Test");
+    SettingsKey key(store(), "Batch\\Preset\\Test");
     key.writeText("2", "after a gap");
-    EXPECT_EQ(loadBatchSteps("Test").size(), 1u);
-    EXPECT_TRUE(loadBatchSteps("None").empty());
+    EXPECT_EQ(loadBatchSteps(store(), "Test").size(), 1u);
+    EXPECT_TRUE(loadBatchSteps(store(), "None").empty());
 }
 
 } // namespace

@@ -50,34 +50,34 @@ for name, kind, data in values(sys.argv[2]):
 
 TEST_F(ChainsTest, ASavedChainReplacesTheOldOneWhole)
 {
-    ASSERT_TRUE(saveChain("Voice", { link("A", 1), link("B", 2), link("C", 3), link("D", 4), link("E", 5) }));
-    ASSERT_TRUE(saveChain("Voice", { link("X", 7), link("Y", 8), link("Z", 9) }));
+    ASSERT_TRUE(saveChain(store(), "Voice", { link("A", 1), link("B", 2), link("C", 3), link("D", 4), link("E", 5) }));
+    ASSERT_TRUE(saveChain(store(), "Voice", { link("X", 7), link("Y", 8), link("Z", 9) }));
     EXPECT_EQ(storedChain(databasePath(), "Voice"),
         "1:X <Ostrevan*> blob 07\n"
         "2:Y <Ostrevan*> blob 08\n"
         "3:Z <Ostrevan*> blob 09\n");
-    EXPECT_EQ(chainNames(), std::vector<std::string> { "Voice" });
+    EXPECT_EQ(chainNames(store()), std::vector<std::string> { "Voice" });
 }
 
 TEST_F(ChainsTest, AFailingEffectLeavesTheOldChainIntact)
 {
-    ASSERT_TRUE(saveChain("Voice", { link("A", 1), link("B", 2), link("C", 3) }));
+    ASSERT_TRUE(saveChain(store(), "Voice", { link("A", 1), link("B", 2), link("C", 3) }));
     std::string before = storedChain(databasePath(), "Voice");
-    EXPECT_FALSE(saveChain("Voice", { link("X", 7), link("Y", 8, true), link("Z", 9) }));
-    EXPECT_FALSE(saveChain("Voice", { link("X", 7), { "Broken <Ostrevan*>", [](Obase::ConfigWrite&) -> bool {
+    EXPECT_FALSE(saveChain(store(), "Voice", { link("X", 7), link("Y", 8, true), link("Z", 9) }));
+    EXPECT_FALSE(saveChain(store(), "Voice", { link("X", 7), { "Broken <Ostrevan*>", [](Obase::ConfigWrite&) -> bool {
                                                          throw Obase::ConfigException();
                                                      } } }));
     EXPECT_EQ(storedChain(databasePath(), "Voice"), before);
-    EXPECT_FALSE(saveChain("New", { link("X", 7), link("Y", 8, true) }));
-    EXPECT_FALSE(SettingsKey("Chains").keyExists("New"));
+    EXPECT_FALSE(saveChain(store(), "New", { link("X", 7), link("Y", 8, true) }));
+    EXPECT_FALSE(SettingsKey(store(), "Chains").keyExists("New"));
 }
 
 TEST_F(ChainsTest, NamesThatWouldNestAreRefused)
 {
-    EXPECT_FALSE(saveChain("a\\b", { link("A", 1) }));
-    EXPECT_FALSE(saveChain("", { link("A", 1) }));
-    EXPECT_TRUE(saveChain("a/b", { link("A", 1) }));
-    EXPECT_EQ(chainNames(), std::vector<std::string> { "a/b" });
+    EXPECT_FALSE(saveChain(store(), "a\\b", { link("A", 1) }));
+    EXPECT_FALSE(saveChain(store(), "", { link("A", 1) }));
+    EXPECT_TRUE(saveChain(store(), "a/b", { link("A", 1) }));
+    EXPECT_EQ(chainNames(store()), std::vector<std::string> { "a/b" });
 }
 
 // The effect framework's side of loading, recording what it was asked.
@@ -112,9 +112,9 @@ public:
 
 TEST_F(ChainsTest, LoadingAppendsInStoredOrder)
 {
-    ASSERT_TRUE(saveChain("Voice", { link("Эхо", 1), link("Сужение/Расширение", 2), link("Эхо", 3) }));
+    ASSERT_TRUE(saveChain(store(), "Voice", { link("Эхо", 1), link("Сужение/Расширение", 2), link("Эхо", 3) }));
     FakeBuilder builder;
-    EXPECT_EQ(loadChain("voice", builder), std::nullopt);
+    EXPECT_EQ(loadChain(store(), "voice", builder), std::nullopt);
     EXPECT_EQ(builder.chain, (std::vector<std::string> { "Already there", "Эхо", "Сужение/Расширение", "Эхо" }));
     EXPECT_EQ(builder.settings, (std::vector<int> { 0, 1, 2, 3 }));
 }
@@ -128,7 +128,7 @@ struct LoadFailureRow {
 
 TEST_F(ChainsTest, AFailedLoadRemovesWhatItAppended)
 {
-    ASSERT_TRUE(saveChain("Voice", { link("A", 1), link("B", 2), link("C", 3) }));
+    ASSERT_TRUE(saveChain(store(), "Voice", { link("A", 1), link("B", 2), link("C", 3) }));
     const LoadFailureRow rows[] = {
         { "creation", "B", "", "The preset could not be loaded: Voice (B: Невозможно создать эффект.)" },
         { "settings", "", "C", "The preset could not be loaded: Voice (C)" },
@@ -138,14 +138,14 @@ TEST_F(ChainsTest, AFailedLoadRemovesWhatItAppended)
         FakeBuilder builder;
         builder.cannotCreate = row.cannotCreate;
         builder.cannotRead = row.cannotRead;
-        EXPECT_EQ(loadChain("Voice", builder), std::optional<std::string>(row.expected));
+        EXPECT_EQ(loadChain(store(), "Voice", builder), std::optional<std::string>(row.expected));
         EXPECT_EQ(builder.chain, std::vector<std::string> { "Already there" });
     }
 }
 
 TEST_F(ChainsTest, LoadsAChainAnotherProgramWrote)
 {
-    configStore();
+    store();
     std::string script = std::string(pythonStoreHelpers) + R"py(
 for i, name in enumerate(['Эхо', 'Нормализация', 'Эхо'], 1):
     put(sys.argv[2], '%d:%s <Ostrevan*>' % (i, name), bytes([i * 10]))
@@ -153,7 +153,7 @@ con.commit()
 )py";
     runPython(script, { databasePath(), product + "\\Chains\\Foreign" });
     FakeBuilder builder;
-    EXPECT_EQ(loadChain("Foreign", builder), std::nullopt);
+    EXPECT_EQ(loadChain(store(), "Foreign", builder), std::nullopt);
     EXPECT_EQ(builder.chain, (std::vector<std::string> { "Already there", "Эхо", "Нормализация", "Эхо" }));
     EXPECT_EQ(builder.settings, (std::vector<int> { 0, 10, 20, 30 }));
 }

@@ -13,14 +13,20 @@ void ConfigTest::SetUp()
     ASSERT_NE(mkdtemp(pattern), nullptr);
     home_ = pattern;
     setenv("XDG_CONFIG_HOME", home_.c_str(), 1);
-    useConfigStore(nullptr);
 }
 
 void ConfigTest::TearDown()
 {
-    useConfigStore(nullptr);
+    closeStore();
     std::error_code ignored;
     std::filesystem::remove_all(home_, ignored);
+}
+
+ConfigStore& ConfigTest::store()
+{
+    if (!store_)
+        store_ = openUserStore();
+    return *store_;
 }
 
 ProgramResult runProgram(const std::vector<std::string>& arguments)

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 // Every test gets its own XDG_CONFIG_HOME in a fresh temporary folder, so no
-// test ever touches the user's real settings, and the process's store is
-// reopened there.
+// test ever touches the user's real settings, and a store of its own there.
 class ConfigTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -17,9 +17,14 @@ protected:
 
     std::string configHome() const { return home_; }
     std::string databasePath() const { return home_ + "/Ostrevan/user.db"; }
+    // The store at databasePath(), opened on first use.
+    ConfigStore& store();
+    // Closes the store; the next use opens the file afresh.
+    void closeStore() { store_.reset(); }
 
 private:
     std::string home_;
+    std::unique_ptr<ConfigStore> store_;
 };
 
 struct ProgramResult {

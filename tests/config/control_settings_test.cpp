@@ -13,7 +13,7 @@ using ControlSettingsTest = ConfigTest;
 
 TEST_F(ControlSettingsTest, DefaultsWithNothingStored)
 {
-    const ControlSettings s = loadControlSettings();
+    const ControlSettings s = loadControlSettings(store());
     EXPECT_EQ(s.green.rangeMode, 1);
     EXPECT_FALSE(s.green.loop);
     EXPECT_TRUE(s.yellow.loop);
@@ -76,9 +76,9 @@ TEST_F(ControlSettingsTest, RoundTripKeepsTheValueNames)
     s.joystick = true;
     s.layout = 2;
     s.location = ConfigRect { 10, 20, 300, 400 };
-    saveControlSettings(s);
+    saveControlSettings(store(), s);
 
-    const ControlSettings back = loadControlSettings();
+    const ControlSettings back = loadControlSettings(store());
     EXPECT_EQ(back.green.rangeMode, 4);
     EXPECT_TRUE(back.green.loop);
     EXPECT_EQ(back.green.loopCount, 3);
@@ -140,8 +140,8 @@ TEST_F(ControlSettingsTest, ValuesOutOfRangeAreNotTaken)
     };
     const ControlSettings defaults;
     for (const StoredCase& c : cases) {
-        SettingsKey(controlKey).writeInteger(c.name, c.value);
-        const ControlSettings s = loadControlSettings();
+        SettingsKey(store(), controlKey).writeInteger(c.name, c.value);
+        const ControlSettings s = loadControlSettings(store());
         EXPECT_EQ(s.recordMode, defaults.recordMode) << c.what;
         EXPECT_EQ(s.green.rangeMode, defaults.green.rangeMode) << c.what;
         EXPECT_EQ(s.recordTime, defaults.recordTime) << c.what;
@@ -151,7 +151,7 @@ TEST_F(ControlSettingsTest, ValuesOutOfRangeAreNotTaken)
         EXPECT_EQ(s.visualFftWindow, defaults.visualFftWindow) << c.what;
     }
 
-    SettingsKey key(controlKey);
+    SettingsKey key(store(), controlKey);
     key.writeInteger("Visual Frame Rate", 500);
     key.writeInteger("Громкость", -5);
     key.writeReal("LatencyTime", 9);
@@ -159,7 +159,7 @@ TEST_F(ControlSettingsTest, ValuesOutOfRangeAreNotTaken)
     key.writeInteger("Visual Quick Count", 40);
     for (int n = 0; n < 40; ++n)
         key.writeText("Visual Quick Name " + std::to_string(n), "V" + std::to_string(n));
-    const ControlSettings s = loadControlSettings();
+    const ControlSettings s = loadControlSettings(store());
     EXPECT_EQ(s.visualFrameRate, 200);
     EXPECT_EQ(s.volume, 0);
     EXPECT_DOUBLE_EQ(s.latency, 2.0);

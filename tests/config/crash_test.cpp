@@ -46,13 +46,15 @@ std::vector<ChainLink> chainOf(int index)
 [[noreturn]] void writeUntilKilled(int round, int reports)
 {
     try {
+        std::unique_ptr<ConfigStore> opened = openUserStore();
+        ConfigStore& store = *opened;
         for (int32_t index = 0; index < 1000000; ++index) {
             SettingsWriter stream;
             stream.writeData(&round, 4);
             stream.writeData(&index, 4);
             stream.writeString(std::string(index % 50, 'x').c_str());
-            stream.save(roundKey(round), presetName(index));
-            if (!saveChain("Round " + std::to_string(round), chainOf(index)))
+            stream.save(store, roundKey(round), presetName(index));
+            if (!saveChain(store, "Round " + std::to_string(round), chainOf(index)))
                 _exit(3);
             if (write(reports, &index, 4) != 4)
                 _exit(4);
@@ -85,9 +87,9 @@ void collectReports(int pipe, std::chrono::steady_clock::time_point until, int& 
 
 TEST_F(CrashTest, AKilledWriterLeavesAnIntactStoreWithEveryReportedWrite)
 {
-    configStore();
+    store();
     // The child opens its own connection; none may be shared across fork.
-    useConfigStore(nullptr);
+    closeStore();
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delay(0, 40);
     constexpr int rounds = 8;
@@ -124,7 +126,7 @@ TEST_F(CrashTest, AKilledWriterLeavesAnIntactStoreWithEveryReportedWrite)
     for (auto [round, last] : lastDone) {
         SCOPED_TRACE("round " + std::to_string(round) + ", last reported " + std::to_string(last));
         for (int index = 0; index <= last; ++index) {
-            SettingsReader stream(roundKey(round), presetName(index));
+            SettingsReader stream(store(), roundKey(round), presetName(index));
             int32_t storedRound = -1, storedIndex = -1;
             char text[64];
             ASSERT_TRUE(stream.readData(&storedRound, 4));
@@ -136,7 +138,7 @@ TEST_F(CrashTest, AKilledWriterLeavesAnIntactStoreWithEveryReportedWrite)
         }
         // The chain is whole: the last reported one, or the one being
         // written when the writer died, never a mixture.
-        SettingsKey chain("Chains\\Round " + std::to_string(round));
+        SettingsKey chain(store(), "Chains\\Round " + std::to_string(round));
         std::vector<std::string> names = chain.valueNames();
         ASSERT_FALSE(names.empty());
         auto settings = chain.readBinary(names.front());

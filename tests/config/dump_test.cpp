@@ -13,7 +13,7 @@ const std::string product = "Software\\Ostrevan\\Ostrevan";
 
 TEST_F(DumpTest, ListsWhatAnotherProgramStored)
 {
-    configStore();
+    store();
     std::string script = std::string(pythonStoreHelpers) + R"py(
 p = sys.argv[2]
 put(p, 'InstallFolder', '/opt/ostrevan')
@@ -54,7 +54,7 @@ con.commit()
 
 TEST_F(DumpTest, ReadsWhileTheEditorHoldsTheStoreOpen)
 {
-    SettingsKey("Options").writeInteger("Count", 3);
+    SettingsKey(store(), "Options").writeInteger("Count", 3);
     ProgramResult result = runProgram({ OSTREVAN_CLI, "config", "dump", "Options" });
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output, "[Software\\Ostrevan\\Ostrevan\\Options]\n\"Count\"=dword:00000003\n\n");
@@ -62,8 +62,8 @@ TEST_F(DumpTest, ReadsWhileTheEditorHoldsTheStoreOpen)
 
 TEST_F(DumpTest, ReadsAClosedStore)
 {
-    SettingsKey("Options").writeInteger("Count", 3);
-    useConfigStore(nullptr);
+    SettingsKey(store(), "Options").writeInteger("Count", 3);
+    closeStore();
     ProgramResult result = runProgram({ OSTREVAN_CLI, "config", "dump", "Options" });
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output, "[Software\\Ostrevan\\Ostrevan\\Options]\n\"Count\"=dword:00000003\n\n");
@@ -75,17 +75,17 @@ TEST_F(DumpTest, MissingKeysAndStoresAreErrorsThatCreateNothing)
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(std::filesystem::is_empty(configHome()));
 
-    SettingsKey("Options").writeInteger("Count", 3);
+    SettingsKey(store(), "Options").writeInteger("Count", 3);
     result = runProgram({ OSTREVAN_CLI, "config", "dump", "Nothing\\Here" });
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_FALSE(SettingsKey().keyExists("Nothing"));
+    EXPECT_FALSE(SettingsKey(store()).keyExists("Nothing"));
     EXPECT_EQ(runProgram({ OSTREVAN_CLI, "config", "list" }).exitStatus, 2);
 }
 
 // The message names the key asked for, the product key when none was.
 TEST_F(DumpTest, AMissingKeyIsNamed)
 {
-    configStore();
+    store();
     runPython(std::string(pythonStoreHelpers) + "put('Software\\\\Other', 'Count', 1)\ncon.commit()\n",
         { databasePath() });
     struct Case {

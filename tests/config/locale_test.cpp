@@ -58,7 +58,7 @@ private:
 TEST_F(RussianLocaleTest, TextsAreTheSameAsOnAnEnglishDesktop)
 {
     {
-        SettingsKey registry("Options");
+        SettingsKey registry(store(), "Options");
         registry.writeRect("Window", { -1, 2000000, 1280, 1024 });
         registry.writePoint("Place", { 1500, -2500 });
         registry.writeHex("Colour", 0xABCDEF);

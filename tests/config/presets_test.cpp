@@ -75,18 +75,18 @@ TEST_F(PresetsTest, SavedPresetsLoadBackAndTheDefaultIsTheLastUsed)
 {
     FakeEffect effect("Сужение/Расширение");
     effect.gain = 0.25;
-    ASSERT_TRUE(savePreset("Effect\\", effect, "Default"));
+    ASSERT_TRUE(savePreset(store(), "Effect\\", effect, "Default"));
     effect.gain = 0.75;
-    ASSERT_TRUE(savePreset("Effect\\", effect, "Loud"));
+    ASSERT_TRUE(savePreset(store(), "Effect\\", effect, "Loud"));
     effect.gain = 0;
-    EXPECT_TRUE(loadPreset("Effect\\", effect));
+    EXPECT_TRUE(loadPreset(store(), "Effect\\", effect));
     EXPECT_EQ(effect.gain, 0.25);
-    EXPECT_TRUE(loadPreset("Effect\\", effect, "LOUD"));
+    EXPECT_TRUE(loadPreset(store(), "Effect\\", effect, "LOUD"));
     EXPECT_EQ(effect.gain, 0.75);
-    EXPECT_EQ(listPresets("Effect\\", effect), (std::vector<std::string> { "Default", "Loud" }));
-    EXPECT_TRUE(deletePreset("Effect\\", effect, "loud"));
-    EXPECT_FALSE(loadPreset("Effect\\", effect, "Loud"));
-    EXPECT_EQ(listPresets("Effect\\", effect), std::vector<std::string> { "Default" });
+    EXPECT_EQ(listPresets(store(), "Effect\\", effect), (std::vector<std::string> { "Default", "Loud" }));
+    EXPECT_TRUE(deletePreset(store(), "Effect\\", effect, "loud"));
+    EXPECT_FALSE(loadPreset(store(), "Effect\\", effect, "Loud"));
+    EXPECT_EQ(listPresets(store(), "Effect\\", effect), std::vector<std::string> { "Default" });
 
     // The effect's name is one key, "/" and all, at the place other programs expect.
     std::string script = std::string(pythonStoreHelpers) + R"py(
@@ -100,45 +100,45 @@ TEST_F(PresetsTest, LoadsThatCannotApplyFailAndKeepTheSettings)
 {
     FakeEffect effect("Эхо");
     effect.gain = 0.5;
-    EXPECT_FALSE(loadPreset("Effect\\", effect)) << "no Default stored yet";
-    EXPECT_FALSE(loadPreset("Effect\\", effect, "Missing"));
+    EXPECT_FALSE(loadPreset(store(), "Effect\\", effect)) << "no Default stored yet";
+    EXPECT_FALSE(loadPreset(store(), "Effect\\", effect, "Missing"));
 
     effect.version = 2;
-    ASSERT_TRUE(savePreset("Effect\\", effect, "Newer"));
+    ASSERT_TRUE(savePreset(store(), "Effect\\", effect, "Newer"));
     effect.version = 1;
     effect.gain = 0.5;
-    EXPECT_FALSE(loadPreset("Effect\\", effect, "Newer"));
+    EXPECT_FALSE(loadPreset(store(), "Effect\\", effect, "Newer"));
     EXPECT_EQ(effect.gain, 0.5);
 
-    SettingsKey("Presets\\Effect\\Ostrevan*\\Эхо").writeBinary("Short", "\x01\x00\x00\x00", 4);
-    EXPECT_FALSE(loadPreset("Effect\\", effect, "Short"));
+    SettingsKey(store(), "Presets\\Effect\\Ostrevan*\\Эхо").writeBinary("Short", "\x01\x00\x00\x00", 4);
+    EXPECT_FALSE(loadPreset(store(), "Effect\\", effect, "Short"));
     EXPECT_EQ(effect.gain, 0.5);
 }
 
 TEST_F(PresetsTest, ObjectsWithoutSettingsLoadNothing)
 {
     FakeEffect reverse("Реверс", 0);
-    EXPECT_TRUE(loadPreset("Effect\\", reverse));
+    EXPECT_TRUE(loadPreset(store(), "Effect\\", reverse));
     EXPECT_EQ(reverse.reads, 0);
 }
 
 TEST_F(PresetsTest, ARefusedSaveStoresNothing)
 {
     FakeEffect effect("Эхо");
-    ASSERT_TRUE(savePreset("Effect\\", effect, "Keep"));
+    ASSERT_TRUE(savePreset(store(), "Effect\\", effect, "Keep"));
     effect.refuseWrite = true;
-    EXPECT_FALSE(savePreset("Effect\\", effect, "Keep"));
-    EXPECT_FALSE(savePreset("Effect\\", effect, "New"));
-    EXPECT_EQ(listPresets("Effect\\", effect), std::vector<std::string> { "Keep" });
+    EXPECT_FALSE(savePreset(store(), "Effect\\", effect, "Keep"));
+    EXPECT_FALSE(savePreset(store(), "Effect\\", effect, "New"));
+    EXPECT_EQ(listPresets(store(), "Effect\\", effect), std::vector<std::string> { "Keep" });
 }
 
 TEST_F(PresetsTest, VisualPresetsLiveBelowTheirAbsolutePath)
 {
     FakeEffect visual("Level");
     visual.gain = 2;
-    ASSERT_TRUE(savePreset("\\Control\\Visual\\Left\\", visual, "Default"));
-    EXPECT_TRUE(SettingsKey("Control\\Visual\\Left\\Ostrevan*\\Level").valueExists("Default"));
-    EXPECT_FALSE(SettingsKey().keyExists("Presets"));
+    ASSERT_TRUE(savePreset(store(), "\\Control\\Visual\\Left\\", visual, "Default"));
+    EXPECT_TRUE(SettingsKey(store(), "Control\\Visual\\Left\\Ostrevan*\\Level").valueExists("Default"));
+    EXPECT_FALSE(SettingsKey(store()).keyExists("Presets"));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ struct ForeignValue {
 
 TEST_F(RegistryTest, ReadsValuesAnotherProgramWrote)
 {
-    configStore(); // creates the file and its tables
+    store(); // creates the file and its tables
     const ConfigRect fallback { 9, 9, 9, 9 };
     const ForeignValue rows[] = {
         { "Yes upper", "'YES'", [](SettingsKey& r) { EXPECT_TRUE(r.readBool("Yes upper", false)); } },
@@ -70,7 +70,7 @@ TEST_F(RegistryTest, ReadsValuesAnotherProgramWrote)
     script += "con.commit()\n";
     runPython(script, { databasePath(), product + "\\Options" });
 
-    SettingsKey registry("Options");
+    SettingsKey registry(store(), "Options");
     for (const ForeignValue& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(registry.valueExists(row.name));
@@ -83,7 +83,7 @@ TEST_F(RegistryTest, ReadsValuesAnotherProgramWrote)
 TEST_F(RegistryTest, WritesValuesAnotherProgramReads)
 {
     {
-        SettingsKey registry("Options");
+        SettingsKey registry(store(), "Options");
         registry.writeInteger("Integer", -5);
         registry.writeInteger("Large", INT32_MAX);
         registry.writeReal("Real", 0.1);
@@ -135,17 +135,17 @@ TEST_F(RegistryTest, NamesRoundTripWithWhatTheyHold)
         { "Ostrevan*", "OSTREVAN*" },
         { "%s%n", "%S%N" },
     };
-    SettingsKey registry("Names");
+    SettingsKey registry(store(), "Names");
     for (const NameRow& row : rows) {
         registry.writeText(row.name, row.name);
-        SettingsKey key(std::string("Names\\") + row.name);
+        SettingsKey key(store(), std::string("Names\\") + row.name);
         key.writeInteger("Marker", 1);
     }
     for (const NameRow& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(registry.readText(row.otherSpelling, "missing"), row.name);
         EXPECT_TRUE(registry.keyExists(row.otherSpelling));
-        EXPECT_EQ(SettingsKey(std::string("Names\\") + row.otherSpelling).readInteger("marker", 0), 1);
+        EXPECT_EQ(SettingsKey(store(), std::string("Names\\") + row.otherSpelling).readInteger("marker", 0), 1);
     }
     std::vector<std::string> expected;
     for (const NameRow& row : rows)
@@ -167,20 +167,20 @@ for (name,) in con.execute("SELECT name FROM config_keys WHERE parent = ? ORDER 
 
 TEST_F(RegistryTest, ProductKeyIsFoundWhateverTheCase)
 {
-    SettingsKey("Presets\\Эхо").writeInteger("Value", 3);
-    ConfigStore& store = configStore();
+    SettingsKey(store(), "Presets\\Эхо").writeInteger("Value", 3);
+    ConfigStore& opened = store();
     std::optional<ConfigStore::Key> key = ConfigStore::userRoot;
     for (const char* name : { "software", "OSTREVAN", "ostrevan", "presets", "ЭХО" }) {
-        key = store.findKey(*key, name);
+        key = opened.findKey(*key, name);
         ASSERT_TRUE(key.has_value()) << name;
     }
-    EXPECT_EQ(store.readValue(*key, "VALUE"), ConfigValue(int32_t { 3 }));
-    EXPECT_EQ(store.keyNames(ConfigStore::userRoot), std::vector<std::string> { "Software" });
+    EXPECT_EQ(opened.readValue(*key, "VALUE"), ConfigValue(int32_t { 3 }));
+    EXPECT_EQ(opened.keyNames(ConfigStore::userRoot), std::vector<std::string> { "Software" });
 }
 
 TEST_F(RegistryTest, ValuesKeepTheOrderTheyWereFirstWrittenIn)
 {
-    SettingsKey registry("Chains\\Order");
+    SettingsKey registry(store(), "Chains\\Order");
     for (const char* name : { "2:b", "1:a", "10:c", "3:d" })
         registry.writeText(name, name);
     registry.writeText("2:B", "again"); // overwrites "2:b" in place
@@ -192,7 +192,7 @@ TEST_F(RegistryTest, ValuesKeepTheOrderTheyWereFirstWrittenIn)
 
 TEST_F(RegistryTest, ReadingNeverCreatesAKey)
 {
-    SettingsKey("Options").writeInteger("Existing", 1);
+    SettingsKey(store(), "Options").writeInteger("Existing", 1);
     auto countKeys = [&] {
         return runPython(
             std::string(pythonStoreHelpers) + "print(con.execute('SELECT count(*) FROM config_keys').fetchone()[0])",
@@ -200,7 +200,7 @@ TEST_F(RegistryTest, ReadingNeverCreatesAKey)
     };
     std::string before = countKeys();
     {
-        SettingsKey registry("Missing\\Deeper");
+        SettingsKey registry(store(), "Missing\\Deeper");
         EXPECT_EQ(registry.readInteger("Value", 4), 4);
         EXPECT_EQ(registry.readText("Value", "d"), "d");
         EXPECT_FALSE(registry.valueExists("Value"));
@@ -209,8 +209,8 @@ TEST_F(RegistryTest, ReadingNeverCreatesAKey)
         EXPECT_TRUE(registry.valueNames().empty());
         EXPECT_FALSE(registry.deleteValue("Value"));
         registry.deleteKey();
-        EXPECT_THROW(SettingsReader("Presets\\Effect\\Nobody", "Default"), Obase::ConfigException);
-        SettingsKey noCreate("Missing", false, false);
+        EXPECT_THROW(SettingsReader(store(), "Presets\\Effect\\Nobody", "Default"), Obase::ConfigException);
+        SettingsKey noCreate(store(), "Missing", SettingsKey::Root::User, SettingsKey::Creation::Refused);
         EXPECT_FALSE(noCreate.open("Missing"));
         EXPECT_THROW(noCreate.writeInteger("Value", 1), ConfigStoreError);
     }
@@ -219,9 +219,9 @@ TEST_F(RegistryTest, ReadingNeverCreatesAKey)
 
 TEST_F(RegistryTest, OnlyThePrivateDatabaseFilesAppear)
 {
-    SettingsKey("Options").writeText("Value", "x");
-    SettingsKey("Presets\\Effect\\Ostrevan*\\Эхо").writeBinary("Default", "\x01\x02", 2);
-    SettingsKey("Options").readText("Value", "");
+    SettingsKey(store(), "Options").writeText("Value", "x");
+    SettingsKey(store(), "Presets\\Effect\\Ostrevan*\\Эхо").writeBinary("Default", "\x01\x02", 2);
+    SettingsKey(store(), "Options").readText("Value", "");
 
     std::vector<std::string> top;
     for (const auto& entry : std::filesystem::directory_iterator(configHome()))
@@ -245,10 +245,10 @@ TEST_F(RegistryTest, OnlyThePrivateDatabaseFilesAppear)
 
 TEST_F(RegistryTest, ADatabaseMadeReadableByOthersIsMadePrivateAgain)
 {
-    configStore();
-    useConfigStore(nullptr);
+    store();
+    closeStore();
     ASSERT_EQ(chmod(databasePath().c_str(), 0644), 0);
-    SettingsKey("Options").writeInteger("Value", 1);
+    SettingsKey(store(), "Options").writeInteger("Value", 1);
     struct stat status;
     ASSERT_EQ(stat(databasePath().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -256,19 +256,19 @@ TEST_F(RegistryTest, ADatabaseMadeReadableByOthersIsMadePrivateAgain)
 
 TEST_F(RegistryTest, DeleteAndClearKeys)
 {
-    SettingsKey("Tree\\A\\B").writeInteger("Deep", 1);
-    SettingsKey("Tree\\A").writeInteger("Middle", 2);
-    SettingsKey("Tree\\C").writeInteger("Other", 3);
+    SettingsKey(store(), "Tree\\A\\B").writeInteger("Deep", 1);
+    SettingsKey(store(), "Tree\\A").writeInteger("Middle", 2);
+    SettingsKey(store(), "Tree\\C").writeInteger("Other", 3);
 
-    SettingsKey cleared("Tree\\A");
+    SettingsKey cleared(store(), "Tree\\A");
     cleared.clearKey();
-    EXPECT_TRUE(SettingsKey("Tree").keyExists("a"));
+    EXPECT_TRUE(SettingsKey(store(), "Tree").keyExists("a"));
     EXPECT_TRUE(cleared.valueNames().empty());
     EXPECT_TRUE(cleared.keyNames().empty());
-    EXPECT_EQ(SettingsKey("Tree\\A\\B").readInteger("Deep", 0), 0);
+    EXPECT_EQ(SettingsKey(store(), "Tree\\A\\B").readInteger("Deep", 0), 0);
 
-    SettingsKey("Tree\\C").deleteKey();
-    EXPECT_EQ(SettingsKey("Tree").keyNames(), std::vector<std::string> { "A" });
+    SettingsKey(store(), "Tree\\C").deleteKey();
+    EXPECT_EQ(SettingsKey(store(), "Tree").keyNames(), std::vector<std::string> { "A" });
     // Nothing is left behind in the file for the deleted keys.
     std::string script = std::string(pythonStoreHelpers) + R"py(
 print(con.execute('SELECT count(*) FROM config_values').fetchone()[0],
@@ -279,32 +279,34 @@ print(con.execute('SELECT count(*) FROM config_values').fetchone()[0],
 
 TEST_F(RegistryTest, MachineSettingsAreKeptApart)
 {
-    SettingsKey("Options", true, true).writeInteger("Value", 1);
-    SettingsKey("Options").writeInteger("Value", 2);
-    EXPECT_EQ(SettingsKey("Options", true, false).readInteger("Value", 0), 1);
-    EXPECT_EQ(SettingsKey("Options", false, false).readInteger("Value", 0), 2);
+    using Root = SettingsKey::Root;
+    using Creation = SettingsKey::Creation;
+    SettingsKey(store(), "Options", Root::Machine, Creation::Allowed).writeInteger("Value", 1);
+    SettingsKey(store(), "Options").writeInteger("Value", 2);
+    EXPECT_EQ(SettingsKey(store(), "Options", Root::Machine, Creation::Refused).readInteger("Value", 0), 1);
+    EXPECT_EQ(SettingsKey(store(), "Options", Root::User, Creation::Refused).readInteger("Value", 0), 2);
 }
 
-TEST_F(RegistryTest, BaseSuffixAndPathsJoin)
+TEST_F(RegistryTest, PathsJoin)
 {
-    SettingsKey registry("Presets\\Effect", "Ostrevan*\\Эхо");
+    SettingsKey registry(store(), "Presets\\Effect\\Ostrevan*\\Эхо");
     EXPECT_EQ(registry.path(), product + "\\Presets\\Effect\\Ostrevan*\\Эхо");
     registry.writeInteger("Value", 5);
-    EXPECT_EQ(SettingsKey("Presets\\\\Effect\\Ostrevan*\\Эхо\\").readInteger("Value", 0), 5);
-    EXPECT_EQ(SettingsKey().path(), product);
-    EXPECT_TRUE(SettingsKey().keyExists("Presets\\Effect"));
+    EXPECT_EQ(SettingsKey(store(), "Presets\\\\Effect\\Ostrevan*\\Эхо\\").readInteger("Value", 0), 5);
+    EXPECT_EQ(SettingsKey(store()).path(), product);
+    EXPECT_TRUE(SettingsKey(store()).keyExists("Presets\\Effect"));
 }
 
 TEST_F(RegistryTest, UnfinishedTransactionsLeaveNoTrace)
 {
-    ConfigStore& store = configStore();
-    SettingsKey registry("Options");
+    ConfigStore& opened = store();
+    SettingsKey registry(store(), "Options");
     registry.writeInteger("Kept", 1);
     {
-        ConfigTransaction outer(store);
+        ConfigTransaction outer(opened);
         registry.writeInteger("Outer", 2);
         {
-            ConfigTransaction inner(store);
+            ConfigTransaction inner(opened);
             registry.writeInteger("Inner", 3);
         }
         EXPECT_FALSE(registry.valueExists("Inner"));
@@ -316,7 +318,7 @@ TEST_F(RegistryTest, UnfinishedTransactionsLeaveNoTrace)
 
 TEST_F(RegistryTest, ReplacedValueListsKeepTheirNewOrderOnly)
 {
-    SettingsKey precedence("FilePluginPrecedence");
+    SettingsKey precedence(store(), "FilePluginPrecedence");
     precedence.writeBool("Ostrevan*", true);
     precedence.writeBool("Old module", false);
     precedence.writeBool("Other", true);

@@ -124,7 +124,7 @@ TEST_F(SettingsStreamTest, SavedBlocksAreTheRawLittleEndianBytes)
     ASSERT_TRUE(stream.writeData(&gain, 8));
     ASSERT_TRUE(stream.writeString("Эхо"));
     ASSERT_TRUE(stream.writeData(&mode, 2));
-    stream.save("Presets\\Effect\\Ostrevan*\\Эхо", "Default");
+    stream.save(store(), "Presets\\Effect\\Ostrevan*\\Эхо", "Default");
 
     std::string script = std::string(pythonStoreHelpers) + R"py(
 expected = struct.pack('<id', 1, 0.5) + 'Эхо'.encode() + b'\0' + struct.pack('<h', -2)
@@ -135,7 +135,7 @@ print(values(sys.argv[2]) == [('Default', 'blob', expected)])
 
 TEST_F(SettingsStreamTest, ReadsABlockAnotherProgramWrote)
 {
-    configStore();
+    store();
     std::string script = std::string(pythonStoreHelpers) + R"py(
 put(sys.argv[2], 'Default', struct.pack('<i', 3) + b'hello\0world\0' + struct.pack('<d', 2.5))
 put(sys.argv[2], 'Text', 'not a block')
@@ -143,7 +143,7 @@ con.commit()
 )py";
     runPython(script, { databasePath(), product + "\\Presets\\File\\Ostrevan*\\PCM" });
 
-    SettingsReader stream("Presets\\File\\Ostrevan*\\PCM", "default");
+    SettingsReader stream(store(), "Presets\\File\\Ostrevan*\\PCM", "default");
     int32_t count = 0;
     char first[16], second[16];
     double value = 0;
@@ -157,8 +157,8 @@ con.commit()
     EXPECT_EQ(value, 2.5);
     EXPECT_EQ(stream.left(), 0);
 
-    EXPECT_THROW(SettingsReader("Presets\\File\\Ostrevan*\\PCM", "Text"), Obase::ConfigException);
-    EXPECT_THROW(SettingsReader("Presets\\File\\Ostrevan*\\PCM", "Absent"), Obase::ConfigException);
+    EXPECT_THROW(SettingsReader(store(), "Presets\\File\\Ostrevan*\\PCM", "Text"), Obase::ConfigException);
+    EXPECT_THROW(SettingsReader(store(), "Presets\\File\\Ostrevan*\\PCM", "Absent"), Obase::ConfigException);
 }
 
 } // namespace

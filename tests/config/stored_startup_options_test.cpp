@@ -33,7 +33,7 @@ TEST_F(StoredStartupOptions, CompressedWaveFormatsAreListedUnlessKeptOut)
     };
     // 0x8: three-dimensional visuals off (the default); 0x10: no compression service.
     for (Row row : { Row { 0x8, true }, Row { 0x18, false }, Row { 0x1FF, false }, Row { 0x1EF, true } }) {
-        SettingsKey("Options").writeInteger("StartupOptions", row.startupOptions);
+        SettingsKey(store(), "Options").writeInteger("StartupOptions", row.startupOptions);
         ProgramResult listed = runProgram({ OSTREVAN_CLI, "formats", "Wave" });
         EXPECT_EQ(listed.exitStatus, 0) << listed.errors;
         if (row.compressed)

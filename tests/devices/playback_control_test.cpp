@@ -4,6 +4,7 @@
 // stopping playback first.
 #include "device_support.h"
 #include "devices/playback_control.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct PlaybackFixture : ::testing::Test {
     void run(int64_t maxFrames = 1 << 22) { runUntilStopped(fake, output, 400, maxFrames); }
     std::vector<int64_t> heard() { return heardIndices(fake.heardFloats()); }
 
-    DocumentContext documents;
+    TestDocuments documents;
     FakeBackend fake;
     OutputDevice output { fake, 2 };
     std::vector<std::string> told;

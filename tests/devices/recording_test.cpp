@@ -7,6 +7,7 @@
 #include "devices/record_train.h"
 #include "document/sound_document.h"
 #include "support/fake_backend.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ struct RecordingFixture : ::testing::Test {
     FakeBackend fake;
     CaptureDevice device { fake, 2 };
     RecordMail mail;
-    DocumentContext documents;
+    TestDocuments documents;
     std::shared_ptr<RecordTrain> train;
     int64_t fed = 0;
 };

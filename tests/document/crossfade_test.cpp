@@ -5,6 +5,7 @@
 #include "support/stores.h"
 #include "support/required_tools.h"
 #include "support/temporary_folder.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(Crossfade, EveryCurvePairAtBothEndsMatchesTheModel)
             for (int fadeIn : { 0, 1, 2 }) {
                 std::string name = std::string(atEnd ? "end" : "start") + "-" + std::to_string(fadeOut) + "-"
                     + std::to_string(fadeIn);
-                DocumentContext documents;
+                TestDocuments documents;
                 documentOf(documents, clip)->copyToClipboard();
                 auto document = documentOf(documents, sound);
                 document->selectionStart = start;
@@ -111,7 +112,7 @@ TEST(Crossfade, LongerThanTheSelectionOrTheClipboardIsRefused)
     for (const Case& c : table)
         for (bool atEnd : { false, true }) {
             SCOPED_TRACE(std::string(c.name) + (atEnd ? " at the end" : " at the start"));
-            DocumentContext documents;
+            TestDocuments documents;
             documentOf(documents, tones(c.clipSeconds, 1000, 1500))->copyToClipboard();
             auto document = documentOf(documents, tones(3.0, 200, 300));
             document->selectionStart = c.start;

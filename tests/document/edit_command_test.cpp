@@ -1,6 +1,7 @@
 #include "document/edit_command.h"
 #include "support/frames_model.h"
 #include "support/stores.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST(Selection, PositionsFromEachOriginAndTheirReports)
          {"Невозможно установить позицию окончания перед позицией начала выбора."}},
     };
     for (const Case& c : cases) {
-        DocumentContext documents;
+        TestDocuments documents;
         auto document = tenSeconds(documents);
         std::vector<std::string> reports;
         Selection(c.start, c.end).apply(*document, [&](const std::string& line) { reports.push_back(line); });
@@ -68,7 +69,7 @@ TEST(Selection, PositionsFromEachOriginAndTheirReports)
 // from 1 s to 9 s of a 10 s sound remains.
 TEST(EditCommand, SelectionThenTrimKeepsTheMiddle)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = tenSeconds(documents);
     auto noReports = [](const std::string& line) { ADD_FAILURE() << line; };
     Selection(percent(10), seconds(1, PositionSpec::FromEnd)).apply(*document, noReports);
@@ -82,7 +83,7 @@ TEST(EditCommand, SelectionThenTrimKeepsTheMiddle)
 
 TEST(EditCommand, StepsSayWhenTheyHaveNothingToWorkOn)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = tenSeconds(documents);
     document->selectionEnd = document->selectionStart;
     struct Case {

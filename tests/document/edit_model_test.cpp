@@ -2,6 +2,7 @@
 #include "support/frames_model.h"
 #include "support/stores.h"
 #include "support/temporary_store_folder.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ void expectSame(SoundDocument& document, const Model& expected, int step, const 
 TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
 {
     TemporaryStoreFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     documents.undoLevels = 1000;
     std::mt19937 random(555);
     Frames start = randomFrames(2, 6000, random);

@@ -6,6 +6,7 @@
 #include "storage/workspace.h"
 #include "support/temporary_store_folder.h"
 #include "support/document_frames.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ class Journals : public ::testing::Test {
 protected:
     TemporaryStoreFolder stores; // the dead program's workspace
     TemporaryFolder own; // ours
-    DocumentContext documents;
+    TestDocuments documents;
     std::map<std::string, RegionRef> takenOver;
 
     JournalRecord roundTrip(SoundDocument& document)
@@ -356,7 +357,7 @@ TEST(JournalLayout, RecordsWrittenApartFromOurWriterAreReadAndBuilt)
         size_t cues;
     };
     const Seed table[] = {{"silence", 1000, 0}, {"views", 2000 + 400 + 300 + 50 + 400, 2}, {"mono", 1600, 0}};
-    DocumentContext documents;
+    TestDocuments documents;
     for (const Seed& seed : table) {
         SCOPED_TRACE(seed.name);
         std::ifstream in(seeds.path() + "/" + seed.name, std::ios::binary);

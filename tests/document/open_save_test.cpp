@@ -6,6 +6,7 @@
 #include "support/temporary_store_folder.h"
 #include "support/required_tools.h"
 #include "support/document_frames.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::unique_ptr<SoundDocument> openDocument(DocumentContext& documents, const st
 class DocumentFiles : public ::testing::Test {
 protected:
     TemporaryStoreFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     std::string sine = folder.path() + "/sine.wav";
     std::string noise = folder.path() + "/noise.wav";
 

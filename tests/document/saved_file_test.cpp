@@ -7,6 +7,7 @@
 #include "support/ramp_document.h"
 #include "support/required_tools.h"
 #include "support/temporary_store_folder.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ std::optional<gid_t> anotherGroup()
 TEST(SavedFile, TakesTheReplacedFilesPermissionsOrTheUmasks)
 {
     TemporaryStoreFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = rampDocument(documents, 1000, 8000);
     Referencer<Oap::Format> format = waveEntry(2); // 16-bit stereo
     struct Case {
@@ -98,7 +99,7 @@ TEST(SavedFile, KeepsTheReplacedFilesGroup)
     if (!group)
         GTEST_SKIP() << "this user belongs to no other group";
     TemporaryStoreFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = rampDocument(documents, 100, 8000);
     std::string path = folder.path() + "/grouped.wav";
     writeBytes(path, { 'o', 'l', 'd' });
@@ -117,7 +118,7 @@ TEST(SavedFile, AMonoFormatSavesTheMixOfTheChannels)
 {
     SKIP_WITHOUT(requirePythonModule("wave"));
     TemporaryStoreFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     const int frames = 500;
     auto document = rampDocument(documents, frames, 8000, 0.5f);
     std::vector<float> stereo = samplesOf(*document);

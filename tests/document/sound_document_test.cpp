@@ -1,6 +1,7 @@
 #include "document/sound_document.h"
 #include "support/frames_model.h"
 #include "support/stores.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ struct CountingHolder : SoundDocument::ThreadHolder {
 
 TEST(SoundDocument, DeletingOneChannelPullsItsLaterFramesForward)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = indexedDocument(documents, 1000);
     document->selectionStart = 100;
     document->selectionEnd = 200;
@@ -60,7 +61,7 @@ TEST(SoundDocument, DeletingOneChannelPullsItsLaterFramesForward)
 
 TEST(SoundDocument, PastingIntoOneChannelLengthensTheSoundWithSilenceInTheOther)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto source = indexedDocument(documents, 1000);
     source->copyToClipboard();
     auto document = indexedDocument(documents, 2000);
@@ -85,7 +86,7 @@ TEST(SoundDocument, UndoLevelsBoundTheRecordsKept)
         int undoable;
     } cases[] = {{0, 1, 0}, {2, 3, 2}, {15, 3, 3}};
     for (const Case& c : cases) {
-        DocumentContext documents;
+        TestDocuments documents;
         documents.undoLevels = c.levels;
         auto document = indexedDocument(documents, 100);
         for (int i = 0; i < c.edits; ++i) {
@@ -105,7 +106,7 @@ TEST(SoundDocument, UndoLevelsBoundTheRecordsKept)
 
 TEST(SoundDocument, UndoRestoresModifiedAndNewEditsEmptyTheRedoList)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = indexedDocument(documents, 100);
     document->selectionStart = 10;
     document->selectionEnd = 20;
@@ -124,7 +125,7 @@ TEST(SoundDocument, UndoRestoresModifiedAndNewEditsEmptyTheRedoList)
 
 TEST(SoundDocument, InsertingNoSilenceChangesNothing)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = indexedDocument(documents, 100);
     document->insertSilence(0, true);
     EXPECT_FALSE(document->canUndo());
@@ -134,7 +135,7 @@ TEST(SoundDocument, InsertingNoSilenceChangesNothing)
 
 TEST(SoundDocument, TheClipboardOutlivesItsSource)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     {
         auto source = indexedDocument(documents, 300);
         source->selectionStart = 100;
@@ -152,8 +153,8 @@ TEST(SoundDocument, TheClipboardOutlivesItsSource)
 // its context.
 TEST(SoundDocument, EachContextHasItsOwnClipboardAndUndoDepth)
 {
-    DocumentContext first;
-    DocumentContext second;
+    TestDocuments first;
+    TestDocuments second;
     second.undoLevels = 0;
     auto copied = indexedDocument(first, 300);
     copied->copyToClipboard();
@@ -174,7 +175,7 @@ TEST(SoundDocument, EachContextHasItsOwnClipboardAndUndoDepth)
 
 TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = indexedDocument(documents, 100);
     CountingHolder holders[4];
     for (int i = 0; i < 3; ++i)
@@ -194,7 +195,7 @@ TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
 // other), and no holder is left behind.
 TEST(SoundDocument, AReaderEndingWhileAnEditStopsItLeavesNothingBehind)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = indexedDocument(documents, 100);
     CountingHolder holder;
     constexpr int rounds = 2000;
@@ -224,7 +225,7 @@ TEST(SoundDocument, AReaderEndingWhileAnEditStopsItLeavesNothingBehind)
 
 TEST(SoundDocument, TrimmingOneChannelSilencesItOutsideTheSelection)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     auto document = indexedDocument(documents, 50);
     document->selectionStart = 10;
     document->selectionEnd = 20;
@@ -263,7 +264,7 @@ std::vector<float> ramp(int64_t count, float scale)
 // not a fault of the paste.
 TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     monoDocument(documents, 22050, ramp(22050, 1e-5f))->copyToClipboard();
     auto document = indexedDocument(documents, 1000);
     document->selectionStart = document->selectionEnd = 300;
@@ -275,7 +276,7 @@ TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
 
 TEST(SoundDocument, MixingPastTheEndLengthensTheSound)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     monoDocument(documents, 44100, ramp(1000, 1e-3f))->copyToClipboard();
     auto document = monoDocument(documents, 44100, ramp(1500, 1e-4f));
     ASSERT_TRUE(document->mixClipboard(1000, 0.5f, true));
@@ -292,7 +293,7 @@ TEST(SoundDocument, MixingPastTheEndLengthensTheSound)
 // and its head goes before them (curves "none" weigh both inputs 1).
 TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheSelectionStart)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     std::vector<float> clip = ramp(4410, 1.0f);
     std::vector<float> sound = ramp(44100, -1.0f);
     monoDocument(documents, 44100, clip)->copyToClipboard();
@@ -320,7 +321,7 @@ TEST(SoundDocument, CrossfadeAtTheStartFadesIntoTheSelectionStart)
 // give, the delete is taken back even with no undo levels to do it with.
 TEST(SoundDocument, AFailedReplaceLeavesTheSoundAsItWas)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     documents.undoLevels = 0;
     auto document = indexedDocument(documents, 500);
     document->selectionStart = 100;

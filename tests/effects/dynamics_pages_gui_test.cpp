@@ -74,7 +74,7 @@ TEST_F(DynamicsPages, EachEffectHasItsPageAndHelp)
         { BuiltinEffect::declick.name, "effect_popclick", 0 },
     };
     for (const Row& row : rows) {
-        Ofx::Effect* effect = createEffect(splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
+        Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
         ASSERT_NE(effect, nullptr) << row.name;
         Obase::Page* page = effect->CreatePage();
         ASSERT_NE(page, nullptr) << row.name;

@@ -8,9 +8,11 @@
 //       "raised", a space, and the block the effect writes afterwards. With
 //       --save, an accepted block is also stored as that preset.
 #include "config/chains.h"
+#include "config/on_demand_store.h"
 #include "config/presets.h"
 #include "config/settings_stream.h"
 #include "effects/effect_manager.h"
+#include "engine/engine_context.h"
 
 #include <cstdio>
 #include <iostream>
@@ -92,7 +94,9 @@ int main(int argc, char** argv)
     else if (argc != 3 || (mode != "write" && mode != "read"))
         return usage();
 
-    Ofx::Effect* effect = createEffect(splitEffectLocation(argv[2]));
+    // Presets go to the user's store, as the programs keep them.
+    EngineContext engine(userStoreOnDemand(), {});
+    Ofx::Effect* effect = createEffect(engine.plugins().effects.modules(), splitEffectLocation(argv[2]));
     if (!effect) {
         std::fprintf(stderr, "no effect at %s\n", argv[2]);
         return 1;
@@ -118,7 +122,7 @@ int main(int argc, char** argv)
         }
         std::string after = written(*effect);
         std::printf("%s %s\n", outcome, after.substr(after.find(' ') + 1).c_str());
-        if (!savedAs.empty() && (std::string(outcome) != "ok" || !savePreset(effectPresetGroup, *effect, savedAs))) {
+        if (!savedAs.empty() && (std::string(outcome) != "ok" || !savePreset(engine.settings(), effectPresetGroup, *effect, savedAs))) {
             std::fprintf(stderr, "the preset %s was not saved\n", savedAs.c_str());
             status = 1;
         }

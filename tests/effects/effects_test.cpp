@@ -14,6 +14,7 @@
 #include "support/stores.h"
 #include "support/temporary_folder.h"
 #include "support/samples_source.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,7 @@ namespace {
 // Presets go to a settings file of the test's own.
 class Effects : public ::testing::Test {
 protected:
-    TemporaryFolder home;
-    DocumentContext documents;
-    void SetUp() override
-    {
-        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
-    }
-    void TearDown() override { useConfigStore(nullptr); }
+    TestDocuments documents;
 };
 
 std::unique_ptr<SoundDocument> stereoRamp(DocumentContext& documents, int64_t frames)
@@ -207,7 +201,7 @@ TEST_F(Effects, FadesFollowTheirCurveAcrossBlocksAndChannels)
         FadeEffect fade;
         fade.moduleName = builtinEffectModuleName;
         fade.setSettings(row.settings);
-        ASSERT_TRUE(savePreset(effectPresetGroup, fade, "Case")) << row.name;
+        ASSERT_TRUE(savePreset(documents.settings(), effectPresetGroup, fade, "Case")) << row.name;
         auto document = stereoRamp(documents, 3000);
         document->selectionStart = start;
         document->selectionEnd = end;
@@ -279,7 +273,7 @@ TEST_F(Effects, APresetCarriesTheSettings)
     VolumeEffect half;
     half.moduleName = builtinEffectModuleName;
     half.setVolume(0.5);
-    ASSERT_TRUE(savePreset(effectPresetGroup, half, "Half"));
+    ASSERT_TRUE(savePreset(documents.settings(), effectPresetGroup, half, "Half"));
     auto document = stereoRamp(documents, 10);
     ASSERT_EQ(runEffect(*document, location("Громкость"), "Half"), std::nullopt);
     EXPECT_EQ(framesOf(*document).samples[2 * 3], 2.0f);
@@ -294,10 +288,10 @@ TEST_F(Effects, SettingsRecordsAreRawAndShortOnesFail)
     FadeEffect fade;
     fade.moduleName = builtinEffectModuleName;
     fade.setSettings({-160.0, 0.0, 1});
-    ASSERT_TRUE(savePreset(effectPresetGroup, fade, "Log"));
+    ASSERT_TRUE(savePreset(documents.settings(), effectPresetGroup, fade, "Log"));
     FadeEffect loaded;
     loaded.moduleName = builtinEffectModuleName;
-    ASSERT_TRUE(loadPreset(effectPresetGroup, loaded, "Log"));
+    ASSERT_TRUE(loadPreset(documents.settings(), effectPresetGroup, loaded, "Log"));
     EXPECT_EQ(loaded.settings().from, -160.0);
     EXPECT_EQ(loaded.settings().logarithmic, 1);
 
@@ -420,7 +414,7 @@ TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
         {location("Громкость"), [&](Obase::ConfigWrite& stream) { return double_.WriteConfig(stream); }},
         {location("Инверсия"), [](Obase::ConfigWrite&) { return true; }},
     };
-    ASSERT_TRUE(saveChain("Louder and inverted", links));
+    ASSERT_TRUE(saveChain(documents.settings(), "Louder and inverted", links));
     auto document = stereoRamp(documents, 10);
     ASSERT_EQ(runChain(*document, "Louder and inverted"), std::nullopt);
     EXPECT_EQ(framesOf(*document).samples[2 * 4], -10.0f);
@@ -431,7 +425,7 @@ TEST_F(Effects, ChainsRunTheirEffectsInOrderAsOneUndoStep)
 // the settings on the interface thread; the thread checker watches this.
 TEST(EffectSettings, ChangeWhileAnotherThreadReads)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     for (const char* name : { "Громкость", "Нарастание", "Эхо", "Реверберация" }) {
         auto document = stereoRamp(documents, 200000);
         TrainEffect train(*document);
@@ -468,7 +462,7 @@ TEST_F(Effects, EchoOnOneChannelLeavesTheOtherAlsoInTheTail)
     EchoEffect echo;
     echo.moduleName = builtinEffectModuleName;
     echo.setSettings({ 0.1, 0.5, 0.0, 2, 0, 1 });
-    ASSERT_TRUE(savePreset(effectPresetGroup, echo, "Tail"));
+    ASSERT_TRUE(savePreset(documents.settings(), effectPresetGroup, echo, "Tail"));
     auto document = stereoRamp(documents, 3000);
     document->selectionStart = 100;
     document->selectionEnd = 1100;

@@ -14,6 +14,7 @@
 #include "support/own_settings.h"
 #include "support/qt_application.h"
 #include "support/ramp_document.h"
+#include "support/test_engine.h"
 
 #include <QButtonGroup>
 #include <QMouseEvent>
@@ -37,7 +38,7 @@ protected:
     OwnSettings settings;
     ScriptedBoxes boxes;
     QWidget owner;
-    DocumentContext documents;
+    TestDocuments documents;
 };
 
 void type(NumberFrame* frame, const char* text)
@@ -68,7 +69,7 @@ TEST_F(FilterPages, EachFilterHasItsPageAndHelp)
         { BuiltinEffect::parametricEq.name, "effect_parametriceq", Obase::PageResizable },
     };
     for (const Row& row : rows) {
-        Ofx::Effect* effect = createEffect(splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
+        Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
         ASSERT_NE(effect, nullptr) << row.name;
         Obase::Page* page = effect->CreatePage();
         ASSERT_NE(page, nullptr) << row.name;

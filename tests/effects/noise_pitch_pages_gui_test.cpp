@@ -124,7 +124,7 @@ TEST_F(NoisePitchPages, EachHasItsPageAndHelpTopic)
     for (Row row : { Row { BuiltinEffect::pitch.name, "effect_pitch", 0 },
              Row { BuiltinEffect::timeWarp.name, "effect_timewarp", 0 },
              Row { BuiltinEffect::noiseReduction.name, "effect_noisereduction", Obase::PageResizable } }) {
-        Ofx::Effect* effect = createEffect(splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
+        Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
         ASSERT_NE(effect, nullptr) << row.name;
         Obase::Page* page = effect->CreatePage();
         ASSERT_NE(page, nullptr) << row.name;

@@ -15,6 +15,7 @@
 #include "support/stores.h"
 #include "support/temporary_folder.h"
 #include "support/samples_source.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ namespace {
 
 class OtherEffects : public ::testing::Test {
 protected:
-    TemporaryFolder home;
-    DocumentContext documents;
-    void SetUp() override
-    {
-        ::setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
-        useConfigStore(nullptr);
-    }
-    void TearDown() override { useConfigStore(nullptr); }
+    TestDocuments documents;
 };
 
 std::unique_ptr<SoundDocument> documentOf(DocumentContext& documents, const Frames& samples, int rate)

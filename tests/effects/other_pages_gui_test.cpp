@@ -19,6 +19,7 @@
 #include "support/own_settings.h"
 #include "support/qt_application.h"
 #include "support/ramp_document.h"
+#include "support/test_engine.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -63,7 +64,7 @@ protected:
     OwnSettings settings;
     ScriptedBoxes boxes;
     QWidget owner;
-    DocumentContext documents;
+    TestDocuments documents;
 };
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "support/qt_application.h"
 #include "support/ramp_document.h"
 #include "support/temporary_folder.h"
+#include "support/test_engine.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -59,7 +60,7 @@ using EffectPtr = std::unique_ptr<Ofx::Effect, ReleaseEffect>;
 
 EffectPtr make(const char* name)
 {
-    return EffectPtr(createEffect(splitEffectLocation(location(name))));
+    return EffectPtr(createEffect(builtinEffectModules(), splitEffectLocation(location(name))));
 }
 
 // The whole ramp selected.
@@ -111,7 +112,7 @@ protected:
     OwnSettings settings;
     ScriptedBoxes boxes;
     QWidget owner; // the dialogs' parent, whose boxes answer them
-    DocumentContext documents;
+    TestDocuments documents;
 };
 
 } // namespace
@@ -121,7 +122,7 @@ TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
     for (const char* name : { "Инверсия", "Реверс" }) {
         EffectPtr effect = make(name);
         EXPECT_EQ(effect->CreatePage(), nullptr) << name;
-        EXPECT_EQ(showSettings(*effect, &owner, {}, nullptr), "The effect does not have any settings.") << name;
+        EXPECT_EQ(showSettings(*effect, &owner, { documents.settings() }, nullptr), "The effect does not have any settings.") << name;
     }
     struct Row {
         const char* name;
@@ -331,23 +332,23 @@ TEST_F(EffectPages, TheSettingsDialogAnswersOkAndCancel)
             << "no preview without a player";
         wrapper.buttonCancel->click();
     });
-    EXPECT_EQ(showSettings(*effect, &owner, {}, nullptr), "Settings cancelled.");
+    EXPECT_EQ(showSettings(*effect, &owner, { documents.settings() }, nullptr), "Settings cancelled.");
 
     onNextDialog([](QDialog& dialog) { dynamic_cast<EffectSettingsDialog&>(dialog).buttonOk->click(); });
-    EXPECT_EQ(showSettings(*effect, &owner, {}, nullptr), std::nullopt);
+    EXPECT_EQ(showSettings(*effect, &owner, { documents.settings() }, nullptr), std::nullopt);
     EXPECT_EQ(static_cast<EditorEffect&>(*effect).page(), nullptr) << "the dialog released the page";
 }
 
 TEST_F(EffectPages, OkKeepsTheSettingsAsDefaultOnlyWhenAsked)
 {
     for (bool update : { false, true }) {
-        deletePreset(effectPresetGroup, *make("Громкость"), "Default");
+        deletePreset(documents.settings(), effectPresetGroup, *make("Громкость"), "Default");
         EffectPtr effect = make("Громкость");
         static_cast<VolumeEffect&>(*effect).setVolume(0.25);
         onNextDialog([](QDialog& dialog) { dynamic_cast<EffectSettingsDialog&>(dialog).buttonOk->click(); });
-        showSettings(*effect, &owner, { nullptr, update }, nullptr);
+        showSettings(*effect, &owner, { documents.settings(), nullptr, update }, nullptr);
         EffectPtr fresh = make("Громкость");
-        bool loaded = loadPreset(effectPresetGroup, *fresh);
+        bool loaded = loadPreset(documents.settings(), effectPresetGroup, *fresh);
         EXPECT_EQ(loaded, update);
         EXPECT_EQ(static_cast<VolumeEffect&>(*fresh).volume(), update ? 0.25 : 1.0);
     }
@@ -376,7 +377,7 @@ TEST_F(EffectPages, PreviewPlaysTheTrainFromItsStartAndStopsOnClose)
         EXPECT_TRUE(preview.running);
         wrapper.buttonCancel->click();
     });
-    showSettings(effect, &owner, { &preview }, &train);
+    showSettings(effect, &owner, { documents.settings(), &preview }, &train);
     EXPECT_FALSE(preview.running) << "closing the dialog stops the preview";
 }
 
@@ -384,7 +385,7 @@ TEST_F(EffectPages, PresetBoxSavesLoadsAndRemoves)
 {
     EffectPtr effect = make("Громкость");
     auto& volume = static_cast<VolumeEffect&>(*effect);
-    EffectSettingsDialog wrapper(*effect, {}, nullptr, &owner);
+    EffectSettingsDialog wrapper(*effect, { documents.settings() }, nullptr, &owner);
     wrapper.show();
     EXPECT_FALSE(wrapper.addPreset->isEnabled()) << "nothing typed";
     EXPECT_FALSE(wrapper.removePreset->isEnabled());
@@ -415,15 +416,15 @@ TEST_F(EffectPages, PresetBoxSavesLoadsAndRemoves)
     EXPECT_EQ(boxes.questions.last(), QStringLiteral("Удалить заготовку?\n\nHalf"));
     EXPECT_EQ(wrapper.presetBox->count(), 0);
     EXPECT_FALSE(wrapper.removePreset->isEnabled());
-    EXPECT_TRUE(listPresets(effectPresetGroup, *effect).empty());
+    EXPECT_TRUE(listPresets(documents.settings(), effectPresetGroup, *effect).empty());
 }
 
 TEST_F(EffectPages, APresetTheEffectRefusesIsReported)
 {
     EffectPtr effect = make("Громкость");
     // A block too short for the gain.
-    SettingsKey(presetKeyPath(effectPresetGroup, *effect, true)).writeBinary("Short", "\x01\x02", 2);
-    EffectSettingsDialog wrapper(*effect, {}, nullptr, &owner);
+    SettingsKey(documents.settings(), presetKeyPath(effectPresetGroup, *effect, true)).writeBinary("Short", "\x01\x02", 2);
+    EffectSettingsDialog wrapper(*effect, { documents.settings() }, nullptr, &owner);
     wrapper.show();
     ASSERT_EQ(wrapper.presetBox->count(), 1);
     wrapper.presetBox->setCurrentIndex(0);
@@ -441,7 +442,7 @@ TEST_F(EffectPages, TheChainTreeOffersExactlyTheEffectsChainsAllow)
         "ПМ Эквалайзер", "Фильтр Щелчков", "Сокращение тишины", "Сглаживание", "Микшер Каналов", "Удаление Голоса",
         "Громкость" };
     auto document = stereoRamp(documents, 100);
-    ChainEditor chain(*document, {}, &owner);
+    ChainEditor chain(*document, { documents.settings() }, &owner);
     QTreeWidget& tree = *chain.effectSelectFrame;
     ASSERT_EQ(tree.topLevelItemCount(), 1);
     QTreeWidgetItem* module = tree.topLevelItem(0);
@@ -468,7 +469,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 {
     auto chained = stereoRamp(documents, 3000);
     {
-        ChainEditor chain(*chained, {}, &owner);
+        ChainEditor chain(*chained, { documents.settings() }, &owner);
         chain.show();
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Громкость"))));
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
@@ -477,7 +478,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
         chain.presetBox->setEditText(QStringLiteral("Half inverted"));
         chain.addPresetClick();
         EXPECT_FALSE(chain.changed()) << "saving clears the changed mark";
-        EXPECT_EQ(chainNames(), std::vector<std::string> { "Half inverted" });
+        EXPECT_EQ(chainNames(documents.settings()), std::vector<std::string> { "Half inverted" });
         chain.removeAllClick();
         EXPECT_TRUE(chain.links().empty());
         EXPECT_FALSE(chain.removeEffect->isEnabled());
@@ -495,7 +496,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
     VolumeEffect half;
     half.moduleName = builtinEffectModuleName;
     half.setVolume(0.5);
-    ASSERT_TRUE(savePreset(effectPresetGroup, half, "Half"));
+    ASSERT_TRUE(savePreset(documents.settings(), effectPresetGroup, half, "Half"));
     ASSERT_FALSE(runEffect(*single, location("Громкость"), "Half"));
     ASSERT_FALSE(runEffect(*single, location("Инверсия")));
     EXPECT_EQ(samplesOf(*chained), samplesOf(*single));
@@ -504,7 +505,7 @@ TEST_F(EffectPages, AChainSavedAndLoadedAgainGivesTheSameSoundAsItsEffectsOneByO
 TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 {
     auto document = stereoRamp(documents, 100);
-    ChainEditor chain(*document, {}, &owner);
+    ChainEditor chain(*document, { documents.settings() }, &owner);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     for (int i = 0; i < 3; ++i) {
@@ -524,7 +525,7 @@ TEST_F(EffectPages, ChainLinksStandBelowEachOtherAndGoFromTheEnd)
 TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 {
     auto document = stereoRamp(documents, 100);
-    ChainEditor chain(*document, {}, &owner);
+    ChainEditor chain(*document, { documents.settings() }, &owner);
     EXPECT_FALSE(chain.addEffect(QString::fromStdString(location("Хорус"))));
     ASSERT_EQ(boxes.warnings.size(), 1);
     EXPECT_EQ(boxes.warnings[0], QStringLiteral("Хорус: Невозможно создать эффект."));
@@ -538,7 +539,7 @@ TEST_F(EffectPages, ChainEditorTellsWhatCannotBeDone)
 TEST_F(EffectPages, CancellingAnUnsavedChainAsksFirst)
 {
     auto document = stereoRamp(documents, 100);
-    ChainEditor chain(*document, {}, &owner);
+    ChainEditor chain(*document, { documents.settings() }, &owner);
     chain.show();
     ASSERT_TRUE(chain.addEffect(QString::fromStdString(location("Инверсия"))));
     boxes.answer = MessageBoxes::Cancel;
@@ -651,9 +652,9 @@ TEST(HelpFolder, IsFoundWithTheProgramsDataOrBesideIt)
 TEST_F(EffectPages, AChainThatCannotBeLoadedIsToldOnceInItsOwnWords)
 {
     auto always = [](Obase::ConfigWrite&) { return true; };
-    ASSERT_TRUE(saveChain("Broken", { { location("Инверсия"), always }, { location("Хорус"), always } }));
+    ASSERT_TRUE(saveChain(documents.settings(), "Broken", { { location("Инверсия"), always }, { location("Хорус"), always } }));
     auto document = stereoRamp(documents, 100);
-    ChainEditor chain(*document, {}, &owner);
+    ChainEditor chain(*document, { documents.settings() }, &owner);
     chain.show();
     chain.presetBox->setCurrentIndex(chain.presetBox->findText(QStringLiteral("Broken")));
     chain.presetBoxChange();

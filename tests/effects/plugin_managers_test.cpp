@@ -8,6 +8,7 @@
 #include "pipeline/train.h"
 #include "support/ramp_document.h"
 #include "support/temporary_folder.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -325,9 +326,9 @@ TEST_F(StoredFilePrecedence, IsWrittenInOrderAndReadBack)
     {
         AudioManager manager(root.root());
         manager.setStoredPrecedence({ { "Bar", true }, { "Ostrevan*", false } });
-        saveFilePrecedence(manager);
+        saveFilePrecedence(store(), manager);
         // Saving again replaces the list rather than adding to it.
-        saveFilePrecedence(manager);
+        saveFilePrecedence(store(), manager);
     }
     std::string listed = runPython(std::string(pythonStoreHelpers) + R"py(
 for name, kind, data in values('Software\\Ostrevan\\Ostrevan\\FilePluginPrecedence'):
@@ -337,7 +338,7 @@ for name, kind, data in values('Software\\Ostrevan\\Ostrevan\\FilePluginPreceden
     EXPECT_EQ(listed, "Bar 1\nOstrevan* 0\nFoo 1\n");
 
     AudioManager again(root.root());
-    loadFilePrecedence(again);
+    loadFilePrecedence(store(), again);
     EXPECT_EQ(namesInOrder(again.modules()), (std::vector<std::string> { "Bar", "Ostrevan* (off)", "Foo" }));
 }
 
@@ -369,8 +370,8 @@ TEST(ExampleFileType, OpensOnlyWhileItsModuleIsEnabled)
         const unsigned char bytes[] = { 0, 0, 0, 0, 0, 0x80, 0, 0x80, 0, 0x40, 0, 0x40, 0, 0xE0, 0, 0xE0 };
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
-    DocumentContext context;
-    context.audioModules = &manager.modules();
+    TestDocuments context;
+    context.setAudioModules(manager.modules());
     {
         SoundDocument document(context, path, TempFileKind, nullptr, {});
         EXPECT_STREQ(document.format->TypeName(), "Example PCM");
@@ -379,7 +380,7 @@ TEST(ExampleFileType, OpensOnlyWhileItsModuleIsEnabled)
         EXPECT_EQ(document.channels(), 2);
     }
     manager.setStoredPrecedence({ { "Example", false } });
-    context.audioModules = &manager.modules();
+    context.setAudioModules(manager.modules());
     SoundDocument::OpenOptions quiet;
     quiet.quiet = true;
     try {
@@ -416,8 +417,7 @@ TEST(ThrowingPlugin, EveryThrowIsCaughtAndShownWithItsText)
     }
 
     // Running an effect: the failure's reason is the text.
-    DocumentContext context;
-    plugins.attach(context);
+    TestDocuments context(root.root());
     std::unique_ptr<SoundDocument> document = rampDocument(context, 100, 8000);
     document->selectionStart = 0;
     document->selectionEnd = document->length();

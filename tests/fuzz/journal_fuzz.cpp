@@ -6,6 +6,7 @@
 #include "document/journal_record.h"
 #include "document/journal_recovery.h"
 #include "document/sound_document.h"
+#include "support/test_engine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Stores are files that are not there: only records of silence and the
     // views over it build; the others must fail cleanly.
-    DocumentContext documents;
+    // One context for the run: its store is a file of its own.
+    static TestDocuments documents;
     std::map<std::string, RegionRef> takenOver;
     std::unique_ptr<SoundDocument> document
         = rebuildDocument(documents, record, "/nonexistent", "", takenOver, error);

@@ -6,6 +6,7 @@
 #include "soundwindow/sound_window.h"
 #include "soundwindow/wave_options.h"
 #include "support/temporary_store_folder.h"
+#include "support/test_editor.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -31,7 +32,7 @@ int main(int argc, char** argv)
     runText("sox -R -n -r 44100 -c 2 -b 16 '" + path
         + "' synth 6 sine 110-880 pinknoise vol 0.6 tremolo 1.5 80 fade 0.2 0 0.8");
 
-    EditorContext context;
+    TestEditorContext context;
     context.waveOptions.amplitudeGrid = AmplitudeGrid::Unit;
     QMainWindow host;
     host.setWindowTitle(QStringLiteral("Ostrevan"));

@@ -7,6 +7,7 @@
 #include "support/qt_application.h"
 #include "support/temporary_store_folder.h"
 #include "support/required_tools.h"
+#include "support/test_editor.h"
 
 #include <QMainWindow>
 #include <QMdiArea>
@@ -58,7 +59,7 @@ protected:
     QMdiSubWindow* window = nullptr;
     ScriptedBoxes boxes;
     RecordingTransport player;
-    EditorContext context;
+    TestEditorContext context;
 
     void SetUp() override
     {
@@ -610,7 +611,7 @@ TEST(SoundWindowEdges, AnEmptySoundAndAOnePixelBox)
 {
     testApplication();
     ScriptedBoxes boxes;
-    EditorContext context;
+    TestEditorContext context;
     SoundWindow empty(context, std::make_unique<SoundDocument>(context.documents));
     boxes.answerFor(empty);
     empty.resize(400, 200);
@@ -652,7 +653,7 @@ TEST(SoundWindowOptions, InitialZoomOfTenSecondsShowsAllOfAFiveSecondSound)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/five.wav";
     runText("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 5 sine 100");
-    EditorContext context;
+    TestEditorContext context;
     context.waveOptions.initialZoom = 3;
     SoundWindow view(context,
         std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));
@@ -762,7 +763,7 @@ TEST(SoundWindowReadout, SixteenBitSamplesReadOutAsStored)
     TemporaryStoreFolder folder;
     std::string path = folder.path() + "/levels.wav";
     writeBytes(path, riff(Bytes().chunk("fmt ", pcmFormat(1, 8000, 16)).chunk("data", samples)));
-    EditorContext context;
+    TestEditorContext context;
     context.waveOptions.amplitudeGrid = AmplitudeGrid::Bits16;
     SoundWindow view(context,
         std::make_unique<SoundDocument>(context.documents, path, TempFileKind, nullptr, SoundDocument::OpenOptions {}));

@@ -5,6 +5,7 @@
 #include "storage/audio_storage.h"
 #include "support/temporary_store_folder.h"
 #include "support/required_tools.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ private:
 // holds the click reaches full scale: a wide column is not sampled.
 TEST(ExactPeaks, AClickInAnHourShowsAtEveryZoom)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     const int64_t hour = 3600LL * 44100;
     const int64_t click = 98765431; // not on any block edge
     SoundDocument document(documents, 0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
@@ -107,7 +108,7 @@ TEST(ExactPeaks, AClickInAnHourShowsAtEveryZoom)
 // reads the frames at the links' edges, not the hour again.
 TEST(ExactPeaks, AnEditRedrawsFromTheSummaries)
 {
-    DocumentContext documents;
+    TestDocuments documents;
     const int64_t hour = 3600LL * 44100;
     SoundDocument document(documents, 0.0, 44100, 2, MemoryKind, Referencer<Oap::Format>());
     RegionRef store = makeRegion<SilenceWithOneClick>(hour, hour / 2 + 12345);
@@ -153,7 +154,7 @@ TEST(ExactPeaks, AnEditRedrawsFromTheSummaries)
 class WaveformFiles : public ::testing::Test {
 protected:
     TemporaryStoreFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     std::string stereo = folder.path() + "/stereo.wav";
     std::string mono = folder.path() + "/mono.wav";
     std::string floats = folder.path() + "/floats.wav";

@@ -3,6 +3,7 @@
 #include "document/sound_document.h"
 #include "support/temporary_folder.h"
 #include "tools/batch_job.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace {
 
 TEST(BatchJob, OutputNamesDeriveFromTheSourceFileName)
 {
+    TestDocuments documents;
     struct Case {
         const char* name;
         bool commonFolder;
@@ -35,7 +37,7 @@ TEST(BatchJob, OutputNamesDeriveFromTheSourceFileName)
         request.settings.folder = c.folder;
         request.settings.convertAll = c.convertAll;
         request.extension = c.extension;
-        EXPECT_EQ(BatchJob(request).outputName(c.source), c.output) << c.name;
+        EXPECT_EQ(BatchJob(documents, request).outputName(c.source), c.output) << c.name;
     }
 }
 
@@ -56,7 +58,7 @@ TEST(BatchJob, EntriesExpandToFilesOnceInEntryOrder)
 TEST(BatchJob, ReplacedInformationNumbersTracksInRunOrder)
 {
     TemporaryFolder folder;
-    DocumentContext documents;
+    TestDocuments documents;
     for (const char* name : { "b.wav", "a.wav", "c.wav" }) {
         SoundDocument sound(documents, 0.1, 8000, 1, TempFileKind, formatFor("Wave", 1, 8000, nullptr));
         sound.info.Set(6, name);
@@ -72,7 +74,7 @@ TEST(BatchJob, ReplacedInformationNumbersTracksInRunOrder)
     request.settings.replaceInfo = true;
     request.info = &info;
     request.entries = { folder.path() + "/c.wav", folder.path() + "/*.wav" };
-    BatchJob job(request);
+    BatchJob job(documents, request);
     BatchSummary summary = job.run();
     EXPECT_EQ(summary.successes, 3);
     struct Case {

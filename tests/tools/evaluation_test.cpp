@@ -5,6 +5,7 @@
 #include "support/temporary_store_folder.h"
 #include "tools/evaluation.h"
 #include "support/document_frames.h"
+#include "support/test_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::unique_ptr<SoundDocument> makeSound(
 class Evaluation : public ::testing::Test {
 protected:
     TemporaryStoreFolder stores;
-    DocumentContext documents;
+    TestDocuments documents;
 
     EvaluationResult run(SoundDocument& destination, const std::string& formula, std::vector<SoundDocument*> sounds = {},
                          Ofx::Progress* progress = nullptr)

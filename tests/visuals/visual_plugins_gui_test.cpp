@@ -141,17 +141,17 @@ TEST(PlugInVisuals, StoredFullNameComesBackThroughTheModules)
     {
         ShownPanel shown(modules.manager.get());
         ASSERT_TRUE(shown.panel.setVisualByFullName(2, "Peak Meter <Example>"));
-        shown.panel.save();
+        shown.panel.save(settings.store());
     }
-    EXPECT_EQ(SettingsKey("Control\\Visual").readText("Left", ""), "Peak Meter <Example>");
+    EXPECT_EQ(SettingsKey(settings.store(), "Control\\Visual").readText("Left", ""), "Peak Meter <Example>");
     {
         ShownPanel shown(modules.manager.get());
-        shown.panel.restore();
+        shown.panel.restore(settings.store());
         EXPECT_EQ(shown.panel.window(2).visualName(), "Peak Meter <Example>");
     }
     // Without the module the window's default comes back.
     ShownPanel shown(nullptr);
-    shown.panel.restore();
+    shown.panel.restore(settings.store());
     EXPECT_EQ(shown.panel.window(2).visualName(), "Blowing Inferno <Ostrevan*>");
 }
 

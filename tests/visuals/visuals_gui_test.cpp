@@ -403,16 +403,16 @@ TEST(VisualPanel, ChoicesAndSettingsComeBack)
         static_cast<WaveVisual*>(panel.window(2).visual())->setSettings({ 0, true, true, false });
         ASSERT_TRUE(panel.setVisual(3, "Spectrum"));
         static_cast<SpectrumVisual*>(panel.window(3).visual())->setRange({ true, true, 100, 9000 });
-        panel.save();
+        panel.save(settings.store());
     }
     {
-        SettingsKey key("Control\\Visual");
+        SettingsKey key(settings.store(), "Control\\Visual");
         EXPECT_EQ(key.readText("Left", ""), "Waveform <Ostrevan*>");
         // A name that cannot be made gives the default.
         key.writeText("Level", "Gone <Elsewhere>");
     }
     VisualPanel panel(feed, {}, 60, false);
-    panel.restore();
+    panel.restore(settings.store());
     ASSERT_EQ(panel.window(2).visualName(), "Waveform <Ostrevan*>");
     const WaveSettings wave = static_cast<WaveVisual*>(panel.window(2).visual())->settings();
     EXPECT_EQ(wave.style, 0);

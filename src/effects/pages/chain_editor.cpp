@@ -91,7 +91,7 @@ ChainEditor::ChainEditor(SoundDocument& document, const EffectDialogContext& con
     presetGroup->setTitle(QStringLiteral("Цепочки"));
 
     effectSelectFrame = new EffectTree(this);
-    effectSelectFrame->fill(hiddenFlags, false, document.context().effectModules);
+    effectSelectFrame->fill(document.context().effectModules(), hiddenFlags);
     effectSelectFrame->setDragEnabled(true);
     effectSelectFrame->setMinimumSize(220, 260);
 
@@ -274,7 +274,7 @@ void ChainEditor::previewStopClick()
 QStringList ChainEditor::listPresets()
 {
     QStringList names;
-    for (const std::string& name : chainNames())
+    for (const std::string& name : chainNames(context_.settings))
         names << text(name);
     return names;
 }
@@ -283,7 +283,7 @@ bool ChainEditor::loadPreset(const QString& name)
 {
     removeAllClick();
     LinkBuilder builder(*this);
-    auto failure = loadChain(name.toStdString(), builder);
+    auto failure = loadChain(context_.settings, name.toStdString(), builder);
     changed_ = false;
     updateButtons();
     // A failure is told in the chain's own words, not as a preset's.
@@ -302,7 +302,7 @@ bool ChainEditor::savePreset(const QString& name)
                              return !(effect->Flags() & Ofx::HasSettings) || effect->WriteConfig(stream);
                          } });
     }
-    if (!saveChain(name.toStdString(), chain))
+    if (!saveChain(context_.settings, name.toStdString(), chain))
         return false;
     changed_ = false;
     return true;
@@ -310,7 +310,7 @@ bool ChainEditor::savePreset(const QString& name)
 
 bool ChainEditor::deletePreset(const QString& name)
 {
-    return deleteChain(name.toStdString());
+    return deleteChain(context_.settings, name.toStdString());
 }
 
 bool ChainEditor::closeQuery()

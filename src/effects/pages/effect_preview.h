@@ -1,5 +1,6 @@
 #pragma once
 
+class ConfigStore;
 class Train;
 
 // What a settings dialog plays its preview through: the output device in
@@ -13,10 +14,12 @@ public:
     virtual bool playing() const = 0;
 };
 
-// What the editor hands its effect dialogs: the player their previews go
-// through (none hides the preview buttons; not owned) and whether OK keeps
-// the settings as the effect's "Default" preset.
+// What the editor hands its effect dialogs: the store their presets live
+// in, the player their previews go through (none hides the preview
+// buttons; not owned) and whether OK keeps the settings as the effect's
+// "Default" preset.
 struct EffectDialogContext {
+    ConfigStore& settings;
     EffectPreview* previewPlayer = nullptr;
     bool updateDefaultPreset = false;
 };

@@ -48,8 +48,9 @@ private:
 } // namespace
 
 
-PresetPageFrame::PresetPageFrame(Obase::PluginObject& object, const QString& group, QWidget* parent)
+PresetPageFrame::PresetPageFrame(ConfigStore& store, Obase::PluginObject& object, const QString& group, QWidget* parent)
     : PresetPanel(parent)
+    , store_(store)
     , object_(object)
     , group_(group.toStdString())
 {
@@ -64,14 +65,14 @@ PresetPageFrame::~PresetPageFrame()
 QStringList PresetPageFrame::listPresets()
 {
     QStringList names;
-    for (const std::string& name : ::listPresets(group_, object_))
+    for (const std::string& name : ::listPresets(store_, group_, object_))
         names << text(name);
     return names;
 }
 
 bool PresetPageFrame::loadPreset(const QString& name)
 {
-    bool loaded = ::loadPreset(group_, object_, name.toStdString());
+    bool loaded = ::loadPreset(store_, group_, object_, name.toStdString());
     if (loaded && page_)
         if (EffectPageForm* form = effectForm(page_))
             form->showSettings();
@@ -82,17 +83,17 @@ bool PresetPageFrame::savePreset(const QString& name)
 {
     if (page_ && !page_->apply())
         return false;
-    return ::savePreset(group_, object_, name.toStdString());
+    return ::savePreset(store_, group_, object_, name.toStdString());
 }
 
 bool PresetPageFrame::deletePreset(const QString& name)
 {
-    return ::deletePreset(group_, object_, name.toStdString());
+    return ::deletePreset(store_, group_, object_, name.toStdString());
 }
 
 EffectSettingsDialog::EffectSettingsDialog(
     Ofx::Effect& effect, const EffectDialogContext& context, Train* previewTrain, QWidget* parent)
-    : PresetPageFrame(effect, QStringLiteral("Effect\\"), parent)
+    : PresetPageFrame(context.settings, effect, QStringLiteral("Effect\\"), parent)
     , context_(context)
     , previewTrain_(context.previewPlayer ? previewTrain : nullptr)
 {
@@ -244,7 +245,7 @@ void EffectSettingsDialog::done(int result)
         if (!validate(true) || (page_ && !page_->apply()))
             return;
         if (context_.updateDefaultPreset)
-            ::savePreset(group_, object_, defaultPresetName);
+            ::savePreset(store_, group_, object_, defaultPresetName);
     }
     previewStopClick();
     if (page_)

@@ -17,11 +17,11 @@ class Train;
 
 // A dialog that shows an object's settings page and keeps its presets in
 // the store under group ("Effect\" for effects). It releases the page when
-// it is destroyed.
+// it is destroyed; the store must outlive it.
 class PresetPageFrame : public PresetPanel {
     Q_OBJECT
 public:
-    PresetPageFrame(Obase::PluginObject& object, const QString& group, QWidget* parent = nullptr);
+    PresetPageFrame(ConfigStore& store, Obase::PluginObject& object, const QString& group, QWidget* parent = nullptr);
     ~PresetPageFrame() override;
 
     Obase::Page* page() const { return page_; }
@@ -32,6 +32,7 @@ protected:
     bool savePreset(const QString& name) override;
     bool deletePreset(const QString& name) override;
 
+    ConfigStore& store_;
     Obase::PluginObject& object_;
     std::string group_;
     Obase::Page* page_ = nullptr;

@@ -1,7 +1,6 @@
 #include "effects/pages/effect_tree.h"
 
 #include "config/chains.h"
-#include "config/presets.h"
 #include "effects/effect_manager.h"
 
 #include <QHeaderView>
@@ -27,11 +26,10 @@ EffectTree::EffectTree(QWidget* parent)
     sortByColumn(0, Qt::AscendingOrder);
 }
 
-void EffectTree::fill(int hiddenFlags, bool withPresets, const std::vector<EffectModule>* modules)
+void EffectTree::fill(const std::vector<EffectModule>& modules, int hiddenFlags)
 {
     clear();
-    const std::vector<EffectModule>& listed = modules ? *modules : effectModules();
-    for (const EffectModule& module : listed) {
+    for (const EffectModule& module : modules) {
         if (!module.table)
             continue;
         auto* moduleItem = new QTreeWidgetItem(this, { QString::fromStdString(module.name) });
@@ -46,24 +44,12 @@ void EffectTree::fill(int hiddenFlags, bool withPresets, const std::vector<Effec
             effectItem->setData(0, locationRole, QString::fromStdString(location));
             std::unique_ptr<Ofx::Effect, ReleaseEffect> effect;
             try {
-                effect.reset(createEffect(listed, splitEffectLocation(location)));
+                effect.reset(createEffect(modules, splitEffectLocation(location)));
             } catch (const std::exception&) {
                 // A module that throws here offers the effect disabled.
             }
-            if (!effect) {
+            if (!effect)
                 effectItem->setDisabled(true);
-                continue;
-            }
-            if (!withPresets)
-                continue;
-            std::vector<std::string> presets = listPresets(effectPresetGroup, *effect);
-            if (presets.empty())
-                presets.push_back(entry.name);
-            for (const std::string& preset : presets) {
-                auto* presetItem = new QTreeWidgetItem(effectItem, { QString::fromStdString(preset) });
-                presetItem->setData(0, locationRole, QString::fromStdString(location));
-                presetItem->setData(0, presetRole, QString::fromStdString(preset));
-            }
         }
         moduleItem->setExpanded(true);
     }
