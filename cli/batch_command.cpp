@@ -12,7 +12,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "effects/settings_fields.h"
 #include "tools/batch_job.h"
 

@@ -16,7 +16,7 @@
 #include "cdrom/drive_choice.h"
 #include "cdrom/sg_drive.h"
 #include "cdrom/track_saving.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 
 #include <cmath>
 #include <cstdio>

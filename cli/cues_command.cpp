@@ -11,7 +11,7 @@
 
 #include "base/errors.h"
 #include "document/sound_document.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "tools/cue_tools.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "config/chains.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "effects/settings_fields.h"
 
 #include <cstdio>

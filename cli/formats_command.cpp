@@ -8,7 +8,7 @@
 #include "audiofile/plugin_loader.h"
 #include "base/referencer.h"
 #include "config/chains.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "audiofile/audio_register.h"
 #include "base/errors.h"
 #include "document/sound_document.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "audiofile/host_open.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "storage/temporary_files.h"
 #include "tools/file_merger.h"
 

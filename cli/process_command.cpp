@@ -15,7 +15,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "effects/settings_fields.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"

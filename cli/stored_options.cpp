@@ -1,10 +1,9 @@
 #include "stored_options.h"
 
-#include "app/options.h"
 #include "audiofile/compression.h"
 #include "config/config_store.h"
 #include "config/settings_key.h"
-#include "effects/plugin_managers.h"
+#include "engine/program_options.h"
 
 namespace {
 
@@ -28,9 +27,5 @@ void followStoredStartupOptions(ConfigStore& store)
 
 PluginKinds storedPluginKinds(ConfigStore& store)
 {
-    int bits = storedStartupOptions(store);
-    PluginKinds kinds;
-    kinds.files = (bits & DisableFile) == 0;
-    kinds.effects = (bits & DisableEffect) == 0;
-    return kinds;
+    return pluginKindsOf(storedStartupOptions(store));
 }

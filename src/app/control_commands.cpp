@@ -7,7 +7,7 @@
 #include "app/sound_child.h"
 #include "config/control_settings.h"
 #include "devices/device.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "visuals/visual_panel.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/control_window.h"
 
 #include "app/device_transport.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "devices/device.h"
 #include "document/sound_document.h"
 #include "visuals/visual_panel.h"

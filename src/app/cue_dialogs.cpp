@@ -5,7 +5,7 @@
 #include "app/user_dialogs.h"
 #include "audiofile/cue_sheet.h"
 #include "config/settings_key.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "document/undo.h"
 #include "soundwindow/cue_box.h"
 #include "soundwindow/wave_display.h"
@@ -31,7 +31,7 @@ constexpr char splitFileKey[] = "Split File";
 
 QString cueTime(double seconds)
 {
-    return QString::fromStdString(timeText(seconds, -5, tttFull));
+    return QString::fromStdString(timeText(seconds, -5, TimeTextForm::Full));
 }
 
 // Rows sort by number as numbers and by the other columns as text

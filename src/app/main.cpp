@@ -65,8 +65,7 @@ int main(int argc, char** argv)
     EngineContext::Plugins plugins { pluginRoot(), {}, logToStderr, &builtinVisualInterface() };
     try {
         SettingsKey stored(*settings, optionsKey);
-        int startup = readOptions(stored).startupOptions;
-        plugins.kinds = { (startup & DisableFile) == 0, (startup & DisableEffect) == 0, (startup & DisableVisual) == 0 };
+        plugins.kinds = pluginKindsOf(readOptions(stored).startupOptions);
     } catch (const ConfigStoreError&) {
         // Every kind loads, as with nothing stored.
     }

@@ -23,7 +23,7 @@
 #include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
 #include "storage/store_factory.h"

@@ -2,7 +2,7 @@
 
 #include "app/plugin_menu.h"
 #include "config/chains.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 
 #include <QAction>
 #include <QMenu>

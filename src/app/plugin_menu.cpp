@@ -1,7 +1,7 @@
 #include "app/plugin_menu.h"
 
 #include "audiofile/plugin_loader.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 
 #include <QAction>
 #include <QMenu>

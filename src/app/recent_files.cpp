@@ -26,21 +26,21 @@ void RecentFiles::add(const std::string& name)
     names_[0] = name;
 }
 
-void RecentFiles::read(SettingsKey& reg)
+void RecentFiles::read(SettingsKey& key)
 {
     std::array<std::string, slotCount> stored;
     int filled = 0;
     // Empty slotCount in the store close up, so the menu never shows a gap.
     for (int i = 0; i < slotCount; ++i) {
-        std::string name = reg.readText(std::to_string(i), "");
+        std::string name = key.readText(std::to_string(i), "");
         if (!name.empty())
             stored[filled++] = name;
     }
     names_ = stored;
 }
 
-void RecentFiles::write(SettingsKey& reg) const
+void RecentFiles::write(SettingsKey& key) const
 {
     for (int i = 0; i < slotCount; ++i)
-        reg.writeText(std::to_string(i), names_[i]);
+        key.writeText(std::to_string(i), names_[i]);
 }

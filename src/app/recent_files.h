@@ -20,8 +20,8 @@ public:
     const std::array<std::string, slotCount>& names() const { return names_; }
 
     // Values "0" to "9" of the open key ("Recent Files").
-    void read(SettingsKey& reg);
-    void write(SettingsKey& reg) const;
+    void read(SettingsKey& key);
+    void write(SettingsKey& key) const;
 
 private:
     std::array<std::string, slotCount> names_;

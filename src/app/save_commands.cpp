@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "ui_file_formats.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "app/sound_child.h"
 
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "soundwindow/wave_options.h"
 
 #include <QCloseEvent>
@@ -85,8 +85,8 @@ void applyWaveOptions(const Options& options, WaveOptions& wave)
     wave.markerClickMode = options.oldMouse;
     wave.mouseWheel = static_cast<WheelMode>(options.mouseWheel);
     wave.disableWaveformThread = (options.startupOptions & DisableWaveformThread) != 0;
-    static constexpr TimeTextType timeForms[timeAxisStyles] = { tttSeconds, tttAuto, tttFull };
-    wave.timeFormat = options.xAxis >= 0 && options.xAxis < timeAxisStyles ? timeForms[options.xAxis] : tttAuto;
+    static constexpr TimeTextForm timeForms[timeAxisStyles] = { TimeTextForm::Seconds, TimeTextForm::Auto, TimeTextForm::Full };
+    wave.timeFormat = options.xAxis >= 0 && options.xAxis < timeAxisStyles ? timeForms[options.xAxis] : TimeTextForm::Auto;
     wave.amplitudeGrid = options.yAxis >= 0 && options.yAxis < amplitudeAxisStyles
         ? static_cast<AmplitudeGrid>(options.yAxis)
         : AmplitudeGrid::None;

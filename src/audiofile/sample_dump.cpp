@@ -6,6 +6,7 @@
 #include "audiofile/codecs/sequential.h"
 #include "audiofile/format_list.h"
 #include "base/errors.h"
+#include "base/sample_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ protected:
                 for (int g = 0; g < groups_; ++g)
                     value = value << 7 | (data[i * groups_ + g] & 0x7F);
                 const auto aligned = static_cast<uint32_t>((value << shift) >> 32);
-                *out++ = static_cast<float>(static_cast<int32_t>(aligned - 0x80000000u)) * (1.0f / 2147483648.0f);
+                *out++ = SampleScale::fromSigned32(static_cast<int32_t>(aligned - 0x80000000u));
             }
         }
         inputBytes = packets * packetBytes;
@@ -132,16 +133,10 @@ protected:
     }
 
 private:
+    // The 32-bit sample with its sign bit flipped: silence at 2^31.
     static uint32_t offsetBinary(float x)
     {
-        if (std::isnan(x))
-            return 0x80000000u;
-        if (x >= 1)
-            return 0xFFFFFFFFu;
-        if (x < -1)
-            return 0;
-        return static_cast<uint32_t>(static_cast<int64_t>(std::trunc(static_cast<double>(x) * 2147483648.0)))
-            + 0x80000000u;
+        return static_cast<uint32_t>(SampleScale::toSigned32(x)) + 0x80000000u;
     }
 
     int bits_;

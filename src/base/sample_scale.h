@@ -17,6 +17,9 @@ inline constexpr float signed16 = 32767.0f;
 inline constexpr float unsigned16 = 32768.0f; // 0..65535, silence at 32768
 inline constexpr float signed24 = 8388608.0f;
 inline constexpr float signed32 = 2147483648.0f;
+// Numerical text files write integer samples as x × 32768 truncated, and
+// read them back divided by it: their own rule, kept for the files written.
+inline constexpr double textInteger = 32768.0;
 
 // x × scale rounded half to even (the default rounding mode) and saturated
 // to low..high; NaN gives 0.

@@ -1,7 +1,7 @@
 #include "controls/axis_ticks.h"
 
 #include "controls/number_rules.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -96,7 +96,7 @@ FieldCheck checkTimeField(std::string_view text, double lastValue, double min, d
     if (!report)
         return FieldCheck { true, value, false, {} };
     return FieldCheck { false, value > max ? max : min, true,
-        rangeMessage(timeText(min, decimals, tttAuto), timeText(max, decimals, tttAuto)) };
+        rangeMessage(timeText(min, decimals, TimeTextForm::Auto), timeText(max, decimals, TimeTextForm::Auto)) };
 }
 
 int32_t roundToInt(double value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/time_text.h"
+#include "base/time_text.h"
 
 #include <cstdint>
 #include <optional>

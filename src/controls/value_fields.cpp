@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-void ValueField::setFormat(TimeTextType format)
+void ValueField::setFormat(TimeTextForm format)
 {
     format_ = format;
     showValue();

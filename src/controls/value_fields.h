@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/time_text.h"
+#include "base/time_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +25,8 @@ public:
     Fader* buddy = nullptr;
 
     bool isTimeField() const { return timeField_; }
-    TimeTextType format() const { return format_; }
-    void setFormat(TimeTextType format);
+    TimeTextForm format() const { return format_; }
+    void setFormat(TimeTextForm format);
 
     void showValue();
     void setValue(double value);
@@ -59,7 +59,7 @@ private:
 
     double value_ = 0;
     bool timeField_;
-    TimeTextType format_ = tttAuto;
+    TimeTextForm format_ = TimeTextForm::Auto;
     double* boundDouble_ = nullptr;
     int32_t* boundInt_ = nullptr;
     bool updating_ = false;

@@ -2,7 +2,7 @@
 
 #include "config/config_store.h"
 #include "document/document_context.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 
 #include <memory>
 #include <string>

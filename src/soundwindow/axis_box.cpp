@@ -1,7 +1,7 @@
 #include "soundwindow/axis_box.h"
 
 #include "controls/axis_ticks.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "soundwindow/wave_display.h"
 #include "soundwindow/wave_options.h"
 
@@ -53,7 +53,7 @@ std::vector<AxisBox::Label> AxisBox::labels() const
     Ruler ruler;
     if (!rulerOf(form_, wholeSound_, *this, ruler))
         return shown;
-    TimeTextType form = form_.options().timeFormat;
+    TimeTextForm form = form_.options().timeFormat;
     std::vector<AxisLabel> places;
     std::vector<QString> texts;
     for (const AxisTick& tick : ruler.ticks) {

@@ -2,7 +2,7 @@
 
 #include "base/sample_scale.h"
 #include "controls/axis_ticks.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "soundwindow/wave_display.h"
 
 #include <QMouseEvent>

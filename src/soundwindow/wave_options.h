@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/time_text.h"
+#include "base/time_text.h"
 
 #include <QColor>
 
@@ -43,7 +43,7 @@ struct WaveOptions {
     bool markerClickMode = false;
     WheelMode mouseWheel = WheelMode::Zoom;
     int initialZoom = 0;
-    TimeTextType timeFormat = tttAuto; // of the axes
+    TimeTextForm timeFormat = TimeTextForm::Auto; // of the axes
     bool disableWaveformThread = false;
     bool scrollLock = false; // follow the play and record cursors
 };

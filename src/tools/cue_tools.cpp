@@ -8,7 +8,7 @@
 #include "base/file.h"
 #include "base/pending_file.h"
 #include "base/shown_progress.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "document/sound_document.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
@@ -29,7 +29,7 @@ constexpr int64_t sectorFrames = 588; // 1/75 s at 44100 Hz
 
 std::string cueTime(double seconds)
 {
-    return timeText(seconds, -5, tttFull);
+    return timeText(seconds, -5, TimeTextForm::Full);
 }
 
 void addCue(SoundDocument& document, double position, const std::string& name, const std::string& text = {})

@@ -1,6 +1,6 @@
 #include "visuals/simple_visuals.h"
 
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "visuals/spectrum_rules.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audiofile/visual_manager.h"
+#include "engine/visual_manager.h"
 #include "visuals/visual_refresh.h"
 #include "visuals/visual_thread.h"
 #include "visuals/visual_window.h"

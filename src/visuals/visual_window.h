@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audiofile/visual_manager.h"
+#include "engine/visual_manager.h"
 #include "ostrevan/visual.h"
 #include "visuals/visual_picture.h"
 

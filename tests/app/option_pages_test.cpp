@@ -10,7 +10,7 @@
 #include "config/settings_key.h"
 #include "config/settings_stream.h"
 #include "config/sqlite_store.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/fade.h"
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
             [](const Options& o) { return o.yAxis == 0; }, [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::None; } },
         WindowOptionCase { "timeInSeconds", [](auto& ui) { ui.XAxis->setCurrentIndex(0); },
             [](const Options& o) { return o.xAxis == 0; },
-            [](const WaveOptions& w) { return w.timeFormat == tttSeconds; } },
+            [](const WaveOptions& w) { return w.timeFormat == TimeTextForm::Seconds; } },
         WindowOptionCase { "timeInHours", [](auto& ui) { ui.XAxis->setCurrentIndex(2); },
             [](const Options& o) { return o.xAxis == 2; },
-            [](const WaveOptions& w) { return w.timeFormat == tttFull; } },
+            [](const WaveOptions& w) { return w.timeFormat == TimeTextForm::Full; } },
         WindowOptionCase { "initialZoomTenHours", [](auto& ui) { ui.InitialZoom->setCurrentIndex(13); },
             [](const Options& o) { return o.initialZoom == 13; },
             [](const WaveOptions& w) { return w.initialZoom == 13; } },

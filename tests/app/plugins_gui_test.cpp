@@ -16,7 +16,7 @@
 #include "document/sound_document.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_tree.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "support/fake_backend.h"
 #include "support/own_settings.h"
 #include "support/ramp_document.h"

@@ -246,9 +246,16 @@ TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThe
     };
     for (Row row : { Row { DisableOpenGL, true }, Row { DisableOpenGL | DisableACM, false }, Row { 0, true } }) {
         SCOPED_TRACE(row.startupOptions);
-        SettingsKey(context.settings(), optionsKey).writeInteger("StartupOptions", row.startupOptions);
-        auto form = makeForm();
-        newSound(*form, 1, 8000);
+        // Each start of the editor: the save formats are made once a run.
+        TestEditorContext started;
+        SettingsKey(started.settings(), optionsKey).writeInteger("StartupOptions", row.startupOptions);
+        auto form = std::make_unique<MainWindow>(started);
+        form->setDialogs(&dialogs);
+        form->idle();
+        SoundChild* sound = form->addSound(std::make_unique<SoundDocument>(
+            started.documents, 0.1, 8000, 1, MemoryKind, Referencer<Oap::Format>()));
+        sound->document().modified = true;
+        form->idle();
         dialogs.offers.clear();
         form->action("FileSaveAs")->trigger();
         ASSERT_EQ(dialogs.offers.size(), 1u);

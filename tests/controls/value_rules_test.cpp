@@ -1,6 +1,6 @@
 #include "controls/axis_ticks.h"
 #include "controls/number_rules.h"
-#include "controls/time_text.h"
+#include "base/time_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +12,27 @@ struct TimeTextCase {
     const char* name;
     double seconds;
     int decimals;
-    TimeTextType form;
+    TimeTextForm form;
     const char* text;
 };
 
 TEST(TimeText, FormsTable)
 {
     const TimeTextCase cases[] = {
-        { "minutes with milliseconds", 65.25, -3, tttAuto, "1:05.250" },
-        { "hours, no fraction", 3725, 0, tttAuto, "01:02:05" },
-        { "trim keeps a fraction", 5.5, -2, tttAutoTrim, "5.50" },
-        { "trim drops a zero fraction", 5, -2, tttAutoTrim, "5" },
-        { "compact-disc frames", 2.5, 75, tttAuto, "2.38/75" },
-        { "forced minutes past an hour", 3600, -1, tttMinutes, "60:00.0" },
-        { "tiny rounds to zero", 0.00004, -4, tttAuto, "0.0000" },
-        { "rounds up into a minute", 59.99996, -4, tttAuto, "1:00.0000" },
-        { "negative seconds", -5.25, -2, tttAuto, "-5.25" },
-        { "negative below a second shows no sign", -0.5, -1, tttAuto, "0.5" },
-        { "negative minutes", -65, 0, tttAuto, "-1:05" },
-        { "negative hours: %02d of a negative number", -3725, 0, tttFull, "-1:02:05" },
-        { "forced seconds", 125, -1, tttSeconds, "125.0" },
-        { "forced full", 5, 0, tttFull, "00:00:05" },
+        { "minutes with milliseconds", 65.25, -3, TimeTextForm::Auto, "1:05.250" },
+        { "hours, no fraction", 3725, 0, TimeTextForm::Auto, "01:02:05" },
+        { "trim keeps a fraction", 5.5, -2, TimeTextForm::AutoTrim, "5.50" },
+        { "trim drops a zero fraction", 5, -2, TimeTextForm::AutoTrim, "5" },
+        { "compact-disc frames", 2.5, 75, TimeTextForm::Auto, "2.38/75" },
+        { "forced minutes past an hour", 3600, -1, TimeTextForm::Minutes, "60:00.0" },
+        { "tiny rounds to zero", 0.00004, -4, TimeTextForm::Auto, "0.0000" },
+        { "rounds up into a minute", 59.99996, -4, TimeTextForm::Auto, "1:00.0000" },
+        { "negative seconds", -5.25, -2, TimeTextForm::Auto, "-5.25" },
+        { "negative below a second shows no sign", -0.5, -1, TimeTextForm::Auto, "0.5" },
+        { "negative minutes", -65, 0, TimeTextForm::Auto, "-1:05" },
+        { "negative hours: %02d of a negative number", -3725, 0, TimeTextForm::Full, "-1:02:05" },
+        { "forced seconds", 125, -1, TimeTextForm::Seconds, "125.0" },
+        { "forced full", 5, 0, TimeTextForm::Full, "00:00:05" },
     };
     for (const auto& row : cases)
         EXPECT_EQ(timeText(row.seconds, row.decimals, row.form), row.text) << row.name;
@@ -46,22 +46,22 @@ TEST(TimeText, FramesTable)
         const char* name;
         int64_t frames;
         int rate;
-        TimeTextType form;
+        TimeTextForm form;
         const char* text;
     };
     const Row rows[] = {
-        { "ten frames at 44.1 kHz", 10, 44100, tttAuto, "0.00023" },
-        { "one frame at 44.1 kHz", 1, 44100, tttAuto, "0.00002" },
-        { "one frame at 192 kHz", 1, 192000, tttAuto, "0.00001" },
-        { "one frame at 8 kHz", 1, 8000, tttAuto, "0.0001" },
-        { "one frame at 1 kHz", 1, 1000, tttAuto, "0.001" },
-        { "none", 0, 44100, tttAuto, "0.00000" },
-        { "a second and a half", 12000, 8000, tttAuto, "1.5000" },
-        { "an hour reads as the ruler reads it", 3600LL * 44100, 44100, tttAuto, "01:00:00.00000" },
-        { "minutes", 65LL * 8000, 8000, tttAuto, "1:05.0000" },
-        { "forced minutes", 3600LL * 8000, 8000, tttMinutes, "60:00.0000" },
-        { "trimmed forms keep the digits", 8000, 8000, tttAutoTrim, "1.0000" },
-        { "no rate", 10, 0, tttAuto, "0.000" },
+        { "ten frames at 44.1 kHz", 10, 44100, TimeTextForm::Auto, "0.00023" },
+        { "one frame at 44.1 kHz", 1, 44100, TimeTextForm::Auto, "0.00002" },
+        { "one frame at 192 kHz", 1, 192000, TimeTextForm::Auto, "0.00001" },
+        { "one frame at 8 kHz", 1, 8000, TimeTextForm::Auto, "0.0001" },
+        { "one frame at 1 kHz", 1, 1000, TimeTextForm::Auto, "0.001" },
+        { "none", 0, 44100, TimeTextForm::Auto, "0.00000" },
+        { "a second and a half", 12000, 8000, TimeTextForm::Auto, "1.5000" },
+        { "an hour reads as the ruler reads it", 3600LL * 44100, 44100, TimeTextForm::Auto, "01:00:00.00000" },
+        { "minutes", 65LL * 8000, 8000, TimeTextForm::Auto, "1:05.0000" },
+        { "forced minutes", 3600LL * 8000, 8000, TimeTextForm::Minutes, "60:00.0000" },
+        { "trimmed forms keep the digits", 8000, 8000, TimeTextForm::AutoTrim, "1.0000" },
+        { "no rate", 10, 0, TimeTextForm::Auto, "0.000" },
     };
     for (const Row& row : rows)
         EXPECT_EQ(framesTimeText(row.frames, row.rate, row.form), row.text) << row.name;
@@ -119,10 +119,10 @@ TEST(TimeParser, FreeStandingValuesReadTheFirstWordOnly)
 TEST(TimeParser, ReadsBackEveryTimeText)
 {
     for (double seconds : { 0.0, 0.5, 59.25, 61.5, 3599.75, 3600.0, 86399.5 })
-        for (TimeTextType form : { tttAuto, tttFull, tttMinutes, tttSeconds }) {
+        for (TimeTextForm form : { TimeTextForm::Auto, TimeTextForm::Full, TimeTextForm::Minutes, TimeTextForm::Seconds }) {
             TimeParse parsed = parseTime(timeText(seconds, -2, form));
             EXPECT_TRUE(parsed.ok) << seconds;
-            EXPECT_NEAR(parsed.seconds, seconds, 0.005) << seconds << " " << form;
+            EXPECT_NEAR(parsed.seconds, seconds, 0.005) << seconds << " " << static_cast<int>(form);
         }
 }
 

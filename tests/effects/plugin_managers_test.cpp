@@ -4,7 +4,7 @@
 #include "audiofile/host_open.h"
 #include "config/config_fixture.h"
 #include "document/sound_document.h"
-#include "effects/plugin_managers.h"
+#include "engine/plugin_managers.h"
 #include "pipeline/train.h"
 #include "support/ramp_document.h"
 #include "support/temporary_folder.h"

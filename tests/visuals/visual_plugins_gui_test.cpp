@@ -1,7 +1,7 @@
 // Visual windows with plug-in modules: the SDK's meter example offered,
 // made, drawn, stored and restored by its full name, and a module whose
 // visuals throw from each of their calls.
-#include "audiofile/visual_manager.h"
+#include "engine/visual_manager.h"
 #include "config/settings_key.h"
 #include "support/own_settings.h"
 #include "support/qt_application.h"

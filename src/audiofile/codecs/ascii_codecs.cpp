@@ -1,5 +1,7 @@
 #include "audiofile/codecs/ascii_codecs.h"
 
+#include "base/sample_scale.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -109,7 +111,7 @@ int parse(const char* begin, const char* end, float* out, int room, bool integer
             continue;
         }
         lastStart = p;
-        out[produced++] = clampSample(integers ? value / 32768.0 : value);
+        out[produced++] = clampSample(integers ? value / SampleScale::textInteger : value);
         p = next;
     }
     if (channels == 2 && produced % 2 == 1) {
@@ -126,7 +128,7 @@ int format(float x, bool integers, char* out)
     char* end = out + maxLineBytes;
     std::to_chars_result written;
     if (integers)
-        written = std::to_chars(out, end, static_cast<int>(static_cast<double>(x) * 32768.0));
+        written = std::to_chars(out, end, static_cast<int>(static_cast<double>(x) * SampleScale::textInteger));
     else
         written = std::to_chars(out, end, static_cast<double>(x), std::chars_format::fixed, 6);
     char* p = written.ptr;

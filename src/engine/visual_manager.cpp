@@ -1,4 +1,4 @@
-#include "audiofile/visual_manager.h"
+#include "engine/visual_manager.h"
 
 #include "ostrevan/module.h"
 

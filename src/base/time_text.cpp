@@ -1,4 +1,4 @@
-#include "controls/time_text.h"
+#include "base/time_text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,7 +26,7 @@ constexpr const char* badCharacter = "entry error.\nPlease enter the time in one
 
 } // namespace
 
-std::string timeText(double seconds, int decimals, TimeTextType form)
+std::string timeText(double seconds, int decimals, TimeTextForm form)
 {
     // %d and %0*d take no locale, so snprintf is safe for these integers.
     long long units = 0;
@@ -42,28 +42,28 @@ std::string timeText(double seconds, int decimals, TimeTextType form)
     long long fraction = units ? static_cast<long long>((rounded - static_cast<double>(whole)) * units) : 0;
     long long minutes = whole / 60;
 
-    TimeTextType shape = form;
-    if (form == tttAuto || form == tttAutoTrim)
-        shape = minutes == 0 ? tttSeconds : minutes < 60 ? tttMinutes : tttFull;
+    TimeTextForm shape = form;
+    if (form == TimeTextForm::Auto || form == TimeTextForm::AutoTrim)
+        shape = minutes == 0 ? TimeTextForm::Seconds : minutes < 60 ? TimeTextForm::Minutes : TimeTextForm::Full;
 
     bool negative = seconds < 0;
     auto lead = [&](long long value) { return negative ? -value : value; };
     std::string text;
-    if (shape == tttFull)
+    if (shape == TimeTextForm::Full)
         text = digits(lead(minutes / 60), 2) + ":" + digits(minutes % 60, 2) + ":" + digits(whole % 60, 2);
-    else if (shape == tttMinutes)
+    else if (shape == TimeTextForm::Minutes)
         text = std::to_string(lead(minutes)) + ":" + digits(whole % 60, 2);
     else
         text = std::to_string(lead(whole));
 
     if (decimals > 0)
         text += "." + digits(fraction, 2) + "/" + digits(decimals, 2);
-    else if (decimals < 0 && !(form == tttAutoTrim && fraction == 0))
+    else if (decimals < 0 && !(form == TimeTextForm::AutoTrim && fraction == 0))
         text += "." + digits(fraction, -decimals);
     return text;
 }
 
-std::string framesTimeText(int64_t frames, int rate, TimeTextType form)
+std::string framesTimeText(int64_t frames, int rate, TimeTextForm form)
 {
     if (rate <= 0)
         return timeText(0, -3, form);
@@ -71,7 +71,7 @@ std::string framesTimeText(int64_t frames, int rate, TimeTextType form)
     int digits = 3;
     for (long long units = 1000; units < rate && digits < 5; units *= 10)
         ++digits;
-    return timeText(static_cast<double>(frames) / rate, -digits, form == tttAutoTrim ? tttAuto : form);
+    return timeText(static_cast<double>(frames) / rate, -digits, form == TimeTextForm::AutoTrim ? TimeTextForm::Auto : form);
 }
 
 TimeParse parseTime(std::string_view text, bool firstWordOnly)

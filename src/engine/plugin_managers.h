@@ -3,9 +3,9 @@
 #include "audiofile/audio_manager.h"
 #include "audiofile/host_save.h"
 #include "audiofile/plugin_loader.h"
-#include "audiofile/visual_manager.h"
 #include "config/chains.h"
-#include "effects/effect_manager.h"
+#include "effects/effect_modules.h"
+#include "engine/visual_manager.h"
 
 #include <memory>
 #include <string>
@@ -13,31 +13,6 @@
 
 class ConfigStore;
 class DocumentContext;
-
-// The effect modules of one editor or command-line run: the built-in
-// module "Ostrevan*" first, then the plug-in modules of the "Effect"
-// folder in load order. The list never changes after construction.
-class EffectManager {
-public:
-    explicit EffectManager(const std::string& root, const PluginLog& log = logToStderr);
-    ~EffectManager();
-    EffectManager(const EffectManager&) = delete;
-    EffectManager& operator=(const EffectManager&) = delete;
-
-    const std::vector<EffectModule>& modules() const { return modules_; }
-    // The index of the module with exactly this name, or -1.
-    int findModule(const std::string& name) const;
-    // The module's library path, empty for the built-in one.
-    const std::string& modulePath(int index) const { return paths_[index]; }
-    // Calls the module's configure with the window, catching what it throws
-    // (reported as its text); false when it has none.
-    bool configure(int index, void* parentWindow, const PluginLog& report) const;
-
-private:
-    std::vector<LoadedModule> libraries_;
-    std::vector<EffectModule> modules_;
-    std::vector<std::string> paths_;
-};
 
 // Which kinds load plug-ins; the start-up options can switch each off, and
 // then only the built-in module of that kind exists.

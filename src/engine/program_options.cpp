@@ -1,0 +1,101 @@
+#include "engine/program_options.h"
+
+#include "audiofile/compression.h"
+#include "config/settings_key.h"
+#include "document/document_context.h"
+#include "pipeline/train_progress.h"
+#include "storage/store_factory.h"
+#include "storage/temporary_files.h"
+
+#include <cstdlib>
+
+namespace {
+
+int readChoice(SettingsKey& key, const char* name, int defaultValue, int choices)
+{
+    int value = key.readInteger(name, defaultValue);
+    return value >= 0 && value < choices ? value : defaultValue;
+}
+
+} // namespace
+
+Options readOptions(SettingsKey& key)
+{
+    Options defaults;
+    Options o;
+    o.soundFolder = key.readText("SoundFolder", defaults.soundFolder);
+    o.temporaryFolder = key.readText("TempoararyFolder", defaults.temporaryFolder);
+    o.defaultSaveType = key.readText("DefaultSaveType", defaults.defaultSaveType);
+    o.defaultSaveAttributes = key.readText("DefaultSaveAttributes", defaults.defaultSaveAttributes);
+    o.useRam = key.readBool("UseRam", defaults.useRam);
+    o.useLastFolder = key.readBool("UseLastFolder", defaults.useLastFolder);
+    o.useDefaultSave = key.readBool("UseDefaultSave", defaults.useDefaultSave);
+    o.zeroSnap = key.readBool("ZeroSnap", defaults.zeroSnap);
+    o.confirmSave = key.readBool("ConfirmSave", defaults.confirmSave);
+    o.drawOverview = key.readBool("DrawOverview", defaults.drawOverview);
+    o.oldMouse = key.readBool("OldMouse", defaults.oldMouse);
+    o.updateDefaultPreset = key.readBool("UpdateDefaultPreset", defaults.updateDefaultPreset);
+    o.useCueFile = key.readBool("UseCueFile", defaults.useCueFile);
+    o.undoLevels = key.readInteger("UndoLevels", defaults.undoLevels);
+    if (o.undoLevels < 0 || o.undoLevels > maximumUndoLevels)
+        o.undoLevels = defaults.undoLevels;
+    o.initialZoom = readChoice(key, "InitialZoom", defaults.initialZoom, initialZoomChoices);
+    o.presetZoom = key.readReal("PresetZoom", defaults.presetZoom);
+    if (!(o.presetZoom > 0.0))
+        o.presetZoom = defaults.presetZoom;
+    o.mainWindowMode = readChoice(key, "MainWindowMode", defaults.mainWindowMode, mainWindowModes);
+    o.mainWindowLocation = key.readRect("MainWindowLocation", defaults.mainWindowLocation);
+    o.soundWindowMode = readChoice(key, "SoundWindowMode", defaults.soundWindowMode, soundWindowModes);
+    o.xAxis = readChoice(key, "XAxis", defaults.xAxis, timeAxisStyles);
+    o.yAxis = readChoice(key, "YAxis", defaults.yAxis, amplitudeAxisStyles);
+    o.mouseWheel = readChoice(key, "MouseWheel", defaults.mouseWheel, mouseWheelModes);
+    o.startupOptions = key.readInteger("StartupOptions", defaults.startupOptions) & ((1 << startupOptionCount) - 1);
+    o.controlVisible = key.readBool("Visible", defaults.controlVisible);
+    return o;
+}
+
+void writeOptions(SettingsKey& key, const Options& o)
+{
+    key.writeText("SoundFolder", o.soundFolder);
+    key.writeText("TempoararyFolder", o.temporaryFolder);
+    key.writeText("DefaultSaveType", o.defaultSaveType);
+    key.writeText("DefaultSaveAttributes", o.defaultSaveAttributes);
+    key.writeBool("UseRam", o.useRam);
+    key.writeBool("UseLastFolder", o.useLastFolder);
+    key.writeBool("UseDefaultSave", o.useDefaultSave);
+    key.writeBool("ZeroSnap", o.zeroSnap);
+    key.writeBool("ConfirmSave", o.confirmSave);
+    key.writeBool("DrawOverview", o.drawOverview);
+    key.writeBool("OldMouse", o.oldMouse);
+    key.writeBool("UpdateDefaultPreset", o.updateDefaultPreset);
+    key.writeBool("UseCueFile", o.useCueFile);
+    key.writeInteger("UndoLevels", o.undoLevels);
+    key.writeInteger("InitialZoom", o.initialZoom);
+    key.writeReal("PresetZoom", o.presetZoom);
+    key.writeInteger("MainWindowMode", o.mainWindowMode);
+    key.writeRect("MainWindowLocation", o.mainWindowLocation);
+    key.writeInteger("SoundWindowMode", o.soundWindowMode);
+    key.writeInteger("XAxis", o.xAxis);
+    key.writeInteger("YAxis", o.yAxis);
+    key.writeInteger("MouseWheel", o.mouseWheel);
+    key.writeInteger("StartupOptions", o.startupOptions);
+    key.writeBool("Visible", o.controlVisible);
+}
+
+int applyEngineOptions(Options& options, DocumentContext& documents, const std::string& workspaceFolder)
+{
+    documents.undoLevels = options.undoLevels;
+    documents.useCueFile = options.useCueFile;
+    ProgressBase::clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
+    offerCompressedFormats((options.startupOptions & DisableACM) == 0);
+    options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
+    bool ownFolder = options.temporaryFolder != chooseTemporaryFolder({});
+    setTemporaryFolder(workspaceFolder.empty() || ownFolder ? options.temporaryFolder : workspaceFolder);
+    return options.useRam ? MemoryKind : TempFileKind;
+}
+
+PluginKinds pluginKindsOf(int startupOptions)
+{
+    return { (startupOptions & DisableFile) == 0, (startupOptions & DisableEffect) == 0,
+        (startupOptions & DisableVisual) == 0 };
+}

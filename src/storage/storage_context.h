@@ -1,0 +1,46 @@
+#pragma once
+
+#include "storage/region.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class AudioFileStorage;
+
+// Where one program keeps the samples of its sounds: the folder new
+// temporary stores are made in, and the stores that read sound files in
+// place, so that a file opened twice shares one store and a save can move
+// aside a file that a store still reads. The engine context owns it and it
+// outlives every store; every operation may be called from any thread.
+class StorageContext {
+public:
+    StorageContext() = default;
+    StorageContext(const StorageContext&) = delete;
+    StorageContext& operator=(const StorageContext&) = delete;
+
+    // Empty: the system's temporary folder.
+    void setTemporaryFolder(std::string folder);
+    std::string temporaryFolder() const;
+
+    // The first live store reading fileName in place, with a reference, or null.
+    RegionRef findFileStore(const std::string& fileName);
+    // Before fileName is overwritten: moves it aside if a store still reads
+    // it, so that store keeps its audio. Answers 0, or 9 when it could not
+    // be moved.
+    int detachSourceFile(const std::string& fileName);
+    // After a save replaced the file: stores that keep it open stop
+    // answering to its name, since the name now belongs to the new file.
+    void forgetSourceFile(const std::string& fileName);
+
+    // Kept by the stores themselves, from whichever thread drops their last
+    // reference.
+    void addFileStore(AudioFileStorage& store);
+    void removeFileStore(AudioFileStorage& store);
+
+private:
+    mutable std::mutex folderLock_;
+    std::string temporaryFolder_;
+    std::mutex fileStoresLock_;
+    std::vector<AudioFileStorage*> fileStores_; // no references held
+};
