@@ -3,6 +3,7 @@
 #include "storage/virtual_sound.h"
 #include "storage/memory_storage.h"
 #include "storage/region_silence.h"
+#include "support/standalone_sound.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ void buildSound(VirtualSound& document, Region& material, int64_t seconds, int64
 void EditsOnManyLinks(benchmark::State& state)
 {
     RegionRef material = randomMaterial();
-    VirtualSound document(2, rate, MemoryKind);
+    StandaloneSound document(2, rate, MemoryKind);
     buildSound(document, *material, state.range(0), state.range(1));
     std::mt19937_64 random(3);
     RegionRef piece = material->part(1000, rate / 10);
@@ -84,7 +85,7 @@ constexpr int64_t readFrames = 60 * rate;
 void SequentialReads(benchmark::State& state)
 {
     RegionRef material = randomMaterial();
-    VirtualSound document(2, rate, MemoryKind);
+    StandaloneSound document(2, rate, MemoryKind);
     buildSound(document, *material, 3600, state.range(0));
     VirtualSound::Reader reader(document);
     std::vector<float> buffer(blockFrames * 2);

@@ -29,7 +29,7 @@ struct Fixture {
     {
         char pattern[] = "/tmp/ostrevan-journal-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
-        setTemporaryFolder(folder);
+        documents.storage().setTemporaryFolder(folder);
         document = std::make_unique<SoundDocument>(
             documents, 0.0, 44100, 2, TempFileKind, formatFor("Wave", 2, 44100, nullptr));
         RegionRef store = document->createStorage(linkCount * 10);
@@ -46,7 +46,6 @@ struct Fixture {
     ~Fixture()
     {
         document.reset();
-        setTemporaryFolder({});
         std::filesystem::remove_all(folder);
     }
 };

@@ -8,6 +8,7 @@
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/audio_file_storage.h"
+#include "support/standalone_sound.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +138,7 @@ void reportAgainstSox(benchmark::State& state, double ours, double sox)
 void ResampleToDifferentRate(benchmark::State& state)
 {
     Workspace& files = workspace();
-    VirtualSound document(channels, 48000, TempFileKind);
+    StandaloneSound document(channels, 48000, TempFileKind);
     double best = 1e9;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -155,7 +156,7 @@ BENCHMARK(ResampleToDifferentRate)->Unit(benchmark::kMillisecond)->Iterations(3)
 void ReaderVolumeWriterTrain(benchmark::State& state)
 {
     Workspace& files = workspace();
-    VirtualSound document(channels, rate, TempFileKind);
+    StandaloneSound document(channels, rate, TempFileKind);
     RegionRef source = makeRegion<AudioFileStorage>(
         files.input, Referencer<Oap::AudioFile>(new RawFloatFile(files.input)), channels);
     document.insertRegion(source.get(), 0);

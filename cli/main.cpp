@@ -150,8 +150,6 @@ int main(int argc, char** argv)
             std::string root = workspacesRoot();
             sweepAbandonedWorkspaces(root);
             std::unique_ptr<Workspace> workspace = Workspace::create(root);
-            if (workspace)
-                setTemporaryFolder(workspace->folder());
             // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
             // closed only after the command released all it made.
             std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
@@ -159,6 +157,8 @@ int main(int argc, char** argv)
             if (command.loadsPlugins)
                 plugins = { pluginRoot(), storedPluginKinds(*settings) };
             EngineContext engine(std::move(settings), plugins);
+            if (workspace)
+                engine.storage().setTemporaryFolder(workspace->folder());
             int result;
             try {
                 result = command.run(engine, argc - 2, argv + 2);
@@ -168,7 +168,6 @@ int main(int argc, char** argv)
                 printError(error.what());
                 result = exitFailure;
             }
-            setTemporaryFolder({});
             return result;
         }
     printError(std::string("unknown command: ") + argv[1]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class ConfigStore;
+class StorageContext;
 class InfoTable;
 struct AudioModule;
 struct EffectModule;
@@ -20,10 +21,14 @@ class SoundDocument;
 // to every document; the command-line tool and each test make their own.
 class DocumentContext {
 public:
-    // The store and the module lists (a plug-in manager's: file types in
-    // precedence order, and effects) must outlive the context.
-    DocumentContext(ConfigStore& settings, const std::vector<AudioModule>& audioModules,
+    // The settings store, the storage context and the module lists (a
+    // plug-in manager's: file types in precedence order, and effects) must
+    // outlive the context.
+    DocumentContext(ConfigStore& settings, StorageContext& storage, const std::vector<AudioModule>& audioModules,
         const std::vector<EffectModule>& effectModules);
+    // A context of its own (clipboard and options) over the same store,
+    // storage and modules as shared.
+    static DocumentContext sharing(const DocumentContext& shared);
     ~DocumentContext();
     DocumentContext(const DocumentContext&) = delete;
     DocumentContext& operator=(const DocumentContext&) = delete;
@@ -43,6 +48,7 @@ public:
     std::function<Ofx::Progress*()> progressFactory;
 
     ConfigStore& settings() const { return settings_; }
+    StorageContext& storage() const { return storage_; }
     const std::vector<AudioModule>& audioModules() const { return *audioModules_; }
     const std::vector<EffectModule>& effectModules() const { return *effectModules_; }
     // A new precedence of the file types makes a new list.
@@ -50,6 +56,7 @@ public:
 
 private:
     ConfigStore& settings_;
+    StorageContext& storage_;
     const std::vector<AudioModule>* audioModules_;
     const std::vector<EffectModule>* effectModules_;
     std::unique_ptr<SoundDocument> clipboard_;

@@ -8,6 +8,7 @@
 #include "storage/file_storage.h"
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
+#include "storage/storage_context.h"
 #include "storage/workspace.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ RegionRef sourceFileStore(DocumentContext& context, const JournalRecord::Store& 
         error = "\"" + store.name + "\" has changed since it was edited";
         return {};
     }
-    RegionRef region = AudioFileStorage::find(store.name);
+    RegionRef region = context.storage().findFileStore(store.name);
     if (!region) {
         SoundDocument::OpenOptions options;
         options.quiet = true;

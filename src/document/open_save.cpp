@@ -12,6 +12,7 @@
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/audio_file_storage.h"
+#include "storage/storage_context.h"
 #include "storage/temporary_files.h"
 
 #include <cstdio>
@@ -54,14 +55,14 @@ int typeFlagsOf(const std::vector<AudioModule>& modules, Oap::Format& format)
 
 SoundDocument::SoundDocument(DocumentContext& context, const std::string& name, int kind, Ofx::Progress* lentProgress,
     const OpenOptions& options)
-    : VirtualSound(1, 44100, kind)
+    : VirtualSound(context.storage(), 1, 44100, kind)
     , context_(context)
 {
     // The progress object serves the opening only: a caller that lends one
     // for the document's life (batch work) sets `progress` itself.
     asker = options.asker;
     std::string path = absolutePath(name);
-    RegionRef store = findFileStore(path);
+    RegionRef store = storage().findFileStore(path);
     Referencer<Oap::AudioFile> file;
     if (store) {
         auto& shared = static_cast<AudioFileStorage&>(*store);
@@ -87,7 +88,7 @@ SoundDocument::SoundDocument(DocumentContext& context, const std::string& name, 
     if (!store) {
         SourceStoreRequest request{path, storageKind(), lentProgress, &cues, &info};
         request.keepsFileOpen = dynamic_cast<AudioBase*>(file.get()) != nullptr;
-        store = openSourceStore(file, *format, request);
+        store = openSourceStore(storage(), file, *format, request);
     }
     if (store)
         insertRegion(store.get(), 0);
@@ -149,7 +150,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
         return result.code;
     }
 
-    if (replacing && detachSourceFile(path) != 0) {
+    if (replacing && storage().detachSourceFile(path) != 0) {
         tell(Oerr::message(Oerr::DestinationLocked));
         return Oerr::Cancelled;
     }
@@ -163,7 +164,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
         return Oerr::Cancelled;
     }
     if (replacing)
-        forgetSourceFile(path);
+        storage().forgetSourceFile(path);
     emptyUndoList();
     emptyRedoList();
     modified = false;

@@ -6,14 +6,14 @@
 #include <algorithm>
 
 SoundDocument::SoundDocument(DocumentContext& context)
-    : VirtualSound(1, 44100, TempFileKind)
+    : VirtualSound(context.storage(), 1, 44100, TempFileKind)
     , context_(context)
 {
 }
 
 SoundDocument::SoundDocument(DocumentContext& context, double seconds, int rate, int channels, int storageKind,
     Referencer<Oap::Format> newFormat)
-    : VirtualSound(channels, rate, storageKind)
+    : VirtualSound(context.storage(), channels, rate, storageKind)
     , format(std::move(newFormat))
     , context_(context)
 {
@@ -27,7 +27,7 @@ SoundDocument::SoundDocument(DocumentContext& context, double seconds, int rate,
 }
 
 SoundDocument::SoundDocument(const SoundDocument& other)
-    : VirtualSound(other.channels(), other.rate(), other.storageKind())
+    : VirtualSound(other.storage(), other.channels(), other.rate(), other.storageKind())
     , context_(other.context_)
 {
     copyFrom(other);

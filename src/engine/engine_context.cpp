@@ -13,5 +13,6 @@ EngineContext::EngineContext(std::unique_ptr<ConfigStore> settings, const Plugin
 
 DocumentContext makeDocumentContext(EngineContext& engine)
 {
-    return DocumentContext(engine.settings(), engine.plugins().audio.modules(), engine.plugins().effects.modules());
+    return DocumentContext(
+        engine.settings(), engine.storage(), engine.plugins().audio.modules(), engine.plugins().effects.modules());
 }

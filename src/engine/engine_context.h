@@ -3,14 +3,16 @@
 #include "config/config_store.h"
 #include "document/document_context.h"
 #include "engine/plugin_managers.h"
+#include "storage/storage_context.h"
 
 #include <memory>
 #include <string>
 
-// What one program's engine runs on: its settings store and its plug-in
-// managers. Each program makes one in main and hands it down by reference;
-// nothing in the engine reaches these through a global. The managers are
-// destroyed before the store, and both after everything made through them.
+// What one program's engine runs on: its settings store, where its sounds'
+// samples are kept, and its plug-in managers. Each program makes one in main
+// and hands it down by reference; nothing in the engine reaches these
+// through a global. The managers are destroyed before the store, and all
+// after everything made through them.
 class EngineContext {
 public:
     struct Plugins {
@@ -27,10 +29,12 @@ public:
     EngineContext& operator=(const EngineContext&) = delete;
 
     ConfigStore& settings() { return *settings_; }
+    StorageContext& storage() { return storage_; }
     PluginManagers& plugins() { return plugins_; }
 
 private:
     std::unique_ptr<ConfigStore> settings_;
+    StorageContext storage_;
     PluginManagers plugins_;
 };
 

@@ -5,6 +5,7 @@
 #include "document/document_context.h"
 #include "pipeline/train_progress.h"
 #include "storage/store_factory.h"
+#include "storage/storage_context.h"
 #include "storage/temporary_files.h"
 
 #include <cstdlib>
@@ -90,7 +91,8 @@ int applyEngineOptions(Options& options, DocumentContext& documents, const std::
     offerCompressedFormats((options.startupOptions & DisableACM) == 0);
     options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
     bool ownFolder = options.temporaryFolder != chooseTemporaryFolder({});
-    setTemporaryFolder(workspaceFolder.empty() || ownFolder ? options.temporaryFolder : workspaceFolder);
+    documents.storage().setTemporaryFolder(
+        workspaceFolder.empty() || ownFolder ? options.temporaryFolder : workspaceFolder);
     return options.useRam ? MemoryKind : TempFileKind;
 }
 

@@ -1,53 +1,32 @@
 #include "storage/audio_file_storage.h"
 
 #include "base/errors.h"
+#include "storage/storage_context.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-// The list holds no references; it has its own lock because stores come and
-// go on whichever thread drops their last reference.
-std::mutex openFileStoresLock;
-std::vector<AudioFileStorage*> openFileStores;
-
-} // namespace
-
 AudioFileStorage::AudioFileStorage(
-    std::string fileName, Referencer<Oap::AudioFile> file, int channels, bool keepsFileOpen)
+    StorageContext& storage, std::string fileName, Referencer<Oap::AudioFile> file, int channels, bool keepsFileOpen)
     : AudioStorage(channels, file->Length())
+    , storage_(storage)
     , file_(std::move(file))
     , fileName_(std::move(fileName))
     , keepsFileOpen_(keepsFileOpen)
     , stamp_(fileStamp(fileName_))
 {
-    std::lock_guard listLock(openFileStoresLock);
-    openFileStores.push_back(this);
+    storage_.addFileStore(*this);
 }
 
 AudioFileStorage::~AudioFileStorage()
 {
-    {
-        std::lock_guard listLock(openFileStoresLock);
-        openFileStores.erase(std::find(openFileStores.begin(), openFileStores.end(), this));
-    }
+    storage_.removeFileStore(*this);
     std::lock_guard lock(lock_);
     file_->Close();
     file_.reset();
     if (deleteOnDestroy_)
         ::unlink(fileName_.c_str());
-}
-
-RegionRef AudioFileStorage::find(const std::string& fileName)
-{
-    std::lock_guard listLock(openFileStoresLock);
-    for (AudioFileStorage* store : openFileStores)
-        if (store->fileName() == fileName)
-            if (RegionRef found = RegionRef::tryShare(store))
-                return found;
-    return {};
 }
 
 int32_t AudioFileStorage::read(float* buffer, int64_t position, int32_t count)

@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+class StorageContext;
+
 // Frames read in place from the sound file that was opened, without copying
-// it. Every live store of this kind is listed process-wide, so a save can
-// find the stores that still read a file it is about to overwrite.
+// it. Every live store of this kind is listed in its storage context, so a
+// save can find the stores that still read a file it is about to overwrite.
 class AudioFileStorage final : public AudioStorage {
 public:
-    AudioFileStorage(std::string fileName, Referencer<Oap::AudioFile> file, int channels, bool keepsFileOpen = false);
+    // The storage context outlives the store.
+    AudioFileStorage(StorageContext& storage, std::string fileName, Referencer<Oap::AudioFile> file, int channels,
+        bool keepsFileOpen = false);
     ~AudioFileStorage() override;
 
     int32_t read(float* buffer, int64_t position, int32_t count) override;
@@ -47,9 +51,6 @@ public:
     // old file it holds open and no longer answers to the name.
     void forgetName();
 
-    // The first live store reading fileName, or none.
-    static RegionRef find(const std::string& fileName);
-
 private:
     struct KeptCue {
         double position;
@@ -57,6 +58,7 @@ private:
         std::string text;
     };
 
+    StorageContext& storage_;
     mutable std::mutex lock_;
     Referencer<Oap::AudioFile> file_;
     std::string fileName_;

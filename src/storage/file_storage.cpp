@@ -20,10 +20,10 @@ void putLittleEndian(unsigned char* to, uint32_t value, int bytes)
 static_assert(sizeof(float) == 4, "samples are stored as 32-bit floats");
 static_assert(std::endian::native == std::endian::little, "samples are stored in the machine's byte order");
 
-FileStorage::FileStorage(int64_t capacity, int channels, int rate, bool growable)
+FileStorage::FileStorage(int64_t capacity, int channels, int rate, bool growable, const std::string& folder)
     : AudioStorage(channels), capacity_(capacity), growable_(growable), rate_(rate)
 {
-    TemporaryFile created = createTemporaryFile(temporaryFolder());
+    TemporaryFile created = createTemporaryFile(folder);
     fileName_ = created.path;
     file_.adopt(created.descriptor);
 

@@ -19,8 +19,9 @@ constexpr int64_t headerBytes = 12;
 // can be edited. The file is deleted when the store dies.
 class FileStorage final : public AudioStorage {
 public:
-    // Creates the file in the temporary folder; throws 1 or 4 on failure.
-    FileStorage(int64_t capacity, int channels, int rate, bool growable);
+    // Creates the file in folder (the system's temporary folder when empty
+    // or when it cannot be made there); throws 1 or 4 on failure.
+    FileStorage(int64_t capacity, int channels, int rate, bool growable, const std::string& folder);
     // Takes over a complete temporary file another run of the program left
     // (its frames as the file holds them, not growable), deleted when the
     // store dies as if made here; throws 2 when it cannot be opened, 8 when

@@ -6,6 +6,7 @@
 #include "storage/file_storage.h"
 #include "storage/memory_storage.h"
 #include "storage/region_silence.h"
+#include "storage/storage_context.h"
 #include "storage/temporary_files.h"
 
 #include <memory>
@@ -13,14 +14,15 @@
 #include <unistd.h>
 #include <vector>
 
-RegionRef createStorage(int64_t length, int channels, int kind, bool growable, int rate)
+RegionRef createStorage(
+    int64_t length, int channels, int kind, bool growable, int rate, const std::string& temporaryFolder)
 {
     try {
         switch (kind) {
         case MemoryKind:
             return makeRegion<MemoryStorage>(channels, length, growable);
         case TempFileKind:
-            return makeRegion<FileStorage>(length, channels, rate, growable);
+            return makeRegion<FileStorage>(length, channels, rate, growable, temporaryFolder);
         case SilenceKind:
             return makeRegion<RegionSilence>(length, channels);
         default:
@@ -35,13 +37,14 @@ namespace {
 
 constexpr int32_t decodeFrames = 32768;
 
-RegionRef decodeWhole(Oap::AudioFile& file, Oap::Format& format, const SourceStoreRequest& request)
+RegionRef decodeWhole(
+    Oap::AudioFile& file, Oap::Format& format, const SourceStoreRequest& request, const std::string& temporaryFolder)
 {
     int channels = format.Channels();
     int rate = format.Rate();
     bool growable = (format.Flags() & Oap::InexactLength) != 0;
     int64_t length = file.Length();
-    RegionRef store = createStorage(length, channels, request.kind, growable, rate);
+    RegionRef store = createStorage(length, channels, request.kind, growable, rate, temporaryFolder);
     if (!store)
         throw Oerr::Exception(Oerr::InvalidParameter);
 
@@ -68,48 +71,18 @@ RegionRef decodeWhole(Oap::AudioFile& file, Oap::Format& format, const SourceSto
 
 } // namespace
 
-RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, const SourceStoreRequest& request)
+RegionRef openSourceStore(
+    StorageContext& storage, Referencer<Oap::AudioFile> file, Oap::Format& format, const SourceStoreRequest& request)
 {
     RegionRef store;
     if (format.Flags() & Oap::DecodeWhole) {
-        store = decodeWhole(*file, format, request);
+        store = decodeWhole(*file, format, request, storage.temporaryFolder());
     } else {
-        store = makeRegion<AudioFileStorage>(request.fileName, std::move(file), format.Channels(), request.keepsFileOpen);
+        store = makeRegion<AudioFileStorage>(
+            storage, request.fileName, std::move(file), format.Channels(), request.keepsFileOpen);
         static_cast<AudioFileStorage&>(*store).keepLists(request.cues, request.info);
     }
     if (store->length() == 0)
         return {};
     return store;
-}
-
-RegionRef findFileStore(const std::string& fileName)
-{
-    return AudioFileStorage::find(fileName);
-}
-
-int detachSourceFile(const std::string& fileName)
-{
-    RegionRef found = findFileStore(fileName);
-    if (!found || static_cast<AudioFileStorage&>(*found).keepsFileOpen())
-        return 0;
-    // A fresh exclusive placeholder reserves the name; the rename then
-    // replaces it, so no other file can take the name in between.
-    TemporaryFile placeholder = createTemporaryFileIn(folderOf(fileName));
-    if (placeholder.descriptor < 0)
-        return Oerr::DestinationLocked;
-    ::close(placeholder.descriptor);
-    int result = static_cast<AudioFileStorage*>(found.get())->moveFileAside(placeholder.path);
-    if (result != 0)
-        ::unlink(placeholder.path.c_str());
-    return result;
-}
-
-void forgetSourceFile(const std::string& fileName)
-{
-    while (RegionRef found = findFileStore(fileName)) {
-        auto& store = static_cast<AudioFileStorage&>(*found);
-        if (!store.keepsFileOpen())
-            return;
-        store.forgetName();
-    }
 }

@@ -16,10 +16,14 @@ enum StorageKind : int32_t {
     DefaultKind = 3, // the document's own kind
 };
 
+class StorageContext;
+
 // A new store of the given kind (Memory, TempFile or Silence), or null for
-// any other kind. Allocation failure is Oerr::OutOfMemory; a temporary file
+// any other kind; a temporary file goes to temporaryFolder (the system's
+// when empty). Allocation failure is Oerr::OutOfMemory; a temporary file
 // that cannot be made is Oerr::CannotCreate or Oerr::CannotWrite.
-RegionRef createStorage(int64_t length, int channels, int kind, bool growable, int rate);
+RegionRef createStorage(
+    int64_t length, int channels, int kind, bool growable, int rate, const std::string& temporaryFolder);
 
 struct SourceStoreRequest {
     std::string fileName;
@@ -37,14 +41,5 @@ struct SourceStoreRequest {
 // place, or a store it was decoded into when the format must be decoded whole
 // (the file is closed afterwards). Null when the file has no frames.
 // Errors of the file and cancelling (17) are raised; nothing is left behind.
-RegionRef openSourceStore(Referencer<Oap::AudioFile> file, Oap::Format& format, const SourceStoreRequest& request);
-
-// The first live store reading fileName in place, with a reference, or null.
-RegionRef findFileStore(const std::string& fileName);
-
-// Before fileName is overwritten: moves it aside if a store still reads it,
-// so that store keeps its audio. Answers 0, or 9 when it could not be moved.
-int detachSourceFile(const std::string& fileName);
-// After a save replaced the file: stores that keep it open stop answering
-// to its name, since the name now belongs to the new file.
-void forgetSourceFile(const std::string& fileName);
+RegionRef openSourceStore(
+    StorageContext& storage, Referencer<Oap::AudioFile> file, Oap::Format& format, const SourceStoreRequest& request);

@@ -12,9 +12,6 @@
 
 namespace {
 
-std::mutex folderMutex;
-std::string chosenFolder;
-
 std::string currentDirectory()
 {
     std::vector<char> buffer(4096);
@@ -57,18 +54,6 @@ std::string chooseTemporaryFolder(const std::string& configured)
     if (folderExists(system) && system != "." && system != "..")
         return absolutePath(system);
     return currentDirectory();
-}
-
-void setTemporaryFolder(const std::string& folder)
-{
-    std::lock_guard lock(folderMutex);
-    chosenFolder = folder;
-}
-
-std::string temporaryFolder()
-{
-    std::lock_guard lock(folderMutex);
-    return chosenFolder;
 }
 
 TemporaryFile createTemporaryFileIn(const std::string& folder)

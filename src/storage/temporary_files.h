@@ -9,10 +9,6 @@
 // absolute path.
 std::string chooseTemporaryFolder(const std::string& configured);
 
-// The process-wide folder new temporary files go to; empty means the system's.
-void setTemporaryFolder(const std::string& folder);
-std::string temporaryFolder();
-
 // $TMPDIR when it names a folder, else /tmp.
 std::string systemTemporaryFolder();
 

@@ -1,16 +1,18 @@
 #include "storage/virtual_sound.h"
 
+#include "storage/storage_context.h"
+
 #include <algorithm>
 
-VirtualSound::VirtualSound(int channels, int rate, int storageKind)
-    : channels_(channels), rate_(rate), storageKind_(storageKind)
+VirtualSound::VirtualSound(StorageContext& storage, int channels, int rate, int storageKind)
+    : storage_(storage), channels_(channels), rate_(rate), storageKind_(storageKind)
 {
 }
 
 RegionRef VirtualSound::createStorage(int64_t length, int channels, int kind, bool growable) const
 {
     return ::createStorage(length, channels == -1 ? channels_ : channels, kind == DefaultKind ? storageKind_ : kind,
-                           growable, rate_);
+                           growable, rate_, storage_.temporaryFolder());
 }
 
 void VirtualSound::setOverlay(Region* overlay, int64_t position)

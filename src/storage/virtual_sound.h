@@ -12,7 +12,9 @@
 // and trains need no more than this.
 class VirtualSound : public VirtualStorage {
 public:
-    VirtualSound(int channels, int rate, int storageKind = TempFileKind);
+    // New temporary stores go to the storage context's folder; it outlives
+    // the sound.
+    VirtualSound(StorageContext& storage, int channels, int rate, int storageKind = TempFileKind);
 
     // The selected frames [selectionStart, selectionEnd) and channels
     // (−1 both, 1 left only, 2 right only).
@@ -23,6 +25,7 @@ public:
     int channels() const { return channels_; }
     int rate() const { return rate_; }
     int storageKind() const { return storageKind_; }
+    StorageContext& storage() const { return storage_; }
     // Only one channel of a stereo sound is selected.
     bool singleChannelSelected() const { return channels_ == 2 && channelSelection != -1; }
 
@@ -62,6 +65,7 @@ public:
     };
 
 protected:
+    StorageContext& storage_;
     int channels_;
     int rate_;
     int storageKind_;

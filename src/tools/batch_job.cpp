@@ -317,7 +317,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
 
     // Each file has its documents' context: the clipboard its edit steps
     // fill is its own, whichever worker runs it.
-    DocumentContext context(shared_.settings(), shared_.audioModules(), shared_.effectModules());
+    DocumentContext context = DocumentContext::sharing(shared_);
     std::unique_ptr<SoundDocument> document;
     CancelProgress progress(cancelled_);
     try {

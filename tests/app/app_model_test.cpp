@@ -258,7 +258,7 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     EXPECT_EQ(applyEngineOptions(options, documents), TempFileKind);
     EXPECT_EQ(documents.undoLevels, 3);
     EXPECT_TRUE(documents.useCueFile);
-    EXPECT_EQ(temporaryFolder(), scratch.path());
+    EXPECT_EQ(documents.storage().temporaryFolder(), scratch.path());
 
     options.useRam = true;
     options.useCueFile = false;
@@ -267,7 +267,7 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     EXPECT_FALSE(documents.useCueFile);
     // A folder that is gone is replaced by the system's, and the choice kept.
     EXPECT_NE(options.temporaryFolder, scratch.path() + "/gone");
-    EXPECT_EQ(temporaryFolder(), options.temporaryFolder);
+    EXPECT_EQ(documents.storage().temporaryFolder(), options.temporaryFolder);
 }
 
 // The enabling rules: one row per state, the commands expected enabled

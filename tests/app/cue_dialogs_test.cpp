@@ -24,8 +24,8 @@ namespace {
 class CueDialogs : public ::testing::Test, public WithApplication {
 protected:
     OwnSettings settings;
-    TemporaryStoreFolder stores;
     TestEditorContext context;
+    TemporaryStoreFolder stores { context.documents.storage() };
     ScriptedDialogs dialogs;
     std::unique_ptr<SoundChild> window;
 

@@ -18,8 +18,8 @@ namespace {
 class EvaluatorDialogs : public ::testing::Test, public WithApplication {
 protected:
     OwnSettings settings;
-    TemporaryStoreFolder stores;
     TestDocuments documents;
+    TemporaryStoreFolder stores { documents.storage() };
     ScriptedDialogs dialogs;
     EvaluatorMemory memory;
     std::unique_ptr<SoundDocument> first = makeSound(1);

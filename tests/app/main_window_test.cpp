@@ -518,7 +518,7 @@ TEST_F(MainFormTest, StorageDialogChecksFoldersAndFeedsTheEngine)
     EXPECT_TRUE(std::filesystem::is_directory(made));
     EXPECT_EQ(context.documents.undoLevels, 4);
     EXPECT_TRUE(context.documents.useCueFile);
-    EXPECT_EQ(temporaryFolder(), made);
+    EXPECT_EQ(context.documents.storage().temporaryFolder(), made);
     SettingsKey reg(context.settings(), optionsKey);
     EXPECT_EQ(reg.readInteger("UndoLevels", 0), 4);
     EXPECT_EQ(reg.readText("TempoararyFolder", ""), made);

@@ -236,7 +236,8 @@ TEST_F(EditorPlugins, BatchRunsPlugInEffectsIntoPlugInTypes)
     host.dialogs = &dialogs;
     std::vector<BatchRequest> ran;
     host.run = [&](BatchRequest request) { ran.push_back(std::move(request)); };
-    DocumentContext documents(editor->settings(), withExample.modules(), editor->documents.effectModules());
+    DocumentContext documents(editor->settings(), editor->engine.storage(), withExample.modules(),
+        editor->documents.effectModules());
     BatchDialog dialog(documents, std::move(host));
 
     QTimer::singleShot(0, [] {
@@ -313,7 +314,8 @@ TEST_F(EditorPlugins, FormatChoicesOfferPlugInHeaderlessTypes)
 {
     TemporaryFolder types;
     AudioManager withExample(exampleFileTypes(types));
-    DocumentContext documents(editor->settings(), withExample.modules(), editor->documents.effectModules());
+    DocumentContext documents(editor->settings(), editor->engine.storage(), withExample.modules(),
+        editor->documents.effectModules());
     auto typesOf = [](RawFormatFrame& frame) {
         QStringList listed;
         for (int i = 0; i < frame.type->count(); ++i)

@@ -7,6 +7,7 @@
 #include "storage/memory_storage.h"
 #include "storage/virtual_sound.h"
 #include "support/fake_backend.h"
+#include "support/standalone_sound.h"
 
 #include <cmath>
 #include <memory>
@@ -33,7 +34,7 @@ inline void fillIndexed(VirtualSound& sound, int channels, int64_t length)
 
 inline std::unique_ptr<VirtualSound> indexedSound(int channels, int rate, int64_t length)
 {
-    auto sound = std::make_unique<VirtualSound>(channels, rate, MemoryKind);
+    auto sound = std::make_unique<StandaloneSound>(channels, rate, MemoryKind);
     fillIndexed(*sound, channels, length);
     return sound;
 }

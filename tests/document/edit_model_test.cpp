@@ -152,8 +152,8 @@ void expectSame(SoundDocument& document, const Model& expected, int step, const 
 // and selection equal the plain-array model's, including after undo and redo.
 TEST(DocumentModel, RandomEditsUndosAndRedosMatchTheArrays)
 {
-    TemporaryStoreFolder folder;
     TestDocuments documents;
+    TemporaryStoreFolder folder { documents.storage() };
     documents.undoLevels = 1000;
     std::mt19937 random(555);
     Frames start = randomFrames(2, 6000, random);

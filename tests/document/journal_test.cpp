@@ -56,9 +56,9 @@ struct Rebuilt {
 
 class Journals : public ::testing::Test {
 protected:
-    TemporaryStoreFolder stores; // the dead program's workspace
-    TemporaryFolder own; // ours
     TestDocuments documents;
+    TemporaryStoreFolder stores { documents.storage() }; // the dead program's workspace
+    TemporaryFolder own; // ours
     std::map<std::string, RegionRef> takenOver;
 
     JournalRecord roundTrip(SoundDocument& document)

@@ -33,8 +33,8 @@ std::unique_ptr<SoundDocument> openDocument(DocumentContext& documents, const st
 
 class DocumentFiles : public ::testing::Test {
 protected:
-    TemporaryStoreFolder folder;
     TestDocuments documents;
+    TemporaryStoreFolder folder { documents.storage() };
     std::string sine = folder.path() + "/sine.wav";
     std::string noise = folder.path() + "/noise.wav";
 

@@ -57,8 +57,8 @@ std::optional<gid_t> anotherGroup()
 // umask, never the temporary file's 0600.
 TEST(SavedFile, TakesTheReplacedFilesPermissionsOrTheUmasks)
 {
-    TemporaryStoreFolder folder;
     TestDocuments documents;
+    TemporaryStoreFolder folder { documents.storage() };
     auto document = rampDocument(documents, 1000, 8000);
     Referencer<Oap::Format> format = waveEntry(2); // 16-bit stereo
     struct Case {
@@ -98,8 +98,8 @@ TEST(SavedFile, KeepsTheReplacedFilesGroup)
     std::optional<gid_t> group = anotherGroup();
     if (!group)
         GTEST_SKIP() << "this user belongs to no other group";
-    TemporaryStoreFolder folder;
     TestDocuments documents;
+    TemporaryStoreFolder folder { documents.storage() };
     auto document = rampDocument(documents, 100, 8000);
     std::string path = folder.path() + "/grouped.wav";
     writeBytes(path, { 'o', 'l', 'd' });
@@ -117,8 +117,8 @@ TEST(SavedFile, KeepsTheReplacedFilesGroup)
 TEST(SavedFile, AMonoFormatSavesTheMixOfTheChannels)
 {
     SKIP_WITHOUT(requirePythonModule("wave"));
-    TemporaryStoreFolder folder;
     TestDocuments documents;
+    TemporaryStoreFolder folder { documents.storage() };
     const int frames = 500;
     auto document = rampDocument(documents, frames, 8000, 0.5f);
     std::vector<float> stereo = samplesOf(*document);

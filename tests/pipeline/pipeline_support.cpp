@@ -2,6 +2,7 @@
 
 #include "storage/memory_storage.h"
 #include "support/required_tools.h"
+#include "support/standalone_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 std::unique_ptr<VirtualSound> makeDocument(
     int channels, int rate, const std::vector<float>& samples, int64_t pieceFrames)
 {
-    auto document = std::make_unique<VirtualSound>(channels, rate, MemoryKind);
+    auto document = std::make_unique<StandaloneSound>(channels, rate, MemoryKind);
     int64_t frames = static_cast<int64_t>(samples.size()) / channels;
     for (int64_t start = 0; start < frames; start += pieceFrames) {
         int64_t length = std::min(pieceFrames, frames - start);

@@ -183,7 +183,6 @@ TEST(Train, CancelAtBlockThreeReleasesTheOutputStore)
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostrevan-cancel-test";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    setTemporaryFolder(folder.string());
     auto countTemporaryFiles = [&] {
         int count = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -192,6 +191,7 @@ TEST(Train, CancelAtBlockThreeReleasesTheOutputStore)
     };
 
     auto document = makeDocument(2, 44100, noise(2 * 100000, 0.5f, 33));
+    document->storage().setTemporaryFolder(folder.string());
     int released = 0;
     auto* progress = new ScriptedProgress(3, &released);
     {
@@ -215,7 +215,6 @@ TEST(Train, CancelAtBlockThreeReleasesTheOutputStore)
     }
     EXPECT_EQ(released, 1);
     EXPECT_EQ(countTemporaryFiles(), 0);
-    setTemporaryFolder("");
     std::filesystem::remove_all(folder);
 }
 

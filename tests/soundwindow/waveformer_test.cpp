@@ -153,8 +153,8 @@ TEST(ExactPeaks, AnEditRedrawsFromTheSummaries)
 
 class WaveformFiles : public ::testing::Test {
 protected:
-    TemporaryStoreFolder folder;
     TestDocuments documents;
+    TemporaryStoreFolder folder { documents.storage() };
     std::string stereo = folder.path() + "/stereo.wav";
     std::string mono = folder.path() + "/mono.wav";
     std::string floats = folder.path() + "/floats.wav";

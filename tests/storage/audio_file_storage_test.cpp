@@ -42,7 +42,7 @@ protected:
     {
         FakeFormat format(2, 44100, formatFlags);
         SourceStoreRequest request{soundPath, kind, progress, nullptr, nullptr};
-        return openSourceStore(openRaw(soundPath, 2), format, request);
+        return openSourceStore(folder.storage(), openRaw(soundPath, 2), format, request);
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(SourceStores, RefusesEveryWrite)
 TEST_F(SourceStores, FileErrorsBecomeExceptions)
 {
     RawFloatFile* raw = nullptr;
-    RegionRef store = makeRegion<AudioFileStorage>(soundPath, openRaw(soundPath, 2, &raw), 2);
+    RegionRef store = makeRegion<AudioFileStorage>(folder.storage(), soundPath, openRaw(soundPath, 2, &raw), 2);
     float buffer[20];
     raw->seekError = 1;
     EXPECT_EQ(codeOf([&] { store->read(buffer, 10, 5); }), Oerr::CannotSeek);
@@ -85,9 +85,9 @@ TEST_F(SourceStores, SameFileSharesOneStoreAndItsLists)
     ArrayInfoList info;
     info.Set(6, "Title");
     FakeFormat format(2, 44100, 0);
-    RegionRef first = openSourceStore(openRaw(soundPath, 2), format, {soundPath, TempFileKind, nullptr, &cues, &info});
+    RegionRef first = openSourceStore(folder.storage(), openRaw(soundPath, 2), format, {soundPath, TempFileKind, nullptr, &cues, &info});
 
-    RegionRef again = findFileStore(soundPath);
+    RegionRef again = folder.storage().findFileStore(soundPath);
     EXPECT_EQ(again.get(), first.get());
     VectorCueList restoredCues;
     ArrayInfoList restoredInfo;
@@ -99,7 +99,7 @@ TEST_F(SourceStores, SameFileSharesOneStoreAndItsLists)
     EXPECT_STREQ(restoredInfo.Get(6), "Title");
     EXPECT_EQ(restoredInfo.Get(0), nullptr);
 
-    EXPECT_FALSE(findFileStore(soundPath + "x"));
+    EXPECT_FALSE(folder.storage().findFileStore(soundPath + "x"));
 }
 
 TEST_F(SourceStores, TheFileIsReleasedWithTheLastStoreReference)
@@ -108,19 +108,19 @@ TEST_F(SourceStores, TheFileIsReleasedWithTheLastStoreReference)
     auto* raw = new RawFloatFile(2);
     raw->released = &released;
     raw->Open(soundPath.c_str(), nullptr);
-    RegionRef store = makeRegion<AudioFileStorage>(soundPath, Referencer<Oap::AudioFile>(raw), 2);
+    RegionRef store = makeRegion<AudioFileStorage>(folder.storage(), soundPath, Referencer<Oap::AudioFile>(raw), 2);
     RegionRef view = store->part(10, 10);
     store = {};
     EXPECT_FALSE(released) << "the view still reads the file";
     view = {};
     EXPECT_TRUE(released);
-    EXPECT_FALSE(findFileStore(soundPath));
+    EXPECT_FALSE(folder.storage().findFileStore(soundPath));
 }
 
 TEST_F(SourceStores, OverwritingAFileStillReadLeavesTheOldAudioPlayable)
 {
     RegionRef store = open();
-    ASSERT_EQ(detachSourceFile(soundPath), 0);
+    ASSERT_EQ(folder.storage().detachSourceFile(soundPath), 0);
     EXPECT_FALSE(std::filesystem::exists(soundPath)) << "the name is free for the new file";
     std::string movedTo = static_cast<AudioFileStorage&>(*store).fileName();
     EXPECT_EQ(std::filesystem::path(movedTo).parent_path(), folder.path());
@@ -129,7 +129,7 @@ TEST_F(SourceStores, OverwritingAFileStillReadLeavesTheOldAudioPlayable)
     Frames replacement = randomFrames(2, 700, random);
     writeRawFile(soundPath, replacement);
     EXPECT_EQ(readAll(*store, random), frames);
-    EXPECT_FALSE(findFileStore(soundPath)) << "the store now reads the moved copy";
+    EXPECT_FALSE(folder.storage().findFileStore(soundPath)) << "the store now reads the moved copy";
 
     store = {};
     EXPECT_FALSE(std::filesystem::exists(movedTo)) << "the moved copy dies with the store";
@@ -138,7 +138,7 @@ TEST_F(SourceStores, OverwritingAFileStillReadLeavesTheOldAudioPlayable)
 
 TEST_F(SourceStores, DetachingAFileNobodyReadsChangesNothing)
 {
-    EXPECT_EQ(detachSourceFile(soundPath), 0);
+    EXPECT_EQ(folder.storage().detachSourceFile(soundPath), 0);
     EXPECT_TRUE(std::filesystem::exists(soundPath));
     EXPECT_EQ(folder.filesStartingWith("ovt").size(), 0u);
 }
@@ -154,7 +154,7 @@ TEST_F(SourceStores, DecodesWholeIntoATemporaryStoreAndClosesTheFile)
     EXPECT_EQ(progress.begun, 1);
     EXPECT_EQ(progress.ended, 1);
     EXPECT_DOUBLE_EQ(progress.lastPosition, 5000.0 / 44100);
-    EXPECT_FALSE(findFileStore(soundPath));
+    EXPECT_FALSE(folder.storage().findFileStore(soundPath));
 }
 
 TEST_F(SourceStores, CancelledDecodingLeavesNothingBehind)
@@ -174,7 +174,7 @@ TEST_F(SourceStores, DecodingErrorsPassOnAndLeaveNothingBehind)
     raw->failAtFrame = 0;
     FakeFormat format(2, 44100, Oap::DecodeWhole);
     SourceStoreRequest request{soundPath};
-    EXPECT_EQ(codeOf([&] { openSourceStore(Referencer<Oap::AudioFile>(raw), format, request); }), Oerr::Corrupt);
+    EXPECT_EQ(codeOf([&] { openSourceStore(folder.storage(), Referencer<Oap::AudioFile>(raw), format, request); }), Oerr::Corrupt);
     EXPECT_EQ(folder.storeFileCount(), 0u);
 }
 
@@ -183,6 +183,6 @@ TEST_F(SourceStores, AnEmptyFileGivesNoStore)
     writeRawFile(soundPath, Frames{2, {}});
     EXPECT_FALSE(open());
     EXPECT_FALSE(open(Oap::DecodeWhole));
-    EXPECT_FALSE(findFileStore(soundPath));
+    EXPECT_FALSE(folder.storage().findFileStore(soundPath));
     EXPECT_EQ(folder.storeFileCount(), 0u);
 }

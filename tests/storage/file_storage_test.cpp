@@ -41,7 +41,7 @@ FileStorage& asFileStorage(const RegionRef& region)
 TEST(FileStorage, HeaderNamesMagicRateAndChannels)
 {
     TemporaryStoreFolder folder;
-    RegionRef store = makeRegion<FileStorage>(0, 2, 44100, true);
+    RegionRef store = makeRegion<FileStorage>(0, 2, 44100, true, folder.path());
     EXPECT_EQ(hexBytesOf(asFileStorage(store).fileName(), 64), "4f56544d44ac000002000000");
 
     float frame[2] = {1.0f, -0.5f};
@@ -55,7 +55,7 @@ TEST(FileStorage, IsReadableByAnIndependentReader)
 {
     SKIP_WITHOUT(requireTool("python3"));
     TemporaryStoreFolder folder;
-    RegionRef store = makeRegion<FileStorage>(0, 2, 48000, true);
+    RegionRef store = makeRegion<FileStorage>(0, 2, 48000, true, folder.path());
     float frames[6] = {0.25f, -1.0f, 0.5f, 0.125f, -0.75f, 1.0f};
     store->write(frames, 0, 3);
     std::string script = "import struct,sys\n"
@@ -75,7 +75,7 @@ TEST(FileStorage, IsReadableByAnIndependentReader)
 TEST(FileStorage, IsCreatedPrivatelyWithItsPrefixInTheChosenFolder)
 {
     TemporaryStoreFolder folder;
-    RegionRef store = makeRegion<FileStorage>(0, 1, 8000, true);
+    RegionRef store = makeRegion<FileStorage>(0, 1, 8000, true, folder.path());
     std::filesystem::path name = asFileStorage(store).fileName();
     EXPECT_EQ(name.parent_path(), folder.path());
     EXPECT_EQ(name.filename().string().substr(0, 3), "ovt");
@@ -91,9 +91,8 @@ TEST(FileStorage, FallsBackToTheSystemFolderWhenTheChosenOneIsGone)
     std::string previousTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", system.path().c_str(), 1);
     {
-        TemporaryStoreFolder chosen;
-        setTemporaryFolder(chosen.path() + "/missing");
-        RegionRef store = makeRegion<FileStorage>(0, 1, 8000, true);
+        TemporaryFolder chosen;
+        RegionRef store = makeRegion<FileStorage>(0, 1, 8000, true, chosen.path() + "/missing");
         EXPECT_EQ(std::filesystem::path(asFileStorage(store).fileName()).parent_path(), system.path());
     }
     if (previousTmp.empty())
@@ -105,7 +104,7 @@ TEST(FileStorage, FallsBackToTheSystemFolderWhenTheChosenOneIsGone)
 TEST(FileStorage, LastReleaseDeletesTheFile)
 {
     TemporaryStoreFolder folder;
-    RegionRef store = makeRegion<FileStorage>(0, 2, 44100, true);
+    RegionRef store = makeRegion<FileStorage>(0, 2, 44100, true, folder.path());
     RegionRef view = store->part(1, 0);
     EXPECT_EQ(folder.storeFileCount(), 1u);
     store = RegionRef();
@@ -117,7 +116,7 @@ TEST(FileStorage, LastReleaseDeletesTheFile)
 TEST(FileStorage, WriteBeyondAFixedCapacityIsOutOfRange)
 {
     TemporaryStoreFolder folder;
-    RegionRef store = makeRegion<FileStorage>(10, 1, 8000, false);
+    RegionRef store = makeRegion<FileStorage>(10, 1, 8000, false, folder.path());
     float samples[11] = {};
     EXPECT_EQ(codeOf([&] { store->write(samples, 0, 10); }), 0);
     EXPECT_EQ(codeOf([&] { store->write(samples, 5, 6); }), Oerr::OutOfRange);
@@ -127,7 +126,7 @@ TEST(FileStorage, WriteBeyondAFixedCapacityIsOutOfRange)
 TEST(FileStorage, AddressesFramesBeyondFourGigabytes)
 {
     TemporaryStoreFolder folder;
-    RegionRef store = makeRegion<FileStorage>(0, 2, 44100, true);
+    RegionRef store = makeRegion<FileStorage>(0, 2, 44100, true, folder.path());
     // Frame 700 million of a stereo store starts at byte 5.6e9: past 32-bit
     // offsets and past 2^31 bytes in both directions of the arithmetic.
     const int64_t farFrame = 700'000'000;
@@ -166,7 +165,7 @@ TEST(CreateStorage, MakesTheKindAsked)
         {MemoryKind, true, 0}, {TempFileKind, true, 0}, {SilenceKind, true, 500}, {DefaultKind, false, 0}, {9, false, 0},
     };
     for (const Case& c : cases) {
-        RegionRef region = createStorage(500, 2, c.kind, true, 44100);
+        RegionRef region = createStorage(500, 2, c.kind, true, 44100, folder.path());
         ASSERT_EQ(static_cast<bool>(region), c.made) << c.kind;
         if (!region)
             continue;
@@ -174,6 +173,6 @@ TEST(CreateStorage, MakesTheKindAsked)
         EXPECT_EQ(region->channels(), 2) << c.kind;
         EXPECT_EQ(region->refCount(), 1) << c.kind;
     }
-    RegionRef fixed = createStorage(70000, 1, MemoryKind, false, 44100);
+    RegionRef fixed = createStorage(70000, 1, MemoryKind, false, 44100, folder.path());
     EXPECT_EQ(static_cast<MemoryStorage&>(*fixed).capacity(), 70000);
 }

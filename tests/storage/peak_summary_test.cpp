@@ -3,6 +3,7 @@
 // sound made by a thousand random edits.
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
+#include "storage/storage_context.h"
 #include "storage/virtual_sound.h"
 #include "support/stores.h"
 
@@ -143,7 +144,8 @@ TEST(PeakSummaries, AThousandRandomEditsKeepEveryRangeExact)
     std::mt19937 random(2026);
     std::vector<RegionRef> stores = { memoryStoreOf(noise(2, 400000, 21, 123456)),
         memoryStoreOf(noise(2, 90000, 22, 5)), memoryStoreOf(noise(1, 250000, 23, 249999)) };
-    VirtualSound sound(2, 44100, MemoryKind);
+    StorageContext storage;
+    VirtualSound sound(storage, 2, 44100, MemoryKind);
     sound.insertRegion(stores[0].get(), 0);
     auto pick = [&](int64_t below) { return std::uniform_int_distribution<int64_t>(0, std::max<int64_t>(0, below - 1))(random); };
     for (int edit = 0; edit < 1000; ++edit) {

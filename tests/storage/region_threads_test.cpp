@@ -19,7 +19,7 @@ TEST(RegionThreads, ReadersAndReferenceChurnShareRegions)
     Frames stereo = randomFrames(2, 50000, random);
     RegionRef memory = makeRegion<MemoryStorage>(2, stereo.length(), false);
     fill(*memory, stereo);
-    RegionRef file = makeRegion<FileStorage>(stereo.length(), 2, 44100, false);
+    RegionRef file = makeRegion<FileStorage>(stereo.length(), 2, 44100, false, folder.path());
     fill(*file, stereo);
 
     struct Shared {

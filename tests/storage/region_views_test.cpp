@@ -13,9 +13,9 @@
 
 namespace {
 
-RegionRef fileStore(const Frames& frames)
+RegionRef fileStore(const Frames& frames, const std::string& folder)
 {
-    RegionRef store = makeRegion<FileStorage>(frames.length(), frames.channels, 44100, false);
+    RegionRef store = makeRegion<FileStorage>(frames.length(), frames.channels, 44100, false, folder);
     fill(*store, frames);
     return store;
 }
@@ -147,7 +147,7 @@ TEST(Region, RandomViewChainsMatchTheArrayModel)
         Frames frames = randomFrames(channels, 30000, random);
         pool.push_back({memoryStoreOf(frames), frames});
         Frames other = randomFrames(channels, 20000, random);
-        pool.push_back({fileStore(other), other});
+        pool.push_back({fileStore(other, folder.path()), other});
         pool.push_back(
             {makeRegion<RegionSilence>(15000, channels), Frames{channels, std::vector<float>(15000 * channels)}});
     }

@@ -2,6 +2,7 @@
 #include "storage/memory_storage.h"
 #include "storage/region_double.h"
 #include "storage/region_silence.h"
+#include "storage/storage_context.h"
 #include "support/frames_model.h"
 #include "support/stores.h"
 #include "support/temporary_store_folder.h"
@@ -37,7 +38,8 @@ void append(Frames& to, const Frames& piece)
 TEST(Reader, ReadsAcrossThreeLinksInOneCall)
 {
     Frames all = ramp(0, 300);
-    VirtualSound document(1, 44100);
+    StorageContext storage;
+    VirtualSound document(storage, 1, 44100);
     for (int piece = 0; piece < 3; ++piece) {
         RegionRef store = memoryStoreOf(slice(all, piece * 100, 100));
         document.insertRegion(store.get(), document.length());
@@ -51,7 +53,8 @@ TEST(Reader, ReadsAcrossThreeLinksInOneCall)
 
 TEST(Reader, OverlayTakesThePlaceOfTheSoundsFrames)
 {
-    VirtualSound document(1, 44100);
+    StorageContext storage;
+    VirtualSound document(storage, 1, 44100);
     RegionRef sound = memoryStoreOf(ramp(0, 5000));
     document.insertRegion(sound.get(), 0);
     RegionRef recording = memoryStoreOf(ramp(-100, 100));
@@ -83,7 +86,8 @@ TEST(Reader, OverlayTakesThePlaceOfTheSoundsFrames)
 
 TEST(Reader, ARecordingGrowingUnderTheOverlayIsSeen)
 {
-    VirtualSound document(1, 44100);
+    StorageContext storage;
+    VirtualSound document(storage, 1, 44100);
     RegionRef sound = memoryStoreOf(ramp(0, 1000));
     document.insertRegion(sound.get(), 0);
     RegionRef recording = makeRegion<MemoryStorage>(1, 0, true);
@@ -114,7 +118,7 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
     Frames mono = randomFrames(1, 30000, random);
     RegionRef stereoStore = memoryStoreOf(stereo);
     RegionRef monoStore = memoryStoreOf(mono);
-    RegionRef fileStore = createStorage(0, 2, TempFileKind, true, 44100);
+    RegionRef fileStore = createStorage(0, 2, TempFileKind, true, 44100, folder.path());
     Frames filed = randomFrames(2, 25000, random);
     fill(*fileStore, filed);
     material.push_back({stereoStore, stereo});
@@ -128,7 +132,7 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
                             joined(mono, 100, channelOf(stereo, 0, 0, 40000), 7, 25000)});
     }
 
-    VirtualSound document(2, 44100);
+    VirtualSound document(folder.storage(), 2, 44100);
     Frames model{2, {}};
     VirtualSound::Reader reader(document);
     auto position = [&](int64_t upTo) { return std::uniform_int_distribution<int64_t>(0, upTo)(random); };

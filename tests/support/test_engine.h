@@ -46,7 +46,8 @@ class TestDocuments : private TestEngine, public DocumentContext {
 public:
     explicit TestDocuments(const std::string& pluginRoot = {})
         : TestEngine(pluginRoot)
-        , DocumentContext(engine.settings(), engine.plugins().audio.modules(), engine.plugins().effects.modules())
+        , DocumentContext(engine.settings(), engine.storage(), engine.plugins().audio.modules(),
+              engine.plugins().effects.modules())
     {
     }
     using TestEngine::engine;

@@ -32,8 +32,8 @@ std::unique_ptr<SoundDocument> makeSound(
 
 class Evaluation : public ::testing::Test {
 protected:
-    TemporaryStoreFolder stores;
     TestDocuments documents;
+    TemporaryStoreFolder stores { documents.storage() };
 
     EvaluationResult run(SoundDocument& destination, const std::string& formula, std::vector<SoundDocument*> sounds = {},
                          Ofx::Progress* progress = nullptr)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "storage/storage_context.h"
+#include "storage/virtual_sound.h"
+
+// The storage context of a StandaloneSound, made before the sound.
+struct StandaloneStorage {
+    StorageContext storage;
+};
+
+// A sound with a storage context of its own, for tests and benchmarks of
+// streams that need no documents.
+class StandaloneSound : private StandaloneStorage, public VirtualSound {
+public:
+    StandaloneSound(int channels, int rate, int storageKind = TempFileKind)
+        : VirtualSound(StandaloneStorage::storage, channels, rate, storageKind)
+    {
+    }
+};
