@@ -157,7 +157,7 @@ void ReaderVolumeWriterTrain(benchmark::State& state)
 {
     Workspace& files = workspace();
     StandaloneSound document(channels, rate, TempFileKind);
-    RegionRef source = makeRegion<AudioFileStorage>(
+    RegionRef source = makeRegion<AudioFileStorage>(document.storage(),
         files.input, Referencer<Oap::AudioFile>(new RawFloatFile(files.input)), channels);
     document.insertRegion(source.get(), 0);
     double best = 1e9;

@@ -7,6 +7,7 @@
 #include "pipeline_support.h"
 
 #include "base/errors.h"
+#include "storage/storage_context.h"
 #include "storage/temporary_files.h"
 
 #include <gtest/gtest.h>

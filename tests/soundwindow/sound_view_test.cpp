@@ -1,6 +1,7 @@
 #include "soundwindow/sound_view.h"
 #include "soundwindow/wave_geometry.h"
 #include "storage/region_silence.h"
+#include "support/standalone_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ struct ShownSound {
         view.viewStart = start;
         view.viewEnd = end;
     }
-    VirtualSound sound;
+    StandaloneSound sound;
     SoundView view;
 };
 

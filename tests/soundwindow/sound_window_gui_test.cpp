@@ -51,7 +51,9 @@ public:
 
 class SoundWindowTest : public ::testing::Test, WithApplication {
 protected:
-    TemporaryStoreFolder folder;
+    // Declared first: the windows' sounds and stores need it until they go.
+    TestEditorContext context;
+    TemporaryStoreFolder folder { context.documents.storage() };
     std::string path = folder.path() + "/stereo.wav";
     QMainWindow host;
     QMdiArea* area = new QMdiArea(&host);
@@ -59,7 +61,6 @@ protected:
     QMdiSubWindow* window = nullptr;
     ScriptedBoxes boxes;
     RecordingTransport player;
-    TestEditorContext context;
 
     void SetUp() override
     {

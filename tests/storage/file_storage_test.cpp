@@ -3,6 +3,7 @@
 #include "storage/memory_storage.h"
 #include "storage/region_silence.h"
 #include "storage/store_factory.h"
+#include "storage/temporary_files.h"
 #include "support/error_code.h"
 #include "support/frames_model.h"
 #include "support/temporary_store_folder.h"

@@ -5,7 +5,7 @@
 
 // The storage context of a StandaloneSound, made before the sound.
 struct StandaloneStorage {
-    StorageContext storage;
+    StorageContext ownStorage;
 };
 
 // A sound with a storage context of its own, for tests and benchmarks of
@@ -13,7 +13,7 @@ struct StandaloneStorage {
 class StandaloneSound : private StandaloneStorage, public VirtualSound {
 public:
     StandaloneSound(int channels, int rate, int storageKind = TempFileKind)
-        : VirtualSound(StandaloneStorage::storage, channels, rate, storageKind)
+        : VirtualSound(ownStorage, channels, rate, storageKind)
     {
     }
 };
