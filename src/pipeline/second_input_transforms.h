@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/channel_transforms.h"
+#include "pipeline/owned_transform.h"
 #include "pipeline/transform_buffer.h"
 
 #include <cstdint>
@@ -13,19 +14,16 @@
 // the source delivered, so that the two streams never drift apart.
 class Transform2 : public TransformLeftRight {
 public:
-    explicit Transform2(Ofx::Transform* second)
-        : second_(second)
+    explicit Transform2(OwnedTransform<> second)
+        : second_(std::move(second))
     {
     }
-    ~Transform2() override;
-    Transform2(const Transform2&) = delete;
-    Transform2& operator=(const Transform2&) = delete;
 
     void reset() override;
-    Ofx::Transform* second() const { return second_; }
+    Ofx::Transform* second() const { return second_.get(); }
 
 protected:
-    Ofx::Transform* second_;
+    OwnedTransform<> second_;
     TransformBuffer block_;
 };
 
@@ -49,8 +47,8 @@ public:
 // ended they become v × source and unselected channels 0.
 class TransformMix : public Transform2 {
 public:
-    TransformMix(Ofx::Transform* second, float volume)
-        : Transform2(second)
+    TransformMix(OwnedTransform<> second, float volume)
+        : Transform2(std::move(second))
         , volume_(volume)
     {
     }
@@ -74,8 +72,8 @@ double crossfadeWeight(int32_t curve, double x);
 // roles of the curves).
 class TransformCrossfade : public Transform2 {
 public:
-    TransformCrossfade(Ofx::Transform* second, bool fadeSecondOut, int32_t fadeOutCurve, int32_t fadeInCurve)
-        : Transform2(second)
+    TransformCrossfade(OwnedTransform<> second, bool fadeSecondOut, int32_t fadeOutCurve, int32_t fadeInCurve)
+        : Transform2(std::move(second))
         , direction_(fadeSecondOut)
         , fadeOutCurve_(fadeOutCurve)
         , fadeInCurve_(fadeInCurve)
