@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-void Transform2::reset()
+void SecondInputTransform::reset()
 {
     Transform::reset();
     if (second_)

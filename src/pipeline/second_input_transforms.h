@@ -12,9 +12,9 @@
 // Owns its second input (destroyed with it) and a block to read one of the
 // two streams into. The second input is read for exactly as many frames as
 // the source delivered, so that the two streams never drift apart.
-class Transform2 : public TransformLeftRight {
+class SecondInputTransform : public TransformLeftRight {
 public:
-    explicit Transform2(OwnedTransform<> second)
+    explicit SecondInputTransform(OwnedTransform<> second)
         : second_(std::move(second))
     {
     }
@@ -29,9 +29,9 @@ protected:
 
 // One channel (the right one for mask 2, else the left) comes from the second
 // input; where the second input has ended, that channel is silent.
-class TransformReplaceChannel : public Transform2 {
+class TransformReplaceChannel : public SecondInputTransform {
 public:
-    using Transform2::Transform2;
+    using SecondInputTransform::SecondInputTransform;
     int32_t read(float* buffer, int32_t count) override;
 };
 
@@ -45,10 +45,10 @@ public:
 // Mixes the source at volume v into the second input (the sound mixed into):
 // selected channels become second + v × source; where the second input has
 // ended they become v × source and unselected channels 0.
-class TransformMix : public Transform2 {
+class TransformMix : public SecondInputTransform {
 public:
     TransformMix(OwnedTransform<> second, float volume)
-        : Transform2(std::move(second))
+        : SecondInputTransform(std::move(second))
         , volume_(volume)
     {
     }
@@ -70,10 +70,10 @@ double crossfadeWeight(int32_t curve, double x);
 // Fades the source out and the second input in over the length of one of
 // them (the second input when fadeSecondOut is set, which also swaps the
 // roles of the curves).
-class TransformCrossfade : public Transform2 {
+class TransformCrossfade : public SecondInputTransform {
 public:
     TransformCrossfade(OwnedTransform<> second, bool fadeSecondOut, int32_t fadeOutCurve, int32_t fadeInCurve)
-        : Transform2(std::move(second))
+        : SecondInputTransform(std::move(second))
         , direction_(fadeSecondOut)
         , fadeOutCurve_(fadeOutCurve)
         , fadeInCurve_(fadeInCurve)

@@ -358,7 +358,7 @@ TEST(TransformMix, WhereTheSoundMixedIntoEnds)
 
 // Both inputs come back short and in different chunk sizes; the output must
 // still pair frame i of one with frame i of the other.
-TEST(Transform2, StaysInStepWhenReadsComeBackShort)
+TEST(SecondInputTransform, StaysInStepWhenReadsComeBackShort)
 {
     const int64_t frames = 5000;
     std::vector<float> first = noise(2 * frames, 0.5f, 1);
@@ -398,7 +398,7 @@ TEST(Transform2, StaysInStepWhenReadsComeBackShort)
     }
 }
 
-TEST(Transform2, PassesTheSecondInputsErrorOn)
+TEST(SecondInputTransform, PassesTheSecondInputsErrorOn)
 {
     ScriptedSource source(noise(200, 0.5f, 3), 2, 44100);
     TransformMix mix(makeTransform<ScriptedSource>(noise(200, 0.5f, 4), 2, 44100, 8192, 20, Oerr::CannotSeek), 1.0f);
@@ -407,7 +407,7 @@ TEST(Transform2, PassesTheSecondInputsErrorOn)
     EXPECT_EQ(mix.read(buffer.data(), 100), -Oerr::CannotSeek);
 }
 
-TEST(Transform2, ResetRewindsBothInputs)
+TEST(SecondInputTransform, ResetRewindsBothInputs)
 {
     ScriptedSource source({ 1, 2 }, 1, 44100);
     auto owned = makeTransform<ScriptedSource>(std::vector<float> { 3, 4 }, 1, 44100);
