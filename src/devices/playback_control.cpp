@@ -127,7 +127,7 @@ bool PlaybackControl::playTrain(Train& train)
         return false;
     }
     stopPlayback();
-    auto source = makeTransform<TrainToPlayTransform>(train);
+    auto source = makeTransform<TrainPlayer>(train);
     return startTrain(
         std::make_shared<OutputTrain>(std::move(source), output_.latencySeconds()), Device::Normal, nullptr);
 }
@@ -137,7 +137,7 @@ bool PlaybackControl::playTrain(std::unique_ptr<Train> train)
     if (refusedWhileRecording(nullptr))
         return false;
     stopPlayback();
-    auto source = makeTransform<TrainToPlayTransform>(std::move(train));
+    auto source = makeTransform<TrainPlayer>(std::move(train));
     return startTrain(
         std::make_shared<OutputTrain>(std::move(source), output_.latencySeconds()), Device::Normal, nullptr);
 }
