@@ -215,15 +215,6 @@ bool parseArguments(int argc, char** argv, Options& options)
     return true;
 }
 
-// The first extension of a type's list.
-std::string firstExtension(const Oap::TypeEntry& type)
-{
-    std::string extensions = type.extensions;
-    std::string first = extensions.substr(0, extensions.find(','));
-    first.erase(0, first.find_first_not_of(' '));
-    return first;
-}
-
 } // namespace
 
 int batchCommand(EngineContext& engine, int argc, char** argv)

@@ -266,7 +266,7 @@ bool resample(SoundDocument& document, int rate)
     document.selectionEnd = document.length();
     document.channelSelection = -1;
     Train train(nullptr, new TransformReader(document, 0, document.length(), -1));
-    train.appendOwn(new TransformResample(document.rate(), rate));
+    train.appendOwn(makeTransform<TransformResample>(document.rate(), rate));
     document.applyTrain(train);
     document.setRate(rate);
     return true;

@@ -91,12 +91,6 @@ int chooseEntry(const std::vector<QString>& choices, QWidget* parent)
     return window.exec() == QDialog::Accepted ? form.Entries->currentRow() : -1;
 }
 
-std::string firstExtension(const Oap::TypeEntry& type)
-{
-    std::string extensions = type.extensions;
-    return extensions.substr(0, extensions.find(','));
-}
-
 bool chooseTrackSaveForm(CdTrackSaveChoice& choice, ConfigStore& store, QWidget* parent)
 {
     QDialog window(parent);

@@ -45,6 +45,15 @@ inline void put32le(uint8_t* p, uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+inline uint64_t get64le(const uint8_t* p)
+{
+    return get32le(p) | static_cast<uint64_t>(get32le(p + 4)) << 32;
+}
+inline void put64le(uint8_t* p, uint64_t v)
+{
+    put32le(p, static_cast<uint32_t>(v));
+    put32le(p + 4, static_cast<uint32_t>(v >> 32));
+}
 inline bool isId(const uint8_t* p, const char* id)
 {
     return std::memcmp(p, id, 4) == 0;

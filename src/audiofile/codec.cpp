@@ -5,20 +5,32 @@
 #include <algorithm>
 #include <cstdio>
 
-CodecFileReader::CodecFileReader(std::string path, int64_t start, int64_t length)
-    : length_(length)
-    , start_(start)
-    , path_(std::move(path))
-{
-}
-
-void CodecFileReader::open()
+void NamedFileReader::openByPath()
 {
     // POSIX has no share modes; the host never writes a file it reads in
     // place (saving over it moves it aside first).
     if (!file_.openForReading(path_))
         throw Oerr::Exception(Oerr::CannotOpen);
     file_.raiseErrors(true);
+}
+
+void NamedFileReader::rename(const std::string& oldPath, const std::string& newPath)
+{
+    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0)
+        throw Oerr::Exception(Oerr::DestinationLocked);
+    path_ = newPath;
+}
+
+CodecFileReader::CodecFileReader(std::string path, int64_t start, int64_t length)
+    : NamedFileReader(std::move(path))
+    , length_(length)
+    , start_(start)
+{
+}
+
+void CodecFileReader::open()
+{
+    openByPath();
     int64_t size = file_.size();
     if (size < 0)
         throw Oerr::Exception(Oerr::CannotOpen);
@@ -27,11 +39,6 @@ void CodecFileReader::open()
     if (start_ < 0 || start_ > size)
         throw Oerr::Exception(Oerr::CannotSeek);
     position_ = start_;
-}
-
-void CodecFileReader::close()
-{
-    file_.close();
 }
 
 bool CodecFileReader::seek(int64_t offset)
@@ -53,20 +60,6 @@ int64_t CodecFileReader::read(void* buffer, int64_t bytes)
     int64_t got = file_.readAt(buffer, bytes, position_);
     position_ += got;
     return got;
-}
-
-void CodecFileReader::rename(const std::string& oldPath, const std::string& newPath)
-{
-    bool wasOpen = file_.isOpen();
-    file_.close();
-    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0)
-        throw Oerr::Exception(Oerr::DestinationLocked);
-    path_ = newPath;
-    if (wasOpen) {
-        if (!file_.openForReading(path_))
-            throw Oerr::Exception(Oerr::CannotOpen);
-        file_.raiseErrors(true);
-    }
 }
 
 int64_t CodecFileWriter::write(const void* buffer, int64_t bytes)

@@ -23,27 +23,44 @@ public:
     virtual void rename(const std::string& oldPath, const std::string& newPath) = 0;
 };
 
+// A reader of a file it opens by its path. A rename moves the file under
+// the open descriptor, which goes on reading it: nothing is closed, so a
+// failed rename leaves the reader as it was, and a file that took the new
+// name in between is never read instead.
+class NamedFileReader : public CodecReader {
+public:
+    void close() override { file_.close(); }
+    void rename(const std::string& oldPath, const std::string& newPath) final;
+
+protected:
+    explicit NamedFileReader(std::string path)
+        : path_(std::move(path))
+    {
+    }
+    // Opens path_ for reading with errors raised; CannotOpen when it cannot.
+    void openByPath();
+
+    File file_;
+    std::string path_;
+};
+
 // A region of a file: start offset and length. A negative length means up
 // to the end of the file; an empty region stays empty, so an empty "data"
 // chunk never reads the chunks after it as samples.
-class CodecFileReader final : public CodecReader {
+class CodecFileReader final : public NamedFileReader {
 public:
     CodecFileReader(std::string path, int64_t start, int64_t length);
 
     void open() override;
-    void close() override;
     bool seek(int64_t offset) override;
     int64_t read(void* buffer, int64_t bytes) override;
-    void rename(const std::string& oldPath, const std::string& newPath) override;
 
     int64_t length() const { return length_; }
 
 private:
-    File file_;
     int64_t length_;
     int64_t start_;
     int64_t position_ = 0; // absolute file position
-    std::string path_;
 };
 
 class CodecWriter {

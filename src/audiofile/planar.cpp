@@ -22,7 +22,7 @@ template <int size> void interleave(uint8_t* out, const uint8_t* left, const uin
 } // namespace
 
 PlanarReader::PlanarReader(std::string path, int64_t start, int64_t channelSamples, int sampleBytes)
-    : path_(std::move(path))
+    : NamedFileReader(std::move(path))
     , start_(start)
     , channelSamples_(channelSamples)
     , sampleBytes_(sampleBytes)
@@ -31,9 +31,7 @@ PlanarReader::PlanarReader(std::string path, int64_t start, int64_t channelSampl
 
 void PlanarReader::open()
 {
-    if (!file_.openForReading(path_))
-        throw Oerr::Exception(Oerr::CannotOpen);
-    file_.raiseErrors(true);
+    openByPath();
     position_ = 0;
 }
 
@@ -78,18 +76,6 @@ int64_t PlanarReader::read(void* buffer, int64_t bytes)
     }
     position_ += frames;
     return 2 * frames * size;
-}
-
-void PlanarReader::rename(const std::string& oldPath, const std::string& newPath)
-{
-    bool wasOpen = file_.isOpen();
-    file_.close();
-    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0)
-        throw Oerr::Exception(Oerr::DestinationLocked);
-    path_ = newPath;
-    if (wasOpen && !file_.openForReading(path_))
-        throw Oerr::Exception(Oerr::CannotOpen);
-    file_.raiseErrors(true);
 }
 
 PlanarEncoder::PlanarEncoder(std::unique_ptr<CodecWriter> writer)

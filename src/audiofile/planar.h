@@ -9,19 +9,15 @@
 // Two-channel samples stored planar, all of the left channel and then all
 // of the right, handed out interleaved as if stored so: the plain decoders
 // read them in place.
-class PlanarReader final : public CodecReader {
+class PlanarReader final : public NamedFileReader {
 public:
     PlanarReader(std::string path, int64_t start, int64_t channelSamples, int sampleBytes);
 
     void open() override;
-    void close() override { file_.close(); }
     bool seek(int64_t offset) override;
     int64_t read(void* buffer, int64_t bytes) override;
-    void rename(const std::string& oldPath, const std::string& newPath) override;
 
 private:
-    File file_;
-    std::string path_;
     int64_t start_;
     int64_t channelSamples_;
     int sampleBytes_;

@@ -51,14 +51,18 @@ std::string typeExtension(const TypeTable& table)
 {
     const Oap::Interface* types = table.module ? table.module->table : nullptr;
     for (int t = 0; types && t < types->typeCount; ++t)
-        if (table.typeName == types->types[t].name) {
-            std::string extensions = types->types[t].extensions ? types->types[t].extensions : "";
-            std::string first = extensions.substr(0, extensions.find(','));
-            size_t start = first.find_first_not_of(' ');
-            size_t end = first.find_last_not_of(' ');
-            return start == std::string::npos ? std::string() : first.substr(start, end - start + 1);
-        }
+        if (table.typeName == types->types[t].name)
+            return firstExtension(types->types[t]);
     return {};
+}
+
+std::string firstExtension(const Oap::TypeEntry& type)
+{
+    const std::string extensions = type.extensions ? type.extensions : "";
+    const std::string first = extensions.substr(0, extensions.find(','));
+    const size_t start = first.find_first_not_of(' ');
+    const size_t end = first.find_last_not_of(' ');
+    return start == std::string::npos ? std::string() : first.substr(start, end - start + 1);
 }
 
 int entryNamed(const TypeTable& table, const std::string& text)

@@ -18,6 +18,9 @@ Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int
 int typeNamed(SaveFormatList& list, const std::string& typeName);
 // The type's first extension, without its dot, as its label shows it.
 std::string typeExtension(const TypeTable& table);
+// The first of a type's comma-separated extensions, spaces around it
+// trimmed: the one its saved files get. Empty when it lists none.
+std::string firstExtension(const Oap::TypeEntry& type);
 // The format box entry whose text is text, or -1.
 int entryNamed(const TypeTable& table, const std::string& text);
 // The entry the save dialog proposes for a sound of `channels` channels:

@@ -66,7 +66,7 @@ void put24le(uint8_t* p, uint32_t value)
 // ---- VocReader
 
 VocReader::VocReader(std::string path, std::vector<std::pair<int64_t, int64_t>> segments)
-    : path_(std::move(path))
+    : NamedFileReader(std::move(path))
     , segments_(std::move(segments))
 {
     for (const auto& segment : segments_)
@@ -75,9 +75,7 @@ VocReader::VocReader(std::string path, std::vector<std::pair<int64_t, int64_t>> 
 
 void VocReader::open()
 {
-    if (!file_.openForReading(path_))
-        throw Oerr::Exception(Oerr::CannotOpen);
-    file_.raiseErrors(true);
+    openByPath();
     seek(0);
 }
 
@@ -116,18 +114,6 @@ int64_t VocReader::read(void* buffer, int64_t bytes)
         }
     }
     return done;
-}
-
-void VocReader::rename(const std::string& oldPath, const std::string& newPath)
-{
-    bool wasOpen = file_.isOpen();
-    file_.close();
-    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0)
-        throw Oerr::Exception(Oerr::DestinationLocked);
-    path_ = newPath;
-    if (wasOpen && !file_.openForReading(path_))
-        throw Oerr::Exception(Oerr::CannotOpen);
-    file_.raiseErrors(true);
 }
 
 // ---- VocWriter

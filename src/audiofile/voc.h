@@ -8,19 +8,15 @@
 
 // Sound data spread over a file in segments (file offset, length), read as
 // one continuous region.
-class VocReader final : public CodecReader {
+class VocReader final : public NamedFileReader {
 public:
     VocReader(std::string path, std::vector<std::pair<int64_t, int64_t>> segments);
 
     void open() override;
-    void close() override { file_.close(); }
     bool seek(int64_t offset) override;
     int64_t read(void* buffer, int64_t bytes) override;
-    void rename(const std::string& oldPath, const std::string& newPath) override;
 
 private:
-    File file_;
-    std::string path_;
     std::vector<std::pair<int64_t, int64_t>> segments_;
     int64_t total_ = 0;
     int64_t position_ = 0;

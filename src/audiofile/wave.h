@@ -64,12 +64,6 @@ protected:
     void finishFile() override;
 
 private:
-    void writeCues();
-    void writeInfo();
-    void writeLargeSizes(int64_t fileSize, int64_t dataSize);
-
-    static constexpr int largeSizesChunkBytes = 36; // "ds64", size, three sizes, an empty table
-
     std::optional<WaveRecord> record_; // of the open file
     int openFlags_ = 0;
     WaveRecord writeRecord_;

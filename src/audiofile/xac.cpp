@@ -29,17 +29,6 @@ constexpr uint32_t longestMarkerText = 100000;
 constexpr const char* itemTags[Oap::infoItemCount] = { "ALBUM   ", "ARTIST  ", "COPYRIGH", "DESCRIPT", "DATE    ",
     "GENRE   ", "TITLE   ", "URL     ", "TOOL    ", "TRACKNUM", "ISRC    " };
 
-uint64_t get64le(const uint8_t* p)
-{
-    return static_cast<uint64_t>(get32le(p + 4)) << 32 | get32le(p);
-}
-
-void put64le(uint8_t* p, uint64_t v)
-{
-    put32le(p, static_cast<uint32_t>(v));
-    put32le(p + 4, static_cast<uint32_t>(v >> 32));
-}
-
 bool isTag(const uint8_t* p, const char* tag)
 {
     return std::memcmp(p, tag, tagBytes) == 0;

@@ -1,5 +1,7 @@
 #include "devices/alsa_backend.h"
 
+#include "devices/byte_ring.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -111,18 +113,6 @@ std::vector<BackendDevice> listDevices(const char* direction, const char* defaul
     return devices;
 }
 
-BufferRegions regionsOf(uint8_t* ring, uint32_t size, uint32_t offset, uint32_t bytes)
-{
-    BufferRegions regions;
-    if (offset >= size || bytes > size)
-        return regions;
-    regions.first = ring + offset;
-    regions.firstBytes = std::min(bytes, size - offset);
-    regions.second = bytes > regions.firstBytes ? ring : nullptr;
-    regions.secondBytes = bytes - regions.firstBytes;
-    return regions;
-}
-
 // A lost PCM: the device went away or the sound server died.
 bool recoverable(snd_pcm_t* pcm, long error)
 {
@@ -135,8 +125,7 @@ public:
         : id_(std::move(id))
         , format_(format)
         , bufferSeconds_(bufferSeconds)
-        , size_(bytes)
-        , ring_(new uint8_t[bytes]())
+        , ring_(bytes)
         , pcm_(pcm)
     {
         snd_pcm_uframes_t buffer = 0, period = 0;
@@ -154,7 +143,7 @@ public:
             snd_pcm_close(pcm_);
     }
 
-    uint32_t bytes() const override { return size_; }
+    uint32_t bytes() const override { return ring_.size(); }
     bool status(bool& playing, bool& lost) override
     {
         playing = playing_.load(std::memory_order_acquire);
@@ -181,8 +170,8 @@ public:
         uint64_t sent = sent_.load(std::memory_order_acquire);
         uint64_t delay = std::min<uint64_t>(delay_.load(std::memory_order_acquire), sent);
         uint32_t base = base_.load(std::memory_order_acquire);
-        play = static_cast<uint32_t>((base + sent - delay) % size_);
-        write = static_cast<uint32_t>((base + sent) % size_);
+        play = ring_.offsetOf(base + sent - delay);
+        write = ring_.offsetOf(base + sent);
         return !lost_.load(std::memory_order_acquire);
     }
     bool setPosition(uint32_t offset) override
@@ -192,7 +181,7 @@ public:
         waitIdle();
         // What was written stays published: the engine sets the position
         // both before and after its first fill.
-        base_.store(offset % size_, std::memory_order_release);
+        base_.store(ring_.offsetOf(offset), std::memory_order_release);
         sent_.store(0, std::memory_order_release);
         delay_.store(0, std::memory_order_release);
         return true;
@@ -201,16 +190,14 @@ public:
     {
         if (lost_.load(std::memory_order_acquire))
             return false;
-        regions = regionsOf(ring_.get(), size_, offset, bytes);
+        regions = ring_.regions(offset, bytes);
         return regions.first != nullptr;
     }
     bool unlock(const BufferRegions& regions) override
     {
         // Publishes what was written to the stream thread, which sends the
         // PCM nothing beyond it: a late engine makes a gap, never stale sound.
-        uint32_t end = regions.second ? regions.secondBytes
-                                      : static_cast<uint32_t>(regions.first - ring_.get()) + regions.firstBytes;
-        published_.store(end % size_, std::memory_order_release);
+        ring_.publish(ring_.endOf(regions));
         return true;
     }
     bool play(bool looping) override
@@ -269,20 +256,18 @@ private:
                 }
                 running = true;
             }
-            uint32_t end = published_.load(std::memory_order_acquire);
             uint64_t sent = sent_.load(std::memory_order_relaxed);
-            uint32_t offset = static_cast<uint32_t>((base_.load(std::memory_order_relaxed) + sent) % size_);
-            uint32_t available = (end + size_ - offset) % size_;
-            uint32_t frames = std::min({ periodFrames_, (size_ - offset) / frameBytes, available / frameBytes });
+            uint32_t offset = ring_.offsetOf(base_.load(std::memory_order_relaxed) + sent);
+            uint32_t frames = std::min(periodFrames_, ring_.readableFrom(offset) / frameBytes);
             if (frames == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            if (!looping_.load(std::memory_order_relaxed) && sent >= size_) {
+            if (!looping_.load(std::memory_order_relaxed) && sent >= ring_.size()) {
                 playing_.store(false, std::memory_order_release);
                 continue;
             }
-            snd_pcm_sframes_t done = snd_pcm_writei(pcm_, ring_.get() + offset, frames);
+            snd_pcm_sframes_t done = snd_pcm_writei(pcm_, ring_.at(offset), frames);
             if (done == -EPIPE)
                 underruns_.fetch_add(1, std::memory_order_relaxed);
             if (done < 0) {
@@ -305,14 +290,12 @@ private:
     std::string id_;
     DeviceFormat format_;
     double bufferSeconds_;
-    uint32_t size_;
-    std::unique_ptr<uint8_t[]> ring_;
+    ByteRing ring_;
     snd_pcm_t* pcm_;
     uint32_t periodFrames_ = 256;
     std::atomic<uint32_t> base_ { 0 };
     std::atomic<uint64_t> sent_ { 0 };
     std::atomic<uint64_t> delay_ { 0 };
-    std::atomic<uint32_t> published_ { 0 };
     std::atomic<uint32_t> signal_ { 0 };
     std::atomic<uint64_t> underruns_ { 0 };
     std::atomic<bool> playing_ { false };
@@ -327,8 +310,7 @@ class AlsaCapture : public CaptureBuffer {
 public:
     AlsaCapture(const DeviceFormat& format, uint32_t bytes, snd_pcm_t* pcm)
         : format_(format)
-        , size_(bytes)
-        , ring_(new uint8_t[bytes]())
+        , ring_(bytes)
         , pcm_(pcm)
     {
         snd_pcm_uframes_t buffer = 0, period = 0;
@@ -345,7 +327,7 @@ public:
         thread_.join();
         snd_pcm_close(pcm_);
     }
-    uint32_t bytes() const override { return size_; }
+    uint32_t bytes() const override { return ring_.size(); }
     bool status(bool& capturing) override
     {
         capturing = capturing_.load(std::memory_order_acquire);
@@ -353,12 +335,12 @@ public:
     }
     bool readCursor(uint32_t& cursor) override
     {
-        cursor = cursor_.load(std::memory_order_acquire);
+        cursor = ring_.publishedEnd();
         return !lost_.load(std::memory_order_acquire);
     }
     bool lock(uint32_t offset, uint32_t bytes, BufferRegions& regions) override
     {
-        regions = regionsOf(ring_.get(), size_, offset, bytes);
+        regions = ring_.regions(offset, bytes);
         return regions.first != nullptr;
     }
     bool unlock(const BufferRegions&) override { return true; }
@@ -400,9 +382,9 @@ private:
             }
             idle_.store(false, std::memory_order_release);
             running = true;
-            uint32_t cursor = cursor_.load(std::memory_order_relaxed);
-            uint32_t frames = std::min(periodFrames_, (size_ - cursor) / frameBytes);
-            snd_pcm_sframes_t done = snd_pcm_readi(pcm_, ring_.get() + cursor, frames);
+            uint32_t cursor = ring_.publishedEnd();
+            uint32_t frames = std::min(periodFrames_, ring_.roomFrom(cursor) / frameBytes);
+            snd_pcm_sframes_t done = snd_pcm_readi(pcm_, ring_.at(cursor), frames);
             if (done < 0) {
                 if (!recoverable(pcm_, done)) {
                     lost_.store(true, std::memory_order_release);
@@ -410,17 +392,15 @@ private:
                 }
                 continue;
             }
-            cursor_.store(static_cast<uint32_t>((cursor + done * frameBytes) % size_), std::memory_order_release);
+            ring_.publish(static_cast<uint32_t>(cursor + done * frameBytes));
         }
         idle_.store(true, std::memory_order_release);
     }
 
     DeviceFormat format_;
-    uint32_t size_;
-    std::unique_ptr<uint8_t[]> ring_;
+    ByteRing ring_;
     snd_pcm_t* pcm_;
     uint32_t periodFrames_ = 256;
-    std::atomic<uint32_t> cursor_ { 0 };
     std::atomic<uint32_t> signal_ { 0 };
     std::atomic<bool> capturing_ { false };
     std::atomic<bool> lost_ { false };

@@ -33,22 +33,19 @@ int32_t PlayGainTransform::read(float* buffer, int32_t count)
     return got;
 }
 
-OutputTrain::OutputTrain(DevicePlayTransform* source, double latencySeconds)
-    : source_(source)
+OutputTrain::OutputTrain(OwnedTransform<DevicePlayTransform> source, double latencySeconds)
+    : source_(source.get())
 {
-    appendOwn(source);
-    const int32_t rate = source->rate();
-    const int32_t channels = source->channels();
+    appendOwn(std::move(source));
+    const int32_t rate = source_->rate();
+    const int32_t channels = source_->channels();
     auto frames = static_cast<int32_t>(std::clamp(latencySeconds * rate, 1.0, 1e8));
-    readAhead_ = new TransformThread(source, frames, channels);
-    appendOwn(readAhead_);
-    rateConverter_ = new TransformRate(rate, rate);
-    appendOwn(rateConverter_);
+    readAhead_ = &appendOwn(makeTransform<TransformThread>(source_, frames, channels));
+    rateConverter_ = &appendOwn(makeTransform<TransformRate>(rate, rate));
     if (channels < 2)
-        appendOwn(new TransformToStereo);
-    gain_ = new PlayGainTransform;
-    appendOwn(gain_);
-    source->attachTrain(this);
+        appendOwn(makeTransform<TransformToStereo>());
+    gain_ = &appendOwn(makeTransform<PlayGainTransform>());
+    source_->attachTrain(this);
 }
 
 OutputTrain::~OutputTrain()
@@ -56,8 +53,7 @@ OutputTrain::~OutputTrain()
     // The read-ahead worker ends first, so the source is no longer read
     // when the document forgets the train.
     if (readAhead_) {
-        removeTransform(readAhead_, false);
-        readAhead_->destroy();
+        takeTransform(readAhead_, false).reset();
         readAhead_ = nullptr;
     }
     source_->attachTrain(nullptr);

@@ -29,7 +29,7 @@ private:
 class OutputTrain : public Train {
 public:
     // latencySeconds × the source's rate frames are read ahead.
-    OutputTrain(DevicePlayTransform* source, double latencySeconds);
+    OutputTrain(OwnedTransform<DevicePlayTransform> source, double latencySeconds);
     ~OutputTrain() override;
 
     DevicePlayTransform& source() { return *source_; }

@@ -100,12 +100,11 @@ bool PlaybackControl::playSound(int32_t transportMode, bool useSecondButton, Pla
         return false;
     const PlayButton& button
         = buttons[useSecondButton || transportMode == Device::Fast || transportMode == Device::Rewind ? 1 : 0];
-    auto* player = new SoundPlayer(*active, button.rangeMode, button.loop, button.loopCount);
-    if (player->isEmpty()) {
-        delete player;
+    auto player = makeTransform<SoundPlayer>(*active, button.rangeMode, button.loop, button.loopCount);
+    if (player->isEmpty())
         return false;
-    }
-    return startTrain(std::make_shared<OutputTrain>(player, output_.latencySeconds()), transportMode, active);
+    return startTrain(
+        std::make_shared<OutputTrain>(std::move(player), output_.latencySeconds()), transportMode, active);
 }
 
 bool PlaybackControl::playRange(PlayWindow& window, int64_t start, int64_t end)
@@ -113,13 +112,12 @@ bool PlaybackControl::playRange(PlayWindow& window, int64_t start, int64_t end)
     stopPlayback();
     if (refusedWhileRecording(&window.sound()))
         return false;
-    auto* player = new SoundPlayer(window, SoundPlayer::Range, false, 0);
+    auto player = makeTransform<SoundPlayer>(window, SoundPlayer::Range, false, 0);
     player->setRange(start, end);
-    if (player->isEmpty()) {
-        delete player;
+    if (player->isEmpty())
         return false;
-    }
-    return startTrain(std::make_shared<OutputTrain>(player, output_.latencySeconds()), Device::Normal, &window);
+    return startTrain(
+        std::make_shared<OutputTrain>(std::move(player), output_.latencySeconds()), Device::Normal, &window);
 }
 
 bool PlaybackControl::playTrain(Train& train)
@@ -129,8 +127,9 @@ bool PlaybackControl::playTrain(Train& train)
         return false;
     }
     stopPlayback();
-    auto* source = new TrainToPlayTransform(train);
-    return startTrain(std::make_shared<OutputTrain>(source, output_.latencySeconds()), Device::Normal, nullptr);
+    auto source = makeTransform<TrainPlayer>(train);
+    return startTrain(
+        std::make_shared<OutputTrain>(std::move(source), output_.latencySeconds()), Device::Normal, nullptr);
 }
 
 bool PlaybackControl::playTrain(std::unique_ptr<Train> train)
@@ -138,8 +137,9 @@ bool PlaybackControl::playTrain(std::unique_ptr<Train> train)
     if (refusedWhileRecording(nullptr))
         return false;
     stopPlayback();
-    auto* source = new TrainToPlayTransform(std::move(train));
-    return startTrain(std::make_shared<OutputTrain>(source, output_.latencySeconds()), Device::Normal, nullptr);
+    auto source = makeTransform<TrainPlayer>(std::move(train));
+    return startTrain(
+        std::make_shared<OutputTrain>(std::move(source), output_.latencySeconds()), Device::Normal, nullptr);
 }
 
 bool PlaybackControl::startTrain(std::shared_ptr<OutputTrain> train, int32_t transportMode, PlayWindow* window)

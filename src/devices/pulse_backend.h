@@ -4,12 +4,14 @@
 
 #include <memory>
 
+struct PulseConnection;
+
 // Sound through the sound server's own protocol (libpulse, which PulseAudio
-// and PipeWire both serve), on a threaded main loop. A stream starts as soon
-// as a few milliseconds are queued instead of when the server's buffer is
-// full; its play cursor comes from the stream's timing information, its
-// underruns from the server's notices, and a server that goes away makes the
-// buffer "lost".
+// and PipeWire both serve), on a threaded main loop (pulse_connection). A
+// stream starts as soon as a few milliseconds are queued instead of when the
+// server's buffer is full; its play cursor comes from the stream's timing
+// information, its underruns from the server's notices (pulse_output), and a
+// server that goes away makes the buffer "lost".
 class PulseBackend : public AudioBackend {
 public:
     // A backend connected to the server, or none when no server answers.
@@ -28,9 +30,7 @@ public:
     std::unique_ptr<CaptureBuffer> openCapture(
         const std::string& id, const DeviceFormat& format, uint32_t bufferBytes) override;
 
-    struct Connection;
-
 private:
-    explicit PulseBackend(std::shared_ptr<Connection> connection);
-    std::shared_ptr<Connection> connection_;
+    explicit PulseBackend(std::shared_ptr<PulseConnection> connection);
+    std::shared_ptr<PulseConnection> connection_;
 };

@@ -83,17 +83,17 @@ bool RecordControl::startRecording(SoundDocument* document, bool ctrlDown)
     }
     stopRecording();
     stopMonitor();
-    RecordSink* sink = nullptr;
+    OwnedTransform<RecordSink> sink;
     try {
         if (settings.levelActivated)
-            sink = new ThresholdRecorder(*document, settings, mail_);
+            sink = makeTransform<ThresholdRecorder>(*document, settings, mail_);
         else
-            sink = new SoundRecorder(*document, settings, mail_);
+            sink = makeTransform<SoundRecorder>(*document, settings, mail_);
     } catch (const Oerr::Exception&) {
         tell_(cannotStartMessage);
         return false;
     }
-    auto train = std::make_shared<RecordTrain>(sink);
+    auto train = std::make_shared<RecordTrain>(std::move(sink));
     train_ = train;
     monitor_ = false;
     if (timer.on) {

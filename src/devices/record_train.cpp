@@ -42,26 +42,25 @@ void RecordReader::halt()
     event_.notify_all();
 }
 
-RecordTrain::RecordTrain(RecordSink* sink)
-    : RecordTrain(sink, false)
+RecordTrain::RecordTrain(OwnedTransform<RecordSink> sink)
+    : RecordTrain(std::move(sink), false)
 {
 }
 
-RecordTrain::RecordTrain(RecordSink* sink, bool monitorOnly)
-    : sink_(sink)
+RecordTrain::RecordTrain(OwnedTransform<RecordSink> sink, bool monitorOnly)
+    : sink_(sink.get())
 {
     if (!monitorOnly) {
-        reader_ = new RecordReader(sink->rate());
-        appendOwn(reader_);
-        if (sink->channels() < 2)
-            appendOwn(new TransformToMono);
+        reader_ = &appendOwn(makeTransform<RecordReader>(sink_->rate()));
+        if (sink_->channels() < 2)
+            appendOwn(makeTransform<TransformToMono>());
     }
-    appendOwn(sink);
+    appendOwn(std::move(sink));
 }
 
 std::shared_ptr<RecordTrain> RecordTrain::monitor(int32_t rate)
 {
-    return std::shared_ptr<RecordTrain>(new RecordTrain(new MonitorSink(rate), true));
+    return std::shared_ptr<RecordTrain>(new RecordTrain(makeTransform<MonitorSink>(rate), true));
 }
 
 RecordTrain::~RecordTrain()

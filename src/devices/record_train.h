@@ -43,8 +43,7 @@ private:
 // the device running (monitor).
 class RecordTrain : public Train, public CaptureTrain {
 public:
-    // Takes the sink.
-    explicit RecordTrain(RecordSink* sink);
+    explicit RecordTrain(OwnedTransform<RecordSink> sink);
     // Monitor only, stereo at rate.
     static std::shared_ptr<RecordTrain> monitor(int32_t rate);
     ~RecordTrain() override;
@@ -62,7 +61,7 @@ public:
     int64_t frames() const { return frames_.load(std::memory_order_relaxed); }
 
 private:
-    RecordTrain(RecordSink* sink, bool monitorOnly);
+    RecordTrain(OwnedTransform<RecordSink> sink, bool monitorOnly);
     void run();
 
     RecordSink* sink_;

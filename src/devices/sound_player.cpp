@@ -301,7 +301,7 @@ size_t SoundPlayer::mapSize()
     return timeMap.size();
 }
 
-TrainToPlayTransform::TrainToPlayTransform(Train& train)
+TrainPlayer::TrainPlayer(Train& train)
     : train_(train)
     , offset_(train.position())
 {
@@ -309,23 +309,23 @@ TrainToPlayTransform::TrainToPlayTransform(Train& train)
     sampleRate = train.rate();
 }
 
-TrainToPlayTransform::TrainToPlayTransform(std::unique_ptr<Train> train)
-    : TrainToPlayTransform(*train)
+TrainPlayer::TrainPlayer(std::unique_ptr<Train> train)
+    : TrainPlayer(*train)
 {
     owned_ = std::move(train);
 }
 
-TrainToPlayTransform::~TrainToPlayTransform()
+TrainPlayer::~TrainPlayer()
 {
     train_.done();
 }
 
-int32_t TrainToPlayTransform::read(float* buffer, int32_t count)
+int32_t TrainPlayer::read(float* buffer, int32_t count)
 {
     return train_.read(buffer, count);
 }
 
-double TrainToPlayTransform::position()
+double TrainPlayer::position()
 {
     return train_.position();
 }

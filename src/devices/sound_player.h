@@ -144,14 +144,14 @@ private:
 };
 
 // Plays any train (a preview, a generated sound) as a device source.
-class TrainToPlayTransform : public DevicePlayTransform {
+class TrainPlayer : public DevicePlayTransform {
 public:
     // Plays a train its holder keeps; the device's end with it is the
     // train's done.
-    explicit TrainToPlayTransform(Train& train);
+    explicit TrainPlayer(Train& train);
     // Plays a train of its own, destroyed with this transform.
-    explicit TrainToPlayTransform(std::unique_ptr<Train> train);
-    ~TrainToPlayTransform() override;
+    explicit TrainPlayer(std::unique_ptr<Train> train);
+    ~TrainPlayer() override;
 
     int32_t read(float* buffer, int32_t count) override;
     void reset() override { }

@@ -1,7 +1,7 @@
 // The edits that only rearrange links: no sample is read or written.
 #include "document/sound_document.h"
 
-#include "storage/region_double.h"
+#include "storage/region_mono_pair.h"
 #include "storage/region_silence.h"
 
 #include <algorithm>
@@ -12,8 +12,8 @@ namespace {
 // from `selected` and the other from `other`.
 RegionRef joinChannels(int channel, Region* selected, Region* other, int64_t length)
 {
-    return channel == 1 ? makeRegion<RegionDouble>(selected, 0, other, 0, length)
-                        : makeRegion<RegionDouble>(other, 0, selected, 0, length);
+    return channel == 1 ? makeRegion<RegionMonoPair>(selected, 0, other, 0, length)
+                        : makeRegion<RegionMonoPair>(other, 0, selected, 0, length);
 }
 
 int otherChannel(int channel)

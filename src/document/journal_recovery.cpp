@@ -6,7 +6,7 @@
 #include "document/sound_document.h"
 #include "storage/audio_file_storage.h"
 #include "storage/file_storage.h"
-#include "storage/region_double.h"
+#include "storage/region_mono_pair.h"
 #include "storage/region_silence.h"
 #include "storage/storage_context.h"
 #include "storage/workspace.h"
@@ -108,7 +108,7 @@ RegionRef buildNode(const JournalRecord::Node& node, const std::vector<RegionRef
     case RegionShape::StereoToMono:
         return nodes[node.source]->stereoToMono(node.offset, node.length);
     case RegionShape::Double:
-        return makeRegion<RegionDouble>(
+        return makeRegion<RegionMonoPair>(
             nodes[node.source].get(), node.offset, nodes[node.second].get(), node.secondOffset, node.length);
     }
     return {};

@@ -76,18 +76,19 @@ bool SoundDocument::pasteConverted(int64_t position, SoundDocument& source, bool
                 new TransformReader(source, source.selectionStart, source.selectionEnd));
     bool single = singleChannelSelected();
     if (source.channels() == 1)
-        train.appendOwn(new TransformResample(source.rate(), rate(), frames));
+        train.appendOwn(makeTransform<TransformResample>(source.rate(), rate(), frames));
     if (source.channels() < channels())
-        train.appendOwn(new TransformToStereo());
+        train.appendOwn(makeTransform<TransformToStereo>());
     else if (source.channels() > channels())
-        train.appendOwn(new TransformToMono());
+        train.appendOwn(makeTransform<TransformToMono>());
     else if (single)
-        train.appendOwn(new TransformChannelCombine(2, 2));
+        train.appendOwn(makeTransform<TransformChannelCombine>(2, 2));
     if (source.channels() == 2)
-        train.appendOwn(new TransformResample(source.rate(), rate(), frames));
+        train.appendOwn(makeTransform<TransformResample>(source.rate(), rate(), frames));
     if (single)
-        train.appendOwn(new TransformReplaceUnusedChannel(new TransformReader(*this, position, length())));
-    train.appendOwn(new TransformWriter(store.get()));
+        train.appendOwn(
+            makeTransform<TransformReplaceUnusedChannel>(makeTransform<TransformReader>(*this, position, length())));
+    train.appendOwn(makeTransform<TransformWriter>(store.get()));
     if (runTrain(train))
         return false;
 
@@ -115,7 +116,7 @@ bool SoundDocument::mixClipboard(int64_t position, float volume, bool recordUndo
     TrainMix train(board, *this, position, frames, volume);
     double start = static_cast<double>(position) / rate();
     train.setProgress(makeProgress("Mix", start, start + seconds));
-    train.appendOwn(new TransformWriter(store.get()));
+    train.appendOwn(makeTransform<TransformWriter>(store.get()));
     if (runTrain(train))
         return false;
 
@@ -145,7 +146,7 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
     RegionRef store = createStorage(frames, channels(), storageKind(), false);
     TrainCrossfade train(*this, board, frames, duration, fadeOutCurve, fadeInCurve, atEnd);
     train.setProgress(makeProgress("Crossfade", 0, duration));
-    train.appendOwn(new TransformWriter(store.get()));
+    train.appendOwn(makeTransform<TransformWriter>(store.get()));
     if (runTrain(train))
         return false;
 
@@ -186,7 +187,7 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
 int64_t SoundDocument::applyTrain(Train& train)
 {
     RegionRef store = createStorage(0, channels(), storageKind(), true);
-    train.appendOwn(new TransformWriter(store.get()));
+    train.appendOwn(makeTransform<TransformWriter>(store.get()));
     train.run();
     int64_t oldEnd = selectionEnd;
     int64_t written = store->length();
@@ -203,7 +204,7 @@ bool SoundDocument::applyEffect(const char* undoName, Train& train, double progr
 {
     RegionRef store = createStorage(0, channels(), storageKind(), true);
     train.setProgress(makeProgress(undoName, progressStart, progressEnd));
-    train.appendOwn(new TransformWriter(store.get()));
+    train.appendOwn(makeTransform<TransformWriter>(store.get()));
     if (runTrain(train))
         return false;
 

@@ -32,8 +32,8 @@ void dropLast(Train& train)
 void keepUnselectedChannel(SoundDocument& document, Train& train, int flags)
 {
     if ((flags & (Ofx::ShiftsTime | Ofx::ChangesLength)) && document.singleChannelSelected())
-        train.appendOwn(new TransformReplaceUnusedChannel(
-            new TransformReader(document, document.selectionStart, document.selectionEnd, document.channelSelection)));
+        train.appendOwn(makeTransform<TransformReplaceUnusedChannel>(makeTransform<TransformReader>(
+            document, document.selectionStart, document.selectionEnd, document.channelSelection)));
 }
 
 // Builds a chain's effects into a train.

@@ -3,13 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-Transform2::~Transform2()
-{
-    if (second_)
-        second_->destroy();
-}
-
-void Transform2::reset()
+void SecondInputTransform::reset()
 {
     Transform::reset();
     if (second_)
@@ -100,7 +94,7 @@ double crossfadeWeight(int32_t curve, double x)
 bool TransformCrossfade::link(Ofx::Transform* from)
 {
     TransformLeftRight::link(from);
-    Ofx::Transform* measured = direction_ ? second_ : from;
+    Ofx::Transform* measured = direction_ ? second_.get() : from;
     fadeLength_ = measured ? static_cast<int64_t>((measured->endTime() - measured->startTime()) * sampleRate + 0.5) : 0;
     frame_ = 0;
     mask = second_->channelMask();

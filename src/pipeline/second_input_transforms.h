@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/channel_transforms.h"
+#include "pipeline/owned_transform.h"
 #include "pipeline/transform_buffer.h"
 
 #include <cstdint>
@@ -11,29 +12,26 @@
 // Owns its second input (destroyed with it) and a block to read one of the
 // two streams into. The second input is read for exactly as many frames as
 // the source delivered, so that the two streams never drift apart.
-class Transform2 : public TransformLeftRight {
+class SecondInputTransform : public TransformLeftRight {
 public:
-    explicit Transform2(Ofx::Transform* second)
-        : second_(second)
+    explicit SecondInputTransform(OwnedTransform<> second)
+        : second_(std::move(second))
     {
     }
-    ~Transform2() override;
-    Transform2(const Transform2&) = delete;
-    Transform2& operator=(const Transform2&) = delete;
 
     void reset() override;
-    Ofx::Transform* second() const { return second_; }
+    Ofx::Transform* second() const { return second_.get(); }
 
 protected:
-    Ofx::Transform* second_;
+    OwnedTransform<> second_;
     TransformBuffer block_;
 };
 
 // One channel (the right one for mask 2, else the left) comes from the second
 // input; where the second input has ended, that channel is silent.
-class TransformReplaceChannel : public Transform2 {
+class TransformReplaceChannel : public SecondInputTransform {
 public:
-    using Transform2::Transform2;
+    using SecondInputTransform::SecondInputTransform;
     int32_t read(float* buffer, int32_t count) override;
 };
 
@@ -47,10 +45,10 @@ public:
 // Mixes the source at volume v into the second input (the sound mixed into):
 // selected channels become second + v × source; where the second input has
 // ended they become v × source and unselected channels 0.
-class TransformMix : public Transform2 {
+class TransformMix : public SecondInputTransform {
 public:
-    TransformMix(Ofx::Transform* second, float volume)
-        : Transform2(second)
+    TransformMix(OwnedTransform<> second, float volume)
+        : SecondInputTransform(std::move(second))
         , volume_(volume)
     {
     }
@@ -72,10 +70,10 @@ double crossfadeWeight(int32_t curve, double x);
 // Fades the source out and the second input in over the length of one of
 // them (the second input when fadeSecondOut is set, which also swaps the
 // roles of the curves).
-class TransformCrossfade : public Transform2 {
+class TransformCrossfade : public SecondInputTransform {
 public:
-    TransformCrossfade(Ofx::Transform* second, bool fadeSecondOut, int32_t fadeOutCurve, int32_t fadeInCurve)
-        : Transform2(second)
+    TransformCrossfade(OwnedTransform<> second, bool fadeSecondOut, int32_t fadeOutCurve, int32_t fadeInCurve)
+        : SecondInputTransform(std::move(second))
         , direction_(fadeSecondOut)
         , fadeOutCurve_(fadeOutCurve)
         , fadeInCurve_(fadeInCurve)

@@ -14,73 +14,103 @@
 Train::Train(Ofx::Progress* progress, Ofx::Transform* first)
     : progress_(progress)
 {
-    if (first && !append(first))
-        first->destroy();
+    if (first)
+        append(OwnedTransform<>(first));
 }
 
 Train::~Train()
 {
-    for (auto transform = transforms_.rbegin(); transform != transforms_.rend(); ++transform)
-        (*transform)->destroy();
+    // Last first: a transform may still read its source while it goes.
+    while (!links_.empty())
+        links_.pop_back();
+}
+
+Ofx::Transform* Train::pointerOf(const Link& link)
+{
+    if (const auto* owned = std::get_if<OwnedTransform<>>(&link))
+        return owned->get();
+    return std::get<Ofx::Transform*>(link);
+}
+
+bool Train::appendLink(Link link)
+{
+    Ofx::Transform* transform = pointerOf(link);
+    if (!transform || !transform->link(last()))
+        return false;
+    links_.push_back(std::move(link));
+    return true;
+}
+
+bool Train::append(OwnedTransform<> transform)
+{
+    return appendLink(std::move(transform));
 }
 
 bool Train::append(Ofx::Transform* transform)
 {
     if (!transform || !transform->link(last()))
         return false;
-    transforms_.push_back(transform);
+    links_.emplace_back(OwnedTransform<>(transform));
     return true;
 }
 
-void Train::appendOwn(Ofx::Transform* transform)
+bool Train::appendBorrowed(Ofx::Transform& transform)
 {
-    if (!append(transform)) {
-        transform->destroy();
-        throw Oerr::Exception(Oerr::InvalidParameter);
-    }
+    return appendLink(&transform);
 }
 
-void Train::removeTransform(Ofx::Transform* transform, bool relink)
+void Train::appendOwned(OwnedTransform<> transform)
 {
-    auto found = std::find(transforms_.begin(), transforms_.end(), transform);
-    if (found == transforms_.end())
-        return;
-    if (relink && found + 1 != transforms_.end())
-        found[1]->link(found == transforms_.begin() ? nullptr : found[-1]);
-    transforms_.erase(found);
+    if (!append(std::move(transform)))
+        throw Oerr::Exception(Oerr::InvalidParameter);
+}
+
+OwnedTransform<> Train::takeTransform(Ofx::Transform* transform, bool relink)
+{
+    auto found = std::find_if(
+        links_.begin(), links_.end(), [transform](const Link& link) { return pointerOf(link) == transform; });
+    if (found == links_.end())
+        return nullptr;
+    if (relink && found + 1 != links_.end())
+        pointerOf(found[1])->link(found == links_.begin() ? nullptr : pointerOf(found[-1]));
+    OwnedTransform<> taken;
+    if (auto* owned = std::get_if<OwnedTransform<>>(&*found))
+        taken = std::move(*owned);
+    links_.erase(found);
+    return taken;
 }
 
 Ofx::Transform* Train::transform(int index) const
 {
     if (index < 0 || index >= count())
         return nullptr;
-    return transforms_[index];
+    return pointerOf(links_[static_cast<size_t>(index)]);
 }
 
 int32_t Train::read(float* buffer, int32_t count)
 {
-    return transforms_.empty() ? 0 : transforms_.back()->read(buffer, count);
+    return links_.empty() ? 0 : last()->read(buffer, count);
 }
 
 void Train::reset()
 {
-    if (!transforms_.empty())
-        transforms_.back()->reset();
+    if (!links_.empty())
+        last()->reset();
 }
 
 int32_t Train::channels() const
 {
-    return transforms_.empty() ? 2 : transforms_.back()->channels();
+    return links_.empty() ? 2 : last()->channels();
 }
 
 int32_t Train::rate() const
 {
-    return transforms_.empty() ? 44100 : transforms_.back()->rate();
+    return links_.empty() ? 44100 : last()->rate();
 }
 
 double Train::position() const
 {
-    return transforms_.empty() ? 0.0 : transforms_.back()->position();
+    return links_.empty() ? 0.0 : last()->position();
 }
 
 void Train::setProgress(Ofx::Progress* progress)
@@ -111,7 +141,7 @@ TrainEffect::TrainEffect(VirtualSound& document, int64_t start, int64_t end, Ofx
     : Train(progress)
 {
     oneShot_ = true;
-    appendOwn(new TransformReader(document, start, end));
+    appendOwn(makeTransform<TransformReader>(document, start, end));
 }
 
 TrainEffect::TrainEffect(VirtualSound& document, Ofx::Progress* progress)
@@ -136,25 +166,15 @@ void appendConversions(Train& train, VirtualSound& source, VirtualSound& target,
 {
     bool rates = source.rate() != target.rate();
     if (rates && source.channels() == 1)
-        train.appendOwn(new TransformResample(source.rate(), target.rate(), targetLength));
+        train.appendOwn(makeTransform<TransformResample>(source.rate(), target.rate(), targetLength));
     if (source.channels() < target.channels())
-        train.appendOwn(new TransformToStereo);
+        train.appendOwn(makeTransform<TransformToStereo>());
     else if (source.channels() > target.channels())
-        train.appendOwn(new TransformToMono);
+        train.appendOwn(makeTransform<TransformToMono>());
     else if (target.channels() > 1 && (target.channelSelection == 1 || target.channelSelection == 2))
-        train.appendOwn(new TransformChannelCombine(CombineAverage, CombineAverage));
+        train.appendOwn(makeTransform<TransformChannelCombine>(CombineAverage, CombineAverage));
     if (rates && source.channels() > 1)
-        train.appendOwn(new TransformResample(source.rate(), target.rate(), targetLength));
-}
-
-// A transform with a second input, which it owns once it exists.
-template <typename Transform2Class, typename... Arguments>
-Ofx::Transform* withSecondInput(Ofx::Transform* second, Arguments... arguments)
-{
-    std::unique_ptr<Ofx::Transform, void (*)(Ofx::Transform*)> owned(second, [](Ofx::Transform* t) { t->destroy(); });
-    auto* transform = new Transform2Class(second, arguments...);
-    owned.release();
-    return transform;
+        train.appendOwn(makeTransform<TransformResample>(source.rate(), target.rate(), targetLength));
 }
 
 } // namespace
@@ -163,7 +183,7 @@ TrainMix::TrainMix(VirtualSound& source, VirtualSound& target, int64_t position,
     : TrainEffect(source, source.selectionStart, source.selectionEnd)
 {
     appendConversions(*this, source, target, targetLength);
-    appendOwn(withSecondInput<TransformMix>(new TransformReader(target, position, target.length()), volume));
+    appendOwn(makeTransform<TransformMix>(makeTransform<TransformReader>(target, position, target.length()), volume));
 }
 
 TrainCrossfade::TrainCrossfade(VirtualSound& target, VirtualSound& source, int64_t targetLength, double duration,
@@ -179,25 +199,20 @@ TrainCrossfade::TrainCrossfade(VirtualSound& target, VirtualSound& source, int64
     auto targetFrames = static_cast<int64_t>(target.rate() * duration + 0.5);
     int64_t start = atEnd ? std::max<int64_t>(0, target.selectionEnd - targetFrames) : target.selectionStart;
     int64_t end = atEnd ? target.selectionEnd : std::min(target.selectionStart + targetFrames, target.length());
-    appendOwn(withSecondInput<TransformCrossfade>(
-        new TransformReader(target, start, end), atEnd, fadeOutCurve, fadeInCurve));
+    appendOwn(makeTransform<TransformCrossfade>(
+        makeTransform<TransformReader>(target, start, end), atEnd, fadeOutCurve, fadeInCurve));
 }
 
 bool appendFormatConversion(Train& train, int32_t rate, int32_t channels)
 {
-    auto appendOrDestroy = [&train](Ofx::Transform* transform) {
-        if (train.append(transform))
-            return true;
-        transform->destroy();
-        return false;
-    };
     int32_t trainRate = train.rate();
     int32_t trainChannels = train.channels();
-    auto resample = [&] { return trainRate == rate || appendOrDestroy(new TransformResample(trainRate, rate)); };
+    auto resample
+        = [&] { return trainRate == rate || train.append(makeTransform<TransformResample>(trainRate, rate)); };
     if (channels < trainChannels)
-        return appendOrDestroy(new TransformToMono) && resample();
+        return train.append(makeTransform<TransformToMono>()) && resample();
     if (channels > trainChannels)
-        return resample() && appendOrDestroy(new TransformToStereo);
+        return resample() && train.append(makeTransform<TransformToStereo>());
     return resample();
 }
 

@@ -1,20 +1,24 @@
 #pragma once
 
-#include "storage/virtual_sound.h"
 #include "ostrevan/audio_file.h"
 #include "ostrevan/progress.h"
 #include "ostrevan/transform.h"
+#include "pipeline/owned_transform.h"
+#include "storage/virtual_sound.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <variant>
 #include <vector>
 
-// An owned chain of transforms, built by appending and linking one after the
-// other, then pumped to its end with progress and cancel (run) or read block
-// by block by a device.
+// A chain of transforms, built by appending and linking one after the other,
+// then pumped to its end with progress and cancel (run) or read block by
+// block by a device. The train destroys the transforms it owns, last first;
+// a borrowed one stays its holder's, who keeps it alive as long as the train.
 class Train {
 public:
+    // Takes over first, destroyed at once when it refuses to head a train.
     explicit Train(Ofx::Progress* progress = nullptr, Ofx::Transform* first = nullptr);
     virtual ~Train();
     Train(const Train&) = delete;
@@ -25,15 +29,31 @@ public:
     // where the train supports that. Nothing to do for a plain train.
     virtual void done() { }
 
-    // Links transform to the current last one and takes ownership; false for
-    // none or when its link refuses (the caller keeps it then).
+    // Links transform to the current last one and keeps it; false for none
+    // or when its link refuses, and the transform is destroyed then.
+    bool append(OwnedTransform<> transform);
+    // The same for a transform handed over bare, as a module's factory makes
+    // it: once linked the train owns it; refused, it stays the caller's.
     bool append(Ofx::Transform* transform);
-    // Takes transform out of the list without destroying it; with relink the
-    // one after it is linked to the one before it.
-    void removeTransform(Ofx::Transform* transform, bool relink);
+    // Links a transform that stays its holder's; false when it refuses.
+    bool appendBorrowed(Ofx::Transform& transform);
+    // As append, a refusal raised as Oerr::InvalidParameter. The transform
+    // stays reachable through the reference while the train holds it.
+    template <typename T> T& appendOwn(OwnedTransform<T> transform)
+    {
+        T* kept = transform.get();
+        appendOwned(std::move(transform));
+        return *kept;
+    }
+    // Takes transform out of the list; with relink the one after it is
+    // linked to the one before it. An owned one comes back to the caller, a
+    // borrowed one (or one not in the list) as none.
+    OwnedTransform<> takeTransform(Ofx::Transform* transform, bool relink);
+    // As takeTransform for callers that destroy the transform themselves.
+    void removeTransform(Ofx::Transform* transform, bool relink) { takeTransform(transform, relink).release(); }
     Ofx::Transform* transform(int index) const;
-    Ofx::Transform* last() const { return transforms_.empty() ? nullptr : transforms_.back(); }
-    int count() const { return static_cast<int>(transforms_.size()); }
+    Ofx::Transform* last() const { return links_.empty() ? nullptr : pointerOf(links_.back()); }
+    int count() const { return static_cast<int>(links_.size()); }
 
     int32_t read(float* buffer, int32_t count);
     void reset();
@@ -52,19 +72,23 @@ public:
     // first.
     int64_t run();
 
-    // Appends a transform made for this train: a refused one is destroyed
-    // and reported as Oerr::InvalidParameter.
-    void appendOwn(Ofx::Transform* transform);
-
 protected:
     struct ReleaseProgress {
         void operator()(Ofx::Progress* progress) const { progress->release(); }
     };
 
-    std::vector<Ofx::Transform*> transforms_;
     std::atomic<bool> stop_ { false };
     std::unique_ptr<Ofx::Progress, ReleaseProgress> progress_;
     bool oneShot_ = false;
+
+private:
+    // A transform of the train: owned, or borrowed from its holder.
+    using Link = std::variant<OwnedTransform<>, Ofx::Transform*>;
+    static Ofx::Transform* pointerOf(const Link& link);
+    bool appendLink(Link link);
+    void appendOwned(OwnedTransform<> transform);
+
+    std::vector<Link> links_;
 };
 
 // Reads a range of a document: [start, end), or the document's selection.

@@ -200,6 +200,30 @@ TEST_F(SaveFormatTest, TypeExtensionIsTheFirstOfTheList)
     EXPECT_EQ(typeNamed(list, "wave"), -1) << "type names are case-sensitive";
 }
 
+struct ExtensionCase {
+    const char* name;
+    const char* extensions;
+    const char* first;
+};
+
+class FirstExtension : public testing::TestWithParam<ExtensionCase> { };
+
+// The CD saver and the batch name their files with this: a space left on
+// it would end up in every file name.
+TEST_P(FirstExtension, IsTheFirstOfTheListTrimmed)
+{
+    const ExtensionCase& c = GetParam();
+    const Oap::TypeEntry type { "Some type", Oap::CanWrite, c.extensions };
+    EXPECT_EQ(firstExtension(type), c.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FirstExtension,
+    testing::Values(ExtensionCase { "One", "wav", "wav" }, ExtensionCase { "Several", "aif,aiff,afc", "aif" },
+        ExtensionCase { "SpacesAfterCommas", "mp3, mp2", "mp3" },
+        ExtensionCase { "SpacesAroundTheFirst", "  raw ,pcm", "raw" }, ExtensionCase { "Empty", "", "" },
+        ExtensionCase { "None", nullptr, "" }, ExtensionCase { "FirstBlank", " ,wav", "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct DefaultCase {
     const char* name;
     const char* type;

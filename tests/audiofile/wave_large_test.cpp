@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,7 @@ struct FfmpegCase {
     const char* codec;
     int channels;
     bool wave64;
+    bool bw64 = false; // ffmpeg's RF64 relabelled BW64, the same layout under the broadcast name
 };
 
 void PrintTo(const FfmpegCase& c, std::ostream* os)
@@ -39,9 +41,13 @@ TEST_P(FfmpegMadeLargeWave, OpensWithFfmpegsSamples)
     runCommand("ffmpeg -v error -f lavfi -i anoisesrc=d=0.3:r=22050:a=0.9 -ac " + std::to_string(c.channels)
         + " -c:a " + c.codec + (c.wave64 ? " -f w64" : " -rf64 always")
         + " -metadata title='Полевая запись' -metadata artist=Someone '" + path + "'");
-    const std::vector<uint8_t> bytes = readBytes(path);
+    std::vector<uint8_t> bytes = readBytes(path);
     ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.wave64 ? "riff" : "RF64");
+    if (c.bw64) {
+        std::memcpy(bytes.data(), "BW64", 4);
+        writeBytes(path, bytes);
+    }
     const std::vector<float> theirs = asFloats(runCommand("ffmpeg -v error -i '" + path + "' -f f32le -"));
 
     CueTable cues;
@@ -76,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FfmpegMadeLargeWave,
     testing::Values(FfmpegCase { "Rf64Signed16Stereo", "pcm_s16le", 2, false },
         FfmpegCase { "Rf64Signed24Mono", "pcm_s24le", 1, false },
         FfmpegCase { "Rf64Float32Stereo", "pcm_f32le", 2, false },
+        FfmpegCase { "Bw64Signed24Stereo", "pcm_s24le", 2, false, true },
         FfmpegCase { "Wave64Signed16Stereo", "pcm_s16le", 2, true },
         FfmpegCase { "Wave64Signed24Stereo", "pcm_s24le", 2, true },
         FfmpegCase { "Wave64Float32Mono", "pcm_f32le", 1, true }),

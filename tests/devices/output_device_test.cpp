@@ -15,7 +15,7 @@ constexpr int32_t testTick = 2; // ms: the logic does not depend on the period
 
 std::shared_ptr<OutputTrain> trainOver(PlayWindow& window, double latency, int mode = SoundPlayer::All)
 {
-    return std::make_shared<OutputTrain>(new SoundPlayer(window, mode, false, 0), latency);
+    return std::make_shared<OutputTrain>(makeTransform<SoundPlayer>(window, mode, false, 0), latency);
 }
 
 struct LatencyCase {

@@ -73,7 +73,7 @@ struct RecordingFixture : ::testing::Test {
     // recorded.
     void start(RecordSink* sink)
     {
-        train = std::make_shared<RecordTrain>(sink);
+        train = std::make_shared<RecordTrain>(OwnedTransform<RecordSink>(sink));
         ASSERT_TRUE(device.start(train));
         device.waitTicks(2);
     }

@@ -96,12 +96,12 @@ TEST_P(PlayerModel, FramesInTheModelsOrder)
     SoundPlayWindow window(*sound);
     window.setSelection(bounds.s, bounds.e);
     window.setView(bounds.v0, bounds.v1);
-    auto* player = new SoundPlayer(window, row.mode, row.loop, row.count);
+    auto player = makeTransform<SoundPlayer>(window, row.mode, row.loop, row.count);
     player->setRange(row.rangeStart, row.rangeEnd);
     const bool endless = row.loop && row.count == 0;
     std::vector<int64_t> expected
         = model(row.mode, bounds, row.loop, row.count, reverse, endlessLimit * 4, row.rangeStart, row.rangeEnd);
-    ASSERT_TRUE(device.start(std::make_shared<OutputTrain>(player, 0.7)));
+    ASSERT_TRUE(device.start(std::make_shared<OutputTrain>(std::move(player), 0.7)));
     runUntilStopped(fake, device, 400, endless ? endlessLimit : 1 << 22);
     device.stop();
     std::vector<int64_t> heard = heardIndices(fake.heardFloats());

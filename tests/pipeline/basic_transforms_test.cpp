@@ -311,8 +311,7 @@ TEST(TransformReplaceChannel, SilencesTheChannelWhereTheSecondInputEnded)
 {
     ScriptedSource source({ 1, 10, 2, 20, 3, 30, 4, 40, 5, 50 }, 2, 44100);
     source.mask = 2;
-    auto* second = new ScriptedSource({ -1, -2, -3 }, 1, 44100);
-    TransformReplaceChannel replace(second);
+    TransformReplaceChannel replace(makeTransform<ScriptedSource>(std::vector<float> { -1, -2, -3 }, 1, 44100));
     ASSERT_TRUE(replace.link(&source));
     std::vector<float> buffer(10);
     ASSERT_EQ(replace.read(buffer.data(), 5), 5);
@@ -322,9 +321,9 @@ TEST(TransformReplaceChannel, SilencesTheChannelWhereTheSecondInputEnded)
 TEST(TransformReplaceUnusedChannel, ReplacesTheChannelTheSecondInputDoesNotUse)
 {
     ScriptedSource source({ 1, 10, 2, 20 }, 2, 44100);
-    auto* second = new ScriptedSource({ 7, 8 }, 1, 44100);
+    auto second = makeTransform<ScriptedSource>(std::vector<float> { 7, 8 }, 1, 44100);
     second->mask = 1;
-    TransformReplaceUnusedChannel replace(second);
+    TransformReplaceUnusedChannel replace(std::move(second));
     ASSERT_TRUE(replace.link(&source));
     EXPECT_EQ(replace.channelMask(), 2);
     EXPECT_EQ(readAll(replace), (std::vector<float> { 1, 7, 2, 8 }));
@@ -348,7 +347,7 @@ TEST(TransformMix, WhereTheSoundMixedIntoEnds)
         ScriptedSource source({ 1, 2, 1, 2, 1, 2, 1, 2 }, 2, 44100);
         auto* mixedInto = new ScriptedSource({ 10, 20, 10, 20 }, 2, 44100);
         mixedInto->mask = c.mask;
-        TransformMix mix(mixedInto, 0.5f);
+        TransformMix mix(OwnedTransform<>(mixedInto), 0.5f);
         ASSERT_TRUE(mix.link(&source));
         EXPECT_EQ(mix.channelMask(), c.mask);
         std::vector<float> buffer(8);
@@ -359,7 +358,7 @@ TEST(TransformMix, WhereTheSoundMixedIntoEnds)
 
 // Both inputs come back short and in different chunk sizes; the output must
 // still pair frame i of one with frame i of the other.
-TEST(Transform2, StaysInStepWhenReadsComeBackShort)
+TEST(SecondInputTransform, StaysInStepWhenReadsComeBackShort)
 {
     const int64_t frames = 5000;
     std::vector<float> first = noise(2 * frames, 0.5f, 1);
@@ -377,7 +376,7 @@ TEST(Transform2, StaysInStepWhenReadsComeBackShort)
         SCOPED_TRACE(c.name);
         {
             ScriptedSource source(first, 2, 44100, c.firstChunk);
-            TransformMix mix(new ScriptedSource(second, 2, 44100, c.secondChunk), 0.25f);
+            TransformMix mix(makeTransform<ScriptedSource>(second, 2, 44100, c.secondChunk), 0.25f);
             ASSERT_TRUE(mix.link(&source));
             std::vector<float> got = readAll(mix, c.readSize);
             ASSERT_EQ(got.size(), first.size());
@@ -387,7 +386,7 @@ TEST(Transform2, StaysInStepWhenReadsComeBackShort)
         {
             ScriptedSource source(first, 2, 44100, c.firstChunk);
             source.mask = 1;
-            TransformReplaceChannel replace(new ScriptedSource(second, 2, 44100, c.secondChunk));
+            TransformReplaceChannel replace(makeTransform<ScriptedSource>(second, 2, 44100, c.secondChunk));
             ASSERT_TRUE(replace.link(&source));
             std::vector<float> got = readAll(replace, c.readSize);
             ASSERT_EQ(got.size(), first.size());
@@ -399,20 +398,21 @@ TEST(Transform2, StaysInStepWhenReadsComeBackShort)
     }
 }
 
-TEST(Transform2, PassesTheSecondInputsErrorOn)
+TEST(SecondInputTransform, PassesTheSecondInputsErrorOn)
 {
     ScriptedSource source(noise(200, 0.5f, 3), 2, 44100);
-    TransformMix mix(new ScriptedSource(noise(200, 0.5f, 4), 2, 44100, 8192, 20, Oerr::CannotSeek), 1.0f);
+    TransformMix mix(makeTransform<ScriptedSource>(noise(200, 0.5f, 4), 2, 44100, 8192, 20, Oerr::CannotSeek), 1.0f);
     mix.link(&source);
     std::vector<float> buffer(200);
     EXPECT_EQ(mix.read(buffer.data(), 100), -Oerr::CannotSeek);
 }
 
-TEST(Transform2, ResetRewindsBothInputs)
+TEST(SecondInputTransform, ResetRewindsBothInputs)
 {
     ScriptedSource source({ 1, 2 }, 1, 44100);
-    auto* second = new ScriptedSource({ 3, 4 }, 1, 44100);
-    TransformMix mix(second, 1.0f);
+    auto owned = makeTransform<ScriptedSource>(std::vector<float> { 3, 4 }, 1, 44100);
+    ScriptedSource* second = owned.get();
+    TransformMix mix(std::move(owned), 1.0f);
     mix.link(&source);
     mix.reset();
     EXPECT_EQ(source.resets, 1);
@@ -440,7 +440,7 @@ TEST(TransformCrossfade, WeightsByCurveAndDirection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedSource source(a, 1, 4);
-        TransformCrossfade fade(new ScriptedSource(b, 1, 4), c.direction, c.fadeOut, c.fadeIn);
+        TransformCrossfade fade(makeTransform<ScriptedSource>(b, 1, 4), c.direction, c.fadeOut, c.fadeIn);
         ASSERT_TRUE(fade.link(&source));
         EXPECT_EQ(fade.fadeLength(), 4);
         std::vector<float> got = readAll(fade, 3);
@@ -457,8 +457,9 @@ TEST(TransformCrossfade, WeightsByCurveAndDirection)
 TEST(TransformCrossfade, FirstFrameIsTheSourceAlone)
 {
     ScriptedSource source({ 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f }, 2, 4);
-    TransformCrossfade fade(new ScriptedSource({ 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f }, 2, 4), false,
-        CurveLinear, CurveLinear);
+    TransformCrossfade fade(makeTransform<ScriptedSource>(
+                                std::vector<float> { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f }, 2, 4),
+        false, CurveLinear, CurveLinear);
     fade.link(&source);
     float buffer[8];
     ASSERT_EQ(fade.read(buffer, 4), 4);

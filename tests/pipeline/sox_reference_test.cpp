@@ -121,7 +121,7 @@ TEST(SoxReference, MixMatchesSoxMixing)
         ASSERT_TRUE(reference);
         auto document = makeDocument(2, rate, second, 4000);
         ScriptedSource source(first, 2, rate, 5000);
-        TransformMix mix(new TransformReader(*document, 0, secondFrames, -1), 0.75f);
+        TransformMix mix(makeTransform<TransformReader>(*document, 0, secondFrames, -1), 0.75f);
         ASSERT_TRUE(mix.link(&source));
         expectNear(readAll(mix), *reference);
     }

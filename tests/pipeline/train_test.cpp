@@ -56,6 +56,30 @@ public:
     int32_t read(float*, int32_t) override { return 0; }
 };
 
+// Counts how it was let go: through destroy, as the train must, and in
+// which order among its kind.
+class CountedTransform : public Ofx::Transform {
+public:
+    CountedTransform(int id, std::vector<int>& destroyed, bool refuse = false)
+        : id_(id)
+        , destroyed_(destroyed)
+        , refuse_(refuse)
+    {
+    }
+    void destroy() override
+    {
+        destroyed_.push_back(id_);
+        delete this;
+    }
+    bool link(Ofx::Transform* from) override { return !refuse_ && Transform::link(from); }
+    int32_t read(float*, int32_t) override { return 0; }
+
+private:
+    int id_;
+    std::vector<int>& destroyed_;
+    bool refuse_;
+};
+
 std::vector<std::string> classesOf(const Train& train)
 {
     std::vector<std::string> names;
@@ -105,6 +129,71 @@ TEST(Train, AppendLinksInOrderAndRefusalsLeaveItUnchanged)
     float buffer[8];
     EXPECT_EQ(train.read(buffer, 8), 4);
     EXPECT_EQ(buffer[3], 8.0f);
+}
+
+enum class Hold { Owned, Borrowed, OwnedRefused, BorrowedRefused };
+
+struct HoldCase {
+    const char* name;
+    Hold hold;
+    bool appended;
+    std::vector<int> destroyedAtOnce; // when appended
+    std::vector<int> destroyedWithTheTrain;
+};
+
+class TrainHolding : public testing::TestWithParam<HoldCase> { };
+
+// The train destroys what it owns, last first, and never what it borrowed;
+// a refused owned transform goes at once, a refused borrowed one stays.
+TEST_P(TrainHolding, DestroysOnlyWhatItOwns)
+{
+    const HoldCase& c = GetParam();
+    std::vector<int> destroyed;
+    const bool refuse = c.hold == Hold::OwnedRefused || c.hold == Hold::BorrowedRefused;
+    CountedTransform* borrowed = nullptr;
+    {
+        Train train;
+        train.appendOwn(makeTransform<CountedTransform>(1, destroyed));
+        bool appended = false;
+        if (c.hold == Hold::Owned || c.hold == Hold::OwnedRefused) {
+            appended = train.append(makeTransform<CountedTransform>(2, destroyed, refuse));
+        } else {
+            borrowed = new CountedTransform(2, destroyed, refuse);
+            appended = train.appendBorrowed(*borrowed);
+        }
+        EXPECT_EQ(appended, c.appended);
+        EXPECT_EQ(destroyed, c.destroyedAtOnce);
+        train.appendOwn(makeTransform<CountedTransform>(3, destroyed));
+    }
+    EXPECT_EQ(destroyed, c.destroyedWithTheTrain);
+    if (borrowed)
+        borrowed->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, TrainHolding,
+    testing::Values(HoldCase { "Owned", Hold::Owned, true, {}, { 3, 2, 1 } },
+        HoldCase { "Borrowed", Hold::Borrowed, true, {}, { 3, 1 } },
+        HoldCase { "OwnedRefused", Hold::OwnedRefused, false, { 2 }, { 2, 3, 1 } },
+        HoldCase { "BorrowedRefused", Hold::BorrowedRefused, false, {}, { 3, 1 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Train, TakeTransformHandsBackOnlyWhatItOwned)
+{
+    std::vector<int> destroyed;
+    CountedTransform borrowedLast(3, destroyed);
+    Train train;
+    CountedTransform& first = train.appendOwn(makeTransform<CountedTransform>(1, destroyed));
+    CountedTransform& middle = train.appendOwn(makeTransform<CountedTransform>(2, destroyed));
+    ASSERT_TRUE(train.appendBorrowed(borrowedLast));
+    OwnedTransform<> taken = train.takeTransform(&middle, true);
+    EXPECT_EQ(taken.get(), &middle);
+    EXPECT_EQ(borrowedLast.source, &first) << "relinked past the one taken";
+    EXPECT_FALSE(train.takeTransform(&borrowedLast, false)) << "borrowed";
+    EXPECT_FALSE(train.takeTransform(&middle, false)) << "no longer in the train";
+    EXPECT_EQ(train.count(), 1);
+    EXPECT_TRUE(destroyed.empty());
+    taken.reset();
+    EXPECT_EQ(destroyed, std::vector<int> { 2 });
 }
 
 TEST(Train, RemoveTransformRelinksItsNeighbours)

@@ -1,7 +1,7 @@
 // Peaks from summaries against a brute-force scan of the frames: every kind
 // of region, ranges that start, end and cut through summary blocks, and a
 // sound made by a thousand random edits.
-#include "storage/region_double.h"
+#include "storage/region_mono_pair.h"
 #include "storage/region_silence.h"
 #include "storage/storage_context.h"
 #include "storage/virtual_sound.h"
@@ -114,7 +114,7 @@ TEST(PeakSummaries, EveryKindOfRegionGivesWhatItsFramesHold)
         { "left and right averaged", stereo->stereoToMono(0, storeLength) },
         { "silence", makeRegion<RegionSilence>(200000, 2) },
         { "two mono regions",
-            makeRegion<RegionDouble>(mono.get(), 500, stereo->channel(1, 0, storeLength).get(), 0, 150000) },
+            makeRegion<RegionMonoPair>(mono.get(), 500, stereo->channel(1, 0, storeLength).get(), 0, 150000) },
     };
     std::atomic<bool> cancel { false };
     for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 #include "storage/file_storage.h"
 #include "storage/memory_storage.h"
-#include "storage/region_double.h"
+#include "storage/region_mono_pair.h"
 #include "storage/region_silence.h"
 #include "storage/region_views.h"
 #include "support/frames_model.h"
@@ -54,7 +54,7 @@ TEST(Region, WholePartIsTheSameObjectForEveryKind)
         stereo->channelAsStereo(0, 0, 50),
         mono->monoToStereo(0, 50),
         stereo->stereoToMono(0, 50),
-        makeRegion<RegionDouble>(mono.get(), 0, mono.get(), 10, 40),
+        makeRegion<RegionMonoPair>(mono.get(), 0, mono.get(), 10, 40),
     };
     for (size_t i = 0; i < regions.size(); ++i) {
         Region* region = regions[i].get();
@@ -109,11 +109,11 @@ TEST(Region, MonoToStereoAskedAgainGivesAPartOfItself)
     EXPECT_NE(dynamic_cast<RegionMonoToStereo*>(inner.get()), nullptr);
 }
 
-TEST(RegionDouble, StopsWhenTheRightSourceRunsOut)
+TEST(RegionMonoPair, StopsWhenTheRightSourceRunsOut)
 {
     RegionRef left = memoryStoreOf({1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
     RegionRef right = memoryStoreOf({1, {-1, -2, -3, -4, -5, -6}});
-    RegionDouble joined(left.get(), 0, right.get(), 0, 10);
+    RegionMonoPair joined(left.get(), 0, right.get(), 0, 10);
     std::vector<float> buffer(20, 99.0f);
     EXPECT_EQ(joined.read(buffer.data(), 0, 10), 6);
     EXPECT_EQ(std::vector<float>(buffer.begin(), buffer.begin() + 12),
@@ -199,7 +199,7 @@ TEST(Region, RandomViewChainsMatchTheArrayModel)
             Pair& other = pick(1);
             int64_t otherStart = std::uniform_int_distribution<int64_t>(0, other.model.length() - 1)(random);
             count = std::min(count, other.model.length() - otherStart);
-            made = {makeRegion<RegionDouble>(source.region.get(), start, other.region.get(), otherStart, count),
+            made = {makeRegion<RegionMonoPair>(source.region.get(), start, other.region.get(), otherStart, count),
                     joined(source.model, start, other.model, otherStart, count)};
             break;
         }

@@ -1,6 +1,6 @@
 #include "storage/virtual_sound.h"
 #include "storage/memory_storage.h"
-#include "storage/region_double.h"
+#include "storage/region_mono_pair.h"
 #include "storage/region_silence.h"
 #include "storage/storage_context.h"
 #include "support/frames_model.h"
@@ -128,7 +128,7 @@ TEST(Reader, RandomEditScriptMatchesTheArrayModel)
     material.push_back({makeRegion<RegionSilence>(20000, 2), Frames{2, std::vector<float>(40000)}});
     {
         RegionRef left = stereoStore->channel(0, 0, 40000);
-        material.push_back({makeRegion<RegionDouble>(monoStore.get(), 100, left.get(), 7, 25000),
+        material.push_back({makeRegion<RegionMonoPair>(monoStore.get(), 100, left.get(), 7, 25000),
                             joined(mono, 100, channelOf(stereo, 0, 0, 40000), 7, 25000)});
     }
 

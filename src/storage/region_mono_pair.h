@@ -4,9 +4,9 @@
 
 // Stereo: mono region A on the left and mono region B on the right, each
 // from its own offset. Delivers only as many frames as both can give.
-class RegionDouble final : public Region {
+class RegionMonoPair final : public Region {
 public:
-    RegionDouble(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length);
+    RegionMonoPair(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length);
 
     RegionRef part(int64_t start, int64_t count) override;
     RegionRef channel(int ch, int64_t start, int64_t count) override;

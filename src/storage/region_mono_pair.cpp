@@ -1,11 +1,11 @@
-#include "storage/region_double.h"
+#include "storage/region_mono_pair.h"
 
 #include "storage/region_views.h"
 
 #include <algorithm>
 #include <array>
 
-RegionDouble::RegionDouble(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length)
+RegionMonoPair::RegionMonoPair(Region* left, int64_t leftOffset, Region* right, int64_t rightOffset, int64_t length)
     : Region(length),
       left_(RegionRef::share(left)),
       leftOffset_(leftOffset),
@@ -14,35 +14,35 @@ RegionDouble::RegionDouble(Region* left, int64_t leftOffset, Region* right, int6
 {
 }
 
-RegionRef RegionDouble::part(int64_t start, int64_t count)
+RegionRef RegionMonoPair::part(int64_t start, int64_t count)
 {
     if (isWhole(start, count))
         return shared();
-    return makeRegion<RegionDouble>(left_.get(), leftOffset_ + start, right_.get(), rightOffset_ + start, count);
+    return makeRegion<RegionMonoPair>(left_.get(), leftOffset_ + start, right_.get(), rightOffset_ + start, count);
 }
 
-RegionRef RegionDouble::channel(int ch, int64_t start, int64_t count)
+RegionRef RegionMonoPair::channel(int ch, int64_t start, int64_t count)
 {
     return ch != 0 ? right_->part(rightOffset_ + start, count) : left_->part(leftOffset_ + start, count);
 }
 
-RegionRef RegionDouble::channelAsStereo(int ch, int64_t start, int64_t count)
+RegionRef RegionMonoPair::channelAsStereo(int ch, int64_t start, int64_t count)
 {
     return ch != 0 ? right_->monoToStereo(rightOffset_ + start, count)
                    : left_->monoToStereo(leftOffset_ + start, count);
 }
 
-RegionRef RegionDouble::monoToStereo(int64_t start, int64_t count)
+RegionRef RegionMonoPair::monoToStereo(int64_t start, int64_t count)
 {
     return part(start, count);
 }
 
-RegionRef RegionDouble::stereoToMono(int64_t start, int64_t count)
+RegionRef RegionMonoPair::stereoToMono(int64_t start, int64_t count)
 {
     return makeRegion<RegionStereoToMono>(this, start, count);
 }
 
-int32_t RegionDouble::read(float* buffer, int64_t position, int32_t count)
+int32_t RegionMonoPair::read(float* buffer, int64_t position, int32_t count)
 {
     count = clampToLength(position, count);
     std::array<float, regionBlockFrames> rightSamples;
@@ -65,7 +65,7 @@ int32_t RegionDouble::read(float* buffer, int64_t position, int32_t count)
     return delivered;
 }
 
-bool RegionDouble::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
+bool RegionMonoPair::peaks(int64_t start, int64_t count, FramePeaks& peaks, MissingSummaries& missing)
 {
     count = std::min(count, length() - start);
     if (count <= 0 || start < 0)
