@@ -206,3 +206,25 @@ TEST_F(DocumentFiles, AReplaceThatFailsIsReportedAndKeepsTheEdits)
     ASSERT_EQ(saved.size(), 1u) << "the audio stays in the file named in the message";
     EXPECT_NE(asker.told.back().find(saved[0]), std::string::npos);
 }
+
+// A file opened twice shares one store among the documents of one engine,
+// the batch's contexts included, and never with another engine's.
+TEST_F(DocumentFiles, OneFileSharesAStoreWithinAnEngineOnly)
+{
+    auto first = openDocument(documents, sine);
+    DocumentContext worker = DocumentContext::sharing(documents);
+    TestDocuments elsewhere;
+    const struct {
+        const char* name;
+        DocumentContext& context;
+        bool shared;
+    } rows[] = {
+        { "the same context", documents, true },
+        { "a context sharing the engine", worker, true },
+        { "another engine", elsewhere, false },
+    };
+    for (const auto& row : rows) {
+        auto again = openDocument(row.context, sine);
+        EXPECT_EQ(again->links().begin()->region() == first->links().begin()->region(), row.shared) << row.name;
+    }
+}
