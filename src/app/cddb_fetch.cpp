@@ -17,21 +17,6 @@ std::string upper(std::string text)
 
 } // namespace
 
-std::vector<std::string> splitLines(const std::string& body)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < body.size()) {
-        size_t end = body.find('\n', at);
-        std::string line = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        at = end == std::string::npos ? body.size() : end + 1;
-    }
-    return lines;
-}
-
 CddbFetch::CddbFetch(QObject* parent)
     : QObject(parent)
 {
@@ -152,7 +137,7 @@ void CddbFetch::finish(Outcome outcome)
 {
     outcome_ = outcome;
     if (outcome == Done)
-        lines_ = splitLines(buffer_);
+        lines_ = Cddb::splitLines(buffer_);
     buffer_.clear();
     socket_.abort();
     emit finished();

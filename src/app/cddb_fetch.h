@@ -52,6 +52,3 @@ private:
     Outcome outcome_ = Running;
     std::vector<std::string> lines_;
 };
-
-// Splits a body at line feeds, dropping the carriage return before each.
-std::vector<std::string> splitLines(const std::string& body);
