@@ -1,11 +1,12 @@
 #include "cdrom/cddb_connection.h"
 
 #include <cerrno>
-#include <charconv>
+#include <algorithm>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Cddb {
 namespace {
@@ -65,31 +66,6 @@ int connectTo(const Address& address, int timeoutMilliseconds)
     return connected;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
-
-// The body's length the header gives, -1 when unknown.
-long long contentLength(const std::string& header)
-{
-    std::string fields = upper(header);
-    size_t field = fields.find("\r\nCONTENT-LENGTH:");
-    if (field == std::string::npos)
-        return -1;
-    size_t at = field + 17;
-    while (at < fields.size() && fields[at] == ' ')
-        ++at;
-    std::string digits = fields.substr(at, 20);
-    long long length = 0;
-    auto [stop, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-    bool whole = failure == std::errc() && (stop == digits.data() + digits.size() || *stop == '\r');
-    return whole && length > 0 ? length : -1;
-}
-
 } // namespace
 
 DiscLookup::Fetched fetchOverConnection(const Address& address, const std::string& request, int timeoutMilliseconds)
@@ -109,48 +85,25 @@ DiscLookup::Fetched fetchOverConnection(const Address& address, const std::strin
             return fetched;
         sent += written > 0 ? static_cast<size_t>(written) : 0;
     }
-    std::string buffer;
-    bool headerDone = false;
-    long long length = -1;
-    char block[16384];
-    for (;;) {
+    HttpAnswer answer;
+    std::vector<char> block(16384);
+    while (answer.state() == HttpAnswer::State::Reading) {
         if (!waitFor(socket.descriptor(), POLLIN, timeoutMilliseconds))
             return fetched;
-        ssize_t got = ::recv(socket.descriptor(), block, sizeof block, 0);
+        ssize_t got = ::recv(socket.descriptor(), block.data(), std::min(block.size(), answer.room()), 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (got < 0)
             return fetched;
         if (got == 0)
-            break; // the server closed: the body is what came
-        buffer.append(block, static_cast<size_t>(got));
-        if (!headerDone) {
-            if (buffer.size() >= 12) {
-                std::string status = upper(buffer.substr(0, 12));
-                if (status != "HTTP/1.1 200" && status != "HTTP/1.0 200")
-                    return fetched;
-            }
-            size_t end = buffer.find("\r\n\r\n");
-            if (end == std::string::npos) {
-                if (static_cast<long long>(buffer.size()) > headerLimit)
-                    return fetched;
-                continue;
-            }
-            length = contentLength(buffer.substr(0, end));
-            buffer.erase(0, end + 4);
-            headerDone = true;
-        }
-        if (static_cast<long long>(buffer.size()) > bodyLimit)
-            return fetched;
-        if (length > 0 && static_cast<long long>(buffer.size()) >= length) {
-            buffer.resize(static_cast<size_t>(length));
-            break;
-        }
+            answer.closed();
+        else
+            answer.take(block.data(), static_cast<size_t>(got));
     }
-    if (!headerDone)
+    if (answer.state() != HttpAnswer::State::Complete)
         return fetched;
     fetched.ok = true;
-    fetched.lines = splitLines(buffer);
+    fetched.lines = answer.lines();
     return fetched;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -71,17 +72,18 @@ private:
     std::string request_;
 };
 
-// The answers the fetch must read, and those it must refuse, as the
-// editor's own fetch reads them.
-TEST(CddbConnection, AnswersAreReadByTheSameRulesAsTheEditors)
+struct AnswerCase {
+    const char* name;
+    std::string answer;
+    bool ok;
+    std::vector<std::string> lines;
+};
+
+// The answers a fetch must read, and those it must refuse.
+std::vector<AnswerCase> answerCases()
 {
     const std::string body = "200 rock 15021a03 Artist / Album\r\n";
-    struct Case {
-        const char* name;
-        std::string answer;
-        bool ok;
-        std::vector<std::string> lines;
-    } cases[] = {
+    return {
         {"a body of its given length", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n\r\n" + body, true,
          {"200 rock 15021a03 Artist / Album"}},
         {"a body to the close", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body + "more\n", true,
@@ -93,12 +95,33 @@ TEST(CddbConnection, AnswersAreReadByTheSameRulesAsTheEditors)
         {"no header's end", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n", false, {}},
         {"a body past its limit", "HTTP/1.0 200 OK\r\n\r\n" + std::string(Cddb::bodyLimit + 1, 'a'), false, {}},
     };
-    for (const Case& c : cases) {
+}
+
+// The command line's fetch reads them as the editor's does.
+TEST(CddbConnection, AnswersAreReadByTheSameRulesAsTheEditors)
+{
+    for (const AnswerCase& c : answerCases()) {
         OneAnswerServer server(c.answer);
         DiscLookup::Fetched fetched = Cddb::fetchOverConnection(server.address(), "?cmd=x", 10000);
         EXPECT_EQ(fetched.ok, c.ok) << c.name;
         EXPECT_FALSE(fetched.cannotConnect) << c.name;
         EXPECT_EQ(fetched.lines, c.lines) << c.name;
+    }
+}
+
+// However the network cuts an answer, it reads the same: here a byte at a
+// time (the body-limit case in blocks, to stay quick), the connection
+// closing after the last.
+TEST(HttpAnswer, AnAnswerReadsTheSameInAnyPieces)
+{
+    for (const AnswerCase& c : answerCases()) {
+        Cddb::HttpAnswer answer;
+        size_t piece = c.answer.size() > 100000 ? 4096 : 1;
+        for (size_t at = 0; at < c.answer.size() && answer.state() == Cddb::HttpAnswer::State::Reading; at += piece)
+            answer.take(c.answer.data() + at, std::min(piece, c.answer.size() - at));
+        answer.closed();
+        EXPECT_EQ(answer.state() == Cddb::HttpAnswer::State::Complete, c.ok) << c.name;
+        EXPECT_EQ(answer.lines(), c.lines) << c.name;
     }
 }
 
