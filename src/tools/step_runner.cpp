@@ -97,7 +97,7 @@ std::optional<StepRunner::Failure> StepRunner::runEffect(
     const BatchStep& step = steps_[index];
     if (document.selectionEnd == document.selectionStart && warn)
         warn(step, Warning::NothingSelected, nothingSelected);
-    auto train = std::make_unique<TrainEffect>(document, trainProgress(document, step.caption));
+    auto train = std::make_unique<TrainEffect>(document);
     SoundDocument& clipboard = document.context().clipboard();
     std::optional<std::string> why;
     if (step.kind == BatchStep::Chain) {
@@ -130,6 +130,11 @@ std::optional<StepRunner::Failure> StepRunner::runEffect(
             return failed;
         }
     }
+    // Titled as the editor titles an effect's progress: the effect's own
+    // name, or the chain's undo name.
+    train->setProgress(trainProgress(document,
+        step.kind == BatchStep::Chain ? std::string(chainUndoName)
+                                      : std::string(dynamic_cast<Ofx::Effect&>(*train->last()).Name())));
     train->reset();
     bool whole = document.selectionStart == 0 && document.selectionEnd == document.length()
         && document.channelSelection == -1;
