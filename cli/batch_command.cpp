@@ -6,24 +6,19 @@
 
 #include "audiofile/save_format.h"
 #include "config/batch_settings.h"
-#include "config/chains.h"
 #include "document/sound_document.h"
-#include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/plugin_managers.h"
-#include "effects/settings_fields.h"
 #include "tools/batch_job.h"
 #include "tools/step_parser.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <variant>
 #include <vector>
 
 namespace {

@@ -9,24 +9,19 @@
 #include "audiofile/plugin_loader.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
-#include "document/edit_command.h"
 #include "document/sound_document.h"
-#include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/plugin_managers.h"
-#include "effects/settings_fields.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "tools/step_parser.h"
 #include "tools/step_runner.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace {

@@ -9,16 +9,14 @@
 #include "base/pending_file.h"
 #include "document/document_context.h"
 #include "document/sound_document.h"
-#include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
-#include "tools/step_runner.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/store_factory.h"
 #include "storage/temporary_files.h"
+#include "tools/step_runner.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
