@@ -6,7 +6,10 @@
 // this forwards everything and leaves the lent object alive.
 class LentProgress final : public Ofx::Progress {
 public:
-    explicit LentProgress(Ofx::Progress& lent) : lent_(lent) {}
+    explicit LentProgress(Ofx::Progress& lent)
+        : lent_(lent)
+    {
+    }
     void setup(const char* title, double start, double end) override { lent_.setup(title, start, end); }
     void begin() override { lent_.begin(); }
     bool update(double position) override { return lent_.update(position); }

@@ -1,7 +1,7 @@
 #include "cdrom/cddb_connection.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,7 +14,10 @@ namespace {
 // Closes the socket it holds.
 class Socket {
 public:
-    explicit Socket(int descriptor) : descriptor_(descriptor) {}
+    explicit Socket(int descriptor)
+        : descriptor_(descriptor)
+    {
+    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     ~Socket()
@@ -50,7 +53,8 @@ int connectTo(const Address& address, int timeoutMilliseconds)
         return -1;
     int connected = -1;
     for (addrinfo* entry = found; entry && connected < 0; entry = entry->ai_next) {
-        int descriptor = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
+        int descriptor
+            = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
         if (descriptor < 0)
             continue;
         int error = 0;

@@ -20,16 +20,14 @@ constexpr double maxStoredValue = 1e9;
 constexpr size_t maxRecordSize = 32768;
 
 // Records are packed little-endian, the machine's own order.
-template <typename T>
-void put(std::vector<uint8_t>& bytes, T value)
+template <typename T> void put(std::vector<uint8_t>& bytes, T value)
 {
     uint8_t raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));
     bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
-template <typename T>
-T take(const std::vector<uint8_t>& bytes, size_t& at)
+template <typename T> T take(const std::vector<uint8_t>& bytes, size_t& at)
 {
     T value;
     std::memcpy(&value, bytes.data() + at, sizeof(T));
@@ -48,7 +46,7 @@ std::vector<uint8_t> formulaRecord(const BatchStep::Formula& formula)
     put<int32_t>(bytes, FormulaRecord);
     put<int32_t>(bytes, static_cast<int32_t>(formulaFixedSize + formula.text.size()));
     const ExpressionVariables& variables = formula.variables;
-    for (double value : {variables.n, variables.t, variables.f, variables.x, variables.y})
+    for (double value : { variables.n, variables.t, variables.f, variables.x, variables.y })
         put<double>(bytes, value);
     put<uint8_t>(bytes, formula.timeGiven ? 1 : 0);
     put<int32_t>(bytes, static_cast<int32_t>(formula.channels));
@@ -78,12 +76,11 @@ bool storable(double value)
 std::optional<BatchStep::Formula> formulaFrom(const std::vector<uint8_t>& bytes)
 {
     size_t at = 4;
-    if (bytes.size() < 8 + formulaFixedSize
-        || take<int32_t>(bytes, at) != static_cast<int32_t>(bytes.size() - 8))
+    if (bytes.size() < 8 + formulaFixedSize || take<int32_t>(bytes, at) != static_cast<int32_t>(bytes.size() - 8))
         return std::nullopt;
     BatchStep::Formula formula;
     ExpressionVariables& variables = formula.variables;
-    for (double* value : {&variables.n, &variables.t, &variables.f, &variables.x, &variables.y}) {
+    for (double* value : { &variables.n, &variables.t, &variables.f, &variables.x, &variables.y }) {
         *value = take<double>(bytes, at);
         if (!storable(*value))
             return std::nullopt;
@@ -106,7 +103,8 @@ std::optional<BatchStep::Formula> formulaFrom(const std::vector<uint8_t>& bytes)
 std::optional<BatchStep::Fade> crossfadeFrom(const std::vector<uint8_t>& bytes)
 {
     size_t at = 4;
-    if (bytes.size() != 8 + crossfadePayloadSize || take<int32_t>(bytes, at) != static_cast<int32_t>(crossfadePayloadSize))
+    if (bytes.size() != 8 + crossfadePayloadSize
+        || take<int32_t>(bytes, at) != static_cast<int32_t>(crossfadePayloadSize))
         return std::nullopt;
     BatchStep::Fade fade;
     fade.seconds = take<double>(bytes, at);

@@ -15,9 +15,14 @@ std::optional<EditCommand::Kind> simpleEditStep(std::string_view flag)
         const char* flag;
         EditCommand::Kind kind;
     } steps[] = {
-        {"--copy", EditCommand::Copy}, {"--cut", EditCommand::Cut}, {"--paste", EditCommand::Paste},
-        {"--overwrite", EditCommand::Overwrite}, {"--replace", EditCommand::Replace},
-        {"--delete", EditCommand::Delete}, {"--trim", EditCommand::Trim}, {"--mute", EditCommand::Mute},
+        { "--copy", EditCommand::Copy },
+        { "--cut", EditCommand::Cut },
+        { "--paste", EditCommand::Paste },
+        { "--overwrite", EditCommand::Overwrite },
+        { "--replace", EditCommand::Replace },
+        { "--delete", EditCommand::Delete },
+        { "--trim", EditCommand::Trim },
+        { "--mute", EditCommand::Mute },
     };
     for (const auto& step : steps)
         if (flag == step.flag)
@@ -58,11 +63,22 @@ bool parseFormulaValue(const std::string& text, BatchStep::Formula& formula)
         return false;
     ExpressionVariables& variables = formula.variables;
     switch (text[0]) {
-    case 'n': variables.n = number; break;
-    case 't': variables.t = number; formula.timeGiven = true; break;
-    case 'f': variables.f = number; break;
-    case 'x': variables.x = number; break;
-    default: variables.y = number; break;
+    case 'n':
+        variables.n = number;
+        break;
+    case 't':
+        variables.t = number;
+        formula.timeGiven = true;
+        break;
+    case 'f':
+        variables.f = number;
+        break;
+    case 'x':
+        variables.x = number;
+        break;
+    default:
+        variables.y = number;
+        break;
     }
     return true;
 }

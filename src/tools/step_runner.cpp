@@ -46,7 +46,8 @@ Ofx::Progress* StepRunner::trainProgress(SoundDocument& document, const std::str
     return lent;
 }
 
-std::optional<StepRunner::Failure> StepRunner::run(SoundDocument& document, std::unique_ptr<TrainEffect>* finalTrain) const
+std::optional<StepRunner::Failure> StepRunner::run(
+    SoundDocument& document, std::unique_ptr<TrainEffect>* finalTrain) const
 {
     for (size_t index = 0; index < steps_.size(); ++index) {
         if (isCancelled())
@@ -75,7 +76,8 @@ std::optional<StepRunner::Failure> StepRunner::run(SoundDocument& document, std:
             if (started)
                 started(index);
             const BatchStep::Fade& fade = *step.fade;
-            if (auto why = crossfadeFromClipboard(document, fade.seconds, fade.fadeOutCurve, fade.fadeInCurve, fade.atEnd))
+            if (auto why
+                = crossfadeFromClipboard(document, fade.seconds, fade.fadeOutCurve, fade.fadeInCurve, fade.atEnd))
                 return failure(index, *why);
             break;
         }
@@ -109,8 +111,8 @@ std::optional<StepRunner::Failure> StepRunner::runEffect(
     } else {
         // A scan reads the whole sound, cancelled with the run: only the
         // preset's reading waits for the other workers.
-        why = createFromLocation(step.caption, *train, clipboard, step.preset,
-            newProgress ? newProgress() : nullptr, settingsLock);
+        why = createFromLocation(
+            step.caption, *train, clipboard, step.preset, newProgress ? newProgress() : nullptr, settingsLock);
     }
     if (isCancelled())
         return cancel(index); // a cancelled scan is no failure of the file
@@ -136,8 +138,8 @@ std::optional<StepRunner::Failure> StepRunner::runEffect(
         step.kind == BatchStep::Chain ? std::string(chainUndoName)
                                       : std::string(dynamic_cast<Ofx::Effect&>(*train->last()).Name())));
     train->reset();
-    bool whole = document.selectionStart == 0 && document.selectionEnd == document.length()
-        && document.channelSelection == -1;
+    bool whole
+        = document.selectionStart == 0 && document.selectionEnd == document.length() && document.channelSelection == -1;
     if (finalTrain && whole) {
         *finalTrain = std::move(train);
         return std::nullopt;
@@ -159,7 +161,7 @@ std::optional<StepRunner::Failure> StepRunner::evaluate(SoundDocument& document,
     EvaluationRequest request;
     request.formula = formula.text;
     request.destination = &document;
-    request.sounds = {&document};
+    request.sounds = { &document };
     request.progress = evaluationProgress;
     request.variables = formula.variables;
     if (!formula.timeGiven)

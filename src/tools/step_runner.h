@@ -45,7 +45,10 @@ public:
     // other workers share.
     std::mutex* settingsLock = nullptr;
 
-    explicit StepRunner(const StepList& steps) : steps_(steps) {}
+    explicit StepRunner(const StepList& steps)
+        : steps_(steps)
+    {
+    }
 
     // Runs the steps in order: nullopt when all ran. With finalTrain given,
     // a last effect or chain over the whole sound is built but not run:
@@ -54,7 +57,8 @@ public:
     std::optional<Failure> run(SoundDocument& document, std::unique_ptr<TrainEffect>* finalTrain = nullptr) const;
 
 private:
-    std::optional<Failure> runEffect(SoundDocument& document, size_t index, std::unique_ptr<TrainEffect>* finalTrain) const;
+    std::optional<Failure> runEffect(
+        SoundDocument& document, size_t index, std::unique_ptr<TrainEffect>* finalTrain) const;
     std::optional<Failure> evaluate(SoundDocument& document, size_t index) const;
     bool isCancelled() const { return cancelled && cancelled(); }
     Ofx::Progress* trainProgress(SoundDocument& document, const std::string& title) const;

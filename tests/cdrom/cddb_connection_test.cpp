@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,7 +57,7 @@ public:
             thread_.join();
         ::close(listener_);
     }
-    Cddb::Address address() const { return {"127.0.0.1", port_, "/~cddb/cddb.cgi"}; }
+    Cddb::Address address() const { return { "127.0.0.1", port_, "/~cddb/cddb.cgi" }; }
     // What the fetch sent, once it is over.
     std::string request()
     {
@@ -84,16 +84,16 @@ std::vector<AnswerCase> answerCases()
 {
     const std::string body = "200 rock 15021a03 Artist / Album\r\n";
     return {
-        {"a body of its given length", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n\r\n" + body, true,
-         {"200 rock 15021a03 Artist / Album"}},
-        {"a body to the close", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body + "more\n", true,
-         {"200 rock 15021a03 Artist / Album", "more"}},
-        {"a length shorter than what came", "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\n" + body, true, {"200"}},
-        {"a length that is no number counts as unknown", "HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\n" + body, true,
-         {"200 rock 15021a03 Artist / Album"}},
-        {"a status other than 200", "HTTP/1.0 404 Not Found\r\n\r\n" + body, false, {}},
-        {"no header's end", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n", false, {}},
-        {"a body past its limit", "HTTP/1.0 200 OK\r\n\r\n" + std::string(Cddb::bodyLimit + 1, 'a'), false, {}},
+        { "a body of its given length", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n\r\n" + body, true,
+            { "200 rock 15021a03 Artist / Album" } },
+        { "a body to the close", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body + "more\n", true,
+            { "200 rock 15021a03 Artist / Album", "more" } },
+        { "a length shorter than what came", "HTTP/1.0 200 OK\r\ncontent-length: 3\r\n\r\n" + body, true, { "200" } },
+        { "a length that is no number counts as unknown", "HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\n" + body, true,
+            { "200 rock 15021a03 Artist / Album" } },
+        { "a status other than 200", "HTTP/1.0 404 Not Found\r\n\r\n" + body, false, {} },
+        { "no header's end", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n", false, {} },
+        { "a body past its limit", "HTTP/1.0 200 OK\r\n\r\n" + std::string(Cddb::bodyLimit + 1, 'a'), false, {} },
     };
 }
 

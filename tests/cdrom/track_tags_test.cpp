@@ -28,17 +28,17 @@ TEST(TrackTags, AlbumAndTitleLinesSplitIntoArtistAndName)
         std::optional<std::string> expectedYear;
         std::optional<std::string> expectedGenre;
     } cases[] = {
-        {"the album's artist", "Artist / Album", "First", "1999", "Rock", "Album", "Artist", "First", "1999", "Rock"},
-        {"a track's own artist", "Various / Sampler", "Guest / Second", "", "", "Sampler", "Guest", "Second",
-         std::nullopt, std::nullopt},
-        {"a slash without spaces is no artist", "Artist / Album", "A/B: C?", "2001", "", "Album", "Artist", "A/B: C?",
-         "2001", std::nullopt},
-        {"only the first separator splits", "A / B / C", "D / E / F", "", "Jazz", "B / C", "D", "E / F", std::nullopt,
-         "Jazz"},
-        {"an album without an artist", "Album", "Title", "", "", "Album", "", "Title", std::nullopt, std::nullopt},
-        {"an empty artist before the separator", "Artist / Album", " / Title", "", "", "Album", "", "Title",
-         std::nullopt, std::nullopt},
-        {"nothing known", "", "", "", "", "", "", "", std::nullopt, std::nullopt},
+        { "the album's artist", "Artist / Album", "First", "1999", "Rock", "Album", "Artist", "First", "1999", "Rock" },
+        { "a track's own artist", "Various / Sampler", "Guest / Second", "", "", "Sampler", "Guest", "Second",
+            std::nullopt, std::nullopt },
+        { "a slash without spaces is no artist", "Artist / Album", "A/B: C?", "2001", "", "Album", "Artist", "A/B: C?",
+            "2001", std::nullopt },
+        { "only the first separator splits", "A / B / C", "D / E / F", "", "Jazz", "B / C", "D", "E / F", std::nullopt,
+            "Jazz" },
+        { "an album without an artist", "Album", "Title", "", "", "Album", "", "Title", std::nullopt, std::nullopt },
+        { "an empty artist before the separator", "Artist / Album", " / Title", "", "", "Album", "", "Title",
+            std::nullopt, std::nullopt },
+        { "nothing known", "", "", "", "", "", "", "", std::nullopt, std::nullopt },
     };
     for (const Case& c : cases) {
         Cddb::DiscInfo disc;
