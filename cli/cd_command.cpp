@@ -1,9 +1,10 @@
 // ostrevan-cli cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT:
 // a CD's table of contents, or one track saved as a file (--swap exchanges
 // the bytes of every sample, for drives that give them big-endian). With
-// --lookup (or --server HOST[:PORT]/PATH) rip looks the disc up in the track
-// database first and writes the track's album, artist, title, number, year
-// and genre into the file's information.
+// --lookup (or --server HOST[:PORT]/PATH) rip takes the disc's titles from
+// the editor's title cache or the track database first and writes the
+// track's album, artist, title, number, year and genre into the file's
+// information.
 #include "commands.h"
 #include "output_format.h"
 #include "stored_options.h"
@@ -19,6 +20,7 @@
 #include "cdrom/disc_reader.h"
 #include "cdrom/drive_choice.h"
 #include "cdrom/sg_drive.h"
+#include "cdrom/title_cache.h"
 #include "cdrom/track_saving.h"
 #include "cdrom/track_tags.h"
 #include "config/settings_key.h"
@@ -138,10 +140,13 @@ int printToc(DiscReader& reader, const std::string& name)
     return exitSuccess;
 }
 
-// The disc's titles from the track database; prints why not. Of several
-// matches the first is taken, and named.
+// The disc's titles: from the title cache as the editor keeps it, else from
+// the track database, kept in the cache for the next time; prints why
+// not. Of several matches the first is taken, and named.
 std::optional<Cddb::DiscInfo> lookUp(const CdOptions& options, uint32_t identifier, const DiscTracks& tracks)
 {
+    if (std::optional<Cddb::DiscInfo> cached = readTitleCache(identifier, tracks.size() - 1))
+        return cached;
     // The CD dialog's stored server unless one is given.
     std::string server = options.server.empty() ? SettingsKey("CD Reader").readText("Url", Cddb::defaultServer)
                                                 : options.server;
@@ -164,6 +169,7 @@ std::optional<Cddb::DiscInfo> lookUp(const CdOptions& options, uint32_t identifi
         printError(why.empty() ? "the track database has no entry for the disc" : why);
         return std::nullopt;
     }
+    writeTitleCache(identifier, outcome.info);
     return outcome.info;
 }
 

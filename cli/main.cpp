@@ -115,8 +115,9 @@ const Command commands[] = {
         "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
         "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3);\n"
         "                            --swap for drives that give samples big-endian; --lookup\n"
-        "                            writes the album, artist, title, year and genre the track\n"
-        "                            database gives into OUT (the editor's server, or --server's)",
+        "                            writes the album, artist, title, year and genre of the\n"
+        "                            editor's title cache or the track database into OUT (the\n"
+        "                            editor's server, or --server's)",
         cdCommand },
 };
 

@@ -2,14 +2,11 @@
 
 #include "app/cddb_fetch.h"
 #include "cdrom/cd_status.h"
+#include "cdrom/title_cache.h"
 
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 CddbLookup::Outcome CddbLookup::run(uint32_t identifier, const DiscTracks& tracks) const
@@ -36,33 +33,17 @@ CddbLookup::Outcome CddbLookup::run(uint32_t identifier, const DiscTracks& track
 
 QString cddbCacheFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ostrevan/cddb");
+    return QString::fromStdString(titleCacheFolder());
 }
 
 std::optional<Cddb::DiscInfo> readCddbCache(uint32_t identifier, size_t tracks)
 {
-    QFile file(cddbCacheFolder() + "/" + QString::fromStdString(Cddb::cacheFileName(identifier)));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray text = file.read(Cddb::cacheLimit);
-    std::vector<std::string> lines = Cddb::splitLines(text.toStdString());
-    if (lines.size() <= 1)
-        return std::nullopt;
-    return Cddb::parseEntry(lines, tracks, 0);
+    return readTitleCache(identifier, tracks);
 }
 
 bool writeCddbCache(uint32_t identifier, const Cddb::DiscInfo& info)
 {
-    QString folder = cddbCacheFolder();
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(folder + "/" + QString::fromStdString(Cddb::cacheFileName(identifier)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    std::string text = Cddb::cacheText(identifier, info);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
+    return writeTitleCache(identifier, info);
 }
 
 CddbLookup::Fetched fetchWithWindow(const std::string& server, const std::string& request, int status, QWidget* parent)

@@ -31,8 +31,7 @@ struct CddbLookup {
     Outcome run(uint32_t identifier, const DiscTracks& tracks) const;
 };
 
-// The title cache: one file per disc, named from its identifier, in the
-// user's own data folder.
+// The title cache (cdrom's title_cache) as the editor names it.
 QString cddbCacheFolder();
 std::optional<Cddb::DiscInfo> readCddbCache(uint32_t identifier, size_t tracks);
 bool writeCddbCache(uint32_t identifier, const Cddb::DiscInfo& info);

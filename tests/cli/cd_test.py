@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -45,7 +46,7 @@ class Disc:
 
 def cd(folder, *arguments, faults=None):
     environment = dict(os.environ, OSTREVAN_CD_IMAGE=os.path.join(folder, "disc.cue"),
-                       XDG_CONFIG_HOME=os.path.join(folder, ".config"))
+                       XDG_CONFIG_HOME=os.path.join(folder, ".config"), XDG_DATA_HOME=os.path.join(folder, ".data"))
     environment.pop("OSTREVAN_CD_IMAGE_FAULTS", None)
     if faults:
         environment["OSTREVAN_CD_IMAGE_FAULTS"] = faults
@@ -177,6 +178,7 @@ class Titles(unittest.TestCase):
         ]
         for name, mode, track, file, expected in cases:
             with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, ".data"), ignore_errors=True)
                 out = os.path.join(self.folder, file)
                 with Server(mode, self.folder) as server:
                     result = cd(self.folder, "--server", server.address, "rip", str(track), out)
@@ -185,6 +187,26 @@ class Titles(unittest.TestCase):
                 self.assertEqual({key: found.get(key) for key in expected}, expected, found)
                 os.remove(out)
 
+    def test_titles_come_from_the_cache_once_looked_up_or_typed(self):
+        cache = os.path.join(self.folder, ".data", "ostrevan", "cddb")
+        shutil.rmtree(os.path.join(self.folder, ".data"), ignore_errors=True)
+        out = os.path.join(self.folder, "cached.wav")
+        with Server("exact", self.folder) as server:
+            address = server.address
+            result = cd(self.folder, "--server", address, "rip", "1", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(cache), ["15021A03"])
+        self.assertEqual(stat.S_IMODE(os.stat(cache).st_mode), 0o700)
+        # As the editor stores titles a user typed; the server is gone now.
+        with open(os.path.join(cache, "15021A03"), "w") as typed:
+            typed.write("DDISCID=15021a03\nDTITLE=Band / Typed\nDYEAR=2020\nDGENRE=Folk\nTTITLE0=Song\n")
+        result = cd(self.folder, "--server", address, "rip", "1", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = tags(out)
+        self.assertEqual([found.get(key) for key in ("album", "artist", "title", "date", "genre")],
+                         ["Typed", "Band", "Song", "2020", "Folk"])
+        os.remove(out)
+
     def test_a_lookup_that_finds_nothing_rips_nothing(self):
         cases = [
             ("no match", "none", "No match for disc ID 15021a03."),
@@ -192,6 +214,7 @@ class Titles(unittest.TestCase):
         ]
         for name, mode, message in cases:
             with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, ".data"), ignore_errors=True)
                 out = os.path.join(self.folder, "nothing.wav")
                 with Server(mode, self.folder) as server:
                     result = cd(self.folder, "--server", server.address, "rip", "1", out)
