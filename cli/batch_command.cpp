@@ -1,30 +1,25 @@
 // ostrevan-cli batch [steps] [--type --format --rate] [--out FOLDER] [--jobs N] FILE|PATTERN...
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "output_format.h"
-#include "step_arguments.h"
 #include "stored_options.h"
 #include "terminal.h"
 
 #include "audiofile/save_format.h"
 #include "config/batch_settings.h"
-#include "config/chains.h"
 #include "document/sound_document.h"
-#include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
-#include "effects/settings_fields.h"
 #include "tools/batch_job.h"
+#include "tools/step_parser.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <variant>
 #include <vector>
 
 namespace {
@@ -50,16 +45,8 @@ struct Options {
     std::optional<long> format;
     std::optional<std::string> stepsPreset;
     std::optional<std::string> saveSteps;
+    StepParser steps;
 };
-
-BatchStep editStep(std::unique_ptr<EditCommand> edit)
-{
-    BatchStep step;
-    step.kind = StoredBatchStep::Edit;
-    step.caption = edit->name();
-    step.edit = std::move(edit);
-    return step;
-}
 
 bool parseArguments(int argc, char** argv, Options& options)
 {
@@ -79,87 +66,12 @@ bool parseArguments(int argc, char** argv, Options& options)
                 return printError(argument + " needs a whole number"), false;
             return true;
         };
-        if (std::optional<EditCommand::Kind> simple = simpleEditStep(argument)) {
-            request.steps.push_back(editStep(std::make_unique<SimpleEdit>(*simple)));
-        } else if (argument == "--select") {
-            const char* startText = value("a start and an end");
-            const char* endText = startText ? value("an end") : nullptr;
-            auto start = startText ? parsePosition(startText) : std::nullopt;
-            auto end = endText ? parsePosition(endText) : std::nullopt;
-            // A stored step list meets files of other rates, where a count
-            // of frames names other times.
-            if (!start || !end || start->unit == TypedPosition::Frames || end->unit == TypedPosition::Frames)
-                return printError("--select takes two positions: seconds or N%"), false;
-            request.steps.push_back(editStep(std::make_unique<Selection>(start->in(1), end->in(1))));
-        } else if (argument == "--mix" || argument == "--insert-silence") {
-            const char* text = value("a number");
-            double number = 0;
-            if (!text || !parseNumber(text, number) || (argument == "--insert-silence" && number < 0))
-                return printError(argument + " needs a number"), false;
-            if (argument == "--mix")
-                request.steps.push_back(editStep(std::make_unique<Mix>(std::pow(10.0, number * 0.05))));
-            else
-                request.steps.push_back(editStep(std::make_unique<Silence>(number)));
-        } else if (argument == "--effect" || argument == "--chain") {
-            const char* text = value(argument == "--effect" ? "an effect location" : "a chain name");
-            if (!text)
-                return false;
-            BatchStep step;
-            step.kind = argument == "--effect" ? StoredBatchStep::Effect : StoredBatchStep::Chain;
-            step.caption = text;
-            // A bare display name means one of the editor's own effects.
-            if (argument == "--effect" && step.caption.find('<') == std::string::npos)
-                step.caption = effectLocation(step.caption, builtinEffectModuleName);
-            request.steps.push_back(step);
-        } else if (argument == "--set") {
-            const char* text = value("NAME=VALUE");
-            if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
-                return printError("--set follows --effect"), false;
-            BatchStep& step = request.steps.back();
-            FieldAssignment assignment;
-            if (auto failure = parseEffectField(step.caption, text, assignment))
-                return printError(*failure), false;
-            step.settings.push_back(assignment);
-        } else if (argument == "--crossfade") {
-            const char* text = value("a length in seconds");
-            BatchStep step;
-            step.caption = "Crossfade";
-            step.crossfade = BatchStep::Crossfade{};
-            if (!text || !parseNumber(text, step.crossfade->seconds) || !(step.crossfade->seconds > 0))
-                return printError("--crossfade needs a length in seconds"), false;
-            request.steps.push_back(step);
-        } else if (argument == "--at-end" || argument == "--curves") {
-            if (request.steps.empty() || !request.steps.back().crossfade)
-                return printError(argument + " follows --crossfade"), false;
-            BatchStep::Crossfade& fade = *request.steps.back().crossfade;
-            if (argument == "--at-end") {
-                fade.atEnd = true;
-                continue;
-            }
-            const char* text = value("two curves");
-            if (!text || !parseCurves(text, fade.fadeOutCurve, fade.fadeInCurve))
-                return printError("--curves takes OUT,IN: 0 none, 1 linear, 2 logarithmic"), false;
-        } else if (argument == "--expression") {
-            const char* text = value("a formula");
-            if (!text)
-                return false;
-            BatchStep step;
-            step.caption = "Evaluation";
-            step.expression = BatchStep::Expression{text, {}, false};
-            request.steps.push_back(step);
-        } else if (argument == "--let") {
-            const char* text = value("NAME=VALUE");
-            if (!text || request.steps.empty() || !request.steps.back().expression)
-                return printError("--let follows --expression"), false;
-            BatchStep::Expression& expression = *request.steps.back().expression;
-            if (!parseFormulaValue(text, expression.variables, expression.timeGiven))
-                return printError("--let takes n, t, f, x or y = a number, as f=440"), false;
-        } else if (argument == "--preset") {
-            const char* text = value("a preset name");
-            if (!text || request.steps.empty() || request.steps.back().kind != StoredBatchStep::Effect)
-                return printError("--preset follows --effect"), false;
-            request.steps.back().preset = text;
-        } else if (argument == "--steps") {
+        StepParser::Outcome step = options.steps.take(argc, argv, i);
+        if (step == StepParser::Outcome::Failed)
+            return printError(options.steps.failure()), false;
+        if (step == StepParser::Outcome::Taken)
+            continue;
+        if (argument == "--steps") {
             const char* text = value("a stored step list's name");
             if (!text)
                 return false;
@@ -206,6 +118,7 @@ bool parseArguments(int argc, char** argv, Options& options)
             request.entries.push_back(argument);
         }
     }
+    request.steps = std::move(options.steps.steps());
     if (request.entries.empty() && !options.saveSteps)
         return printError("batch needs files or patterns"), false;
     if (options.stepsPreset && !request.steps.empty())
@@ -239,11 +152,6 @@ int batchCommand(EngineContext& engine, int argc, char** argv)
     if (options.saveSteps) {
         if (request.steps.empty())
             return printError("--save-steps needs steps"), exitUsage;
-        // A stored step list keeps presets, not fields set by name.
-        for (const BatchStep& step : request.steps)
-            if (!step.settings.empty() || step.expression || step.crossfade)
-                return printError("--save-steps keeps no --set, --expression or --crossfade; store settings as a preset"),
-                       exitUsage;
         std::vector<StoredBatchStep> stored;
         for (const BatchStep& step : request.steps)
             stored.push_back(storedStepOf(step));

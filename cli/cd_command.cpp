@@ -1,8 +1,11 @@
 // ostrevan-cli cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT:
 // a CD's table of contents, or one track saved as a file (--swap exchanges
-// the bytes of every sample, for drives that give them big-endian).
+// the bytes of every sample, for drives that give them big-endian). With
+// --lookup (or --server HOST[:PORT]/PATH) rip takes the disc's titles from
+// the editor's title cache or the track database first and writes the
+// track's album, artist, title, number, year and genre into the file's
+// information.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
@@ -12,10 +15,16 @@
 #include "base/file_paths.h"
 #include "cdrom/cd_reader_transform.h"
 #include "cdrom/cd_status.h"
+#include "cdrom/cddb_connection.h"
+#include "cdrom/disc_lookup.h"
 #include "cdrom/disc_reader.h"
 #include "cdrom/drive_choice.h"
 #include "cdrom/sg_drive.h"
+#include "cdrom/title_cache.h"
 #include "cdrom/track_saving.h"
+#include "cdrom/track_tags.h"
+#include "config/settings_key.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 
 #include <cmath>
@@ -33,6 +42,8 @@ struct CdOptions {
     bool swap = false;
     std::string typeName;
     std::optional<long> format;
+    bool lookup = false;
+    std::string server; // empty: the editor's stored server, or the default
     std::vector<std::string> words;
 };
 
@@ -130,8 +141,43 @@ int printToc(DiscReader& reader, const std::string& name)
     return exitSuccess;
 }
 
-int rip(const std::vector<AudioModule>& modules, const CdOptions& options, DiscReader& reader)
+// The disc's titles: from the title cache as the editor keeps it, else from
+// the track database, kept in the cache for the next time; prints why
+// not. Of several matches the first is taken, and named.
+std::optional<Cddb::DiscInfo> lookUp(
+    ConfigStore& settings, const CdOptions& options, uint32_t identifier, const DiscTracks& tracks)
 {
+    if (std::optional<Cddb::DiscInfo> cached = readTitleCache(identifier, tracks.size() - 1))
+        return cached;
+    // The CD dialog's stored server unless one is given.
+    std::string server = options.server.empty() ? SettingsKey(settings, "CD Reader").readText("Url", Cddb::defaultServer)
+                                                : options.server;
+    std::optional<Cddb::Address> address = Cddb::parseAddress(server);
+    if (!address) {
+        printError(statusText(CdStatus::CannotConnect));
+        return std::nullopt;
+    }
+    DiscLookup lookup;
+    lookup.fetch = [&](const std::string& request, int) { return Cddb::fetchOverConnection(*address, request); };
+    lookup.choose = [](const std::vector<Cddb::Match>& matches) {
+        printError("several entries match the disc; taking [" + matches[0].category + "] " + matches[0].title);
+        return 0;
+    };
+    DiscLookup::Outcome outcome = lookup.run(identifier, tracks);
+    if (!outcome.found) {
+        std::string why = outcome.message;
+        while (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        printError(why.empty() ? "the track database has no entry for the disc" : why);
+        return std::nullopt;
+    }
+    writeTitleCache(identifier, outcome.info);
+    return outcome.info;
+}
+
+int rip(EngineContext& engine, const CdOptions& options, DiscReader& reader)
+{
+    const std::vector<AudioModule>& modules = engine.plugins().audio.modules();
     long number = 0;
     if (!parseInteger(options.words[1].c_str(), number)) {
         printError("rip takes a track number");
@@ -174,6 +220,16 @@ int rip(const std::vector<AudioModule>& modules, const CdOptions& options, DiscR
         printError(statusText(status));
         return exitFailure;
     }
+    InfoTable info;
+    if (options.lookup) {
+        std::optional<Cddb::DiscInfo> titles = lookUp(engine.settings(), options, identifier, tracks);
+        if (!titles)
+            return exitFailure;
+        DiscTrack track = tracks[index];
+        if (index < titles->titles.size())
+            track.title = titles->titles[index];
+        tagTrack(info, *titles, track);
+    }
     int maximum = reader.maximumSpeed();
     reader.setSpeed(maximum > 0 ? maximum : 0xFFFF);
     reader.byteSwap = options.swap;
@@ -186,6 +242,8 @@ int rip(const std::vector<AudioModule>& modules, const CdOptions& options, DiscR
     save.start = tracks[index].start;
     save.end = tracks[index + 1].start;
     save.mode = CdReaderTransform::Tracks;
+    if (options.lookup)
+        save.info = &info;
     save.asker = &asker;
     save.progress = &progress;
     if (int code = saveDiscStretch(modules, reader, save)) {
@@ -220,6 +278,14 @@ int cdCommand(EngineContext& engine, int argc, char** argv)
             (sectors ? options.sectors : options.overlap) = number;
         } else if (argument == "--swap") {
             options.swap = true;
+        } else if (argument == "--lookup") {
+            options.lookup = true;
+        } else if (argument == "--server") {
+            const char* text = value();
+            if (!text || !Cddb::parseAddress(text))
+                return printError("--server takes HOST[:PORT]/PATH"), exitUsage;
+            options.server = text;
+            options.lookup = true;
         } else if (argument == "--type") {
             const char* text = value();
             if (!text)
@@ -253,5 +319,5 @@ int cdCommand(EngineContext& engine, int argc, char** argv)
     std::string name;
     if (!openDisc(options, reader, name))
         return exitFailure;
-    return toc ? printToc(reader, name) : rip(engine.plugins().audio.modules(), options, reader);
+    return toc ? printToc(reader, name) : rip(engine, options, reader);
 }

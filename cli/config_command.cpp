@@ -1,11 +1,11 @@
 // ostrevan-cli config dump [KEY]: lists the user's settings below the product
 // key, or below KEY, without changing anything.
 #include "commands.h"
-#include "engine/engine_context.h"
 
 #include "config/dump.h"
 #include "config/settings_key.h"
 #include "config/sqlite_store.h"
+#include "engine/engine_context.h"
 
 #include <cstdio>
 #include <cstring>

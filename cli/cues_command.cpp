@@ -4,13 +4,13 @@
 // ostrevan-cli split IN FOLDER [--names | --numbers PATTERN [--first N]]
 //   [--cd | --type NAME [--format N]] [--overwrite]
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
 
 #include "base/errors.h"
 #include "document/sound_document.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 #include "tools/cue_tools.h"
 

@@ -2,12 +2,12 @@
 // report: the mixers' levels, then every playback and record device with
 // what it can do.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "devices/mixer_access.h"
 #include "devices/device_report.h"
 #include "devices/system_backend.h"
+#include "engine/engine_context.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,12 +1,12 @@
 // ostrevan-cli effects: the effect table, by location; with --settings
 // LOCATION, the fields of that effect's settings record.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "config/chains.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 #include "effects/settings_fields.h"
 

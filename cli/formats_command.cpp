@@ -1,13 +1,13 @@
 // ostrevan-cli formats [TYPE]: the file types with their modules, or one
 // type's formats.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "stored_options.h"
 #include "terminal.h"
 
 #include "audiofile/plugin_loader.h"
 #include "base/referencer.h"
 #include "config/chains.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 // ostrevan-cli info FILE...: what a sound file holds, opened in place.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "forced_input.h"
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
 #include "base/errors.h"
 #include "document/sound_document.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 
 #include <cstdio>

@@ -42,7 +42,7 @@ const Command commands[] = {
         "               the Raw formats (or --format N when --type is Raw)\n"
         "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
         "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
-        "               --effect LOCATION [--preset NAME]  --chain NAME\n"
+        "               --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...  --chain NAME\n"
         "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (the clipboard into the\n"
         "               selection's start or end; curves 0 none, 1 linear, 2 logarithmic)\n"
         "               --expression FORMULA [--let NAME=VALUE]... [--only left|right]\n"
@@ -78,11 +78,12 @@ const Command commands[] = {
         "                            runs a stored step list, --save-steps stores one; --jobs N processes N files at "
         "once.\n"
         "                            Report lines go to stderr; exit 1 when a file failed\n"
-        "      steps:   --select START END (seconds or N%, negative from the end)  --copy  --cut\n"
-        "               --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
+        "      steps:   --select START END (seconds, N% or Ns frames, negative from the end)  --copy\n"
+        "               --cut  --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
-        "               --chain NAME  --expression FORMULA [--let NAME=VALUE]...\n"
-        "               --crossfade SECONDS [--at-end] [--curves OUT,IN]",
+        "               --chain NAME  --expression FORMULA [--let NAME=VALUE]... [--only left|right]\n"
+        "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (process's steps; a\n"
+        "               stored list keeps every one)",
         true },
     { "formats", formatsCommand,
         "formats [TYPE]            the file types with their modules, or one type's formats",
@@ -112,10 +113,14 @@ const Command commands[] = {
     { "config", configCommand, "config dump [KEY]         list the stored settings (below KEY)" },
     { "cd", cdCommand,
         "cd [--device D] [--sectors F] [--overlap T] [--swap] toc | rip TRACK OUT [--type NAME]\n"
-        "   [--format N]             a CD's tracks, starts, lengths and disc id, or track TRACK\n"
+        "   [--format N] [--lookup | --server HOST[:PORT]/PATH]\n"
+        "                            a CD's tracks, starts, lengths and disc id, or track TRACK\n"
         "                            saved as OUT; D is a drive number or path (/dev/sr0); F\n"
         "                            sectors per read (6-27, 12), T overlap sectors (0-25, 3);\n"
-        "                            --swap for drives that give samples big-endian",
+        "                            --swap for drives that give samples big-endian; --lookup\n"
+        "                            writes the album, artist, title, year and genre of the\n"
+        "                            editor's title cache or the track database into OUT (the\n"
+        "                            editor's server, or --server's)",
         true },
 };
 

@@ -1,7 +1,6 @@
 // ostrevan-cli merge OUT IN... [--type NAME] [--format N] [--rate HZ]
 // [--channels 1|2]: the inputs end to end in one new file.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "output_format.h"
 #include "stored_options.h"
 #include "terminal.h"
@@ -10,6 +9,7 @@
 #include "audiofile/host_open.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
+#include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 #include "storage/temporary_files.h"
 #include "tools/file_merger.h"

@@ -2,10 +2,10 @@
 // lines, or with --record the inputs) with their levels, mute and selection,
 // after setting what the options ask.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "devices/volume_mixer.h"
+#include "engine/engine_context.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,6 @@
 // server answers, unless --device names another) and returns when it has
 // been heard to its end.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "base/errors.h"
@@ -13,6 +12,7 @@
 #include "document/sound_document.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
+#include "engine/engine_context.h"
 #include "pipeline/train.h"
 
 #include <chrono>

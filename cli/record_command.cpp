@@ -3,7 +3,6 @@
 // recording ends by itself; Ctrl+C (or --stop-after S, once S seconds are
 // recorded) ends any recording, keeping everything captured up to then.
 #include "commands.h"
-#include "engine/engine_context.h"
 #include "terminal.h"
 
 #include "audiofile/audio_register.h"
@@ -14,6 +13,7 @@
 #include "devices/record_control.h"
 #include "devices/system_backend.h"
 #include "document/sound_document.h"
+#include "engine/engine_context.h"
 
 #include <algorithm>
 #include <chrono>

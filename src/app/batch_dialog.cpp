@@ -37,12 +37,7 @@ int rateOf(const QString& text)
 
 QStringList batchStepTexts(const BatchStep& step)
 {
-    QString caption = QString::fromStdString(step.caption);
-    if (step.kind == StoredBatchStep::Effect)
-        return { caption, QString::fromStdString(step.preset) };
-    if (step.kind == StoredBatchStep::Edit && step.edit)
-        return { caption, QString::fromStdString(editStepDescription(step.edit->record())) };
-    return { caption, {} };
+    return { QString::fromStdString(step.caption), QString::fromStdString(stepDescription(step)) };
 }
 
 BatchDialog::BatchDialog(const DocumentContext& documents, Host host, QWidget* parent)

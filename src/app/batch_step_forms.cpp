@@ -131,7 +131,7 @@ void AddEffectDialog::addCurrent()
     if (!item || !add_)
         return;
     BatchStep step;
-    step.kind = StoredBatchStep::Effect;
+    step.kind = BatchStep::Effect;
     step.caption = item->text().toStdString();
     step.preset = ui->Preset->currentText().toStdString();
     add_(step);
@@ -158,7 +158,7 @@ std::optional<BatchStep> AddChainDialog::chosen() const
     if (!item)
         return std::nullopt;
     BatchStep step;
-    step.kind = StoredBatchStep::Chain;
+    step.kind = BatchStep::Chain;
     step.caption = item->text().toStdString();
     return step;
 }

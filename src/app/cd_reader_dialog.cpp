@@ -9,6 +9,7 @@
 #include "cdrom/cd_status.h"
 #include "cdrom/drive_choice.h"
 #include "cdrom/track_saving.h"
+#include "cdrom/track_tags.h"
 #include "config/settings_key.h"
 #include "document/document_context.h"
 #include "effects/pages/effect_preview.h"
@@ -491,11 +492,10 @@ void CdReaderDialog::saveTracks()
     form.OverallProgress->setRange(0, std::max(total, 1));
     window.show();
     ReportProgress progress(*form.Bar, cancelled);
-    std::string album = ui->Album->text().toStdString(), artist;
-    if (size_t split = album.find(" / "); split != std::string::npos) {
-        artist = album.substr(0, split);
-        album.erase(0, split + 3);
-    }
+    Cddb::DiscInfo disc;
+    disc.album = ui->Album->text().toStdString();
+    disc.year = ui->Year->text().toStdString();
+    disc.genre = ui->Genre->text().toStdString();
     bool saved = false;
     for (int n = 0; n < total && !cancelled; ++n) {
         const TrackSavePlan::Item& item = plan.items[static_cast<size_t>(n)];
@@ -505,19 +505,7 @@ void CdReaderDialog::saveTracks()
         form.FileCount->setText(QString::number(n + 1) + "/" + QString::number(total));
         form.OverallProgress->setValue(n);
         InfoTable info;
-        std::string title = track.title, trackArtist = artist;
-        if (size_t split = title.find(" / "); split != std::string::npos) {
-            trackArtist = title.substr(0, split);
-            title.erase(0, split + 3);
-        }
-        info.Set(0, album.c_str());
-        info.Set(1, trackArtist.c_str());
-        info.Set(6, title.c_str());
-        info.Set(9, std::to_string(track.number).c_str());
-        if (!ui->Genre->text().isEmpty())
-            info.Set(5, ui->Genre->text().toUtf8().constData());
-        if (!ui->Year->text().isEmpty())
-            info.Set(4, ui->Year->text().toUtf8().constData());
+        tagTrack(info, disc, track);
         DiscStretchSave save;
         save.path = item.path;
         save.format = choice.format.get();

@@ -3,34 +3,6 @@
 #include "cdrom/cd_status.h"
 
 #include <algorithm>
-#include <charconv>
-
-namespace {
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
-
-} // namespace
-
-std::vector<std::string> splitLines(const std::string& body)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < body.size()) {
-        size_t end = body.find('\n', at);
-        std::string line = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        at = end == std::string::npos ? body.size() : end + 1;
-    }
-    return lines;
-}
 
 CddbFetch::CddbFetch(QObject* parent)
     : QObject(parent)
@@ -47,10 +19,9 @@ void CddbFetch::start(const Cddb::Address& address, const std::string& request)
 {
     request_ = address.path + request;
     host_ = address.host;
-    buffer_.clear();
+    answer_ = {};
     lines_.clear();
-    headerDone_ = wasConnected_ = false;
-    contentLength_ = -1;
+    wasConnected_ = false;
     outcome_ = Running;
     emit statusChanged(QString::fromLatin1(CdStatus::text(CdStatus::LookingUp)) + QString::fromStdString(host_)
         + QStringLiteral("..."));
@@ -71,61 +42,27 @@ void CddbFetch::connected()
     socket_.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-bool CddbFetch::readHeader()
-{
-    if (buffer_.size() >= 12) {
-        std::string status = upper(buffer_.substr(0, 12));
-        if (status != "HTTP/1.1 200" && status != "HTTP/1.0 200")
-            return false;
-    }
-    size_t end = buffer_.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return static_cast<qint64>(buffer_.size()) <= headerLimit;
-    std::string header = upper(buffer_.substr(0, end));
-    size_t field = header.find("\r\nCONTENT-LENGTH:");
-    if (field != std::string::npos) {
-        size_t at = field + 17;
-        while (at < header.size() && header[at] == ' ')
-            ++at;
-        std::string digits = header.substr(at, 20);
-        long long length = 0;
-        auto [stop, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-        bool whole = failure == std::errc() && (stop == digits.data() + digits.size() || *stop == '\r');
-        contentLength_ = whole && length > 0 ? length : -1;
-    }
-    buffer_.erase(0, end + 4);
-    headerDone_ = true;
-    return true;
-}
-
 void CddbFetch::received()
 {
     while (outcome_ == Running && socket_.bytesAvailable() > 0) {
-        // Never more than what still fits under the limits.
-        qint64 room = (headerDone_ ? bodyLimit : headerLimit + bodyLimit) - static_cast<qint64>(buffer_.size()) + 1;
-        QByteArray bytes = socket_.read(std::max<qint64>(room, 1));
-        buffer_.append(bytes.constData(), static_cast<size_t>(bytes.size()));
-        if (!headerDone_ && !readHeader()) {
+        QByteArray bytes = socket_.read(static_cast<qint64>(answer_.room()));
+        Cddb::HttpAnswer::State state = answer_.take(bytes.constData(), static_cast<size_t>(bytes.size()));
+        if (state == Cddb::HttpAnswer::State::Failed) {
             finish(Failed);
             return;
         }
-        if (!headerDone_)
+        if (!answer_.headerDone())
             continue;
-        if (static_cast<qint64>(buffer_.size()) > bodyLimit) {
-            finish(Failed);
-            return;
-        }
         QString progress = QString::fromLatin1(CdStatus::text(CdStatus::ReadingDiscInformation));
-        if (contentLength_ > 0)
+        qint64 received = static_cast<qint64>(answer_.bodySize());
+        if (answer_.contentLength() > 0)
             progress += QStringLiteral("%1%").arg(
-                static_cast<int>(std::min<qint64>(100, static_cast<qint64>(buffer_.size()) * 100 / contentLength_)));
+                static_cast<int>(std::min<qint64>(100, received * 100 / answer_.contentLength())));
         else
-            progress += QString::number(buffer_.size());
+            progress += QString::number(received);
         emit statusChanged(progress);
-        if (contentLength_ > 0 && static_cast<qint64>(buffer_.size()) >= contentLength_) {
-            buffer_.resize(static_cast<size_t>(contentLength_));
+        if (state == Cddb::HttpAnswer::State::Complete)
             finish(Done);
-        }
     }
 }
 
@@ -134,7 +71,7 @@ void CddbFetch::disconnected()
     if (outcome_ != Running)
         return;
     emit statusChanged(QString::fromLatin1(CdStatus::text(CdStatus::Disconnected)));
-    finish(headerDone_ ? Done : Failed);
+    finish(answer_.closed() == Cddb::HttpAnswer::State::Complete ? Done : Failed);
 }
 
 void CddbFetch::failed(QAbstractSocket::SocketError error)
@@ -152,8 +89,8 @@ void CddbFetch::finish(Outcome outcome)
 {
     outcome_ = outcome;
     if (outcome == Done)
-        lines_ = splitLines(buffer_);
-    buffer_.clear();
+        lines_ = answer_.lines();
+    answer_ = {};
     socket_.abort();
     emit finished();
 }

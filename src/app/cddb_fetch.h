@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdrom/cddb.h"
+#include "cdrom/cddb_answer.h"
 
 #include <QObject>
 #include <QString>
@@ -10,15 +11,10 @@
 #include <vector>
 
 // One HTTP/1.0 GET to the track database server, its body split into
-// lines. The answer is untrusted: the status line must say 200, headers
-// are limited, a Content-Length that is not a positive number counts as
-// unknown, and a body beyond bodyLimit fails the fetch.
+// lines; the untrusted answer is read by Cddb::HttpAnswer's rules.
 class CddbFetch : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 bodyLimit = 1 << 20;
-    static constexpr qint64 headerLimit = 64 * 1024;
-
     enum Outcome { Running, Done, Failed, CannotConnect, Cancelled };
 
     explicit CddbFetch(QObject* parent = nullptr);
@@ -40,18 +36,12 @@ private:
     void disconnected();
     void failed(QAbstractSocket::SocketError error);
     void finish(Outcome outcome);
-    bool readHeader();
 
     QTcpSocket socket_;
     std::string request_;
     std::string host_;
-    std::string buffer_;
-    bool headerDone_ = false;
+    Cddb::HttpAnswer answer_;
     bool wasConnected_ = false;
-    qint64 contentLength_ = -1;
     Outcome outcome_ = Running;
     std::vector<std::string> lines_;
 };
-
-// Splits a body at line feeds, dropping the carriage return before each.
-std::vector<std::string> splitLines(const std::string& body);

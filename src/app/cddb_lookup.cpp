@@ -2,87 +2,48 @@
 
 #include "app/cddb_fetch.h"
 #include "cdrom/cd_status.h"
+#include "cdrom/title_cache.h"
 
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 CddbLookup::Outcome CddbLookup::run(uint32_t identifier, const DiscTracks& tracks) const
 {
-    Outcome outcome;
-    auto fail = [&](Fetched& fetched, QString message) {
-        if (fetched.cancelled)
-            message.clear();
-        else if (fetched.cannotConnect)
-            message = QString::fromUtf8(CdStatus::text(CdStatus::CannotConnect));
-        outcome.message = message;
-        return outcome;
-    };
-    const QString couldNot = QString::fromUtf8(CdStatus::text(CdStatus::CouldNotRetrieve));
-    Fetched query = fetch(Cddb::queryRequest(identifier, tracks, version), CdStatus::QueryingForDisc);
-    if (!query.ok)
-        return fail(query, couldNot);
-    Cddb::QueryAnswer answer = Cddb::parseQueryAnswer(query.lines);
-    if (!answer.accepted)
-        return fail(query, QString::fromStdString(answer.message));
-    size_t chosen = 0;
-    if (answer.matches.size() > 1) {
+    DiscLookup lookup;
+    lookup.fetch = fetch;
+    lookup.version = version;
+    lookup.choose = [this](const std::vector<Cddb::Match>& matches) {
         std::vector<QString> choices;
-        for (const Cddb::Match& match : answer.matches)
+        for (const Cddb::Match& match : matches)
             choices.push_back(QStringLiteral("[%1] %2").arg(
                 QString::fromStdString(match.category), QString::fromStdString(match.title)));
-        int index = choose ? choose(choices) : -1;
-        if (index < 0 || index >= static_cast<int>(choices.size()))
-            return outcome;
-        chosen = static_cast<size_t>(index);
-    }
-    const Cddb::Match& match = answer.matches[chosen];
-    Fetched read
-        = fetch(Cddb::readRequest(match.category, match.identifier, version), CdStatus::ReadingDiscInformation);
-    if (!read.ok)
-        return fail(read, couldNot);
-    if (read.lines.empty() || read.lines[0].size() < 3 || read.lines[0][0] != '2' || read.lines[0][2] == '2')
-        return fail(read, couldNot + (read.lines.empty() ? QString() : "\n" + QString::fromStdString(read.lines[0])));
-    outcome.info = Cddb::parseEntry(read.lines, tracks.empty() ? 0 : tracks.size() - 1);
-    outcome.found = true;
-    writeCddbCache(identifier, outcome.info);
+        return choose ? choose(choices) : -1;
+    };
+    DiscLookup::Outcome found = lookup.run(identifier, tracks);
+    Outcome outcome;
+    outcome.found = found.found;
+    outcome.message = QString::fromStdString(found.message);
+    outcome.info = std::move(found.info);
+    if (outcome.found)
+        writeCddbCache(identifier, outcome.info);
     return outcome;
 }
 
 QString cddbCacheFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ostrevan/cddb");
+    return QString::fromStdString(titleCacheFolder());
 }
 
 std::optional<Cddb::DiscInfo> readCddbCache(uint32_t identifier, size_t tracks)
 {
-    QFile file(cddbCacheFolder() + "/" + QString::fromStdString(Cddb::cacheFileName(identifier)));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray text = file.read(Cddb::cacheLimit);
-    std::vector<std::string> lines = splitLines(text.toStdString());
-    if (lines.size() <= 1)
-        return std::nullopt;
-    return Cddb::parseEntry(lines, tracks, 0);
+    return readTitleCache(identifier, tracks);
 }
 
 bool writeCddbCache(uint32_t identifier, const Cddb::DiscInfo& info)
 {
-    QString folder = cddbCacheFolder();
-    if (!QDir().mkpath(folder))
-        return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(folder + "/" + QString::fromStdString(Cddb::cacheFileName(identifier)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    std::string text = Cddb::cacheText(identifier, info);
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    return file.commit();
+    return writeTitleCache(identifier, info);
 }
 
 CddbLookup::Fetched fetchWithWindow(const std::string& server, const std::string& request, int status, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cdrom/cddb.h"
+#include "cdrom/disc_lookup.h"
 
 #include <QString>
 
@@ -9,15 +10,11 @@
 #include <string>
 #include <vector>
 
-// Looking a disc up in the track database: the query, a choice among
-// several matches, the read, and the local cache of what was found.
+// The editor's lookup of a disc in the track database (DiscLookup's rule),
+// its choice among several matches shown as text, and the local cache of
+// what was found.
 struct CddbLookup {
-    struct Fetched {
-        bool ok = false;
-        bool cancelled = false;
-        bool cannotConnect = false;
-        std::vector<std::string> lines;
-    };
+    using Fetched = DiscLookup::Fetched;
     // Fetches the request (after the server's path) showing the CD status
     // text `status` while it runs.
     std::function<Fetched(const std::string& request, int status)> fetch;
@@ -34,8 +31,7 @@ struct CddbLookup {
     Outcome run(uint32_t identifier, const DiscTracks& tracks) const;
 };
 
-// The title cache: one file per disc, named from its identifier, in the
-// user's own data folder.
+// The title cache (cdrom's title_cache) as the editor names it.
 QString cddbCacheFolder();
 std::optional<Cddb::DiscInfo> readCddbCache(uint32_t identifier, size_t tracks);
 bool writeCddbCache(uint32_t identifier, const Cddb::DiscInfo& info);

@@ -194,6 +194,21 @@ std::string cacheFileName(uint32_t identifier)
     return name;
 }
 
+std::vector<std::string> splitLines(const std::string& body)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < body.size()) {
+        size_t end = body.find('\n', at);
+        std::string line = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        at = end == std::string::npos ? body.size() : end + 1;
+    }
+    return lines;
+}
+
 std::string cacheText(uint32_t identifier, const DiscInfo& info)
 {
     // One line per value whatever was typed into it.

@@ -58,6 +58,9 @@ DiscInfo parseEntry(const std::vector<std::string>& lines, size_t tracks, size_t
 std::string cacheFileName(uint32_t identifier);
 std::string cacheText(uint32_t identifier, const DiscInfo& info);
 
+// Splits a body at line feeds, dropping the carriage return before each.
+std::vector<std::string> splitLines(const std::string& body);
+
 // Whether the words of a server line may be used as a category and an
 // identifier.
 bool validCategory(const std::string& word);

@@ -12,6 +12,28 @@ std::string stepsKey(const std::string& preset)
     return std::string(batchKey) + "\\Preset\\" + preset;
 }
 
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        found.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return found;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 } // namespace
 
 BatchSettings loadBatchSettings(ConfigStore& store)
@@ -64,6 +86,8 @@ std::vector<StoredBatchStep> loadBatchSteps(ConfigStore& store, const std::strin
         if (key.valueExists(name + "P")) {
             step.kind = StoredBatchStep::Effect;
             step.preset = key.readText(name + "P", "");
+            if (key.valueExists(name + "S"))
+                step.settings = lines(key.readText(name + "S", ""));
         } else if (auto record = key.readBinary(name + "C")) {
             step.kind = StoredBatchStep::Edit;
             step.record.assign(record->begin(), record->end());
@@ -84,6 +108,8 @@ void saveBatchSteps(ConfigStore& store, const std::vector<StoredBatchStep>& step
         values.emplace_back(name, step.caption);
         if (step.kind == StoredBatchStep::Effect)
             values.emplace_back(name + "P", step.preset);
+        if (step.kind == StoredBatchStep::Effect && !step.settings.empty())
+            values.emplace_back(name + "S", joinedLines(step.settings));
         else if (step.kind == StoredBatchStep::Edit)
             values.emplace_back(name + "C", ConfigBytes(step.record.begin(), step.record.end()));
     }

@@ -25,15 +25,22 @@ struct BatchSettings {
     std::string attributes;
 };
 
-// One stored step: an effect (caption its location, with a preset name), a
-// chain (caption its name) or an edit step (caption its name, with its
-// binary record, which is untrusted until the edit step accepts it).
+// One stored step: an effect (caption its location, with a preset name and
+// the fields set over it by name), a chain (caption its name) or an edit
+// step (caption its name, with its binary record, which is untrusted until
+// the edit step accepts it).
+//
+// Under the list's key, step N is the value "N" (the caption) with "NP" (the
+// preset) for an effect or "NC" (the record) for an edit step; neither makes
+// it a chain. "NS", an effect's fields as "NAME=VALUE" lines, came later:
+// lists without it read as they always did.
 struct StoredBatchStep {
     enum Kind { Effect = 0, Chain = 1, Edit = 2 };
     Kind kind = Effect;
     std::string caption;
     std::string preset;
     std::vector<uint8_t> record;
+    std::vector<std::string> settings;
 };
 
 constexpr const char* batchKey = "Batch";

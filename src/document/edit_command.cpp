@@ -33,9 +33,11 @@ T take(const std::vector<uint8_t>& bytes, size_t& at)
     return value;
 }
 
+enum PositionUnit : uint8_t { SecondsUnit = 0, PercentUnit = 1, FramesUnit = 2 };
+
 void putPosition(std::vector<uint8_t>& bytes, const PositionSpec& position)
 {
-    put<uint8_t>(bytes, position.percent ? 1 : 0);
+    put<uint8_t>(bytes, position.percent ? PercentUnit : position.frames ? FramesUnit : SecondsUnit);
     put<double>(bytes, position.value);
     put<int32_t>(bytes, position.origin);
 }
@@ -43,7 +45,9 @@ void putPosition(std::vector<uint8_t>& bytes, const PositionSpec& position)
 PositionSpec takePosition(const std::vector<uint8_t>& bytes, size_t& at)
 {
     PositionSpec position;
-    position.percent = take<uint8_t>(bytes, at) != 0;
+    uint8_t unit = take<uint8_t>(bytes, at);
+    position.percent = unit == PercentUnit;
+    position.frames = unit == FramesUnit;
     position.value = take<double>(bytes, at);
     position.origin = take<int32_t>(bytes, at);
     return position;
@@ -53,8 +57,8 @@ PositionSpec takePosition(const std::vector<uint8_t>& bytes, size_t& at)
 // +180 dB.
 constexpr double maxStoredValue = 1e9;
 
-// A stored position at `at`: a flag of 0 or 1, a finite value and one of the
-// three origins.
+// A stored position at `at`: one of the three units, a finite value and one
+// of the three origins.
 bool plausiblePosition(const std::vector<uint8_t>& bytes, size_t at)
 {
     uint8_t flag = bytes[at];
@@ -62,7 +66,7 @@ bool plausiblePosition(const std::vector<uint8_t>& bytes, size_t at)
     std::memcpy(&value, bytes.data() + at + 1, sizeof value);
     int32_t origin;
     std::memcpy(&origin, bytes.data() + at + 9, sizeof origin);
-    return flag <= 1 && std::isfinite(value) && std::fabs(value) <= maxStoredValue
+    return flag <= FramesUnit && std::isfinite(value) && std::fabs(value) <= maxStoredValue
         && origin >= PositionSpec::FromBeginning && origin <= PositionSpec::FromEnd;
 }
 
@@ -74,6 +78,12 @@ int64_t PositionSpec::frameIn(const SoundDocument& document) const
     double rate = document.rate();
     if (percent)
         return static_cast<int64_t>(length * value * 0.01);
+    if (frames) {
+        double frame = origin == FromSelectionStart ? document.selectionStart + value
+                       : origin == FromEnd          ? length - value
+                                                    : value;
+        return static_cast<int64_t>(std::floor(frame + 0.5));
+    }
     double seconds = origin == FromSelectionStart ? document.selectionStart / rate + value
                      : origin == FromEnd        ? length / rate - value
                                                 : value;

@@ -9,13 +9,15 @@
 #include <vector>
 
 // A place in a sound for a selection step: a percentage of the length, or
-// seconds from the beginning (origin 0), from the selection start (1) or
-// back from the end (2).
+// seconds (frames when `frames` is set) from the beginning (origin 0), from
+// the selection start (1) or back from the end (2). A count of frames names
+// the same samples in files of every rate.
 struct PositionSpec {
     enum Origin : int32_t { FromBeginning = 0, FromSelectionStart = 1, FromEnd = 2 };
     bool percent = false;
     double value = 0;
     int32_t origin = FromBeginning;
+    bool frames = false;
 
     // The frame it names in document, unclamped.
     int64_t frameIn(const SoundDocument& document) const;
@@ -46,7 +48,9 @@ public:
     virtual void apply(SoundDocument& document, const Report& report) const = 0;
 
     // The stored record of the step (little-endian, packed), and back; a
-    // record of the wrong size or kind gives none.
+    // record of the wrong size or kind gives none. A selection's position
+    // starts with its unit byte: 0 seconds, 1 percent, 2 frames (a later
+    // addition, which records of seconds and percentages never hold).
     virtual std::vector<uint8_t> record() const;
     static std::unique_ptr<EditCommand> fromRecord(const std::vector<uint8_t>& bytes);
 

@@ -4,6 +4,7 @@
 #include "document/sound_document.h"
 
 #include "base/errors.h"
+#include "base/lent_progress.h"
 #include "pipeline/channel_transforms.h"
 #include "pipeline/rate_conversion.h"
 #include "pipeline/second_input_transforms.h"
@@ -13,20 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// Hands a lent progress object to a train, which releases what it owns:
-// this forwards everything and leaves the lent object alive.
-class LentProgress final : public Ofx::Progress {
-public:
-    explicit LentProgress(Ofx::Progress& lent) : lent_(lent) {}
-    void setup(const char* title, double start, double end) override { lent_.setup(title, start, end); }
-    void begin() override { lent_.begin(); }
-    bool update(double position) override { return lent_.update(position); }
-    void end() override { lent_.end(); }
-
-private:
-    Ofx::Progress& lent_;
-};
 
 int otherChannel(int channel)
 {

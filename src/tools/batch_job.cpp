@@ -9,17 +9,14 @@
 #include "base/pending_file.h"
 #include "document/document_context.h"
 #include "document/sound_document.h"
-#include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
-#include "tools/crossfade_step.h"
-#include "tools/evaluation.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/store_factory.h"
 #include "storage/temporary_files.h"
+#include "tools/step_runner.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,20 +27,6 @@
 
 namespace {
 
-// The step's named fields over the preset just loaded: only the editor's
-// own effects have named fields.
-std::optional<std::string> changeSettings(const BatchStep& step, Ofx::Effect& effect)
-{
-    EffectLocation where = splitEffectLocation(step.caption);
-    const SettingsFields* record
-        = where.module == builtinEffectModuleName ? builtinSettingsFields(where.displayName) : nullptr;
-    if (!record)
-        return std::string("no named settings");
-    return changeEffectSettings(effect, *record, step.settings);
-}
-
-
-constexpr char nothingSelected[] = "Nothing is selected.  Selection has zero length.";
 constexpr char systemFailure[] = "A system exception has occurred.  Processing has been terminated.";
 constexpr char cannotOverwrite[] = "This file is being used by Ostrevan or another program and cannot be overwritten.";
 constexpr char alreadyExists[] = "Этот файт уже существует и не может быть заменен.";
@@ -113,69 +96,7 @@ bool isRegularFile(const std::string& path)
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, written.ptr);
-}
-
-std::string positionText(const uint8_t* bytes)
-{
-    double value;
-    int32_t origin;
-    std::memcpy(&value, bytes + 1, sizeof value);
-    std::memcpy(&origin, bytes + 9, sizeof origin);
-    if (bytes[0])
-        return fixed(value, 1) + "%";
-    return std::string(origin == 1 ? "|+" : origin == 2 ? "T-" : "") + fixed(value, 3);
-}
-
 } // namespace
-
-std::optional<BatchStep> batchStepFrom(const StoredBatchStep& stored)
-{
-    BatchStep step;
-    step.kind = stored.kind;
-    step.caption = stored.caption;
-    step.preset = stored.preset;
-    if (stored.kind == StoredBatchStep::Edit) {
-        std::unique_ptr<EditCommand> edit = EditCommand::fromRecord(stored.record);
-        if (!edit)
-            return std::nullopt;
-        step.caption = edit->name();
-        step.edit = std::move(edit);
-    }
-    return step;
-}
-
-StoredBatchStep storedStepOf(const BatchStep& step)
-{
-    StoredBatchStep stored;
-    stored.kind = step.kind;
-    stored.caption = step.caption;
-    stored.preset = step.preset;
-    if (step.edit)
-        stored.record = step.edit->record();
-    return stored;
-}
-
-std::string editStepDescription(const std::vector<uint8_t>& record)
-{
-    std::unique_ptr<EditCommand> edit = EditCommand::fromRecord(record);
-    if (!edit)
-        return {};
-    if (edit->kind() == EditCommand::setSelection)
-        return "[" + positionText(record.data() + 8) + "] - [" + positionText(record.data() + 21) + "]";
-    if (edit->kind() == EditCommand::Mix)
-        return static_cast<const Mix&>(*edit).description();
-    if (edit->kind() == EditCommand::InsertSilence) {
-        double seconds;
-        std::memcpy(&seconds, record.data() + 8, sizeof seconds);
-        return fixed(seconds, 3);
-    }
-    return {};
-}
 
 struct BatchJob::Worker {
     std::mutex* settingsLock = nullptr;
@@ -360,11 +281,11 @@ void BatchJob::processFile(size_t index, Worker& worker)
     InfoTable info;
     if (settings.replaceInfo && request_.info) {
         info.copyFrom(const_cast<InfoTable&>(*request_.info));
-        const char* numbered = info.Get(9);
+        const char* numbered = info.Get(InfoItem::TrackNumber);
         if (numbered && std::strcmp(numbered, "##") == 0) {
             char number[16];
             std::snprintf(number, sizeof number, "%02d", static_cast<int>(index) + 1);
-            info.Set(9, number);
+            info.Set(InfoItem::TrackNumber, number);
         }
     } else {
         info.copyFrom(sound.info);
@@ -431,83 +352,35 @@ void BatchJob::processFile(size_t index, Worker& worker)
     };
 
     try {
-        const std::vector<BatchStep>& steps = request_.steps;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            if (cancelled())
-                return;
-            const BatchStep& step = steps[i];
-            if (step.expression) {
-                showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
-                CancelProgress progress(cancelled_);
-                EvaluationRequest evaluation;
-                evaluation.formula = step.expression->formula;
-                evaluation.destination = &sound;
-                evaluation.sounds = {&sound};
-                evaluation.variables = step.expression->variables;
-                if (!step.expression->timeGiven)
-                    evaluation.variables.t = static_cast<double>(sound.selectionStart) / sound.rate();
-                evaluation.progress = &progress;
-                EvaluationResult result = evaluateIntoSelection(evaluation);
-                if (cancelled())
-                    return;
-                if (result.code != 0)
-                    return error(step.caption + ": " + ExpressionError::message(result.code));
-                continue;
+        const StepList& steps = request_.steps;
+        auto counted = [&](size_t index) {
+            return " - " + std::to_string(index + 1) + "/" + std::to_string(steps.size());
+        };
+        CancelProgress evaluationProgress(cancelled_);
+        StepRunner runner(steps);
+        runner.started = [&](size_t index) { showStep(steps[index].caption + counted(index)); };
+        runner.warn = [&](const BatchStep& step, StepRunner::Warning, const std::string& line) {
+            report(BatchSeverity::Warning, source, step.caption + ": " + line);
+        };
+        runner.cancelled = [this] { return cancelled(); };
+        runner.newProgress = [this] { return new CancelProgress(cancelled_); };
+        runner.evaluationProgress = &evaluationProgress;
+        runner.settingsLock = worker.settingsLock;
+        std::unique_ptr<TrainEffect> finalTrain;
+        if (auto failure = runner.run(sound, &finalTrain)) {
+            if (failure->code != Oerr::Cancelled)
+                error(steps[failure->step].caption + ": " + failure->message);
+            return;
+        }
+        if (finalTrain) {
+            // The last effect over the whole sound is written straight to
+            // the output.
+            showStep(steps.back().caption + "/Saving" + counted(steps.size() - 1));
+            if (write(*finalTrain)) {
+                std::lock_guard lock(reportLock_);
+                ++summary_.successes;
             }
-            if (step.crossfade) {
-                showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
-                const BatchStep::Crossfade& fade = *step.crossfade;
-                if (auto failure
-                    = crossfadeFromClipboard(sound, fade.seconds, fade.fadeOutCurve, fade.fadeInCurve, fade.atEnd))
-                    return error(step.caption + ": " + *failure);
-                continue;
-            }
-            if (step.kind == StoredBatchStep::Edit)
-                showStep(step.caption + " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size()));
-            bool empty = sound.selectionEnd == sound.selectionStart;
-            if (step.kind == StoredBatchStep::Edit) {
-                step.edit->apply(sound, [&](const std::string& line) {
-                    report(BatchSeverity::Warning, source, std::string(step.edit->name()) + ": " + line);
-                });
-                if (sound.lastError() != 0 && sound.lastError() != Oerr::Cancelled)
-                    return error(std::string(step.edit->name()) + ": " + Oerr::message(sound.lastError()));
-                continue;
-            }
-            if (empty)
-                report(BatchSeverity::Warning, source, step.caption + ": " + nothingSelected);
-            TrainEffect train(sound, new CancelProgress(cancelled_));
-            std::optional<std::string> failure;
-            if (step.kind == StoredBatchStep::Chain) {
-                // Chains come from the settings store, one worker at a time.
-                std::lock_guard lock(*worker.settingsLock);
-                failure = buildChain(step.caption, train, context.clipboard());
-            } else {
-                // A scan reads the whole sound, cancelled with the run:
-                // only the preset's reading waits for the other workers.
-                failure = createFromLocation(step.caption, train, context.clipboard(), step.preset,
-                    new CancelProgress(cancelled_), worker.settingsLock);
-            }
-            if (cancelled())
-                return; // a cancelled scan is no failure of the file
-            if (!failure && !step.settings.empty())
-                failure = changeSettings(step, dynamic_cast<Ofx::Effect&>(*train.last()));
-            if (failure)
-                return error(step.caption + ": " + *failure);
-            bool whole
-                = sound.selectionStart == 0 && sound.selectionEnd == sound.length() && sound.channelSelection == -1;
-            std::string counted = " - " + std::to_string(i + 1) + "/" + std::to_string(steps.size());
-            if (i + 1 == steps.size() && whole) {
-                showStep(step.caption + "/Saving" + counted);
-                train.reset();
-                if (write(train)) {
-                    std::lock_guard lock(reportLock_);
-                    ++summary_.successes;
-                }
-                return;
-            }
-            showStep(step.caption + counted);
-            train.reset();
-            sound.applyTrain(train);
+            return;
         }
         if (cancelled())
             return;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "effects/settings_fields.h"
-#include "tools/expression.h"
-
 #include "audiofile/audio_module.h"
 #include "base/referencer.h"
 #include "config/batch_settings.h"
 #include "document/edit_command.h"
 #include "effects/effect_manager.h"
 #include "ostrevan/audio_file.h"
+#include "tools/step_list.h"
 
 #include <atomic>
 #include <functional>
@@ -23,46 +21,11 @@ class DocumentContext;
 class InfoTable;
 class SoundDocument;
 
-// One step of a batch run: an effect with its preset, a stored chain, or an
-// edit step. Steps are shared read-only by the workers of a run.
-struct BatchStep {
-    StoredBatchStep::Kind kind = StoredBatchStep::Effect;
-    std::string caption; // effect location, chain name or edit step name
-    std::string preset; // an effect's; empty means "Default"
-    std::shared_ptr<const EditCommand> edit;
-    // Fields set over an editor's own effect's preset, by name; the command
-    // line's, never stored.
-    std::vector<FieldAssignment> settings;
-    // A formula computed into the selection instead (the command line's
-    // --expression, never stored); t starts at the selection unless given.
-    struct Expression {
-        std::string formula;
-        ExpressionVariables variables;
-        bool timeGiven = false;
-    };
-    std::optional<Expression> expression;
-    // The clipboard crossfaded into the selection (the command line's
-    // --crossfade, never stored).
-    struct Crossfade {
-        double seconds = 0;
-        int fadeOutCurve = 1, fadeInCurve = 1;
-        bool atEnd = false;
-    };
-    std::optional<Crossfade> crossfade;
-};
-
-// The step a stored one describes; none for an edit record that is not one.
-std::optional<BatchStep> batchStepFrom(const StoredBatchStep& stored);
-StoredBatchStep storedStepOf(const BatchStep& step);
-// What the step list shows beside an edit step: "[start] - [end]" for a
-// selection, the gain in dB for a mix, the duration for silence.
-std::string editStepDescription(const std::vector<uint8_t>& record);
-
 enum class BatchSeverity { Summary = -1, Information = 0, Error = 1, Warning = 2 };
 
 struct BatchRequest {
     BatchSettings settings;
-    std::vector<BatchStep> steps;
+    StepList steps;
     std::vector<std::string> entries; // paths, or paths with a wildcard pattern
     // With convertAll: the output format for a document (null when the type
     // cannot take it) and the extension outputs get.

@@ -99,6 +99,54 @@ TEST_F(BatchDialogs, ReopeningRestoresStepsWithTheirParametersAndTheChoices)
     EXPECT_FALSE(again.ui->Begin->isEnabled());
 }
 
+// A list stored by the command line holds steps the dialog cannot compose:
+// they show with what they do, and Begin stores them back unchanged.
+TEST_F(BatchDialogs, StepsTypedOnTheCommandLineShowAndStoreUnchanged)
+{
+    std::vector<StoredBatchStep> typed(3);
+    typed[0] = { StoredBatchStep::Effect, "Громкость <Ostrevan*>", "", {}, { "volume=0.5" } };
+    BatchStep formula;
+    formula.kind = BatchStep::Expression;
+    formula.caption = evaluationCaption;
+    formula.formula = BatchStep::Formula {};
+    formula.formula->text = "wave(n)*x";
+    formula.formula->variables.x = 0.5;
+    typed[1] = storedStepOf(formula);
+    BatchStep fade;
+    fade.kind = BatchStep::Crossfade;
+    fade.caption = crossfadeCaption;
+    fade.fade = BatchStep::Fade {};
+    fade.fade->seconds = 0.5;
+    typed[2] = storedStepOf(fade);
+    saveBatchSteps(documents.settings(), typed);
+
+    BatchDialog dialog(documents, host());
+    struct Row {
+        const char* caption;
+        const char* parameters;
+    } rows[] = {
+        { "Громкость <Ostrevan*>", "" },
+        { "Evaluation", "wave(n)*x" },
+        { "Crossfade", "0.500" },
+    };
+    ASSERT_EQ(dialog.ui->EffectList->topLevelItemCount(), 3);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(dialog.ui->EffectList->topLevelItem(n)->text(0), QString::fromUtf8(rows[n].caption)) << n;
+        EXPECT_EQ(dialog.ui->EffectList->topLevelItem(n)->text(1), QString::fromUtf8(rows[n].parameters)) << n;
+    }
+    dialog.addFiles({ QString::fromStdString(makeSound(folder.path() + "/a.wav", 1)) });
+    ASSERT_TRUE(dialog.begin());
+    std::vector<StoredBatchStep> stored = loadBatchSteps(documents.settings());
+    ASSERT_EQ(stored.size(), typed.size());
+    for (size_t n = 0; n < typed.size(); ++n) {
+        EXPECT_EQ(stored[n].caption, typed[n].caption) << n;
+        EXPECT_EQ(stored[n].record, typed[n].record) << n;
+        EXPECT_EQ(stored[n].settings, typed[n].settings) << n;
+    }
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0].steps.size(), 3u);
+}
+
 TEST_F(BatchDialogs, BeginStopsForWhatCannotStart)
 {
     std::string missing = folder.path() + "/new/out";

@@ -12,6 +12,8 @@ MODE, LOG = sys.argv[1], sys.argv[2]
 ENTRY = ("210 rock 15021a03 CD database entry follows (until terminating `.')\r\n# xmcd\r\nDISCID=15021a03\r\n"
          "DTITLE=Artist / Alb\r\nDTITLE=um\r\nDYEAR=1999\r\nDGENRE=Rock\r\nTTITLE0=First\r\nTTITLE1=A/B: C?\r\n"
          "TTITLE2=\r\n.\r\n")
+# Titles of their own artists, "Artist / Title", for the tracks of a sampler.
+SAMPLER = ENTRY.replace("TTITLE1=A/B: C?", "TTITLE1=Guest / Second")
 QUERIES = {
     "exact": "200 rock 15021a03 Artist / Album\r\n",
     "none": "202 No match for disc ID 15021a03.\r\n",
@@ -19,6 +21,7 @@ QUERIES = {
                 "jazz 15021a03 Artist / Two\r\nblues 15021a03 Artist / Three\r\n.\r\n"),
     "category": "200 ../x 15021a03 Artist / Album\r\n",
     "identifier": "200 rock 15021a\r\nX: 03 Artist / Album\r\n",
+    "sampler": "200 rock 15021a03 Artist / Album\r\n",
 }
 
 
@@ -42,7 +45,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 pass
             return
-        body = ENTRY if "cddb+read" in self.path else QUERIES.get(MODE, "")
+        entry = SAMPLER if MODE == "sampler" else ENTRY
+        body = entry if "cddb+read" in self.path else QUERIES.get(MODE, "")
         if MODE == "length0":
             body = "200 rock 15021a\r\nX: 03 Artist / Album\r\n"
         self.send_response(200)

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """`ostrevan-cli cd` over a disc image: the table of contents against
-cd-info's reading of the same cue sheet, the disc id, and a ripped track
-against sox's slice of the same bytes, sample for sample."""
+cd-info's reading of the same cue sheet, the disc id, a ripped track
+against sox's slice of the same bytes, sample for sample, and the titles a
+loopback track database gives, read back from the ripped files by ffprobe."""
+import json
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -43,7 +46,7 @@ class Disc:
 
 def cd(folder, *arguments, faults=None):
     environment = dict(os.environ, OSTREVAN_CD_IMAGE=os.path.join(folder, "disc.cue"),
-                       XDG_CONFIG_HOME=os.path.join(folder, ".config"))
+                       XDG_CONFIG_HOME=os.path.join(folder, ".config"), XDG_DATA_HOME=os.path.join(folder, ".data"))
     environment.pop("OSTREVAN_CD_IMAGE_FAULTS", None)
     if faults:
         environment["OSTREVAN_CD_IMAGE_FAULTS"] = faults
@@ -127,6 +130,104 @@ class Toc(unittest.TestCase):
         self.assertEqual([(int(n), msf, int(lsn)) for n, msf, lsn in ours],
                          [(int(n), msf, int(lsn)) for n, msf, lsn in theirs])
         self.assertIn("disc id: 15021a03", result.stdout)
+
+
+STUB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "cddb_stub.py")
+
+
+class Server:
+    """The track database stub on the loopback in MODE, stopped on exit."""
+
+    def __init__(self, mode, folder):
+        self.log = os.path.join(folder, "requests")
+        self.process = subprocess.Popen([sys.executable, STUB, mode, self.log], stdout=subprocess.PIPE, text=True)
+        self.address = "127.0.0.1:%s/~cddb/cddb.cgi" % self.process.stdout.readline().strip()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+
+def tags(path):
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format_tags", "-of", "json", path],
+                            check=True, stdout=subprocess.PIPE, text=True)
+    return {key.lower(): value for key, value in json.loads(result.stdout)["format"].get("tags", {}).items()}
+
+
+@require(programs=("sox", "ffprobe"))
+class Titles(unittest.TestCase):
+    def setUp(self):
+        self.folder = Disc.make()
+
+    def test_a_ripped_track_carries_the_titles_of_the_lookup(self):
+        # The stub's disc: "Artist / Album", 1999, Rock; track 1 "First",
+        # track 2 "A/B: C?", or "Guest / Second" on the sampler.
+        disc = {"album": "Album", "date": "1999", "genre": "Rock"}
+        cases = [
+            ("a track of the album's artist", "exact", 1, "first.wav",
+             dict(disc, title="First", artist="Artist", track="1")),
+            ("a slash that is no artist", "exact", 2, "second.wav", dict(disc, title="A/B: C?", artist="Artist")),
+            ("a track's own artist", "sampler", 2, "guest.wav", dict(disc, title="Second", artist="Guest", track="2")),
+            ("into MP3's tags", "sampler", 2, "guest.mp3", dict(disc, title="Second", artist="Guest", track="2")),
+            ("the first of several matches", "several", 1, "several.wav",
+             dict(disc, title="First", artist="Artist")),
+        ]
+        for name, mode, track, file, expected in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, ".data"), ignore_errors=True)
+                out = os.path.join(self.folder, file)
+                with Server(mode, self.folder) as server:
+                    result = cd(self.folder, "--server", server.address, "rip", str(track), out)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                found = tags(out)
+                self.assertEqual({key: found.get(key) for key in expected}, expected, found)
+                os.remove(out)
+
+    def test_titles_come_from_the_cache_once_looked_up_or_typed(self):
+        cache = os.path.join(self.folder, ".data", "ostrevan", "cddb")
+        shutil.rmtree(os.path.join(self.folder, ".data"), ignore_errors=True)
+        out = os.path.join(self.folder, "cached.wav")
+        with Server("exact", self.folder) as server:
+            address = server.address
+            result = cd(self.folder, "--server", address, "rip", "1", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(os.listdir(cache), ["15021A03"])
+        self.assertEqual(stat.S_IMODE(os.stat(cache).st_mode), 0o700)
+        # As the editor stores titles a user typed; the server is gone now.
+        with open(os.path.join(cache, "15021A03"), "w") as typed:
+            typed.write("DDISCID=15021a03\nDTITLE=Band / Typed\nDYEAR=2020\nDGENRE=Folk\nTTITLE0=Song\n")
+        result = cd(self.folder, "--server", address, "rip", "1", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = tags(out)
+        self.assertEqual([found.get(key) for key in ("album", "artist", "title", "date", "genre")],
+                         ["Typed", "Band", "Song", "2020", "Folk"])
+        os.remove(out)
+
+    def test_a_lookup_that_finds_nothing_rips_nothing(self):
+        cases = [
+            ("no match", "none", "No match for disc ID 15021a03."),
+            ("a category that could escape", "category", ""),
+        ]
+        for name, mode, message in cases:
+            with self.subTest(name):
+                shutil.rmtree(os.path.join(self.folder, ".data"), ignore_errors=True)
+                out = os.path.join(self.folder, "nothing.wav")
+                with Server(mode, self.folder) as server:
+                    result = cd(self.folder, "--server", server.address, "rip", "1", out)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_without_a_lookup_the_file_has_no_titles(self):
+        out = os.path.join(self.folder, "plain.wav")
+        result = cd(self.folder, "rip", "1", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("title", tags(out))
+        os.remove(out)
 
 
 def tearDownModule():

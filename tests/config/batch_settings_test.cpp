@@ -38,9 +38,9 @@ TEST_F(BatchSettingsTest, ChoicesReadBackAsWritten)
 TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
 {
     std::vector<StoredBatchStep> steps(3);
-    steps[0] = {StoredBatchStep::Effect, "Эхо <Ostrevan*>", "Зал", {}};
-    steps[1] = {StoredBatchStep::Chain, "Мастеринг", {}, {}};
-    steps[2] = {StoredBatchStep::Edit, "Trim", {}, {6, 0, 0, 0}};
+    steps[0] = {StoredBatchStep::Effect, "Эхо <Ostrevan*>", "Зал", {}, {}};
+    steps[1] = {StoredBatchStep::Chain, "Мастеринг", {}, {}, {}};
+    steps[2] = {StoredBatchStep::Edit, "Trim", {}, {6, 0, 0, 0}, {}};
     saveBatchSteps(store(), steps, "Test");
     std::vector<StoredBatchStep> back = loadBatchSteps(store(), "Test");
     ASSERT_EQ(back.size(), 3u);
@@ -49,6 +49,7 @@ TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
         EXPECT_EQ(back[n].caption, steps[n].caption) << n;
         EXPECT_EQ(back[n].preset, steps[n].preset) << n;
         EXPECT_EQ(back[n].record, steps[n].record) << n;
+        EXPECT_EQ(back[n].settings, steps[n].settings) << n;
     }
 
     // A shorter list replaces the longer one whole.
@@ -59,6 +60,25 @@ TEST_F(BatchSettingsTest, StepKindsFollowTheirValuesAndReadingStopsAtAGap)
     key.writeText("2", "after a gap");
     EXPECT_EQ(loadBatchSteps(store(), "Test").size(), 1u);
     EXPECT_TRUE(loadBatchSteps(store(), "None").empty());
+}
+
+// An effect's fields set by name lie in "NS", one "NAME=VALUE" a line; a
+// step without them writes no such value, so lists stored before keep
+// their values exactly.
+TEST_F(BatchSettingsTest, AnEffectsFieldsLieInALineEachBesideItsPreset)
+{
+    std::vector<StoredBatchStep> steps(2);
+    steps[0] = {StoredBatchStep::Effect, "Громкость <Ostrevan*>", "Тише", {}, {"volume=0.5", "shape=0:1,1:0.5"}};
+    steps[1] = {StoredBatchStep::Effect, "Эхо <Ostrevan*>", "Зал", {}, {}};
+    saveBatchSteps(store(), steps, "Fields");
+    SettingsKey key(store(), "Batch\\Preset\\Fields");
+    EXPECT_EQ(key.readText("0S", ""), "volume=0.5\nshape=0:1,1:0.5");
+    EXPECT_FALSE(key.valueExists("1S"));
+    std::vector<StoredBatchStep> back = loadBatchSteps(store(), "Fields");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].settings, steps[0].settings);
+    EXPECT_TRUE(back[1].settings.empty());
+    EXPECT_EQ(back[1].preset, "Зал");
 }
 
 } // namespace

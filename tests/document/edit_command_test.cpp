@@ -33,6 +33,11 @@ PositionSpec percent(double value)
     return {true, value, PositionSpec::FromBeginning};
 }
 
+PositionSpec frames(double value, int32_t origin = PositionSpec::FromBeginning)
+{
+    return {false, value, origin, true};
+}
+
 } // namespace
 
 TEST(Selection, PositionsFromEachOriginAndTheirReports)
@@ -48,6 +53,10 @@ TEST(Selection, PositionsFromEachOriginAndTheirReports)
         {"from the selection start", seconds(0.5, PositionSpec::FromSelectionStart),
          seconds(1, PositionSpec::FromSelectionStart), 2500, 3000, {}},
         {"from the end", seconds(3, PositionSpec::FromEnd), seconds(0, PositionSpec::FromEnd), 7000, 10000, {}},
+        {"frames", frames(1500), frames(2250), 1500, 2250, {}},
+        {"frames from the selection start and the end", frames(250, PositionSpec::FromSelectionStart),
+         frames(1, PositionSpec::FromEnd), 2250, 9999, {}},
+        {"frames past the end", frames(0), frames(10001), 0, 10000, {"Выбр превышает длину файла."}},
         {"before the beginning", seconds(-1), seconds(1), 0, 1000,
          {"Отрицательная позиция начала выбора, до начала файла."}},
         {"past the end", seconds(1), seconds(11), 1000, 10000, {"Выбр превышает длину файла."}},
@@ -157,7 +166,8 @@ TEST(EditCommand, StoredRecordsWithImpossibleFieldsAreRefused)
         {"a percentage", selection(1, 50, PositionSpec::FromBeginning), true},
         {"an origin past the end", selection(0, 1, 3), false},
         {"a negative origin", selection(0, 1, -1), false},
-        {"a percent flag of 2", selection(2, 1, 0), false},
+        {"frames", selection(2, 4410, PositionSpec::FromEnd), true},
+        {"a unit flag of 3", selection(3, 1, 0), false},
         {"a position that is no number", selection(0, nan, 0), false},
         {"an endless position", selection(0, infinity, 0), false},
         {"silence of a second", valued(EditCommand::InsertSilence, 1), true},
