@@ -1,9 +1,24 @@
 #include "effects/channel_mix.h"
 
-#include "effects/builtin_effects.h"
+
+namespace {
+
+// The page's nine ways of making a channel, from "Левый" (0) to the root of
+// L x R (8); any other is refused.
+constexpr SettingsField channelMixFields[] = {
+    { "leftMode", SettingsField::Int32, CombineLeft, CombineGeometricMean, "0",
+        -1, 0, 0, false, true },
+    { "rightMode", SettingsField::Int32, CombineLeft, CombineGeometricMean, "1",
+        -1, 0, 0, false, true },
+};
+
+} // namespace
+
+constexpr EffectDescriptor channelMixDescriptor { "Микшер Каналов", Ofx::HasSettings | Ofx::StereoOnly, 1020,
+    channelMixFields, []() -> Ofx::Effect* { return new ChannelMixEffect; } };
 
 ChannelMixEffect::ChannelMixEffect()
-    : EditorEffect(BuiltinEffect::channelMix.name, BuiltinEffect::channelMix.flags)
+    : EditorEffect(channelMixDescriptor)
 {
 }
 

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+extern const EffectDescriptor channelMixDescriptor;
+
 // Makes each channel of a stereo selection from both input channels, one
 // CombineMode per output channel; a mono sound passes unchanged.
 class ChannelMixEffect final : public EditorEffect {

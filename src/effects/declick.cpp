@@ -1,6 +1,5 @@
 #include "effects/declick.h"
 
-#include "effects/builtin_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +35,19 @@ constexpr int searchSpan = 408;
 
 } // namespace
 
+namespace {
+
+constexpr SettingsField declickFields[] = {
+    { "sensitivity", SettingsField::Double, DeclickEffect::leastSensitivity, DeclickEffect::mostSensitivity, "10" },
+};
+
+} // namespace
+
+constexpr EffectDescriptor declickDescriptor { "Фильтр Щелчков", Ofx::HasSettings, 1210, declickFields,
+    []() -> Ofx::Effect* { return new DeclickEffect; } };
+
 DeclickEffect::DeclickEffect()
-    : ChannelEffect(BuiltinEffect::declick.name, BuiltinEffect::declick.flags)
+    : ChannelEffect(declickDescriptor)
 {
     fourier_.setSize(5);
     fourier_.setWindow(1);

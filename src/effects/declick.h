@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+extern const EffectDescriptor declickDescriptor;
+
 // Finds clicks where the signal is at once much rougher than around it and
 // richer in high frequencies than on average, and paints over each with the
 // best matching stretch of the sound just before it. It looks 1024 frames

@@ -1,6 +1,5 @@
 #include "effects/level_match.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/level_scanners.h"
 
 #include <algorithm>
@@ -16,10 +15,20 @@ struct ReleaseProgress {
     void operator()(Ofx::Progress* progress) const { progress->release(); }
 };
 
+constexpr SettingsField matchFields[] = {
+    { "target", SettingsField::Double, MatchEffect::quietestTarget, MatchEffect::loudestTarget,
+        "0.12589254117941673" },
+};
+
 } // namespace
 
+constexpr EffectDescriptor matchDescriptor { "Уровень", Ofx::HasSettings | Ofx::NeedsScan, 1310, matchFields,
+    []() -> Ofx::Effect* { return new MatchEffect; } };
+constexpr EffectDescriptor maxMatchDescriptor { "Максимальный уровень", Ofx::NeedsScan | Ofx::StereoOnly, 1340, {},
+    []() -> Ofx::Effect* { return new MaxMatchEffect; } };
+
 MatchEffect::MatchEffect()
-    : EditorEffect(BuiltinEffect::match.name, BuiltinEffect::match.flags)
+    : EditorEffect(matchDescriptor)
 {
 }
 
@@ -79,7 +88,7 @@ bool MatchEffect::ReadConfig(Obase::ConfigRead& stream)
 }
 
 MaxMatchEffect::MaxMatchEffect()
-    : EditorEffect(BuiltinEffect::maxMatch.name, BuiltinEffect::maxMatch.flags)
+    : EditorEffect(maxMatchDescriptor)
 {
 }
 

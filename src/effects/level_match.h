@@ -5,6 +5,9 @@
 
 #include <atomic>
 
+extern const EffectDescriptor matchDescriptor;
+extern const EffectDescriptor maxMatchDescriptor;
+
 // Effects that scan the selection's levels first and then apply one gain per
 // channel through an inner volume transform.
 

@@ -1,14 +1,24 @@
 #include "effects/maximize.h"
 
-#include "effects/builtin_effects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+namespace {
+
+constexpr SettingsField maximizeFields[] = {
+    { "target", SettingsField::Double, MaximizeEffect::quietestTarget, 1, "1" },
+};
+
+} // namespace
+
+constexpr EffectDescriptor maximizeDescriptor { "Нормализация", Ofx::HasSettings | Ofx::NeedsScan, 1130,
+    maximizeFields, []() -> Ofx::Effect* { return new MaximizeEffect; } };
+
 MaximizeEffect::MaximizeEffect()
-    : EditorEffect(BuiltinEffect::maximize.name, BuiltinEffect::maximize.flags)
+    : EditorEffect(maximizeDescriptor)
 {
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 
+extern const EffectDescriptor maximizeDescriptor;
+
 // One gain that brings the selection's peak to `target`. The scan before
 // processing finds each channel's peak; the gain follows the selected
 // channel's peak, or the larger of both, and applies to what is selected.

@@ -1,13 +1,27 @@
 #include "effects/mechanize.h"
 
-#include "effects/builtin_effects.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Sine, triangle, square or the clipboard sound; any other is refused.
+constexpr SettingsField mechanizeFields[] = {
+    { "waveform", SettingsField::Int32, MechanizeEffect::Sine, MechanizeEffect::Clipboard, "0", -1, 0, 0, false,
+        true },
+    { "frequency", SettingsField::Double, MechanizeEffect::lowestFrequency, MechanizeEffect::highestFrequency,
+        "100" },
+};
+
+} // namespace
+
+constexpr EffectDescriptor mechanizeDescriptor { "Механизм", Ofx::HasSettings | Ofx::UsesClipboard, 1140,
+    mechanizeFields, []() -> Ofx::Effect* { return new MechanizeEffect; } };
+
 MechanizeEffect::MechanizeEffect()
-    : ChannelEffect(BuiltinEffect::mechanize.name, BuiltinEffect::mechanize.flags)
+    : ChannelEffect(mechanizeDescriptor)
     , modulation_(new float[TransformBuffer::size])
 {
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+extern const EffectDescriptor mechanizeDescriptor;
+
 // Multiplies each processed channel by a waveform (sine, triangle, square)
 // or by the clipboard sound, which loops.
 class MechanizeEffect final : public ChannelEffect {

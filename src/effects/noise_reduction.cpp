@@ -1,6 +1,5 @@
 #include "effects/noise_reduction.h"
 
-#include "effects/builtin_effects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +16,27 @@ void destroyTransform(Ofx::Transform* transform)
         transform->destroy();
 }
 
+using Noise = NoiseReductionEffect;
+
+// The envelope's x runs over 20 to 20000 Hz; its y, in dB, is stored
+// normalised over its range.
+constexpr SettingsField noiseReductionFields[] = {
+    shapeField("envelope", Noise::quietestDb, 0, "0:-100,1:-100", true),
+    { "printSource", SettingsField::Int32, Noise::Envelope, Noise::Clipboard, "1" },
+    { "fftBits", SettingsField::Int32, Noise::fewestBits, Noise::mostBits, "11" },
+    { "overlap", SettingsField::Int32, Noise::leastOverlap, Noise::mostOverlap, "8" },
+    { "scale", SettingsField::Double, Noise::smallestScale, Noise::largestScale, "1" },
+};
+
 } // namespace
 
+constexpr EffectDescriptor noiseReductionDescriptor { "Подавление Шума",
+    Ofx::HasSettings | Ofx::WantsScan | Ofx::NotInChains | Ofx::UsesClipboard | Ofx::FollowsShape
+        | Ofx::ShiftsTime,
+    1150, noiseReductionFields, []() -> Ofx::Effect* { return new NoiseReductionEffect; } };
+
 NoiseReductionEffect::NoiseReductionEffect()
-    : EffectShape(BuiltinEffect::noiseReduction.name, BuiltinEffect::noiseReduction.flags,
-        ShapeRecord::flat(lowestHz, highestHz, quietestDb, quietestDb, 0.0))
+    : EffectShape(noiseReductionDescriptor, ShapeRecord::flat(lowestHz, highestHz, quietestDb, quietestDb, 0.0))
     , clipboard_(nullptr, destroyTransform)
 {
     block_.assign(sourceBlockFloats, 0.0f);

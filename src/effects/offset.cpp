@@ -1,13 +1,24 @@
 #include "effects/offset.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/level_scanners.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr SettingsField offsetFields[] = {
+    { "leftOffset", SettingsField::Double, -OffsetEffect::largestOffset, OffsetEffect::largestOffset, "0" },
+    { "rightOffset", SettingsField::Double, -OffsetEffect::largestOffset, OffsetEffect::largestOffset, "0" },
+};
+
+} // namespace
+
+constexpr EffectDescriptor offsetDescriptor { "Компенсация", Ofx::HasSettings | Ofx::WantsScan, 1160, offsetFields,
+    []() -> Ofx::Effect* { return new OffsetEffect; } };
+
 OffsetEffect::OffsetEffect()
-    : ChannelEffect(BuiltinEffect::offset.name, BuiltinEffect::offset.flags)
+    : ChannelEffect(offsetDescriptor)
 {
 }
 

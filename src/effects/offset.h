@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 
+extern const EffectDescriptor offsetDescriptor;
+
 // Adds a constant to each processed channel: removes a DC offset, or adds
 // one. The page's scan measures the selection's offset and proposes its
 // negation.

@@ -1,7 +1,6 @@
 #include "effects/parametric_eq.h"
 
 #include "dsp/fourier.h"
-#include "effects/builtin_effects.h"
 #include "effects/filter_channels.h"
 #include "effects/filter_ranges.h"
 
@@ -10,11 +9,22 @@
 #include <complex>
 #include <numbers>
 
-// The stored record: an int32 band count, then per band the gain (dB), the
-// centre and the width (Hz), doubles.
+namespace {
+
+// An int32 band count, then per band the gain (dB), the centre and the width
+// (Hz), doubles; the field's range is the gain's, FilterRange has the others.
+constexpr SettingsField parametricFields[] = {
+    { "bands", SettingsField::Bands, FilterRange::parametricLowestDb, FilterRange::parametricHighestDb,
+        "0:1000:20" },
+};
+
+} // namespace
+
+constexpr EffectDescriptor parametricEqDescriptor { "ПМ Эквалайзер", Ofx::HasSettings, 1180, parametricFields,
+    []() -> Ofx::Effect* { return new ParametricEQEffect; } };
 
 ParametricEQEffect::ParametricEQEffect()
-    : ChannelEffect(BuiltinEffect::parametricEq.name, BuiltinEffect::parametricEq.flags)
+    : ChannelEffect(parametricEqDescriptor)
     , bands_ { Band {} }
 {
     designLocked();

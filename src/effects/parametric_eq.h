@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+extern const EffectDescriptor parametricEqDescriptor;
+
 // Peaking bands in series: each band lifts or cuts around its centre and
 // leaves DC and half the rate alone.
 class Fourier;

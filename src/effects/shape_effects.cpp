@@ -1,6 +1,5 @@
 #include "effects/shape_effects.h"
 
-#include "effects/builtin_effects.h"
 
 #include <algorithm>
 
@@ -9,10 +8,26 @@ namespace {
 // The shape's values are made in runs of this many frames.
 constexpr int32_t valueRun = 1024;
 
+// The balance from -1 (left) to 1 (right); with mix the other channel's
+// share is added rather than dropped.
+constexpr SettingsField panFields[] = {
+    shapeField("shape", -1, 1, "0:0,1:0"),
+    { "mix", SettingsField::Byte, 0, 1, "1" },
+};
+constexpr SettingsField volumeShapeFields[] = {
+    shapeField("shape", 0, 1.5, "0:1,1:1"),
+};
+
 } // namespace
 
+constexpr EffectDescriptor panDescriptor { "Динамический Баланс",
+    Ofx::HasSettings | Ofx::WantsScan | Ofx::FollowsShape | Ofx::StereoOnly, 1170, panFields,
+    []() -> Ofx::Effect* { return new PanEffect; } };
+constexpr EffectDescriptor volumeShapeDescriptor { "Форма", Ofx::HasSettings | Ofx::WantsScan | Ofx::FollowsShape,
+    1320, volumeShapeFields, []() -> Ofx::Effect* { return new VolumeShapeEffect; } };
+
 PanEffect::PanEffect()
-    : EffectShape(BuiltinEffect::pan.name, BuiltinEffect::pan.flags, ShapeRecord::flat(0, 1, 0.0, -1.0, 1.0))
+    : EffectShape(panDescriptor, ShapeRecord::flat(0, 1, 0.0, -1.0, 1.0))
 {
 }
 
@@ -69,8 +84,7 @@ bool PanEffect::ReadConfig(Obase::ConfigRead& stream)
 }
 
 VolumeShapeEffect::VolumeShapeEffect()
-    : EffectShape(
-        BuiltinEffect::volumeShape.name, BuiltinEffect::volumeShape.flags, ShapeRecord::flat(0, 1, 1.0, 0.0, 1.5))
+    : EffectShape(volumeShapeDescriptor, ShapeRecord::flat(0, 1, 1.0, 0.0, 1.5))
 {
 }
 

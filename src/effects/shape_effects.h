@@ -2,6 +2,9 @@
 
 #include "effects/effect_shape.h"
 
+extern const EffectDescriptor panDescriptor;
+extern const EffectDescriptor volumeShapeDescriptor;
+
 // Balance that follows a curve over time: at 0 the frame is unchanged, at +1
 // everything goes to the left channel, at −1 to the right. Mixing moves the
 // other channel's sound over; level only turns one channel down.

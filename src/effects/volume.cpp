@@ -1,11 +1,24 @@
 #include "effects/volume.h"
 
-#include "effects/builtin_effects.h"
 
 #include <algorithm>
 #include <cmath>
 
-VolumeEffect::VolumeEffect() : EditorEffect(BuiltinEffect::volume.name, BuiltinEffect::volume.flags) {}
+namespace {
+
+constexpr SettingsField volumeFields[] = {
+    { "volume", SettingsField::Double, quietestGain, loudestGain, "1" },
+};
+
+} // namespace
+
+constexpr EffectDescriptor volumeDescriptor { "Громкость", Ofx::HasSettings, 1300, volumeFields,
+    []() -> Ofx::Effect* { return new VolumeEffect; } };
+
+VolumeEffect::VolumeEffect()
+    : EditorEffect(volumeDescriptor)
+{
+}
 
 bool VolumeEffect::link(Ofx::Transform* from)
 {

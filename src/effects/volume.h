@@ -3,6 +3,8 @@
 #include "effects/editor_effect.h"
 #include "pipeline/channel_transforms.h"
 
+extern const EffectDescriptor volumeDescriptor;
+
 // The range of the pages' level boxes, -160 to +20 dB, as gains.
 constexpr double quietestGain = 1e-8;
 constexpr double loudestGain = 10.0;

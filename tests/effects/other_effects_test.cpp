@@ -15,6 +15,12 @@
 #include "support/stores.h"
 #include "support/temporary_folder.h"
 #include "support/samples_source.h"
+#include "effects/channel_mix.h"
+#include "effects/doppler.h"
+#include "effects/flanger.h"
+#include "effects/interpolate.h"
+#include "effects/level_match.h"
+#include "effects/offset.h"
 
 #include <gtest/gtest.h>
 
@@ -122,10 +128,10 @@ TEST_F(OtherEffects, EveryMenuEffectRunsOnOneFrameMonoAndStereo)
 
 TEST(EffectTable, TheThirteenOtherEffectsAreMadeWithTheirTableFlags)
 {
-    for (const auto* entry : { &BuiltinEffect::autoTrim, &BuiltinEffect::doppler, &BuiltinEffect::flanger,
-             &BuiltinEffect::interpolate, &BuiltinEffect::mechanize, &BuiltinEffect::offset, &BuiltinEffect::smoother,
-             &BuiltinEffect::channelMix, &BuiltinEffect::maxMatch, &BuiltinEffect::pan, &BuiltinEffect::removeVocals,
-             &BuiltinEffect::match, &BuiltinEffect::volumeShape }) {
+    for (const auto* entry : { &autoTrimDescriptor, &dopplerDescriptor, &flangerDescriptor,
+             &interpolateDescriptor, &mechanizeDescriptor, &offsetDescriptor, &smootherDescriptor,
+             &channelMixDescriptor, &maxMatchDescriptor, &panDescriptor, &removeVocalsDescriptor,
+             &matchDescriptor, &volumeShapeDescriptor }) {
         Ofx::Effect* effect = createBuiltinEffect(entry->name);
         ASSERT_NE(effect, nullptr) << entry->name;
         EXPECT_EQ(effect->Flags(), entry->flags) << entry->name;

@@ -26,13 +26,6 @@
 
 namespace {
 
-std::string numberText(double value)
-{
-    char text[32];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
-}
-
 // Values chosen by hand where the effect holds fields to each other.
 const std::map<std::string, std::map<std::string, std::string>> chosen = {
     { "Сокращение тишины", { { "keepLength", "2.5" }, { "joinLength", "0.75" } } },
