@@ -1,6 +1,7 @@
 #include "effects/level_match.h"
 
 #include "effects/level_scanners.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,11 @@ struct ReleaseProgress {
     void operator()(Ofx::Progress* progress) const { progress->release(); }
 };
 
+using MatchSettings = MatchEffect::Settings;
+
 constexpr SettingsField matchFields[] = {
-    { "target", SettingsField::Double, MatchEffect::quietestTarget, MatchEffect::loudestTarget,
-        "0.12589254117941673" },
+    numberField<&MatchSettings::target>(
+        "target", MatchEffect::quietestTarget, MatchEffect::loudestTarget, "0.12589254117941673", "gain"),
 };
 
 } // namespace
@@ -70,20 +73,18 @@ void MatchEffect::setTarget(double target)
 
 bool MatchEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const double value = target();
-    if (!stream.writeData(&value, 8))
-        throw Obase::ConfigException();
+    writeSettings(matchDescriptor, settings(), stream);
     return true;
 }
 
 bool MatchEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    double value = 0;
-    if (!stream.readData(&value, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(value))
+    // A stored block is outside input: a value that is no number is refused,
+    // one the page could not have set is brought into the page's range.
+    Settings read;
+    if (!readHeldSettings(matchDescriptor, stream, read, ShortBlock::Raised))
         return false;
-    setTarget(std::clamp(value, quietestTarget, loudestTarget));
+    setSettings(read);
     return true;
 }
 

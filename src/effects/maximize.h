@@ -38,6 +38,11 @@ public:
 
     double target() const { return target_.load(std::memory_order_relaxed); }
     void setTarget(double target);
+    struct Settings {
+        double target = 1.0;
+    };
+    Settings settings() const { return { target() }; }
+    void setSettings(const Settings& settings) { setTarget(settings.target); }
     std::array<ChannelScan, 2> scanned() const
     {
         std::lock_guard hold(scanLock_);

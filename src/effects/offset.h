@@ -30,6 +30,12 @@ public:
     double leftOffset() const { return left_.load(std::memory_order_relaxed); }
     double rightOffset() const { return right_.load(std::memory_order_relaxed); }
     void setOffsets(double left, double right);
+    struct Settings {
+        double leftOffset = 0;
+        double rightOffset = 0;
+    };
+    Settings settings() const { return { leftOffset(), rightOffset() }; }
+    void setSettings(const Settings& settings) { setOffsets(settings.leftOffset, settings.rightOffset); }
 
     bool processesLeft() const { return processLeft_; }
     bool processesRight() const { return processRight_; }

@@ -23,6 +23,11 @@ public:
 
     double volume() const { return volume_; }
     void setVolume(double gain);
+    struct Settings {
+        double volume = 1.0;
+    };
+    Settings settings() const { return { volume() }; }
+    void setSettings(const Settings& settings) { setVolume(settings.volume); }
 
 private:
     double volume_ = 1.0;
