@@ -1,5 +1,6 @@
 #include "effects/mechanize.h"
 
+#include "effects/settings_block.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
@@ -7,13 +8,15 @@
 
 namespace {
 
+using Settings = MechanizeEffect::Settings;
+
 // Sine, triangle, square or the clipboard sound; any other is refused.
 constexpr SettingsField mechanizeFields[] = {
-    { "waveform", SettingsField::Int32, MechanizeEffect::Sine, MechanizeEffect::Clipboard, "0", -1, 0, 0, false,
-        true },
-    { "frequency", SettingsField::Double, MechanizeEffect::lowestFrequency, MechanizeEffect::highestFrequency,
-        "100" },
+    choiceField<&Settings::waveform>("waveform", MechanizeEffect::Sine, MechanizeEffect::Clipboard, "0"),
+    numberField<&Settings::frequency>(
+        "frequency", MechanizeEffect::lowestFrequency, MechanizeEffect::highestFrequency, "100", "Hz"),
 };
+constexpr int waveformField = 0;
 
 } // namespace
 
@@ -143,10 +146,7 @@ int32_t MechanizeEffect::read(float* buffer, int32_t count)
 
 bool MechanizeEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const int32_t shape = waveform();
-    const double rate = frequency();
-    if (!stream.writeData(&shape, 4) || !stream.writeData(&rate, 8))
-        throw Obase::ConfigException();
+    writeSettings(mechanizeDescriptor, settings(), stream);
     return true;
 }
 
@@ -154,20 +154,27 @@ bool MechanizeEffect::WriteConfig(Obase::ConfigWrite& stream)
 // refused without a reader that suits the effect.
 bool MechanizeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    int32_t shape = 0;
-    if (!stream.readData(&shape, 4))
-        throw Obase::ConfigException();
-    if (shape < Sine || shape > Clipboard)
+    // The waveform is taken before the frequency is read; the clipboard's
+    // only with a page, which offers it, or with a clipboard that suits.
+    Settings read = settings();
+    auto taken = [&](int field) {
+        if (field != waveformField) {
+            setWaveform(read.waveform);
+            setFrequency(read.frequency);
+            return true;
+        }
+        if (read.waveform == Clipboard && !page() && !clipboardMatches())
+            return false;
+        waveform_.store(read.waveform, std::memory_order_relaxed);
+        return true;
+    };
+    switch (readSettingsByField(mechanizeDescriptor.settings, stream, &read, taken)) {
+    case BlockRead::Read:
+        return true;
+    case BlockRead::Refused:
         return false;
-    if (shape == Clipboard && !page() && !clipboardMatches())
-        return false;
-    waveform_.store(shape, std::memory_order_relaxed);
-    double rate = 0;
-    if (!stream.readData(&rate, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(rate))
-        return false;
-    setWaveform(shape);
-    setFrequency(std::clamp(rate, lowestFrequency, highestFrequency));
-    return true;
+    case BlockRead::Short:
+        break;
+    }
+    throw Obase::ConfigException();
 }

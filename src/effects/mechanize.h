@@ -37,6 +37,11 @@ public:
     void setFrequency(double frequency);
     // Whether the clipboard reader suits this effect: same rate and channels.
     bool clipboardMatches() const;
+    struct Settings {
+        int32_t waveform = Sine;
+        double frequency = 100.0;
+    };
+    Settings settings() const { return { waveform(), frequency() }; }
 
 private:
     struct Destroy {

@@ -113,7 +113,10 @@ bool OffsetEffect::ReadConfig(Obase::ConfigRead& stream)
 {
     // Each offset is taken as it is read.
     Settings read = settings();
-    switch (readSettingsByField(offsetDescriptor.settings, stream, &read, [&] { setSettings(read); })) {
+    switch (readSettingsByField(offsetDescriptor.settings, stream, &read, [&](int) {
+        setSettings(read);
+        return true;
+    })) {
     case BlockRead::Read:
         return true;
     case BlockRead::Refused:

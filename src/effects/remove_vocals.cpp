@@ -129,7 +129,10 @@ bool RemoveVocalsEffect::WriteConfig(Obase::ConfigWrite& stream)
 bool RemoveVocalsEffect::ReadConfig(Obase::ConfigRead& stream)
 {
     Settings read = settings();
-    switch (readSettingsByField(removeVocalsDescriptor.settings, stream, &read, [&] { setSettings(read); })) {
+    switch (readSettingsByField(removeVocalsDescriptor.settings, stream, &read, [&](int) {
+        setSettings(read);
+        return true;
+    })) {
     case BlockRead::Read:
         return true;
     case BlockRead::Refused:

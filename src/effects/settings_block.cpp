@@ -213,8 +213,8 @@ BlockRead readSettingsBlock(const SettingsFields& record, Obase::ConfigRead& str
     return BlockRead::Read;
 }
 
-BlockRead readSettingsByField(
-    const SettingsFields& record, Obase::ConfigRead& stream, void* settings, const std::function<void()>& taken)
+BlockRead readSettingsByField(const SettingsFields& record, Obase::ConfigRead& stream, void* settings,
+    const std::function<bool(int field)>& taken)
 {
     for (size_t i = 0; i < record.fields.size(); ++i) {
         const SettingsField& field = record.fields[i];
@@ -228,9 +228,8 @@ BlockRead readSettingsByField(
             return BlockRead::Refused;
         if (field.store)
             field.store(settings, (*value)[0]);
-        if (!holdSettings(record, settings))
+        if (!holdSettings(record, settings) || !taken(static_cast<int>(i)))
             return BlockRead::Refused;
-        taken();
     }
     return BlockRead::Read;
 }

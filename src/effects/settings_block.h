@@ -42,11 +42,11 @@ enum class BlockRead {
 BlockRead readSettingsBlock(const SettingsFields& record, Obase::ConfigRead& stream, void* settings);
 
 // Reads the block one field at a time, holds the record after each and
-// hands it to `taken`, for the effects that have always kept what they read
-// before a fault. Short when a field is cut, Refused when a number is no
-// number or a choice outside its list.
-BlockRead readSettingsByField(
-    const SettingsFields& record, Obase::ConfigRead& stream, void* settings, const std::function<void()>& taken);
+// hands the field's index to `taken`, for the effects that have always kept
+// what they read before a fault. Short when a field is cut, Refused when a
+// number is no number, a choice is outside its list or `taken` says false.
+BlockRead readSettingsByField(const SettingsFields& record, Obase::ConfigRead& stream, void* settings,
+    const std::function<bool(int field)>& taken);
 
 // Brings every field into the range in force, the switched range while its
 // switch is set, and every switch to 0 or 1. False for a number that is no

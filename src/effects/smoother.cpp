@@ -115,7 +115,10 @@ bool SmootherEffect::WriteConfig(Obase::ConfigWrite& stream)
 bool SmootherEffect::ReadConfig(Obase::ConfigRead& stream)
 {
     Settings read = settings();
-    switch (readSettingsByField(smootherDescriptor.settings, stream, &read, [&] { setSettings(read); })) {
+    switch (readSettingsByField(smootherDescriptor.settings, stream, &read, [&](int) {
+        setSettings(read);
+        return true;
+    })) {
     case BlockRead::Read:
         return true;
     case BlockRead::Refused:
