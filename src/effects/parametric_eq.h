@@ -36,6 +36,10 @@ public:
     std::vector<Band> bands() const;
     // At most 40 bands; the rest are dropped.
     void setBands(std::vector<Band> bands);
+    struct Settings {
+        std::vector<Band> bands;
+    };
+    Settings settings() const { return { bands() }; }
     // The sections designed: bands of no gain or above the highest frequency
     // add none.
     int activeSections() const;
