@@ -36,19 +36,6 @@ public:
     // Destroys the page.
     void pageReleased() { page_.reset(); }
 
-protected:
-    // Reads a settings record whole, or fails with nothing applied.
-    template <typename Record>
-    static bool readRecord(Obase::ConfigRead& stream, Record& record)
-    {
-        return stream.readData(&record, static_cast<int>(sizeof record));
-    }
-    template <typename Record>
-    static bool writeRecord(Obase::ConfigWrite& stream, const Record& record)
-    {
-        return stream.writeData(&record, static_cast<int>(sizeof record));
-    }
-
 private:
     const char* name_;
     int flags_;

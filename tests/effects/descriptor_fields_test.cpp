@@ -160,4 +160,56 @@ TEST(DescriptorFields, OffsetsFollowTheFieldsBeforeThem)
     }
 }
 
+// The module's table as plug-in hosts, menus and stored chains know it: the
+// order, the names, the capability bits and the icons stay as they were
+// when the flags were written as numbers.
+TEST(DescriptorFields, TheModuleTableKeepsItsEntries)
+{
+    struct Entry {
+        const char* name;
+        int flags;
+        uint16_t icon;
+    } entries[] = {
+        { "Обрезать", 0xD180, 1350 },
+        { "Скорость", 0x1801, 1030 },
+        { "Динамика", 0x0001, 1040 },
+        { "Эхо", 0x1001, 1050 },
+        { "Сужение/Расширение", 0x0001, 1070 },
+        { "Флэнжер", 0x0001, 1100 },
+        { "Интерполяция", 0x0100, 1110 },
+        { "Инверсия", 0x0000, 1120 },
+        { "Механизм", 0x0201, 1140 },
+        { "Компенсация", 0x0041, 1160 },
+        { "Тон", 0x1001, 1200 },
+        { "Реверберация", 0x1001, 1230 },
+        { "Реверс", 0x8900, 1240 },
+        { "Продолжительность", 0x1001, 1270 },
+        { "Фильтр частот", 0x0001, 1010 },
+        { "Эквалайзер", 0x0001, 1060 },
+        { "Высокие/Низкие", 0x0001, 1190 },
+        { "Подавление Шума", 0x8B41, 1150 },
+        { "ПМ Эквалайзер", 0x0001, 1180 },
+        { "Фильтр Щелчков", 0x0001, 1210 },
+        { "Сокращение тишины", 0x5001, 1330 },
+        { "Сглаживание", 0x0001, 1260 },
+        { "Микшер Каналов", 0x2001, 1020 },
+        { "Максимальный уровень", 0x2080, 1340 },
+        { "Динамический Баланс", 0x2841, 1170 },
+        { "Удаление Голоса", 0x2001, 1220 },
+        { "Громкость", 0x0001, 1300 },
+        { "Затухание", 0x0801, 1090 },
+        { "Нарастание", 0x0801, 1080 },
+        { "Нормализация", 0x0081, 1130 },
+        { "Уровень", 0x0081, 1310 },
+        { "Форма", 0x0841, 1320 },
+    };
+    const Ofx::Interface& table = builtinEffectInterface();
+    ASSERT_EQ(table.count, static_cast<int32_t>(std::size(entries)));
+    for (int i = 0; i < table.count; ++i) {
+        EXPECT_STREQ(table.entries[i].name, entries[i].name) << i;
+        EXPECT_EQ(table.entries[i].flags, entries[i].flags) << entries[i].name;
+        EXPECT_EQ(table.entries[i].icon, entries[i].icon) << entries[i].name;
+    }
+}
+
 } // namespace
