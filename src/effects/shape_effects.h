@@ -19,6 +19,10 @@ public:
 
     bool mixes() const { return mix_.load(std::memory_order_relaxed); }
     void setMixes(bool mix) { mix_.store(mix, std::memory_order_relaxed); }
+    // What the block holds after the shape.
+    struct Settings {
+        uint8_t mix = 1;
+    };
 
 private:
     std::atomic<bool> mix_ { true };
