@@ -1,5 +1,35 @@
 #include "app/commands.h"
 
+#include "effects/auto_trim.h"
+#include "effects/band_filter.h"
+#include "effects/builtin_effects.h"
+#include "effects/channel_mix.h"
+#include "effects/declick.h"
+#include "effects/doppler.h"
+#include "effects/dynamics.h"
+#include "effects/echo.h"
+#include "effects/equalizer.h"
+#include "effects/expander.h"
+#include "effects/fade.h"
+#include "effects/flanger.h"
+#include "effects/interpolate.h"
+#include "effects/invert.h"
+#include "effects/level_match.h"
+#include "effects/maximize.h"
+#include "effects/mechanize.h"
+#include "effects/noise_reduction.h"
+#include "effects/offset.h"
+#include "effects/parametric_eq.h"
+#include "effects/pass_filter.h"
+#include "effects/pitch.h"
+#include "effects/remove_vocals.h"
+#include "effects/reverb.h"
+#include "effects/reverse.h"
+#include "effects/shape_effects.h"
+#include "effects/silencer.h"
+#include "effects/smoother.h"
+#include "effects/time_warp.h"
+#include "effects/volume.h"
 #include "ostrevan/effect.h"
 
 #include <cstring>
@@ -19,10 +49,11 @@ Command startsGroup(Command command)
     return command;
 }
 
-#define EFFECT(name, display, rule)                                                                                    \
-    {                                                                                                                  \
-        name, "Effect", display, "", "", rule, Effects, 0, display " <Ostrevan*>"                                      \
-    }
+// An effect of the editor's own module: its caption is its name.
+Command effect(const char* name, const EffectDescriptor& descriptor, Rule rule)
+{
+    return { name, "Effect", descriptor.name, "", "", rule, Effects, 0, builtinEffectLocation(descriptor) };
+}
 
 const std::vector<Command> table = {
     { "FileNew", "File", "Новый...", "Ctrl+N", "New", Rule::Always, Here },
@@ -101,37 +132,37 @@ const std::vector<Command> table = {
     { "PauseRecordAction", "View", "Пауза записи", "Ctrl+F7", "", Rule::PositionExists, Here },
     { "StopRecordAction", "View", "Остановить запись", "Ctrl+F8", "", Rule::PositionExists, Here },
 
-    EFFECT("EffectDoppler", "Скорость", Rule::Effect),
-    EFFECT("EffectDynamic", "Динамика", Rule::Effect),
-    EFFECT("EffectEcho", "Эхо", Rule::Effect),
-    EFFECT("EffectExpander", "Сужение/Расширение", Rule::Effect),
-    EFFECT("EffectFlanger", "Флэнжер", Rule::Effect),
-    EFFECT("EffectInterpolate", "Интерполяция", Rule::Effect),
-    EFFECT("EffectInvert", "Инверсия", Rule::Effect),
-    EFFECT("EffectMechanize", "Механизм", Rule::Effect),
-    EFFECT("EffectOffset", "Компенсация", Rule::Effect),
-    EFFECT("EffectPitch", "Тон", Rule::Effect),
-    EFFECT("EffectReverb", "Реверберация", Rule::Effect),
-    EFFECT("EffectReverse", "Реверс", Rule::Effect),
-    EFFECT("EffectFilterEqualizer", "Эквалайзер", Rule::Effect),
-    EFFECT("EffectFilterPass", "Высокие/Низкие", Rule::Effect),
-    EFFECT("EffectFilterBand", "Фильтр частот", Rule::Effect),
-    EFFECT("EffectFilterParametricEQ", "ПМ Эквалайзер", Rule::Effect),
-    EFFECT("EffectFilterNoiseReduction", "Подавление Шума", Rule::Effect),
-    EFFECT("EffectFilterPopClick", "Фильтр Щелчков", Rule::Effect),
-    EFFECT("EffectFilterSilence", "Сокращение тишины", Rule::Effect),
-    EFFECT("EffectFilterSmoother", "Сглаживание", Rule::Effect),
-    EFFECT("EffectVolumeChange", "Громкость", Rule::Effect),
-    EFFECT("EffectVolumeFadeIn", "Нарастание", Rule::Effect),
-    EFFECT("EffectVolumeFadeOut", "Затухание", Rule::Effect),
-    EFFECT("EffectVolumeMatch", "Уровень", Rule::Effect),
-    EFFECT("EffectVolumeMaximize", "Нормализация", Rule::Effect),
-    EFFECT("EffectVolumeShape", "Форма", Rule::Effect),
-    EFFECT("EffectPan", "Динамический Баланс", Rule::StereoEffect),
-    EFFECT("EffectChannelMix", "Микшер Каналов", Rule::StereoEffect),
-    EFFECT("EffectMaxMatch", "Максимальный уровень", Rule::StereoEffect),
-    EFFECT("EffectRemoveVocals", "Удаление Голоса", Rule::StereoEffect),
-    EFFECT("EffectTimeWarp", "Продолжительность", Rule::Effect),
+    effect("EffectDoppler", dopplerDescriptor, Rule::Effect),
+    effect("EffectDynamic", dynamicsDescriptor, Rule::Effect),
+    effect("EffectEcho", echoDescriptor, Rule::Effect),
+    effect("EffectExpander", expanderDescriptor, Rule::Effect),
+    effect("EffectFlanger", flangerDescriptor, Rule::Effect),
+    effect("EffectInterpolate", interpolateDescriptor, Rule::Effect),
+    effect("EffectInvert", invertDescriptor, Rule::Effect),
+    effect("EffectMechanize", mechanizeDescriptor, Rule::Effect),
+    effect("EffectOffset", offsetDescriptor, Rule::Effect),
+    effect("EffectPitch", pitchDescriptor, Rule::Effect),
+    effect("EffectReverb", reverbDescriptor, Rule::Effect),
+    effect("EffectReverse", reverseDescriptor, Rule::Effect),
+    effect("EffectFilterEqualizer", equalizerDescriptor, Rule::Effect),
+    effect("EffectFilterPass", passDescriptor, Rule::Effect),
+    effect("EffectFilterBand", bandDescriptor, Rule::Effect),
+    effect("EffectFilterParametricEQ", parametricEqDescriptor, Rule::Effect),
+    effect("EffectFilterNoiseReduction", noiseReductionDescriptor, Rule::Effect),
+    effect("EffectFilterPopClick", declickDescriptor, Rule::Effect),
+    effect("EffectFilterSilence", silencerDescriptor, Rule::Effect),
+    effect("EffectFilterSmoother", smootherDescriptor, Rule::Effect),
+    effect("EffectVolumeChange", volumeDescriptor, Rule::Effect),
+    effect("EffectVolumeFadeIn", fadeInDescriptor, Rule::Effect),
+    effect("EffectVolumeFadeOut", fadeOutDescriptor, Rule::Effect),
+    effect("EffectVolumeMatch", matchDescriptor, Rule::Effect),
+    effect("EffectVolumeMaximize", maximizeDescriptor, Rule::Effect),
+    effect("EffectVolumeShape", volumeShapeDescriptor, Rule::Effect),
+    effect("EffectPan", panDescriptor, Rule::StereoEffect),
+    effect("EffectChannelMix", channelMixDescriptor, Rule::StereoEffect),
+    effect("EffectMaxMatch", maxMatchDescriptor, Rule::StereoEffect),
+    effect("EffectRemoveVocals", removeVocalsDescriptor, Rule::StereoEffect),
+    effect("EffectTimeWarp", timeWarpDescriptor, Rule::Effect),
     startsGroup({ "EffectPlaybackRate", "Effect", "Общая частота...", "", "", Rule::SoundNotEmpty, Here }),
     { "EffectResample", "Effect", "Частота дискретизации...", "", "", Rule::SoundNotEmpty, Here },
 

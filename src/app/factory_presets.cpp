@@ -6,6 +6,8 @@
 #include "config/settings_key.h"
 #include "config/settings_stream.h"
 #include "effects/builtin_effects.h"
+#include "effects/fade.h"
+#include "effects/volume.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,18 +50,17 @@ struct FactoryPreset {
 
 std::vector<FactoryPreset> factoryPresets()
 {
-    using namespace BuiltinEffect;
     return {
-        { volume.name, "-6 дБ", volumeBlock(-6) },
-        { volume.name, "-3 дБ", volumeBlock(-3) },
-        { volume.name, "+3 дБ", volumeBlock(3) },
-        { volume.name, "+6 дБ", volumeBlock(6) },
-        { fadeIn.name, "Линейно из тишины", fadeBlock(0.0, 1.0, false) },
-        { fadeIn.name, "С половины громкости", fadeBlock(0.5, 1.0, false) },
-        { fadeIn.name, "От -40 дБ", fadeBlock(-40.0, 0.0, true) },
-        { fadeOut.name, "Линейно в тишину", fadeBlock(1.0, 0.0, false) },
-        { fadeOut.name, "До половины громкости", fadeBlock(1.0, 0.5, false) },
-        { fadeOut.name, "До -40 дБ", fadeBlock(0.0, -40.0, true) },
+        { volumeDescriptor.name, "-6 дБ", volumeBlock(-6) },
+        { volumeDescriptor.name, "-3 дБ", volumeBlock(-3) },
+        { volumeDescriptor.name, "+3 дБ", volumeBlock(3) },
+        { volumeDescriptor.name, "+6 дБ", volumeBlock(6) },
+        { fadeInDescriptor.name, "Линейно из тишины", fadeBlock(0.0, 1.0, false) },
+        { fadeInDescriptor.name, "С половины громкости", fadeBlock(0.5, 1.0, false) },
+        { fadeInDescriptor.name, "От -40 дБ", fadeBlock(-40.0, 0.0, true) },
+        { fadeOutDescriptor.name, "Линейно в тишину", fadeBlock(1.0, 0.0, false) },
+        { fadeOutDescriptor.name, "До половины громкости", fadeBlock(1.0, 0.5, false) },
+        { fadeOutDescriptor.name, "До -40 дБ", fadeBlock(0.0, -40.0, true) },
     };
 }
 

@@ -1,14 +1,17 @@
 #include "effects/auto_trim.h"
 
-#include "effects/builtin_effects.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+constexpr EffectDescriptor autoTrimDescriptor { "Обрезать",
+    Ofx::NeedsScan | Ofx::NotInChains | Ofx::ChangesLength | Ofx::TrimsSilence | Ofx::ShiftsTime, 1350, {},
+    []() -> Ofx::Effect* { return new AutoTrimEffect; } };
+
 AutoTrimEffect::AutoTrimEffect()
-    : ChannelEffect(BuiltinEffect::autoTrim.name, BuiltinEffect::autoTrim.flags)
+    : ChannelEffect(autoTrimDescriptor)
 {
 }
 

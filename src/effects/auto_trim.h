@@ -2,6 +2,8 @@
 
 #include "effects/editor_effect.h"
 
+extern const EffectDescriptor autoTrimDescriptor;
+
 // Cuts the quiet lead-in and tail of the selection, keeping an eighth of a
 // second before the first loud passage and after the last one. A scan finds
 // them; the effect then delivers only the frames between.

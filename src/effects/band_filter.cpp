@@ -1,23 +1,38 @@
 #include "effects/band_filter.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/filter_channels.h"
 #include "effects/filter_ranges.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The stored record: four doubles, an int32 and two bytes, packed (38 bytes).
-
 namespace {
+
+using Settings = BandEffect::Settings;
+
+// Edges in Hz; the effect keeps them below half the rate.
+constexpr SettingsField bandFields[] = {
+    numberField<&Settings::initialFrom>("initialFrom", FilterRange::lowestHz, FilterRange::highestHz, "250", "Hz"),
+    numberField<&Settings::initialTo>("initialTo", FilterRange::lowestHz, FilterRange::highestHz, "500", "Hz"),
+    numberField<&Settings::finalFrom>("finalFrom", FilterRange::lowestHz, FilterRange::highestHz, "250", "Hz"),
+    numberField<&Settings::finalTo>("finalTo", FilterRange::lowestHz, FilterRange::highestHz, "500", "Hz"),
+    numberField<&Settings::steepness>(
+        "steepness", FilterRange::leastSteepness, FilterRange::mostSteepness, "5", "sections"),
+    switchField<&Settings::bandPass>("bandPass", "1"),
+    switchField<&Settings::dynamic>("dynamic", "0"),
+};
 
 // The narrowest band, in hertz.
 constexpr double narrowest = 20;
 
 } // namespace
 
+constexpr EffectDescriptor bandDescriptor { "Фильтр частот", Ofx::HasSettings, 1010, bandFields,
+    []() -> Ofx::Effect* { return new BandEffect; } };
+
 BandEffect::BandEffect()
-    : ChannelEffect(BuiltinEffect::band.name, BuiltinEffect::band.flags)
+    : ChannelEffect(bandDescriptor)
 {
     std::lock_guard hold(lock_);
     applyLocked();
@@ -115,31 +130,16 @@ int32_t BandEffect::read(float* buffer, int32_t count)
 
 bool BandEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    if (!stream.writeData(&s.initialFrom, 8) || !stream.writeData(&s.initialTo, 8) || !stream.writeData(&s.finalFrom, 8)
-        || !stream.writeData(&s.finalTo, 8) || !stream.writeData(&s.steepness, 4) || !stream.writeData(&s.bandPass, 1)
-        || !stream.writeData(&s.dynamic, 1))
-        throw Obase::ConfigException();
+    writeSettings(bandDescriptor, settings(), stream);
     return true;
 }
 
 bool BandEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    Settings s;
-    if (!stream.readData(&s.initialFrom, 8) || !stream.readData(&s.initialTo, 8) || !stream.readData(&s.finalFrom, 8)
-        || !stream.readData(&s.finalTo, 8) || !stream.readData(&s.steepness, 4) || !stream.readData(&s.bandPass, 1)
-        || !stream.readData(&s.dynamic, 1))
+    // A stored block is outside input: held to what the page can set.
+    Settings read;
+    if (!readHeldSettings(bandDescriptor, stream, read, ShortBlock::Refused))
         return false;
-    double* edges[] = { &s.initialFrom, &s.initialTo, &s.finalFrom, &s.finalTo };
-    for (double* edge : edges) {
-        if (!std::isfinite(*edge))
-            return false;
-        // A stored block is outside input: held to what the page can set.
-        *edge = std::clamp(*edge, FilterRange::lowestHz, FilterRange::highestHz);
-    }
-    s.steepness = std::clamp(s.steepness, FilterRange::leastSteepness, FilterRange::mostSteepness);
-    s.bandPass = s.bandPass != 0;
-    s.dynamic = s.dynamic != 0;
-    setSettings(s);
+    setSettings(read);
     return true;
 }

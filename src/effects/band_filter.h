@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+extern const EffectDescriptor bandDescriptor;
+
 // The Butterworth band-pass or band-stop, whose band may sweep from an
 // initial to a final range over the selection.
 class BandEffect final : public ChannelEffect {

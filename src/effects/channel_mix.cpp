@@ -1,9 +1,27 @@
 #include "effects/channel_mix.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
+
+
+namespace {
+
+using Settings = ChannelMixEffect::Settings;
+
+// Only the page's nine ways of making a channel, from "Левый" (0) to the
+// root of L x R (8): a mode beyond them would leave a channel unmixed
+// without the page being able to show why.
+constexpr SettingsField channelMixFields[] = {
+    choiceField<&Settings::leftMode>("leftMode", CombineLeft, CombineGeometricMean, "0"),
+    choiceField<&Settings::rightMode>("rightMode", CombineLeft, CombineGeometricMean, "1"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor channelMixDescriptor { "Микшер Каналов", Ofx::HasSettings | Ofx::StereoOnly, 1020,
+    channelMixFields, []() -> Ofx::Effect* { return new ChannelMixEffect; } };
 
 ChannelMixEffect::ChannelMixEffect()
-    : EditorEffect(BuiltinEffect::channelMix.name, BuiltinEffect::channelMix.flags)
+    : EditorEffect(channelMixDescriptor)
 {
 }
 
@@ -31,22 +49,15 @@ int32_t ChannelMixEffect::read(float* buffer, int32_t count)
 
 bool ChannelMixEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const int32_t left = leftMode(), right = rightMode();
-    if (!stream.writeData(&left, 4) || !stream.writeData(&right, 4))
-        throw Obase::ConfigException();
+    writeSettings(channelMixDescriptor, settings(), stream);
     return true;
 }
 
 bool ChannelMixEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    int32_t modes[2] {};
-    if (!stream.readData(modes, 8))
-        throw Obase::ConfigException();
-    // Only the page's nine items; a mode beyond them would leave a channel
-    // unmixed without the page being able to show why.
-    for (int32_t mode : modes)
-        if (mode < CombineLeft || mode > CombineGeometricMean)
-            return false;
-    setModes(modes[0], modes[1]);
+    Settings read;
+    if (!readHeldSettings(channelMixDescriptor, stream, read, ShortBlock::Raised))
+        return false;
+    setSettings(read);
     return true;
 }

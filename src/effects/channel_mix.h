@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+extern const EffectDescriptor channelMixDescriptor;
+
 // Makes each channel of a stereo selection from both input channels, one
 // CombineMode per output channel; a mono sound passes unchanged.
 class ChannelMixEffect final : public EditorEffect {
@@ -20,6 +22,12 @@ public:
     int32_t leftMode() const { return left_.load(std::memory_order_relaxed); }
     int32_t rightMode() const { return right_.load(std::memory_order_relaxed); }
     void setModes(int32_t left, int32_t right);
+    struct Settings {
+        int32_t leftMode = CombineLeft;
+        int32_t rightMode = CombineRight;
+    };
+    Settings settings() const { return { leftMode(), rightMode() }; }
+    void setSettings(const Settings& settings) { setModes(settings.leftMode, settings.rightMode); }
 
 private:
     std::atomic<int32_t> left_ { CombineLeft };

@@ -1,6 +1,7 @@
 #include "effects/declick.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +37,22 @@ constexpr int searchSpan = 408;
 
 } // namespace
 
+namespace {
+
+using Settings = DeclickEffect::Settings;
+
+constexpr SettingsField declickFields[] = {
+    numberField<&Settings::sensitivity>(
+        "sensitivity", DeclickEffect::leastSensitivity, DeclickEffect::mostSensitivity, "10"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor declickDescriptor { "Фильтр Щелчков", Ofx::HasSettings, 1210, declickFields,
+    []() -> Ofx::Effect* { return new DeclickEffect; } };
+
 DeclickEffect::DeclickEffect()
-    : ChannelEffect(BuiltinEffect::declick.name, BuiltinEffect::declick.flags)
+    : ChannelEffect(declickDescriptor)
 {
     fourier_.setSize(5);
     fourier_.setWindow(1);
@@ -222,19 +237,17 @@ int32_t DeclickEffect::read(float* buffer, int32_t count)
 
 bool DeclickEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const double value = sensitivity();
-    if (!writeRecord(stream, value))
-        throw Obase::ConfigException();
+    writeSettings(declickDescriptor, settings(), stream);
     return true;
 }
 
 bool DeclickEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    double value = 0;
-    if (!readRecord(stream, value))
-        throw Obase::ConfigException();
-    if (!std::isfinite(value))
+    // A stored block is outside input: a value that is no number is refused,
+    // one the page could not have set is brought into the page's range.
+    Settings read;
+    if (!readHeldSettings(declickDescriptor, stream, read, ShortBlock::Raised))
         return false;
-    setSensitivity(std::clamp(value, leastSensitivity, mostSensitivity));
+    setSettings(read);
     return true;
 }

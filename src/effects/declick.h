@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+extern const EffectDescriptor declickDescriptor;
+
 // Finds clicks where the signal is at once much rougher than around it and
 // richer in high frequencies than on average, and paints over each with the
 // best matching stretch of the sound just before it. It looks 1024 frames
@@ -35,6 +37,11 @@ public:
 
     double sensitivity() const { return sensitivity_.load(std::memory_order_relaxed); }
     void setSensitivity(double sensitivity) { sensitivity_.store(sensitivity, std::memory_order_relaxed); }
+    struct Settings {
+        double sensitivity = defaultSensitivity;
+    };
+    Settings settings() const { return { sensitivity() }; }
+    void setSettings(const Settings& settings) { setSensitivity(settings.sensitivity); }
     // Clicks found since the last reset.
     int64_t clicks() const { return clicks_.load(std::memory_order_relaxed); }
 

@@ -1,6 +1,5 @@
 #include "effects/doppler.h"
 
-#include "effects/builtin_effects.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
@@ -89,9 +88,21 @@ int32_t TransformDoppler::read(float* buffer, int32_t count)
     return channelCount == 1 ? follow<1>(buffer, count) : follow<2>(buffer, count);
 }
 
+namespace {
+
+// The speed over the selection.
+constexpr SettingsField dopplerFields[] = {
+    shapeField("shape", DopplerEffect::slowest, DopplerEffect::fastest, "0:1,1:1"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor dopplerDescriptor { "Скорость",
+    Ofx::HasSettings | Ofx::FollowsShape | Ofx::ChangesLength, 1030, dopplerFields,
+    []() -> Ofx::Effect* { return new DopplerEffect; } };
+
 DopplerEffect::DopplerEffect()
-    : EffectShape(
-        BuiltinEffect::doppler.name, BuiltinEffect::doppler.flags, ShapeRecord::flat(0, 1, 1.0, slowest, fastest))
+    : EffectShape(dopplerDescriptor, ShapeRecord::flat(0, 1, 1.0, slowest, fastest))
     , doppler_(shape_)
 {
 }

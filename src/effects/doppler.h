@@ -3,6 +3,8 @@
 #include "effects/effect_shape.h"
 #include "pipeline/rate_conversion.h"
 
+extern const EffectDescriptor dopplerDescriptor;
+
 // The interpolator of rate conversion stepping through its input at a speed
 // that follows a shape over the input's time: v input frames per output
 // frame, in steps of 1 / rate of a frame.

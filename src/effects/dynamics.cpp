@@ -1,9 +1,21 @@
 #include "effects/dynamics.h"
 
-#include "effects/builtin_effects.h"
+
+namespace {
+
+// The transfer curve: x is the input sample from -1 to 1, stored over 0..1
+// like every shape's x; y the output sample, stored normalised too.
+constexpr SettingsField dynamicsFields[] = {
+    shapeField("shape", -1, 1, "0:-1,1:1", true),
+};
+
+} // namespace
+
+constexpr EffectDescriptor dynamicsDescriptor { "Динамика", Ofx::HasSettings, 1040, dynamicsFields,
+    []() -> Ofx::Effect* { return new DynamicsEffect; } };
 
 DynamicsEffect::DynamicsEffect()
-    : EffectShape(BuiltinEffect::dynamics.name, BuiltinEffect::dynamics.flags, identity())
+    : EffectShape(dynamicsDescriptor, identity())
 {
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+extern const EffectDescriptor dynamicsDescriptor;
+
 // Maps every sample of the selected channels through a drawn transfer
 // curve: x is the input sample and y the output, both from -1 to 1. Below
 // the first point the output is the first point's y, at or past the last

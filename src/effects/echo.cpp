@@ -1,40 +1,41 @@
 #include "effects/echo.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/delay_lines.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-// The record as stored after the version word: three doubles, an int32 and
-// two bytes, packed (30 bytes); the earlier layout lacks the version word
-// and the last byte (29 bytes).
-constexpr int currentRecordSize = 8 * 3 + 4 + 1 + 1;
-constexpr int firstRecordSize = currentRecordSize - 1;
+namespace {
+
+using Settings = EchoEffect::Settings;
+
+// The block is a version word and the record; the earlier block lacks the
+// version word and the record's last field, the tail switch.
+constexpr SettingsField echoFields[] = {
+    versionField(EchoEffect::blockVersion, "1"),
+    numberField<&Settings::delay>("delay", EchoEffect::shortestDelay, EchoEffect::longestDelay, "0.5", "s"),
+    numberField<&Settings::volume>("volume", EchoEffect::quietestGain, 1, "0.501187233627", "gain"),
+    numberField<&Settings::feedback>("feedback", 0, 1, "0.001", "gain"),
+    numberField<&Settings::echoes>("echoes", 1, EchoEffect::mostEchoes, "1"),
+    switchField<&Settings::stereo>("stereo", "0"),
+    switchField<&Settings::makeTail>("makeTail", "0"),
+};
+constexpr SettingsFields earlierEchoRecord { "Эхо", std::span(echoFields).subspan(1, 5) };
+
+} // namespace
+
+constexpr EffectDescriptor echoDescriptor { "Эхо", Ofx::HasSettings | Ofx::ChangesLength, 1050, echoFields,
+    []() -> Ofx::Effect* { return new EchoEffect; } };
 
 EchoEffect::EchoEffect()
-    : ChannelEffect(BuiltinEffect::echo.name, BuiltinEffect::echo.flags)
+    : ChannelEffect(echoDescriptor)
 {
-}
-
-void EchoEffect::setSettings(const Settings& settings)
-{
-    std::lock_guard hold(settingsLock_);
-    settings_ = settings;
 }
 
 bool EchoEffect::held(Settings& settings)
 {
-    if (!std::isfinite(settings.delay) || !std::isfinite(settings.volume) || !std::isfinite(settings.feedback))
-        return false;
-    settings.delay = std::clamp(settings.delay, shortestDelay, longestDelay);
-    settings.volume = std::clamp(settings.volume, quietestGain, 1.0);
-    settings.feedback = std::clamp(settings.feedback, 0.0, 1.0);
-    settings.echoes = std::clamp(settings.echoes, 1, mostEchoes);
-    settings.stereo = settings.stereo != 0;
-    settings.makeTail = settings.makeTail != 0;
-    return true;
+    return holdSettings(echoDescriptor.settings, &settings);
 }
 
 int32_t EchoEffect::delayFramesFor(const Settings& settings) const
@@ -167,39 +168,27 @@ void EchoEffect::process(float* buffer, int32_t count, const Settings& settings)
 
 bool EchoEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    const int32_t version = blockVersion;
-    if (!stream.writeData(&version, 4) || !stream.writeData(&s.delay, 8) || !stream.writeData(&s.volume, 8)
-        || !stream.writeData(&s.feedback, 8) || !stream.writeData(&s.echoes, 4) || !stream.writeData(&s.stereo, 1)
-        || !stream.writeData(&s.makeTail, 1))
+    const Settings settings = this->settings();
+    if (!writeSettingsBlock(echoDescriptor.settings, &settings, stream))
         throw Obase::ConfigException();
     return true;
 }
 
 bool EchoEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    // The whole block first: the current layout, else the earlier one,
-    // which had no tail switch and always made the tail.
-    unsigned char block[4 + currentRecordSize];
-    int32_t version = 0;
-    const unsigned char* record = block + 4;
-    if (stream.readData(block, sizeof block)) {
-        std::memcpy(&version, block, 4);
-        if (version > blockVersion)
-            return false;
-    } else if (stream.readData(block, firstRecordSize)) {
-        record = block;
-        block[firstRecordSize] = 1;
-    } else {
-        return false;
-    }
     Settings read;
-    std::memcpy(&read.delay, record, 8);
-    std::memcpy(&read.volume, record + 8, 8);
-    std::memcpy(&read.feedback, record + 16, 8);
-    std::memcpy(&read.echoes, record + 24, 4);
-    read.stereo = record[28];
-    read.makeTail = record[29];
+    switch (readSettingsBlock(echoDescriptor.settings, stream, &read)) {
+    case BlockRead::Read:
+        break;
+    case BlockRead::Refused:
+        return false;
+    case BlockRead::Short:
+        // The earlier block had no tail switch and always made the tail.
+        if (readSettingsBlock(earlierEchoRecord, stream, &read) != BlockRead::Read)
+            return false;
+        read.makeTail = 1;
+        break;
+    }
     if (!held(read))
         return false;
     setSettings(read);

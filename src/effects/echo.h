@@ -1,9 +1,11 @@
 #pragma once
 
 #include "effects/editor_effect.h"
+#include "effects/locked_settings.h"
 
-#include <mutex>
 #include <vector>
+
+extern const EffectDescriptor echoDescriptor;
 
 // Up to ten repeats of the selection at a fixed delay, each quieter by
 // `volume`, with feedback into the line; in ping-pong the repeats of the
@@ -34,14 +36,8 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    // The page sets the settings while a preview reads them on another
-    // thread: both go through the lock, once per block.
-    Settings settings() const
-    {
-        std::lock_guard hold(settingsLock_);
-        return settings_;
-    }
-    void setSettings(const Settings& settings);
+    Settings settings() const { return settings_.get(); }
+    void setSettings(const Settings& settings) { settings_.set(settings); }
     // Brought into the page's ranges; false for a value that is no number.
     static bool held(Settings& settings);
 
@@ -51,8 +47,7 @@ private:
     void clear();
     int32_t delayFramesFor(const Settings& settings) const;
 
-    mutable std::mutex settingsLock_;
-    Settings settings_;
+    LockedSettings<Settings> settings_;
     int32_t ringLength_ = 0;
     int32_t pos_ = 0;
     int64_t tailDone_ = 0;

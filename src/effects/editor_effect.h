@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/effect_descriptor.h"
 #include "ostrevan/effect.h"
 #include "ostrevan/page.h"
 
@@ -11,9 +12,17 @@
 class EditorEffect : public Ofx::Effect {
 public:
     EditorEffect(const char* name, int flags) : name_(name), flags_(flags) {}
+    explicit EditorEffect(const EffectDescriptor& descriptor)
+        : name_(descriptor.name)
+        , flags_(descriptor.flags)
+        , descriptor_(&descriptor)
+    {
+    }
     ~EditorEffect() override;
     const char* Name() override { return name_; }
     int Flags() override { return flags_; }
+    // The built-in effect's declaration; none for an effect made otherwise.
+    const EffectDescriptor* descriptor() const { return descriptor_; }
 
     // The page is made by the user interface, which knows the forms of the
     // editor's own effects; without a maker an effect has no page.
@@ -27,22 +36,10 @@ public:
     // Destroys the page.
     void pageReleased() { page_.reset(); }
 
-protected:
-    // Reads a settings record whole, or fails with nothing applied.
-    template <typename Record>
-    static bool readRecord(Obase::ConfigRead& stream, Record& record)
-    {
-        return stream.readData(&record, static_cast<int>(sizeof record));
-    }
-    template <typename Record>
-    static bool writeRecord(Obase::ConfigWrite& stream, const Record& record)
-    {
-        return stream.writeData(&record, static_cast<int>(sizeof record));
-    }
-
 private:
     const char* name_;
     int flags_;
+    const EffectDescriptor* descriptor_ = nullptr;
     std::unique_ptr<Obase::Page> page_;
 };
 

@@ -52,6 +52,11 @@ private:
 class EffectShape : public ChannelEffect {
 public:
     EffectShape(const char* name, int flags, ShapeRecord shape) : ChannelEffect(name, flags), shape_(shape) {}
+    EffectShape(const EffectDescriptor& descriptor, ShapeRecord shape)
+        : ChannelEffect(descriptor)
+        , shape_(shape)
+    {
+    }
 
     ShapeRecord shape() const;
     // A shape drawn on the page. Until the first read of a run the effect

@@ -1,16 +1,30 @@
 #include "effects/equalizer.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/filter_channels.h"
 #include "effects/filter_ranges.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The stored record: seven band gains and the output level, doubles (64
-// bytes).
-
 namespace {
+
+using Settings = EqualizerEffect::Settings;
+
+// The faders' -24 to +12 dB as gains, as pow gives them at run time.
+constexpr double lowestGain = 0.063095734448019303;
+constexpr double highestGain = 3.9810717055349731;
+constexpr SettingsField equalizerFields[] = {
+    elementField<&Settings::gains, 0>("band1", lowestGain, highestGain, "1", "gain"),
+    elementField<&Settings::gains, 1>("band2", lowestGain, highestGain, "1", "gain"),
+    elementField<&Settings::gains, 2>("band3", lowestGain, highestGain, "1", "gain"),
+    elementField<&Settings::gains, 3>("band4", lowestGain, highestGain, "1", "gain"),
+    elementField<&Settings::gains, 4>("band5", lowestGain, highestGain, "1", "gain"),
+    elementField<&Settings::gains, 5>("band6", lowestGain, highestGain, "1", "gain"),
+    elementField<&Settings::gains, 6>("band7", lowestGain, highestGain, "1", "gain"),
+    numberField<&Settings::level>("level", lowestGain, highestGain, "1", "gain"),
+};
+static_assert(std::size(equalizerFields) == EqualizerEffect::bandCount + 1);
 
 // The bands' edges in hertz; each band keeps 4% off its neighbours' edges.
 constexpr double edges[] = { 1, 60, 150, 500, 1000, 2400, 6000, 15000 };
@@ -19,8 +33,11 @@ constexpr int order = 4;
 
 } // namespace
 
+constexpr EffectDescriptor equalizerDescriptor { "Эквалайзер", Ofx::HasSettings, 1060, equalizerFields,
+    []() -> Ofx::Effect* { return new EqualizerEffect; } };
+
 EqualizerEffect::EqualizerEffect()
-    : ChannelEffect(BuiltinEffect::equalizer.name, BuiltinEffect::equalizer.flags)
+    : ChannelEffect(equalizerDescriptor)
 {
     design();
 }
@@ -65,17 +82,6 @@ void EqualizerEffect::reset()
     ChannelEffect::reset();
 }
 
-EqualizerEffect::Settings EqualizerEffect::settings() const
-{
-    std::lock_guard hold(lock_);
-    return settings_;
-}
-
-void EqualizerEffect::setSettings(const Settings& settings)
-{
-    std::lock_guard hold(lock_);
-    settings_ = settings;
-}
 
 int32_t EqualizerEffect::read(float* buffer, int32_t count)
 {
@@ -149,28 +155,16 @@ int32_t EqualizerEffect::readBoth(float* buffer, int32_t got, const Settings& se
 
 bool EqualizerEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings settings = this->settings();
-    if (!stream.writeData(settings.gains.data(), 8 * bandCount) || !stream.writeData(&settings.level, 8))
-        throw Obase::ConfigException();
+    writeSettings(equalizerDescriptor, settings(), stream);
     return true;
 }
 
 bool EqualizerEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    Settings read;
-    if (!stream.readData(read.gains.data(), 8 * bandCount) || !stream.readData(&read.level, 8))
-        return false;
     // A stored block is outside input: held to the faders' range.
-    const double lowest = std::pow(10.0, FilterRange::equalizerLowestDb * 0.05);
-    const double highest = std::pow(10.0, FilterRange::equalizerHighestDb * 0.05);
-    for (double& gain : read.gains) {
-        if (!std::isfinite(gain))
-            return false;
-        gain = std::clamp(gain, lowest, highest);
-    }
-    if (!std::isfinite(read.level))
+    Settings read;
+    if (!readHeldSettings(equalizerDescriptor, stream, read, ShortBlock::Refused))
         return false;
-    read.level = std::clamp(read.level, lowest, highest);
     setSettings(read);
     return true;
 }

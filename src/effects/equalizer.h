@@ -2,10 +2,12 @@
 
 #include "dsp/butterworth.h"
 #include "effects/editor_effect.h"
+#include "effects/locked_settings.h"
 
 #include <array>
-#include <mutex>
 #include <vector>
+
+extern const EffectDescriptor equalizerDescriptor;
 
 // The seven-band graphic equaliser: a low-pass, band-passes and a high-pass
 // side by side, each scaled by its band's gain and summed.
@@ -27,8 +29,8 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    Settings settings() const;
-    void setSettings(const Settings& settings);
+    Settings settings() const { return settings_.get(); }
+    void setSettings(const Settings& settings) { settings_.set(settings); }
     // The bands the rate leaves room for: 7 from 12 402 Hz, fewer below.
     int bandsInUse() const { return static_cast<int>(bands_.size()) + 2; }
     // The edge of the last band, the high-pass, in hertz.
@@ -39,8 +41,7 @@ private:
     void clear();
     int32_t readBoth(float* buffer, int32_t got, const Settings& settings);
 
-    mutable std::mutex lock_;
-    Settings settings_;
+    LockedSettings<Settings> settings_;
     Butterworth::Cascade<2> lowPass_;
     std::vector<Butterworth::Cascade<4>> bands_;
     Butterworth::Cascade<2> highPass_;

@@ -1,16 +1,40 @@
 #include "effects/expander.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
 
-// The record after the version word: four doubles and three bytes; the
-// earlier record had no version word and ended after `expand`.
-constexpr int currentRecordSize = 8 * 4 + 3;
-constexpr int firstRecordSize = 8 * 4 + 1;
+namespace {
+
+using Settings = ExpanderEffect::Settings;
+using Expander = ExpanderEffect;
+
+// The block is a version word, which only takes 2, and the record; the
+// earlier block had no version word and ended after `expand`.
+constexpr SettingsField expanderFields[] = {
+    versionField(Expander::blockVersion, "2"),
+    numberField<&Settings::multiplier>(
+        "multiplier", Expander::smallestMultiplier, Expander::largestMultiplier, "1", "gain"),
+    numberField<&Settings::threshold>("threshold", Expander::lowestThreshold, 1, "0.1778279410038923", "gain"),
+    numberField<&Settings::attack>("attack", 0, Expander::longestTime, "0.1", "s"),
+    numberField<&Settings::release>("release", 0, Expander::longestTime, "0.1", "s"),
+    switchField<&Settings::expand>("expand", "1"),
+    switchField<&Settings::anticipate>("anticipate", "1"),
+    switchField<&Settings::smooth>("smooth", "1"),
+};
+constexpr SettingsFields expanderRecord { "Сужение/Расширение", std::span(expanderFields).subspan(1) };
+constexpr SettingsFields earlierExpanderRecord { "Сужение/Расширение", std::span(expanderFields).subspan(1, 5) };
+// Versions up to this one are later blocks, refused; a word beyond it is
+// the start of an earlier block's first double.
+constexpr int32_t latestKnownVersion = 12;
+
+} // namespace
+
+constexpr EffectDescriptor expanderDescriptor { "Сужение/Расширение", Ofx::HasSettings, 1070, expanderFields,
+    []() -> Ofx::Effect* { return new ExpanderEffect; } };
 // Read blocks of at most this many frames.
 constexpr int32_t sourceBlock = 8192;
 
@@ -26,24 +50,14 @@ struct ExpanderEffect::Run {
 };
 
 ExpanderEffect::ExpanderEffect()
-    : ChannelEffect(BuiltinEffect::expander.name, BuiltinEffect::expander.flags)
+    : ChannelEffect(expanderDescriptor)
 {
 }
 
 bool ExpanderEffect::held(Settings& settings)
 {
-    if (!std::isfinite(settings.multiplier) || !std::isfinite(settings.threshold) || !std::isfinite(settings.attack)
-        || !std::isfinite(settings.release))
-        return false;
-    settings.multiplier = std::clamp(settings.multiplier, smallestMultiplier, largestMultiplier);
-    settings.threshold = std::clamp(settings.threshold, lowestThreshold, 1.0);
     // The ring holds a second of look-ahead and a block: no longer attack.
-    settings.attack = std::clamp(settings.attack, 0.0, longestTime);
-    settings.release = std::clamp(settings.release, 0.0, longestTime);
-    settings.expand = settings.expand != 0;
-    settings.anticipate = settings.anticipate != 0;
-    settings.smooth = settings.smooth != 0;
-    return true;
+    return holdSettings(expanderDescriptor.settings, &settings);
 }
 
 double ExpanderEffect::steadyGain(const Settings& settings, double level)
@@ -327,12 +341,7 @@ void ExpanderEffect::processChannels(const int (&channel)[N], float* buffer, int
 
 bool ExpanderEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    const int32_t version = blockVersion;
-    if (!stream.writeData(&version, 4) || !stream.writeData(&s.multiplier, 8) || !stream.writeData(&s.threshold, 8)
-        || !stream.writeData(&s.attack, 8) || !stream.writeData(&s.release, 8) || !stream.writeData(&s.expand, 1)
-        || !stream.writeData(&s.anticipate, 1) || !stream.writeData(&s.smooth, 1))
-        throw Obase::ConfigException();
+    writeSettings(expanderDescriptor, settings(), stream);
     return true;
 }
 
@@ -341,30 +350,25 @@ bool ExpanderEffect::ReadConfig(Obase::ConfigRead& stream)
     // A version word of 2 precedes the current record; 3 to 12 are later
     // versions; anything else is the first four bytes of the earlier record,
     // which had no look-ahead switch and always smoothed.
-    unsigned char record[currentRecordSize] {};
     int32_t version = 0;
     if (!stream.readData(&version, 4))
         return false;
+    Settings read;
     if (version == blockVersion) {
-        if (!stream.readData(record, currentRecordSize))
+        if (readSettingsBlock(expanderRecord, stream, &read) != BlockRead::Read)
             return false;
-    } else if (version > blockVersion && version <= 12) {
+    } else if (version > blockVersion && version <= latestKnownVersion) {
         return false;
     } else {
-        std::memcpy(record, &version, 4);
-        if (!stream.readData(record + 4, firstRecordSize - 4))
+        unsigned char block[4 * 8 + 1];
+        std::memcpy(block, &version, 4);
+        if (!stream.readData(block + 4, sizeof block - 4))
             return false;
-        record[33] = 0;
-        record[34] = 1;
+        auto values = decodeSettings(earlierExpanderRecord, block);
+        assignValues(earlierExpanderRecord, *values, &read);
+        read.anticipate = 0;
+        read.smooth = 1;
     }
-    Settings read;
-    std::memcpy(&read.multiplier, record, 8);
-    std::memcpy(&read.threshold, record + 8, 8);
-    std::memcpy(&read.attack, record + 16, 8);
-    std::memcpy(&read.release, record + 24, 8);
-    read.expand = record[32];
-    read.anticipate = record[33];
-    read.smooth = record[34];
     if (!held(read))
         return false;
     setSettings(read);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "effects/editor_effect.h"
+#include "effects/locked_settings.h"
 
 #include <array>
-#include <mutex>
 #include <vector>
+
+extern const EffectDescriptor expanderDescriptor;
 
 // A gain per channel that follows the peak of the last 100 samples: above
 // the threshold a compressor pulls it down, below it an expander pushes it
@@ -39,16 +41,8 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    Settings settings() const
-    {
-        std::lock_guard hold(settingsLock_);
-        return settings_;
-    }
-    void setSettings(const Settings& settings)
-    {
-        std::lock_guard hold(settingsLock_);
-        settings_ = settings;
-    }
+    Settings settings() const { return settings_.get(); }
+    void setSettings(const Settings& settings) { settings_.set(settings); }
     // Brought into the page's ranges; false for a value that is no number.
     static bool held(Settings& settings);
 
@@ -80,8 +74,7 @@ private:
     bool fill(int64_t wanted);
     template <int N> void processChannels(const int (&channel)[N], float* buffer, int32_t frames, const Run& run);
 
-    mutable std::mutex settingsLock_;
-    Settings settings_;
+    LockedSettings<Settings> settings_;
     std::vector<float> ring_; // interleaved input ahead of the output
     int64_t ringFrames_ = 0;
     std::vector<float> block_;

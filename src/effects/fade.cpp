@@ -1,22 +1,48 @@
 #include "effects/fade.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The record as stored: two doubles and a byte, packed (17 bytes).
-static_assert(sizeof(double) * 2 + 1 == 17);
+namespace {
 
+using Settings = FadeEffect::Settings;
+
+// The levels are gains 0 to 1, or -160 to 0 dB while logarithmic (field 2).
 constexpr double quietestLevelDb = -160.0;
+constexpr int logarithmicField = 2;
+constexpr SettingsField fadeInFields[] = {
+    switchedField<&Settings::from>("from", 0, 1, "0", logarithmicField, quietestLevelDb, 0, "gain or dB"),
+    switchedField<&Settings::to>("to", 0, 1, "1", logarithmicField, quietestLevelDb, 0, "gain or dB"),
+    switchField<&Settings::logarithmic>("logarithmic", "0"),
+};
+constexpr SettingsField fadeOutFields[] = {
+    switchedField<&Settings::from>("from", 0, 1, "1", logarithmicField, quietestLevelDb, 0, "gain or dB"),
+    switchedField<&Settings::to>("to", 0, 1, "0", logarithmicField, quietestLevelDb, 0, "gain or dB"),
+    switchField<&Settings::logarithmic>("logarithmic", "0"),
+};
 
-FadeEffect::FadeEffect() : FadeEffect(BuiltinEffect::fadeIn.name, BuiltinEffect::fadeIn.flags, {0.0, 1.0, 0}) {}
+} // namespace
 
-FadeEffect::FadeEffect(const char* name, int flags, Settings defaults) : ChannelEffect(name, flags), settings_(defaults)
+constexpr EffectDescriptor fadeInDescriptor { "Нарастание", Ofx::HasSettings | Ofx::FollowsShape, 1080,
+    fadeInFields, []() -> Ofx::Effect* { return new FadeEffect; } };
+constexpr EffectDescriptor fadeOutDescriptor { "Затухание", Ofx::HasSettings | Ofx::FollowsShape, 1090,
+    fadeOutFields, []() -> Ofx::Effect* { return new FadeOutEffect; } };
+
+FadeEffect::FadeEffect()
+    : FadeEffect(fadeInDescriptor, { 0.0, 1.0, 0 })
 {
 }
 
-FadeOutEffect::FadeOutEffect() : FadeEffect(BuiltinEffect::fadeOut.name, BuiltinEffect::fadeOut.flags, {1.0, 0.0, 0})
+FadeEffect::FadeEffect(const EffectDescriptor& descriptor, Settings defaults)
+    : ChannelEffect(descriptor)
+    , settings_(defaults)
+{
+}
+
+FadeOutEffect::FadeOutEffect()
+    : FadeEffect(fadeOutDescriptor, { 1.0, 0.0, 0 })
 {
 }
 
@@ -90,10 +116,7 @@ int32_t FadeEffect::read(float* buffer, int32_t count)
 
 bool FadeEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings settings = this->settings();
-    if (!stream.writeData(&settings.from, 8) || !stream.writeData(&settings.to, 8)
-        || !stream.writeData(&settings.logarithmic, 1))
-        throw Obase::ConfigException();
+    writeSettings(*descriptor(), settings(), stream);
     return true;
 }
 
@@ -101,17 +124,10 @@ bool FadeEffect::WriteConfig(Obase::ConfigWrite& stream)
 // levels depends on the curve byte at its end.
 bool FadeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    Settings read{};
-    if (!stream.readData(&read.from, 8) || !stream.readData(&read.to, 8) || !stream.readData(&read.logarithmic, 1))
-        throw Obase::ConfigException();
-    if (!std::isfinite(read.from) || !std::isfinite(read.to))
-        return false;
-    read.logarithmic = read.logarithmic != 0;
     // The page's level box: -160 to 0 dB, or the gains 0 to 1.
-    double lowest = read.logarithmic ? quietestLevelDb : 0.0;
-    double highest = read.logarithmic ? 0.0 : 1.0;
-    read.from = std::clamp(read.from, lowest, highest);
-    read.to = std::clamp(read.to, lowest, highest);
+    Settings read {};
+    if (!readHeldSettings(*descriptor(), stream, read, ShortBlock::Raised))
+        return false;
     setSettings(read);
     return true;
 }

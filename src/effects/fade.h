@@ -1,8 +1,10 @@
 #pragma once
 
 #include "effects/editor_effect.h"
+#include "effects/locked_settings.h"
 
-#include <mutex>
+extern const EffectDescriptor fadeInDescriptor;
+extern const EffectDescriptor fadeOutDescriptor;
 
 // A gain that moves from `from` to `to` over the selection, along a straight
 // line of gains or, when logarithmic, of decibels. Fade out is the same
@@ -24,25 +26,14 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    // The page sets the settings while a preview reads them on another
-    // thread: both go through the lock, once per block.
-    Settings settings() const
-    {
-        std::lock_guard hold(settingsLock_);
-        return settings_;
-    }
-    void setSettings(const Settings& settings)
-    {
-        std::lock_guard hold(settingsLock_);
-        settings_ = settings;
-    }
+    Settings settings() const { return settings_.get(); }
+    void setSettings(const Settings& settings) { settings_.set(settings); }
 
 protected:
-    FadeEffect(const char* name, int flags, Settings defaults);
+    FadeEffect(const EffectDescriptor& descriptor, Settings defaults);
 
 private:
-    mutable std::mutex settingsLock_;
-    Settings settings_;
+    LockedSettings<Settings> settings_;
     int64_t length_ = 1;
     int64_t frame_ = 0;
 };

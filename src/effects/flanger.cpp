@@ -1,13 +1,36 @@
 #include "effects/flanger.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using Settings = FlangerEffect::Settings;
+
+// The levels in the page's -200 to 200 %, the delays in seconds.
+constexpr double largest = FlangerEffect::largestFactor;
+constexpr SettingsField flangerFields[] = {
+    numberField<&Settings::sourceVolume>("sourceVolume", -largest, largest, "1", "factor"),
+    numberField<&Settings::flangerVolume>("flangerVolume", -largest, largest, "0", "factor"),
+    numberField<&Settings::feedback>("feedback", -largest, largest, "0", "factor"),
+    numberField<&Settings::fixedDelay>("fixedDelay", 0, FlangerEffect::longestFixed, "0", "s"),
+    numberField<&Settings::variableDelay>("variableDelay", 0, FlangerEffect::longestVariable, "0", "s"),
+    numberField<&Settings::frequency>(
+        "frequency", FlangerEffect::lowestFrequency, FlangerEffect::highestFrequency, "0.01", "Hz"),
+    switchField<&Settings::sine>("sine", "1"),
+    switchField<&Settings::stereo>("stereo", "0"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor flangerDescriptor { "Флэнжер", Ofx::HasSettings, 1100, flangerFields,
+    []() -> Ofx::Effect* { return new FlangerEffect; } };
+
 FlangerEffect::FlangerEffect()
-    : ChannelEffect(BuiltinEffect::flanger.name, BuiltinEffect::flanger.flags)
+    : ChannelEffect(flangerDescriptor)
     , sweep_(new float[blockFrames])
 {
     modulator_.setFormat(sampleRate, 1, 1);
@@ -40,18 +63,9 @@ void FlangerEffect::reset()
     ChannelEffect::reset();
 }
 
-FlangerEffect::Settings FlangerEffect::settings() const
-{
-    std::lock_guard hold(settingsLock_);
-    return settings_;
-}
-
 void FlangerEffect::setSettings(const Settings& settings)
 {
-    {
-        std::lock_guard hold(settingsLock_);
-        settings_ = settings;
-    }
+    settings_.set(settings);
     modulator_.setFrequency(settings.frequency);
     modulator_.setFunction(settings.sine ? TransformWave::UnipolarSine : TransformWave::UnipolarTriangle);
     crossFeed_ = settings.stereo != 0 && canCrossFeed();
@@ -114,32 +128,15 @@ int32_t FlangerEffect::read(float* buffer, int32_t count)
 
 bool FlangerEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    const double doubles[]
-        = { s.sourceVolume, s.flangerVolume, s.feedback, s.fixedDelay, s.variableDelay, s.frequency };
-    if (!stream.writeData(doubles, sizeof doubles) || !stream.writeData(&s.sine, 1) || !stream.writeData(&s.stereo, 1))
-        throw Obase::ConfigException();
+    writeSettings(flangerDescriptor, settings(), stream);
     return true;
 }
 
 bool FlangerEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    double doubles[6] {};
-    uint8_t bytes[2] {};
-    if (!stream.readData(doubles, sizeof doubles) || !stream.readData(bytes, 2))
+    Settings read;
+    if (!readHeldSettings(flangerDescriptor, stream, read, ShortBlock::Refused))
         return false;
-    for (double value : doubles)
-        if (!std::isfinite(value))
-            return false;
-    Settings s;
-    s.sourceVolume = std::clamp(doubles[0], -largestFactor, largestFactor);
-    s.flangerVolume = std::clamp(doubles[1], -largestFactor, largestFactor);
-    s.feedback = std::clamp(doubles[2], -largestFactor, largestFactor);
-    s.fixedDelay = std::clamp(doubles[3], 0.0, longestFixed);
-    s.variableDelay = std::clamp(doubles[4], 0.0, longestVariable);
-    s.frequency = std::clamp(doubles[5], lowestFrequency, highestFrequency);
-    s.sine = bytes[0] != 0;
-    s.stereo = bytes[1] != 0;
-    setSettings(s);
+    setSettings(read);
     return true;
 }

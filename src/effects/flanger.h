@@ -1,12 +1,14 @@
 #pragma once
 
 #include "effects/editor_effect.h"
+#include "effects/locked_settings.h"
 #include "effects/wave_transform.h"
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+extern const EffectDescriptor flangerDescriptor;
 
 // Mixes each processed channel with itself delayed by a time that a slow
 // wave sweeps, with feedback into the delay line; in stereo the feedback can
@@ -39,7 +41,7 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    Settings settings() const;
+    Settings settings() const { return settings_.get(); }
     void setSettings(const Settings& settings);
     // Whether the page may offer the cross-over: more than one channel, all
     // of them processed.
@@ -48,8 +50,7 @@ public:
 private:
     template <bool CrossFeed> void flange(float* buffer, int32_t frames, const Settings& settings);
 
-    mutable std::mutex settingsLock_;
-    Settings settings_ { 1.0, 0, 0, 0, 0, 0.01, 1, 0 };
+    LockedSettings<Settings> settings_ { { 1.0, 0, 0, 0, 0, 0.01, 1, 0 } };
     std::atomic<bool> crossFeed_ { false };
     int32_t lineLength_ = 0;
     std::vector<float> lines_[2];

@@ -1,10 +1,12 @@
 #include "effects/interpolate.h"
 
-#include "effects/builtin_effects.h"
 #include "pipeline/transform_buffer.h"
 
+constexpr EffectDescriptor interpolateDescriptor { "Интерполяция", Ofx::NotInChains, 1110, {},
+    []() -> Ofx::Effect* { return new InterpolateEffect; } };
+
 InterpolateEffect::InterpolateEffect()
-    : ChannelEffect(BuiltinEffect::interpolate.name, BuiltinEffect::interpolate.flags)
+    : ChannelEffect(interpolateDescriptor)
 {
 }
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+extern const EffectDescriptor interpolateDescriptor;
+
 // Replaces the selection by a straight line from its first sample towards
 // its last, per processed channel.
 class InterpolateEffect final : public ChannelEffect {

@@ -1,8 +1,13 @@
 #include "effects/invert.h"
 
-#include "effects/builtin_effects.h"
 
-InvertEffect::InvertEffect() : ChannelEffect(BuiltinEffect::invert.name, BuiltinEffect::invert.flags) {}
+constexpr EffectDescriptor invertDescriptor { "Инверсия", 0, 1120, {},
+    []() -> Ofx::Effect* { return new InvertEffect; } };
+
+InvertEffect::InvertEffect()
+    : ChannelEffect(invertDescriptor)
+{
+}
 
 int32_t InvertEffect::read(float* buffer, int32_t count)
 {

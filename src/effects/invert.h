@@ -2,6 +2,8 @@
 
 #include "effects/editor_effect.h"
 
+extern const EffectDescriptor invertDescriptor;
+
 // Negates the samples of the selected channels.
 class InvertEffect final : public ChannelEffect {
 public:

@@ -1,7 +1,7 @@
 #include "effects/level_match.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/level_scanners.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +16,22 @@ struct ReleaseProgress {
     void operator()(Ofx::Progress* progress) const { progress->release(); }
 };
 
+using MatchSettings = MatchEffect::Settings;
+
+constexpr SettingsField matchFields[] = {
+    numberField<&MatchSettings::target>(
+        "target", MatchEffect::quietestTarget, MatchEffect::loudestTarget, "0.12589254117941673", "gain"),
+};
+
 } // namespace
 
+constexpr EffectDescriptor matchDescriptor { "Уровень", Ofx::HasSettings | Ofx::NeedsScan, 1310, matchFields,
+    []() -> Ofx::Effect* { return new MatchEffect; } };
+constexpr EffectDescriptor maxMatchDescriptor { "Максимальный уровень", Ofx::NeedsScan | Ofx::StereoOnly, 1340, {},
+    []() -> Ofx::Effect* { return new MaxMatchEffect; } };
+
 MatchEffect::MatchEffect()
-    : EditorEffect(BuiltinEffect::match.name, BuiltinEffect::match.flags)
+    : EditorEffect(matchDescriptor)
 {
 }
 
@@ -61,25 +73,23 @@ void MatchEffect::setTarget(double target)
 
 bool MatchEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const double value = target();
-    if (!stream.writeData(&value, 8))
-        throw Obase::ConfigException();
+    writeSettings(matchDescriptor, settings(), stream);
     return true;
 }
 
 bool MatchEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    double value = 0;
-    if (!stream.readData(&value, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(value))
+    // A stored block is outside input: a value that is no number is refused,
+    // one the page could not have set is brought into the page's range.
+    Settings read;
+    if (!readHeldSettings(matchDescriptor, stream, read, ShortBlock::Raised))
         return false;
-    setTarget(std::clamp(value, quietestTarget, loudestTarget));
+    setSettings(read);
     return true;
 }
 
 MaxMatchEffect::MaxMatchEffect()
-    : EditorEffect(BuiltinEffect::maxMatch.name, BuiltinEffect::maxMatch.flags)
+    : EditorEffect(maxMatchDescriptor)
 {
 }
 

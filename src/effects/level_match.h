@@ -5,6 +5,9 @@
 
 #include <atomic>
 
+extern const EffectDescriptor matchDescriptor;
+extern const EffectDescriptor maxMatchDescriptor;
+
 // Effects that scan the selection's levels first and then apply one gain per
 // channel through an inner volume transform.
 
@@ -29,6 +32,11 @@ public:
 
     double target() const { return target_.load(std::memory_order_relaxed); }
     void setTarget(double target);
+    struct Settings {
+        double target = defaultTarget;
+    };
+    Settings settings() const { return { target() }; }
+    void setSettings(const Settings& settings) { setTarget(settings.target); }
     double leftRms() const { return rms_[0]; }
     double rightRms() const { return rms_[1]; }
     double gain() const { return gain_.load(std::memory_order_relaxed); }

@@ -1,14 +1,28 @@
 #include "effects/maximize.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
+
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+namespace {
+
+using Settings = MaximizeEffect::Settings;
+
+constexpr SettingsField maximizeFields[] = {
+    numberField<&Settings::target>("target", MaximizeEffect::quietestTarget, 1, "1", "gain"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor maximizeDescriptor { "Нормализация", Ofx::HasSettings | Ofx::NeedsScan, 1130,
+    maximizeFields, []() -> Ofx::Effect* { return new MaximizeEffect; } };
+
 MaximizeEffect::MaximizeEffect()
-    : EditorEffect(BuiltinEffect::maximize.name, BuiltinEffect::maximize.flags)
+    : EditorEffect(maximizeDescriptor)
 {
 }
 
@@ -107,19 +121,17 @@ bool MaximizeEffect::scan(Ofx::Progress& progress)
 
 bool MaximizeEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const double value = target();
-    if (!writeRecord(stream, value))
-        throw Obase::ConfigException();
+    writeSettings(maximizeDescriptor, settings(), stream);
     return true;
 }
 
 bool MaximizeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    double value = 0;
-    if (!readRecord(stream, value))
-        throw Obase::ConfigException();
-    if (!std::isfinite(value))
+    // A stored block is outside input: a value that is no number is refused,
+    // one the page could not have set is brought into the page's range.
+    Settings read;
+    if (!readHeldSettings(maximizeDescriptor, stream, read, ShortBlock::Raised))
         return false;
-    setTarget(std::clamp(value, quietestTarget, 1.0));
+    setSettings(read);
     return true;
 }

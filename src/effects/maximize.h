@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 
+extern const EffectDescriptor maximizeDescriptor;
+
 // One gain that brings the selection's peak to `target`. The scan before
 // processing finds each channel's peak; the gain follows the selected
 // channel's peak, or the larger of both, and applies to what is selected.
@@ -36,6 +38,11 @@ public:
 
     double target() const { return target_.load(std::memory_order_relaxed); }
     void setTarget(double target);
+    struct Settings {
+        double target = 1.0;
+    };
+    Settings settings() const { return { target() }; }
+    void setSettings(const Settings& settings) { setTarget(settings.target); }
     std::array<ChannelScan, 2> scanned() const
     {
         std::lock_guard hold(scanLock_);

@@ -1,13 +1,30 @@
 #include "effects/mechanize.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using Settings = MechanizeEffect::Settings;
+
+// Sine, triangle, square or the clipboard sound; any other is refused.
+constexpr SettingsField mechanizeFields[] = {
+    choiceField<&Settings::waveform>("waveform", MechanizeEffect::Sine, MechanizeEffect::Clipboard, "0"),
+    numberField<&Settings::frequency>(
+        "frequency", MechanizeEffect::lowestFrequency, MechanizeEffect::highestFrequency, "100", "Hz"),
+};
+constexpr int waveformField = 0;
+
+} // namespace
+
+constexpr EffectDescriptor mechanizeDescriptor { "Механизм", Ofx::HasSettings | Ofx::UsesClipboard, 1140,
+    mechanizeFields, []() -> Ofx::Effect* { return new MechanizeEffect; } };
+
 MechanizeEffect::MechanizeEffect()
-    : ChannelEffect(BuiltinEffect::mechanize.name, BuiltinEffect::mechanize.flags)
+    : ChannelEffect(mechanizeDescriptor)
     , modulation_(new float[TransformBuffer::size])
 {
 }
@@ -129,10 +146,7 @@ int32_t MechanizeEffect::read(float* buffer, int32_t count)
 
 bool MechanizeEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const int32_t shape = waveform();
-    const double rate = frequency();
-    if (!stream.writeData(&shape, 4) || !stream.writeData(&rate, 8))
-        throw Obase::ConfigException();
+    writeSettings(mechanizeDescriptor, settings(), stream);
     return true;
 }
 
@@ -140,20 +154,27 @@ bool MechanizeEffect::WriteConfig(Obase::ConfigWrite& stream)
 // refused without a reader that suits the effect.
 bool MechanizeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    int32_t shape = 0;
-    if (!stream.readData(&shape, 4))
-        throw Obase::ConfigException();
-    if (shape < Sine || shape > Clipboard)
+    // The waveform is taken before the frequency is read; the clipboard's
+    // only with a page, which offers it, or with a clipboard that suits.
+    Settings read = settings();
+    auto taken = [&](int field) {
+        if (field != waveformField) {
+            setWaveform(read.waveform);
+            setFrequency(read.frequency);
+            return true;
+        }
+        if (read.waveform == Clipboard && !page() && !clipboardMatches())
+            return false;
+        waveform_.store(read.waveform, std::memory_order_relaxed);
+        return true;
+    };
+    switch (readSettingsByField(mechanizeDescriptor.settings, stream, &read, taken)) {
+    case BlockRead::Read:
+        return true;
+    case BlockRead::Refused:
         return false;
-    if (shape == Clipboard && !page() && !clipboardMatches())
-        return false;
-    waveform_.store(shape, std::memory_order_relaxed);
-    double rate = 0;
-    if (!stream.readData(&rate, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(rate))
-        return false;
-    setWaveform(shape);
-    setFrequency(std::clamp(rate, lowestFrequency, highestFrequency));
-    return true;
+    case BlockRead::Short:
+        break;
+    }
+    throw Obase::ConfigException();
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+extern const EffectDescriptor mechanizeDescriptor;
+
 // Multiplies each processed channel by a waveform (sine, triangle, square)
 // or by the clipboard sound, which loops.
 class MechanizeEffect final : public ChannelEffect {
@@ -35,6 +37,11 @@ public:
     void setFrequency(double frequency);
     // Whether the clipboard reader suits this effect: same rate and channels.
     bool clipboardMatches() const;
+    struct Settings {
+        int32_t waveform = Sine;
+        double frequency = 100.0;
+    };
+    Settings settings() const { return { waveform(), frequency() }; }
 
 private:
     struct Destroy {

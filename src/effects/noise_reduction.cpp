@@ -1,6 +1,7 @@
 #include "effects/noise_reduction.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
+
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +18,30 @@ void destroyTransform(Ofx::Transform* transform)
         transform->destroy();
 }
 
+using Noise = NoiseReductionEffect;
+using Settings = NoiseReductionEffect::Settings;
+
+// The envelope's x runs over 20 to 20000 Hz; its y, in dB, is stored
+// normalised over its range. The shape is the effect's own (EffectShape's,
+// written by ShapeRecord); the fields after it are the Settings record.
+constexpr SettingsField noiseReductionFields[] = {
+    shapeField("envelope", Noise::quietestDb, 0, "0:-100,1:-100", true),
+    numberField<&Settings::printSource>("printSource", Noise::Envelope, Noise::Clipboard, "1"),
+    numberField<&Settings::fftBits>("fftBits", Noise::fewestBits, Noise::mostBits, "11", "bits"),
+    numberField<&Settings::overlap>("overlap", Noise::leastOverlap, Noise::mostOverlap, "8", "frames"),
+    numberField<&Settings::scale>("scale", Noise::smallestScale, Noise::largestScale, "1", "factor"),
+};
+constexpr SettingsFields settingsAfterEnvelope { "Подавление Шума", std::span(noiseReductionFields).subspan(1) };
+
 } // namespace
 
+constexpr EffectDescriptor noiseReductionDescriptor { "Подавление Шума",
+    Ofx::HasSettings | Ofx::WantsScan | Ofx::NotInChains | Ofx::UsesClipboard | Ofx::FollowsShape
+        | Ofx::ShiftsTime,
+    1150, noiseReductionFields, []() -> Ofx::Effect* { return new NoiseReductionEffect; } };
+
 NoiseReductionEffect::NoiseReductionEffect()
-    : EffectShape(BuiltinEffect::noiseReduction.name, BuiltinEffect::noiseReduction.flags,
-        ShapeRecord::flat(lowestHz, highestHz, quietestDb, quietestDb, 0.0))
+    : EffectShape(noiseReductionDescriptor, ShapeRecord::flat(lowestHz, highestHz, quietestDb, quietestDb, 0.0))
     , clipboard_(nullptr, destroyTransform)
 {
     block_.assign(sourceBlockFloats, 0.0f);
@@ -97,15 +117,9 @@ bool NoiseReductionEffect::spectrum(double seconds, std::vector<float>& left, st
     return true;
 }
 
-bool NoiseReductionEffect::held(Settings& s)
+bool NoiseReductionEffect::held(Settings& settings)
 {
-    if (!std::isfinite(s.scale))
-        return false;
-    s.printSource = std::clamp<int32_t>(s.printSource, Envelope, Clipboard);
-    s.fftBits = std::clamp(s.fftBits, fewestBits, mostBits);
-    s.overlap = std::clamp(s.overlap, leastOverlap, mostOverlap);
-    s.scale = std::clamp(s.scale, smallestScale, largestScale);
-    return true;
+    return holdSettings(settingsAfterEnvelope, &settings);
 }
 
 bool NoiseReductionEffect::link(Ofx::Transform* from)
@@ -426,9 +440,8 @@ int32_t NoiseReductionEffect::read(float* buffer, int32_t count)
 bool NoiseReductionEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
     const ShapeRecord envelope = shape();
-    const Settings s = settings();
-    if (!envelope.write(stream, true) || !stream.writeData(&s.printSource, 4) || !stream.writeData(&s.fftBits, 4)
-        || !stream.writeData(&s.overlap, 4) || !stream.writeData(&s.scale, 8))
+    const Settings settings = this->settings();
+    if (!envelope.write(stream, true) || !writeSettingsBlock(settingsAfterEnvelope, &settings, stream))
         throw Obase::ConfigException();
     return true;
 }
@@ -439,9 +452,14 @@ bool NoiseReductionEffect::ReadConfig(Obase::ConfigRead& stream)
     if (!envelope.read(stream, true))
         return false;
     Settings read;
-    if (!stream.readData(&read.printSource, 4) || !stream.readData(&read.fftBits, 4)
-        || !stream.readData(&read.overlap, 4) || !stream.readData(&read.scale, 8))
+    switch (readSettingsBlock(settingsAfterEnvelope, stream, &read)) {
+    case BlockRead::Read:
+        break;
+    case BlockRead::Refused:
+        return false;
+    case BlockRead::Short:
         throw Obase::ConfigException();
+    }
     if (!held(read))
         return false;
     setShape(envelope);

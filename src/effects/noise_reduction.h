@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+extern const EffectDescriptor noiseReductionDescriptor;
+
 // Removes steady noise by spectral subtraction: each selected channel runs
 // through a phase vocoder at equal hops, and before resynthesis a noise
 // print, one magnitude per bin, is taken off every bin's magnitude (not

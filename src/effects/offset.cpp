@@ -1,13 +1,28 @@
 #include "effects/offset.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/level_scanners.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using Settings = OffsetEffect::Settings;
+
+constexpr double largest = OffsetEffect::largestOffset;
+constexpr SettingsField offsetFields[] = {
+    numberField<&Settings::leftOffset>("leftOffset", -largest, largest, "0"),
+    numberField<&Settings::rightOffset>("rightOffset", -largest, largest, "0"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor offsetDescriptor { "Компенсация", Ofx::HasSettings | Ofx::WantsScan, 1160, offsetFields,
+    []() -> Ofx::Effect* { return new OffsetEffect; } };
+
 OffsetEffect::OffsetEffect()
-    : ChannelEffect(BuiltinEffect::offset.name, BuiltinEffect::offset.flags)
+    : ChannelEffect(offsetDescriptor)
 {
 }
 
@@ -88,9 +103,7 @@ bool OffsetEffect::scanOffsets()
 
 bool OffsetEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const double left = leftOffset(), right = rightOffset();
-    if (!stream.writeData(&left, 8) || !stream.writeData(&right, 8))
-        throw Obase::ConfigException();
+    writeSettings(offsetDescriptor, settings(), stream);
     return true;
 }
 
@@ -98,17 +111,18 @@ bool OffsetEffect::WriteConfig(Obase::ConfigWrite& stream)
 // offset still changes the left one.
 bool OffsetEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    auto limited = [](double value) { return std::clamp(value, -largestOffset, largestOffset); };
-    double left = 0, right = 0;
-    if (!stream.readData(&left, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(left))
+    // Each offset is taken as it is read.
+    Settings read = settings();
+    switch (readSettingsByField(offsetDescriptor.settings, stream, &read, [&](int) {
+        setSettings(read);
+        return true;
+    })) {
+    case BlockRead::Read:
+        return true;
+    case BlockRead::Refused:
         return false;
-    setOffsets(limited(left), rightOffset());
-    if (!stream.readData(&right, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(right))
-        return false;
-    setOffsets(limited(left), limited(right));
-    return true;
+    case BlockRead::Short:
+        break;
+    }
+    throw Obase::ConfigException();
 }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 
+extern const EffectDescriptor offsetDescriptor;
+
 // Adds a constant to each processed channel: removes a DC offset, or adds
 // one. The page's scan measures the selection's offset and proposes its
 // negation.
@@ -28,6 +30,12 @@ public:
     double leftOffset() const { return left_.load(std::memory_order_relaxed); }
     double rightOffset() const { return right_.load(std::memory_order_relaxed); }
     void setOffsets(double left, double right);
+    struct Settings {
+        double leftOffset = 0;
+        double rightOffset = 0;
+    };
+    Settings settings() const { return { leftOffset(), rightOffset() }; }
+    void setSettings(const Settings& settings) { setOffsets(settings.leftOffset, settings.rightOffset); }
 
     bool processesLeft() const { return processLeft_; }
     bool processesRight() const { return processRight_; }

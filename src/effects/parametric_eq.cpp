@@ -1,20 +1,41 @@
 #include "effects/parametric_eq.h"
 
 #include "dsp/fourier.h"
-#include "effects/builtin_effects.h"
 #include "effects/filter_channels.h"
 #include "effects/filter_ranges.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 
-// The stored record: an int32 band count, then per band the gain (dB), the
-// centre and the width (Hz), doubles.
+namespace {
+
+using Settings = ParametricEQEffect::Settings;
+using Band = ParametricEQEffect::Band;
+
+// An int32 band count, then the bands; the field's range is the gain's.
+constexpr SettingsField parametricFields[] = {
+    bandsField<&Settings::bands>("bands", FilterRange::parametricLowestDb, FilterRange::parametricHighestDb,
+        "0:1000:20"),
+};
+// A band as stored: the gain, the centre and the width, held to the page's
+// ranges.
+constexpr SettingsField bandFields[] = {
+    numberField<&Band::gain>("gain", FilterRange::parametricLowestDb, FilterRange::parametricHighestDb, "0", "dB"),
+    numberField<&Band::centre>("centre", FilterRange::centreLowestHz, FilterRange::centreHighestHz, "1000", "Hz"),
+    numberField<&Band::width>("width", FilterRange::widthLowestHz, FilterRange::widthHighestHz, "20", "Hz"),
+};
+constexpr SettingsFields storedBand { "ПМ Эквалайзер", bandFields };
+
+} // namespace
+
+constexpr EffectDescriptor parametricEqDescriptor { "ПМ Эквалайзер", Ofx::HasSettings, 1180, parametricFields,
+    []() -> Ofx::Effect* { return new ParametricEQEffect; } };
 
 ParametricEQEffect::ParametricEQEffect()
-    : ChannelEffect(BuiltinEffect::parametricEq.name, BuiltinEffect::parametricEq.flags)
+    : ChannelEffect(parametricEqDescriptor)
     , bands_ { Band {} }
 {
     designLocked();
@@ -143,14 +164,7 @@ bool ParametricEQEffect::spectrum(double seconds, std::vector<float>& left, std:
 
 bool ParametricEQEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const std::vector<Band> bands = this->bands();
-    const auto count = static_cast<int32_t>(bands.size());
-    bool written = stream.writeData(&count, 4);
-    for (const Band& band : bands)
-        written = written && stream.writeData(&band.gain, 8) && stream.writeData(&band.centre, 8)
-            && stream.writeData(&band.width, 8);
-    if (!written)
-        throw Obase::ConfigException();
+    writeSettings(parametricEqDescriptor, settings(), stream);
     return true;
 }
 
@@ -159,20 +173,22 @@ bool ParametricEQEffect::ReadConfig(Obase::ConfigRead& stream)
     int32_t count = 0;
     if (!stream.readData(&count, 4))
         throw Obase::ConfigException();
-    // A stored block is outside input: no negative count, and every value
-    // held to the page's range.
+    // A stored block is outside input: no negative count, bands past the
+    // most the page holds are left unread, and every value is held to the
+    // page's range.
     if (count < 0)
         return false;
-    count = std::min(count, FilterRange::mostBands);
-    std::vector<Band> bands(static_cast<size_t>(count));
+    std::vector<Band> bands(static_cast<size_t>(std::min(count, FilterRange::mostBands)));
     for (Band& band : bands) {
-        if (!stream.readData(&band.gain, 8) || !stream.readData(&band.centre, 8) || !stream.readData(&band.width, 8))
-            throw Obase::ConfigException();
-        if (!std::isfinite(band.gain) || !std::isfinite(band.centre) || !std::isfinite(band.width))
+        switch (readSettingsBlock(storedBand, stream, &band)) {
+        case BlockRead::Read:
+            break;
+        case BlockRead::Refused:
             return false;
-        band.gain = std::clamp(band.gain, FilterRange::parametricLowestDb, FilterRange::parametricHighestDb);
-        band.centre = std::clamp(band.centre, FilterRange::centreLowestHz, FilterRange::centreHighestHz);
-        band.width = std::clamp(band.width, FilterRange::widthLowestHz, FilterRange::widthHighestHz);
+        case BlockRead::Short:
+            throw Obase::ConfigException();
+        }
+        holdSettings(storedBand, &band);
     }
     setBands(std::move(bands));
     return true;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+extern const EffectDescriptor parametricEqDescriptor;
+
 // Peaking bands in series: each band lifts or cuts around its centre and
 // leaves DC and half the rate alone.
 class Fourier;
@@ -34,6 +36,10 @@ public:
     std::vector<Band> bands() const;
     // At most 40 bands; the rest are dropped.
     void setBands(std::vector<Band> bands);
+    struct Settings {
+        std::vector<Band> bands;
+    };
+    Settings settings() const { return { bands() }; }
     // The sections designed: bands of no gain or above the highest frequency
     // add none.
     int activeSections() const;

@@ -1,16 +1,32 @@
 #include "effects/pass_filter.h"
 
-#include "effects/builtin_effects.h"
 #include "effects/filter_channels.h"
 #include "effects/filter_ranges.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The stored record: two doubles, an int32 and a byte, packed (21 bytes).
+namespace {
+
+using Settings = PassEffect::Settings;
+
+// Cutoffs in Hz; the effect keeps them below half the rate.
+constexpr SettingsField passFields[] = {
+    numberField<&Settings::initial>("initial", FilterRange::lowestHz, FilterRange::highestHz, "1000", "Hz"),
+    numberField<&Settings::final>("final", FilterRange::lowestHz, FilterRange::highestHz, "1000", "Hz"),
+    numberField<&Settings::steepness>(
+        "steepness", FilterRange::leastSteepness, FilterRange::mostSteepness, "5", "sections"),
+    switchField<&Settings::highPass>("highPass", "0"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor passDescriptor { "Высокие/Низкие", Ofx::HasSettings, 1190, passFields,
+    []() -> Ofx::Effect* { return new PassEffect; } };
 
 PassEffect::PassEffect()
-    : ChannelEffect(BuiltinEffect::pass.name, BuiltinEffect::pass.flags)
+    : ChannelEffect(passDescriptor)
 {
     setSettings(settings_);
 }
@@ -100,26 +116,16 @@ int32_t PassEffect::read(float* buffer, int32_t count)
 
 bool PassEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings settings = this->settings();
-    if (!stream.writeData(&settings.initial, 8) || !stream.writeData(&settings.final, 8)
-        || !stream.writeData(&settings.steepness, 4) || !stream.writeData(&settings.highPass, 1))
-        throw Obase::ConfigException();
+    writeSettings(passDescriptor, settings(), stream);
     return true;
 }
 
 bool PassEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    Settings read;
-    if (!stream.readData(&read.initial, 8) || !stream.readData(&read.final, 8) || !stream.readData(&read.steepness, 4)
-        || !stream.readData(&read.highPass, 1))
-        throw Obase::ConfigException();
-    if (!std::isfinite(read.initial) || !std::isfinite(read.final))
-        return false;
     // A stored block is outside input: held to what the page can set.
-    read.initial = std::clamp(read.initial, FilterRange::lowestHz, FilterRange::highestHz);
-    read.final = std::clamp(read.final, FilterRange::lowestHz, FilterRange::highestHz);
-    read.steepness = std::clamp(read.steepness, FilterRange::leastSteepness, FilterRange::mostSteepness);
-    read.highPass = read.highPass != 0;
+    Settings read;
+    if (!readHeldSettings(passDescriptor, stream, read, ShortBlock::Raised))
+        return false;
     setSettings(read);
     return true;
 }

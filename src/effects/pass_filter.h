@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+extern const EffectDescriptor passDescriptor;
+
 // The Butterworth low-pass or high-pass, whose cutoff may sweep from an
 // initial to a final frequency over the selection.
 class PassEffect final : public ChannelEffect {

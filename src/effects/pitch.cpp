@@ -1,6 +1,6 @@
 #include "effects/pitch.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 #include "effects/time_transforms.h"
 #include "pipeline/rate_conversion.h"
 
@@ -8,39 +8,38 @@
 #include <cmath>
 #include <cstring>
 
-// Stored: a double, two int32 and two bytes, packed (18 bytes).
-constexpr int recordSize = 8 + 4 + 4 + 1 + 1;
+namespace {
+
+using Settings = PitchEffect::Settings;
+
+constexpr SettingsField pitchFields[] = {
+    numberField<&Settings::factor>("factor", PitchEffect::lowestFactor, PitchEffect::highestFactor, "1", "factor"),
+    numberField<&Settings::fftBits>("fftBits", PitchEffect::fewestBits, PitchEffect::mostBits, "11", "bits"),
+    numberField<&Settings::overlapPercent>(
+        "overlapPercent", PitchEffect::leastOverlap, PitchEffect::mostOverlap, "88", "%"),
+    switchField<&Settings::preserveLength>("preserveLength", "0"),
+    switchField<&Settings::bySemitone>("bySemitone", "0"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor pitchDescriptor { "Тон", Ofx::HasSettings | Ofx::ChangesLength, 1200, pitchFields,
+    []() -> Ofx::Effect* { return new PitchEffect; } };
 
 PitchEffect::PitchEffect()
-    : InnerTransformEffect(BuiltinEffect::pitch.name, BuiltinEffect::pitch.flags)
+    : InnerTransformEffect(pitchDescriptor)
 {
-}
-
-PitchEffect::Settings PitchEffect::settings() const
-{
-    std::lock_guard hold(settingsLock_);
-    return settings_;
 }
 
 void PitchEffect::setSettings(const Settings& settings)
 {
-    {
-        std::lock_guard hold(settingsLock_);
-        settings_ = settings;
-    }
+    settings_.set(settings);
     rebuild();
 }
 
 bool PitchEffect::held(Settings& settings)
 {
-    if (!std::isfinite(settings.factor))
-        return false;
-    settings.factor = std::clamp(settings.factor, lowestFactor, highestFactor);
-    settings.fftBits = std::clamp(settings.fftBits, fewestBits, mostBits);
-    settings.overlapPercent = std::clamp(settings.overlapPercent, leastOverlap, mostOverlap);
-    settings.preserveLength = settings.preserveLength != 0;
-    settings.bySemitone = settings.bySemitone != 0;
-    return true;
+    return holdSettings(pitchDescriptor.settings, &settings);
 }
 
 double PitchEffect::factorOf(int semitones, int cents)
@@ -71,25 +70,14 @@ std::unique_ptr<Ofx::Transform> PitchEffect::makeInner()
 
 bool PitchEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    if (!stream.writeData(&s.factor, 8) || !stream.writeData(&s.fftBits, 4) || !stream.writeData(&s.overlapPercent, 4)
-        || !stream.writeData(&s.preserveLength, 1) || !stream.writeData(&s.bySemitone, 1))
-        throw Obase::ConfigException();
+    writeSettings(pitchDescriptor, settings(), stream);
     return true;
 }
 
 bool PitchEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    unsigned char block[recordSize];
-    if (!stream.readData(block, recordSize))
-        return false;
     Settings read;
-    std::memcpy(&read.factor, block, 8);
-    std::memcpy(&read.fftBits, block + 8, 4);
-    std::memcpy(&read.overlapPercent, block + 12, 4);
-    read.preserveLength = block[16];
-    read.bySemitone = block[17];
-    if (!held(read))
+    if (!readHeldSettings(pitchDescriptor, stream, read, ShortBlock::Refused))
         return false;
     setSettings(read);
     return true;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "effects/inner_transform_effect.h"
+#include "effects/locked_settings.h"
+
+extern const EffectDescriptor pitchDescriptor;
 
 // Raises or lowers the pitch by a factor: by resampling, which scales the
 // length by 1 / factor, or, keeping the length, by a phase vocoder whose
@@ -27,7 +30,7 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    Settings settings() const;
+    Settings settings() const { return settings_.get(); }
     // Takes effect at once: a running preview goes on with a new transform.
     void setSettings(const Settings& settings);
     // Brought into the page's ranges; false for a factor that is no number.
@@ -41,6 +44,5 @@ protected:
     std::unique_ptr<Ofx::Transform> makeInner() override;
 
 private:
-    mutable std::mutex settingsLock_;
-    Settings settings_;
+    LockedSettings<Settings> settings_;
 };

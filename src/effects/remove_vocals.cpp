@@ -1,12 +1,30 @@
 #include "effects/remove_vocals.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using Settings = RemoveVocalsEffect::Settings;
+using Vocals = RemoveVocalsEffect;
+
+// Gains of the level boxes, 0 meaning off; the band in Hz.
+constexpr SettingsField removeVocalsFields[] = {
+    numberField<&Settings::cancellation>("cancellation", 0, Vocals::loudestGain, "1", "gain"),
+    numberField<&Settings::bandstopLevel>("bandstopLevel", 0, Vocals::loudestGain, "1e-10", "gain"),
+    numberField<&Settings::fromFrequency>("fromFrequency", Vocals::lowestHz, Vocals::highestHz, "20", "Hz"),
+    numberField<&Settings::toFrequency>("toFrequency", Vocals::lowestHz, Vocals::highestHz, "20", "Hz"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor removeVocalsDescriptor { "Удаление Голоса", Ofx::HasSettings | Ofx::StereoOnly, 1220,
+    removeVocalsFields, []() -> Ofx::Effect* { return new RemoveVocalsEffect; } };
+
 RemoveVocalsEffect::RemoveVocalsEffect()
-    : EditorEffect(BuiltinEffect::removeVocals.name, BuiltinEffect::removeVocals.flags)
+    : EditorEffect(removeVocalsDescriptor)
 {
 }
 
@@ -102,10 +120,7 @@ int32_t RemoveVocalsEffect::read(float* buffer, int32_t count)
 
 bool RemoveVocalsEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings settings = this->settings();
-    if (!stream.writeData(&settings.cancellation, 8) || !stream.writeData(&settings.bandstopLevel, 8)
-        || !stream.writeData(&settings.fromFrequency, 8) || !stream.writeData(&settings.toFrequency, 8))
-        throw Obase::ConfigException();
+    writeSettings(removeVocalsDescriptor, settings(), stream);
     return true;
 }
 
@@ -113,17 +128,17 @@ bool RemoveVocalsEffect::WriteConfig(Obase::ConfigWrite& stream)
 // no number refuses the rest of the block.
 bool RemoveVocalsEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    Settings settings = this->settings();
-    double* fields[]
-        = { &settings.cancellation, &settings.bandstopLevel, &settings.fromFrequency, &settings.toFrequency };
-    for (int i = 0; i < 4; ++i) {
-        double value = 0;
-        if (!stream.readData(&value, 8))
-            throw Obase::ConfigException();
-        if (!std::isfinite(value))
-            return false;
-        *fields[i] = i < 2 ? std::clamp(value, 0.0, loudestGain) : std::clamp(value, lowestHz, highestHz);
-        setSettings(settings);
+    Settings read = settings();
+    switch (readSettingsByField(removeVocalsDescriptor.settings, stream, &read, [&](int) {
+        setSettings(read);
+        return true;
+    })) {
+    case BlockRead::Read:
+        return true;
+    case BlockRead::Refused:
+        return false;
+    case BlockRead::Short:
+        break;
     }
-    return true;
+    throw Obase::ConfigException();
 }

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+extern const EffectDescriptor removeVocalsDescriptor;
+
 // Cancels what both channels share (a voice in the middle) by taking their
 // difference, and may add back each channel with a band removed, so that
 // the bass and the highs outside the voice's band stay.

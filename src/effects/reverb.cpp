@@ -1,6 +1,6 @@
 #include "effects/reverb.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,24 @@ static double lineGain(double delay, double time)
     return std::exp(std::log(0.001) * delay / time);
 }
 
+namespace {
+
+using Settings = ReverbEffect::Settings;
+
+constexpr SettingsField reverbFields[] = {
+    numberField<&Settings::volume>("volume", ReverbEffect::quietestGain, 1, "0.0891250938", "gain"),
+    numberField<&Settings::time>("time", ReverbEffect::shortestTime, ReverbEffect::longestTime, "1", "s"),
+    numberField<&Settings::delayScale>(
+        "delayScale", ReverbEffect::smallestScale, ReverbEffect::largestScale, "1", "factor"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor reverbDescriptor { "Реверберация", Ofx::HasSettings | Ofx::ChangesLength, 1230,
+    reverbFields, []() -> Ofx::Effect* { return new ReverbEffect; } };
+
 ReverbEffect::ReverbEffect()
-    : ChannelEffect(BuiltinEffect::reverb.name, BuiltinEffect::reverb.flags)
+    : ChannelEffect(reverbDescriptor)
     , wet_(scratchSamples)
     , one_(scratchSamples)
 {
@@ -23,12 +39,7 @@ ReverbEffect::ReverbEffect()
 
 bool ReverbEffect::held(Settings& settings)
 {
-    if (!std::isfinite(settings.volume) || !std::isfinite(settings.time) || !std::isfinite(settings.delayScale))
-        return false;
-    settings.volume = std::clamp(settings.volume, quietestGain, 1.0);
-    settings.time = std::clamp(settings.time, shortestTime, longestTime);
-    settings.delayScale = std::clamp(settings.delayScale, smallestScale, largestScale);
-    return true;
+    return holdSettings(reverbDescriptor.settings, &settings);
 }
 
 void ReverbEffect::setSettings(const Settings& settings)
@@ -111,18 +122,14 @@ int32_t ReverbEffect::readOnce(float* buffer, int32_t count)
 
 bool ReverbEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    if (!stream.writeData(&s.volume, 8) || !stream.writeData(&s.time, 8) || !stream.writeData(&s.delayScale, 8))
-        throw Obase::ConfigException();
+    writeSettings(reverbDescriptor, settings(), stream);
     return true;
 }
 
 bool ReverbEffect::ReadConfig(Obase::ConfigRead& stream)
 {
     Settings read;
-    if (!readRecord(stream, read))
-        throw Obase::ConfigException();
-    if (!held(read))
+    if (!readHeldSettings(reverbDescriptor, stream, read, ShortBlock::Raised))
         return false;
     setSettings(read);
     return true;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+extern const EffectDescriptor reverbDescriptor;
+
 // A diffuse tail: eight combs with low-passed feedback side by side, their
 // sum through four all-passes in a row, added to the selected channels at
 // `volume`. Every line's gain makes a signal circulating for `time` seconds

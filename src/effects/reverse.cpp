@@ -1,11 +1,16 @@
 #include "effects/reverse.h"
 
-#include "effects/builtin_effects.h"
 #include "pipeline/transform_buffer.h"
 
 #include <algorithm>
 
-ReverseEffect::ReverseEffect() : ChannelEffect(BuiltinEffect::reverse.name, BuiltinEffect::reverse.flags) {}
+constexpr EffectDescriptor reverseDescriptor { "Реверс", Ofx::NotInChains | Ofx::FollowsShape | Ofx::ShiftsTime, 1240,
+    {}, []() -> Ofx::Effect* { return new ReverseEffect; } };
+
+ReverseEffect::ReverseEffect()
+    : ChannelEffect(reverseDescriptor)
+{
+}
 
 bool ReverseEffect::link(Ofx::Transform* from)
 {

@@ -2,6 +2,8 @@
 
 #include "effects/editor_effect.h"
 
+extern const EffectDescriptor reverseDescriptor;
+
 // Plays the selection backwards: reads blocks from its end towards its start
 // and turns each block around.
 class ReverseEffect final : public ChannelEffect {

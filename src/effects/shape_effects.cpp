@@ -1,6 +1,6 @@
 #include "effects/shape_effects.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 
@@ -9,10 +9,27 @@ namespace {
 // The shape's values are made in runs of this many frames.
 constexpr int32_t valueRun = 1024;
 
+// The balance from -1 (left) to 1 (right), the effect's own shape; with mix
+// the other channel's share is added rather than dropped.
+constexpr SettingsField panFields[] = {
+    shapeField("shape", -1, 1, "0:0,1:0"),
+    switchField<&PanEffect::Settings::mix>("mix", "1"),
+};
+constexpr SettingsFields panAfterShape { "Динамический Баланс", std::span(panFields).subspan(1) };
+constexpr SettingsField volumeShapeFields[] = {
+    shapeField("shape", 0, 1.5, "0:1,1:1"),
+};
+
 } // namespace
 
+constexpr EffectDescriptor panDescriptor { "Динамический Баланс",
+    Ofx::HasSettings | Ofx::WantsScan | Ofx::FollowsShape | Ofx::StereoOnly, 1170, panFields,
+    []() -> Ofx::Effect* { return new PanEffect; } };
+constexpr EffectDescriptor volumeShapeDescriptor { "Форма", Ofx::HasSettings | Ofx::WantsScan | Ofx::FollowsShape,
+    1320, volumeShapeFields, []() -> Ofx::Effect* { return new VolumeShapeEffect; } };
+
 PanEffect::PanEffect()
-    : EffectShape(BuiltinEffect::pan.name, BuiltinEffect::pan.flags, ShapeRecord::flat(0, 1, 0.0, -1.0, 1.0))
+    : EffectShape(panDescriptor, ShapeRecord::flat(0, 1, 0.0, -1.0, 1.0))
 {
 }
 
@@ -51,8 +68,8 @@ int32_t PanEffect::read(float* buffer, int32_t count)
 
 bool PanEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const uint8_t mix = mixes() ? 1 : 0;
-    return EffectShape::WriteConfig(stream) && stream.writeData(&mix, 1);
+    const Settings settings { static_cast<uint8_t>(mixes() ? 1 : 0) };
+    return EffectShape::WriteConfig(stream) && writeSettingsBlock(panAfterShape, &settings, stream);
 }
 
 bool PanEffect::ReadConfig(Obase::ConfigRead& stream)
@@ -60,17 +77,16 @@ bool PanEffect::ReadConfig(Obase::ConfigRead& stream)
     ShapeRecord loaded = shape();
     if (!loaded.read(stream, false))
         return false;
-    uint8_t mix = 1;
-    if (!stream.readData(&mix, 1))
-        mix = 1;
+    // A block that ends before the mix byte mixes.
+    Settings read;
+    readSettingsBlock(panAfterShape, stream, &read);
     setShape(loaded);
-    setMixes(mix != 0);
+    setMixes(read.mix != 0);
     return true;
 }
 
 VolumeShapeEffect::VolumeShapeEffect()
-    : EffectShape(
-        BuiltinEffect::volumeShape.name, BuiltinEffect::volumeShape.flags, ShapeRecord::flat(0, 1, 1.0, 0.0, 1.5))
+    : EffectShape(volumeShapeDescriptor, ShapeRecord::flat(0, 1, 1.0, 0.0, 1.5))
 {
 }
 

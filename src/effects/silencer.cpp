@@ -1,30 +1,45 @@
 #include "effects/silencer.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 constexpr int32_t sourceBlock = 8192;
-// After the version word: three doubles.
-constexpr int recordSize = 8 * 3;
+namespace {
+
+using Settings = SilencerEffect::Settings;
+using Silencer = SilencerEffect;
+
+// The block is a version word, which only takes 1, and the record.
+constexpr SettingsField silencerFields[] = {
+    versionField(Silencer::blockVersion, "1"),
+    numberField<&Settings::keepLength>("keepLength", Silencer::shortestLength, Silencer::longestLength, "1", "s"),
+    numberField<&Settings::joinLength>(
+        "joinLength", Silencer::shortestLength, Silencer::longestLength, "0.25", "s"),
+    numberField<&Settings::threshold>("threshold", Silencer::lowestThreshold, 1, "0.003981071705534973", "gain"),
+};
+constexpr SettingsFields silencerRecord { "Сокращение тишины", std::span(silencerFields).subspan(1) };
+
+} // namespace
+
+constexpr EffectDescriptor silencerDescriptor { "Сокращение тишины",
+    Ofx::HasSettings | Ofx::ChangesLength | Ofx::TrimsSilence, 1330, silencerFields,
+    []() -> Ofx::Effect* { return new SilencerEffect; } };
 
 SilencerEffect::SilencerEffect()
-    : ChannelEffect(BuiltinEffect::silencer.name, BuiltinEffect::silencer.flags)
+    : ChannelEffect(silencerDescriptor)
 {
 }
 
 bool SilencerEffect::held(Settings& settings)
 {
-    if (!std::isfinite(settings.keepLength) || !std::isfinite(settings.joinLength)
-        || !std::isfinite(settings.threshold))
+    if (!holdSettings(silencerDescriptor.settings, &settings))
         return false;
-    settings.keepLength = std::clamp(settings.keepLength, shortestLength, longestLength);
     // The join is made of the run's first and last frames: it cannot be
     // longer than the run kept whole.
-    settings.joinLength = std::clamp(settings.joinLength, shortestLength, settings.keepLength);
-    settings.threshold = std::clamp(settings.threshold, lowestThreshold, 1.0);
+    settings.joinLength = std::min(settings.joinLength, settings.keepLength);
     return true;
 }
 
@@ -222,28 +237,27 @@ int32_t SilencerEffect::read(float* buffer, int32_t count)
 
 bool SilencerEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    const int32_t version = blockVersion;
-    if (!stream.writeData(&version, 4) || !stream.writeData(&s.keepLength, 8) || !stream.writeData(&s.joinLength, 8)
-        || !stream.writeData(&s.threshold, 8))
-        throw Obase::ConfigException();
+    writeSettings(silencerDescriptor, settings(), stream);
     return true;
 }
 
 bool SilencerEffect::ReadConfig(Obase::ConfigRead& stream)
 {
+    // Any other version word is refused, an earlier one too.
     int32_t version = 0;
     if (!stream.readData(&version, 4))
         throw Obase::ConfigException();
     if (version != blockVersion)
         return false;
-    unsigned char record[recordSize];
-    if (!stream.readData(record, recordSize))
-        throw Obase::ConfigException();
     Settings read;
-    std::memcpy(&read.keepLength, record, 8);
-    std::memcpy(&read.joinLength, record + 8, 8);
-    std::memcpy(&read.threshold, record + 16, 8);
+    switch (readSettingsBlock(silencerRecord, stream, &read)) {
+    case BlockRead::Read:
+        break;
+    case BlockRead::Refused:
+        return false;
+    case BlockRead::Short:
+        throw Obase::ConfigException();
+    }
     if (!held(read))
         return false;
     setSettings(read);

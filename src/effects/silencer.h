@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+extern const EffectDescriptor silencerDescriptor;
+
 // Shortens quiet passages: a run of frames whose selected channels all stay
 // below the threshold in magnitude (up to four loud frames inside a run
 // still count as quiet) is kept when shorter than `keepLength`, and

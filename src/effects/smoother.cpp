@@ -1,12 +1,27 @@
 #include "effects/smoother.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+using Settings = SmootherEffect::Settings;
+
+constexpr SettingsField smootherFields[] = {
+    numberField<&Settings::length>("length", SmootherEffect::shortest, SmootherEffect::longest, "2", "samples"),
+    numberField<&Settings::volume>(
+        "volume", SmootherEffect::quietestGain, SmootherEffect::loudestGain, "1", "gain"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor smootherDescriptor { "Сглаживание", Ofx::HasSettings, 1260, smootherFields,
+    []() -> Ofx::Effect* { return new SmootherEffect; } };
+
 SmootherEffect::SmootherEffect()
-    : ChannelEffect(BuiltinEffect::smoother.name, BuiltinEffect::smoother.flags)
+    : ChannelEffect(smootherDescriptor)
 {
 }
 
@@ -92,27 +107,24 @@ void SmootherEffect::setSettings(const Settings& settings)
 
 bool SmootherEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings settings = this->settings();
-    if (!stream.writeData(&settings.length, 4) || !stream.writeData(&settings.volume, 8))
-        throw Obase::ConfigException();
+    writeSettings(smootherDescriptor, settings(), stream);
     return true;
 }
 
 // Each field is taken as it is read, held to the page's range.
 bool SmootherEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    int32_t length = 0;
-    if (!stream.readData(&length, 4))
-        throw Obase::ConfigException();
-    Settings settings = this->settings();
-    settings.length = std::clamp(length, shortest, longest);
-    setSettings(settings);
-    double volume = 0;
-    if (!stream.readData(&volume, 8))
-        throw Obase::ConfigException();
-    if (!std::isfinite(volume))
+    Settings read = settings();
+    switch (readSettingsByField(smootherDescriptor.settings, stream, &read, [&](int) {
+        setSettings(read);
+        return true;
+    })) {
+    case BlockRead::Read:
+        return true;
+    case BlockRead::Refused:
         return false;
-    settings.volume = std::clamp(volume, quietestGain, loudestGain);
-    setSettings(settings);
-    return true;
+    case BlockRead::Short:
+        break;
+    }
+    throw Obase::ConfigException();
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <mutex>
 
+extern const EffectDescriptor smootherDescriptor;
+
 // A moving average: each processed sample becomes the mean of itself and the
 // length − 1 samples before it, times a gain.
 class SmootherEffect final : public ChannelEffect {

@@ -1,6 +1,6 @@
 #include "effects/time_warp.h"
 
-#include "effects/builtin_effects.h"
+#include "effects/settings_block.h"
 #include "effects/time_transforms.h"
 #include "pipeline/rate_conversion.h"
 
@@ -8,44 +8,48 @@
 #include <cmath>
 #include <cstring>
 
-// Stored: int32, three doubles, two int32 and two bytes, packed (38 bytes);
-// earlier blocks lack the last byte and always meant a speed.
-constexpr int recordSize = 4 + 8 * 3 + 4 + 4 + 1 + 1;
-constexpr int firstRecordSize = recordSize - 1;
+namespace {
+
+using Settings = TimeWarpEffect::Settings;
+using Warp = TimeWarpEffect;
+
+// The value is a length in seconds, or a speed factor while bySpeed (field
+// 7) is set. Earlier blocks lack bySpeed, the last field, and always meant a
+// speed.
+constexpr int bySpeedField = 7;
+constexpr SettingsField timeWarpFields[] = {
+    numberField<&Settings::algorithm>("algorithm", Warp::Rate, Warp::Vocoder, "0"),
+    switchedField<&Settings::value>("value", Warp::shortestLength, Warp::longestLength, "1", bySpeedField,
+        Warp::slowest, Warp::fastest, "s or factor"),
+    numberField<&Settings::windowSize>("windowSize", Warp::smallestWindow, Warp::largestWindow, "0.03", "s"),
+    numberField<&Settings::searchRange>("searchRange", Warp::smallestSearch, Warp::largestSearch, "0.005", "s"),
+    numberField<&Settings::fftBits>("fftBits", Warp::fewestBits, Warp::mostBits, "11", "bits"),
+    numberField<&Settings::overlapPercent>("overlapPercent", Warp::leastOverlap, Warp::mostOverlap, "88", "%"),
+    switchField<&Settings::synthesis>("synthesis", "0"),
+    switchField<&Settings::bySpeed>("bySpeed", "1"),
+};
+static_assert(std::string_view(timeWarpFields[bySpeedField].name) == "bySpeed");
+constexpr SettingsFields earlierTimeWarpRecord { "Продолжительность", std::span(timeWarpFields).first(bySpeedField) };
+
+} // namespace
+
+constexpr EffectDescriptor timeWarpDescriptor { "Продолжительность", Ofx::HasSettings | Ofx::ChangesLength, 1270,
+    timeWarpFields, []() -> Ofx::Effect* { return new TimeWarpEffect; } };
 
 TimeWarpEffect::TimeWarpEffect()
-    : InnerTransformEffect(BuiltinEffect::timeWarp.name, BuiltinEffect::timeWarp.flags)
+    : InnerTransformEffect(timeWarpDescriptor)
 {
-}
-
-TimeWarpEffect::Settings TimeWarpEffect::settings() const
-{
-    std::lock_guard hold(settingsLock_);
-    return settings_;
 }
 
 void TimeWarpEffect::setSettings(const Settings& settings)
 {
-    {
-        std::lock_guard hold(settingsLock_);
-        settings_ = settings;
-    }
+    settings_.set(settings);
     rebuild();
 }
 
-bool TimeWarpEffect::held(Settings& s)
+bool TimeWarpEffect::held(Settings& settings)
 {
-    if (!std::isfinite(s.value) || !std::isfinite(s.windowSize) || !std::isfinite(s.searchRange))
-        return false;
-    s.algorithm = std::clamp<int32_t>(s.algorithm, Rate, Vocoder);
-    s.bySpeed = s.bySpeed != 0;
-    s.value = s.bySpeed ? std::clamp(s.value, slowest, fastest) : std::clamp(s.value, shortestLength, longestLength);
-    s.windowSize = std::clamp(s.windowSize, smallestWindow, largestWindow);
-    s.searchRange = std::clamp(s.searchRange, smallestSearch, largestSearch);
-    s.fftBits = std::clamp(s.fftBits, fewestBits, mostBits);
-    s.overlapPercent = std::clamp(s.overlapPercent, leastOverlap, mostOverlap);
-    s.synthesis = s.synthesis != 0;
-    return true;
+    return holdSettings(timeWarpDescriptor.settings, &settings);
 }
 
 double TimeWarpEffect::selectionLength()
@@ -84,31 +88,24 @@ std::unique_ptr<Ofx::Transform> TimeWarpEffect::makeInner()
 
 bool TimeWarpEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    const Settings s = settings();
-    if (!stream.writeData(&s.algorithm, 4) || !stream.writeData(&s.value, 8) || !stream.writeData(&s.windowSize, 8)
-        || !stream.writeData(&s.searchRange, 8) || !stream.writeData(&s.fftBits, 4)
-        || !stream.writeData(&s.overlapPercent, 4) || !stream.writeData(&s.synthesis, 1)
-        || !stream.writeData(&s.bySpeed, 1))
-        throw Obase::ConfigException();
+    writeSettings(timeWarpDescriptor, settings(), stream);
     return true;
 }
 
 bool TimeWarpEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    unsigned char block[recordSize];
-    if (!stream.readData(block, firstRecordSize))
-        return false;
-    if (!stream.readData(block + firstRecordSize, 1))
-        block[firstRecordSize] = 1;
     Settings read;
-    std::memcpy(&read.algorithm, block, 4);
-    std::memcpy(&read.value, block + 4, 8);
-    std::memcpy(&read.windowSize, block + 12, 8);
-    std::memcpy(&read.searchRange, block + 20, 8);
-    std::memcpy(&read.fftBits, block + 28, 4);
-    std::memcpy(&read.overlapPercent, block + 32, 4);
-    read.synthesis = block[36];
-    read.bySpeed = block[37];
+    switch (readSettingsBlock(timeWarpDescriptor.settings, stream, &read)) {
+    case BlockRead::Read:
+        break;
+    case BlockRead::Refused:
+        return false;
+    case BlockRead::Short:
+        if (readSettingsBlock(earlierTimeWarpRecord, stream, &read) != BlockRead::Read)
+            return false;
+        read.bySpeed = 1;
+        break;
+    }
     if (!read.bySpeed) {
         // A target length is only good for a selection it is 0.25 to 4
         // times as long as.

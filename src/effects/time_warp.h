@@ -1,6 +1,9 @@
 #pragma once
 
 #include "effects/inner_transform_effect.h"
+#include "effects/locked_settings.h"
+
+extern const EffectDescriptor timeWarpDescriptor;
 
 // Changes the duration by a speed factor or to a target length: by a rate
 // change (the pitch follows), by overlap-adding similar windows or by a phase
@@ -37,7 +40,7 @@ public:
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
 
-    Settings settings() const;
+    Settings settings() const { return settings_.get(); }
     void setSettings(const Settings& settings);
     // Brought into the page's ranges; false for a value that is no number.
     static bool held(Settings& settings);
@@ -52,6 +55,5 @@ protected:
     std::unique_ptr<Ofx::Transform> makeInner() override;
 
 private:
-    mutable std::mutex settingsLock_;
-    Settings settings_;
+    LockedSettings<Settings> settings_;
 };

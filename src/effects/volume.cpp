@@ -1,11 +1,28 @@
 #include "effects/volume.h"
 
-#include "effects/builtin_effects.h"
+
+#include "effects/settings_block.h"
 
 #include <algorithm>
 #include <cmath>
 
-VolumeEffect::VolumeEffect() : EditorEffect(BuiltinEffect::volume.name, BuiltinEffect::volume.flags) {}
+namespace {
+
+using Settings = VolumeEffect::Settings;
+
+constexpr SettingsField volumeFields[] = {
+    numberField<&Settings::volume>("volume", quietestGain, loudestGain, "1", "gain"),
+};
+
+} // namespace
+
+constexpr EffectDescriptor volumeDescriptor { "Громкость", Ofx::HasSettings, 1300, volumeFields,
+    []() -> Ofx::Effect* { return new VolumeEffect; } };
+
+VolumeEffect::VolumeEffect()
+    : EditorEffect(volumeDescriptor)
+{
+}
 
 bool VolumeEffect::link(Ofx::Transform* from)
 {
@@ -23,20 +40,17 @@ void VolumeEffect::setVolume(double gain)
 
 bool VolumeEffect::WriteConfig(Obase::ConfigWrite& stream)
 {
-    if (!writeRecord(stream, volume_))
-        throw Obase::ConfigException();
+    writeSettings(volumeDescriptor, settings(), stream);
     return true;
 }
 
 bool VolumeEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    double gain = 0;
-    if (!readRecord(stream, gain))
-        throw Obase::ConfigException();
-    // A stored block is outside input: a gain that is no number is refused,
+    // A stored block is outside input: a value that is no number is refused,
     // one the page could not have set is brought into the page's range.
-    if (!std::isfinite(gain))
+    Settings read;
+    if (!readHeldSettings(volumeDescriptor, stream, read, ShortBlock::Raised))
         return false;
-    setVolume(std::clamp(gain, quietestGain, loudestGain));
+    setSettings(read);
     return true;
 }

@@ -3,6 +3,8 @@
 #include "effects/editor_effect.h"
 #include "pipeline/channel_transforms.h"
 
+extern const EffectDescriptor volumeDescriptor;
+
 // The range of the pages' level boxes, -160 to +20 dB, as gains.
 constexpr double quietestGain = 1e-8;
 constexpr double loudestGain = 10.0;
@@ -21,6 +23,11 @@ public:
 
     double volume() const { return volume_; }
     void setVolume(double gain);
+    struct Settings {
+        double volume = 1.0;
+    };
+    Settings settings() const { return { volume() }; }
+    void setSettings(const Settings& settings) { setVolume(settings.volume); }
 
 private:
     double volume_ = 1.0;

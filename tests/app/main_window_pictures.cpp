@@ -20,6 +20,10 @@
 #include "effects/parametric_eq.h"
 #include "pipeline/train.h"
 #include "support/stores.h"
+#include "effects/echo.h"
+#include "effects/fade.h"
+#include "effects/invert.h"
+#include "effects/volume.h"
 #include "support/test_editor.h"
 
 #include <QApplication>
@@ -76,7 +80,7 @@ int main(int argc, char** argv)
     }
 
     // The settings of Fade in, and a chain of Volume and Invert.
-    Ofx::Effect* fade = createEffect(builtinEffectModules(), { BuiltinEffect::fadeIn.name, builtinEffectModuleName });
+    Ofx::Effect* fade = createEffect(builtinEffectModules(), { fadeInDescriptor.name, builtinEffectModuleName });
     {
         EffectSettingsDialog dialog(*fade, window.effectDialogContext(), nullptr, &window);
         dialog.show();
@@ -86,7 +90,7 @@ int main(int argc, char** argv)
     fade->Release();
     // The settings of Echo, linked to the stereo sound so that ping-pong is
     // offered.
-    Ofx::Effect* echo = createEffect(builtinEffectModules(), { BuiltinEffect::echo.name, builtinEffectModuleName });
+    Ofx::Effect* echo = createEffect(builtinEffectModules(), { echoDescriptor.name, builtinEffectModuleName });
     {
         TrainEffect train(window.sounds().front()->document());
         if (train.append(echo)) {
@@ -101,7 +105,7 @@ int main(int argc, char** argv)
     {
         // The compressor at 2:1 above -20 dB, linked to the stereo sound.
         TrainEffect train(window.sounds().front()->document());
-        if (createFromLocation(effectLocation(BuiltinEffect::expander.name, builtinEffectModuleName), train,
+        if (createFromLocation(effectLocation(expanderDescriptor.name, builtinEffectModuleName), train,
                 context.documents.clipboard()))
             return 1;
         auto& compressor = dynamic_cast<ExpanderEffect&>(*train.last());
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
         sound.insertRegion(memoryStoreOf(frames).get(), 0);
         sound.selectionEnd = sound.length();
         TrainEffect train(sound);
-        if (createFromLocation(effectLocation(BuiltinEffect::parametricEq.name, builtinEffectModuleName), train,
+        if (createFromLocation(effectLocation(parametricEqDescriptor.name, builtinEffectModuleName), train,
                 context.documents.clipboard()))
             return 1;
         auto& equalizer = dynamic_cast<ParametricEQEffect&>(*train.last());
@@ -160,7 +164,7 @@ int main(int argc, char** argv)
         sound.insertRegion(memoryStoreOf(frames).get(), 0);
         sound.selectionEnd = sound.length();
         TrainEffect train(sound);
-        if (createFromLocation(effectLocation(BuiltinEffect::noiseReduction.name, builtinEffectModuleName), train,
+        if (createFromLocation(effectLocation(noiseReductionDescriptor.name, builtinEffectModuleName), train,
                 context.documents.clipboard()))
             return 1;
         auto& noise = dynamic_cast<NoiseReductionEffect&>(*train.last());
@@ -184,8 +188,8 @@ int main(int argc, char** argv)
         ChainEditor chain(window.sounds().front()->document(), window.effectDialogContext(), &window);
         chain.resize(640, 420);
         chain.show();
-        chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::volume.name, builtinEffectModuleName)));
-        chain.addEffect(QString::fromStdString(effectLocation(BuiltinEffect::invert.name, builtinEffectModuleName)));
+        chain.addEffect(QString::fromStdString(effectLocation(volumeDescriptor.name, builtinEffectModuleName)));
+        chain.addEffect(QString::fromStdString(effectLocation(invertDescriptor.name, builtinEffectModuleName)));
         QApplication::processEvents();
         chain.grab().save(folder + "/chain-editor.png");
     }

@@ -596,7 +596,7 @@ TEST_F(OptionPagesTest, FactoryMp3PresetsAreOfferedOnSaving)
 TEST_F(OptionPagesTest, InstallKeepsTheUsersOwnSettingsAndNotesTheFolder)
 {
     const unsigned char own[8] = { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F }; // 1.0
-    std::string volumeKey = presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::volume.name, true);
+    std::string volumeKey = presetKeyPath("Effect\\", builtinEffectModuleName, volumeDescriptor.name, true);
     {
         SettingsKey reg(context.settings(), volumeKey);
         reg.writeBinary("Default", own, sizeof own);
@@ -628,7 +628,7 @@ TEST_F(OptionPagesTest, InstallSwitchWritesTheFolderEvenWhenPresetsExist)
     }
     auto form = makeForm(CommandLine { SwitchInstall, {} });
     EXPECT_EQ(SettingsKey(context.settings()).readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());
-    EXPECT_TRUE(SettingsKey(context.settings(), presetKeyPath("Effect\\", builtinEffectModuleName, BuiltinEffect::fadeIn.name, true))
+    EXPECT_TRUE(SettingsKey(context.settings(), presetKeyPath("Effect\\", builtinEffectModuleName, fadeInDescriptor.name, true))
                     .valueExists("Линейно из тишины"));
     EXPECT_TRUE(dialogs.shown.empty());
     closeAll(*form);

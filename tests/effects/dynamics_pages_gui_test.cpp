@@ -67,11 +67,11 @@ TEST_F(DynamicsPages, EachEffectHasItsPageAndHelp)
         int flags;
     };
     const Row rows[] = {
-        { BuiltinEffect::dynamics.name, "effect_dynamics", Obase::PageResizable },
-        { BuiltinEffect::expander.name, "effect_expander", 0 },
-        { BuiltinEffect::maximize.name, "effect_maximize", 0 },
-        { BuiltinEffect::silencer.name, "effect_silencereduction", 0 },
-        { BuiltinEffect::declick.name, "effect_popclick", 0 },
+        { dynamicsDescriptor.name, "effect_dynamics", Obase::PageResizable },
+        { expanderDescriptor.name, "effect_expander", 0 },
+        { maximizeDescriptor.name, "effect_maximize", 0 },
+        { silencerDescriptor.name, "effect_silencereduction", 0 },
+        { declickDescriptor.name, "effect_popclick", 0 },
     };
     for (const Row& row : rows) {
         Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));

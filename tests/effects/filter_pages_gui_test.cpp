@@ -63,10 +63,10 @@ TEST_F(FilterPages, EachFilterHasItsPageAndHelp)
         int flags;
     };
     const Row rows[] = {
-        { BuiltinEffect::equalizer.name, "effect_equalizer", 0 },
-        { BuiltinEffect::pass.name, "effect_pass", 0 },
-        { BuiltinEffect::band.name, "effect_band", 0 },
-        { BuiltinEffect::parametricEq.name, "effect_parametriceq", Obase::PageResizable },
+        { equalizerDescriptor.name, "effect_equalizer", 0 },
+        { passDescriptor.name, "effect_pass", 0 },
+        { bandDescriptor.name, "effect_band", 0 },
+        { parametricEqDescriptor.name, "effect_parametriceq", Obase::PageResizable },
     };
     for (const Row& row : rows) {
         Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
@@ -153,7 +153,7 @@ TEST_F(FilterPages, TheParametricPageEditsBandsByFieldsAndByDragging)
     auto document = rampDocument(documents, 20000, 44100);
     document->selectionEnd = 20000;
     TrainEffect train(*document);
-    ASSERT_EQ(createFromLocation(effectLocation(BuiltinEffect::parametricEq.name, builtinEffectModuleName), train,
+    ASSERT_EQ(createFromLocation(effectLocation(parametricEqDescriptor.name, builtinEffectModuleName), train,
                   documents.clipboard()),
         std::nullopt);
     auto& effect = dynamic_cast<ParametricEQEffect&>(*train.last());

@@ -121,9 +121,9 @@ TEST_F(NoisePitchPages, EachHasItsPageAndHelpTopic)
     QFile manual(QStringLiteral(OSTREVAN_SOURCE_DIR "/docs/help/manual.html"));
     ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
     const QString topics = QString::fromUtf8(manual.readAll());
-    for (Row row : { Row { BuiltinEffect::pitch.name, "effect_pitch", 0 },
-             Row { BuiltinEffect::timeWarp.name, "effect_timewarp", 0 },
-             Row { BuiltinEffect::noiseReduction.name, "effect_noisereduction", Obase::PageResizable } }) {
+    for (Row row : { Row { pitchDescriptor.name, "effect_pitch", 0 },
+             Row { timeWarpDescriptor.name, "effect_timewarp", 0 },
+             Row { noiseReductionDescriptor.name, "effect_noisereduction", Obase::PageResizable } }) {
         Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
         ASSERT_NE(effect, nullptr) << row.name;
         Obase::Page* page = effect->CreatePage();

@@ -3,18 +3,24 @@
 #include "document/sound_document.h"
 #include "effects/auto_trim.h"
 #include "effects/builtin_effects.h"
+#include "effects/channel_mix.h"
+#include "effects/doppler.h"
 #include "effects/effect_manager.h"
+#include "effects/flanger.h"
+#include "effects/interpolate.h"
+#include "effects/level_match.h"
 #include "effects/level_scanners.h"
 #include "effects/mechanize.h"
+#include "effects/offset.h"
 #include "effects/remove_vocals.h"
 #include "effects/shape_effects.h"
 #include "effects/smoother.h"
 #include "effects/wave_transform.h"
 #include "pipeline/train.h"
 #include "support/frames_model.h"
+#include "support/samples_source.h"
 #include "support/stores.h"
 #include "support/temporary_folder.h"
-#include "support/samples_source.h"
 #include "support/test_engine.h"
 
 #include <gtest/gtest.h>
@@ -116,10 +122,10 @@ TEST_F(OtherEffects, EveryMenuEffectRunsOnOneFrameMonoAndStereo)
 
 TEST(EffectTable, TheThirteenOtherEffectsAreMadeWithTheirTableFlags)
 {
-    for (const auto* entry : { &BuiltinEffect::autoTrim, &BuiltinEffect::doppler, &BuiltinEffect::flanger,
-             &BuiltinEffect::interpolate, &BuiltinEffect::mechanize, &BuiltinEffect::offset, &BuiltinEffect::smoother,
-             &BuiltinEffect::channelMix, &BuiltinEffect::maxMatch, &BuiltinEffect::pan, &BuiltinEffect::removeVocals,
-             &BuiltinEffect::match, &BuiltinEffect::volumeShape }) {
+    for (const auto* entry : { &autoTrimDescriptor, &dopplerDescriptor, &flangerDescriptor,
+             &interpolateDescriptor, &mechanizeDescriptor, &offsetDescriptor, &smootherDescriptor,
+             &channelMixDescriptor, &maxMatchDescriptor, &panDescriptor, &removeVocalsDescriptor,
+             &matchDescriptor, &volumeShapeDescriptor }) {
         Ofx::Effect* effect = createBuiltinEffect(entry->name);
         ASSERT_NE(effect, nullptr) << entry->name;
         EXPECT_EQ(effect->Flags(), entry->flags) << entry->name;

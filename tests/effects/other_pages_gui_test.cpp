@@ -249,7 +249,7 @@ TEST_F(OtherPages, ReleasingAShapeEffectStopsItsPagesReading)
     auto document = rampDocument(documents, 200000, 8000, 0.5f);
     document->selectionEnd = 200000;
     auto train = std::make_unique<TrainEffect>(*document);
-    auto* effect = static_cast<VolumeShapeEffect*>(createBuiltinEffect(BuiltinEffect::volumeShape.name));
+    auto* effect = static_cast<VolumeShapeEffect*>(createBuiltinEffect(volumeShapeDescriptor.name));
     ASSERT_TRUE(train->append(effect));
     auto* page = static_cast<VolumeShapePage*>(effectForm(effect->CreatePage()));
     ASSERT_NE(page, nullptr);

@@ -4,6 +4,23 @@
 #include "effects/fade.h"
 #include "effects/noise_reduction.h"
 #include "effects/settings_fields.h"
+#include "effects/auto_trim.h"
+#include "effects/channel_mix.h"
+#include "effects/doppler.h"
+#include "effects/echo.h"
+#include "effects/flanger.h"
+#include "effects/interpolate.h"
+#include "effects/invert.h"
+#include "effects/level_match.h"
+#include "effects/mechanize.h"
+#include "effects/offset.h"
+#include "effects/parametric_eq.h"
+#include "effects/remove_vocals.h"
+#include "effects/reverb.h"
+#include "effects/reverse.h"
+#include "effects/shape_effects.h"
+#include "effects/smoother.h"
+#include "effects/volume.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +53,23 @@ TEST(SettingsFields, AssignmentsAreCheckedByNameAndRange)
         const char* text;
         const char* failureHas; // "" when it must parse
     } cases[] = {
-        { BuiltinEffect::volume.name, "volume=0.5", "" },
-        { BuiltinEffect::volume.name, "volume=+2", "" },
-        { BuiltinEffect::volume.name, "volume=10", "" },
-        { BuiltinEffect::volume.name, "volume=10.5", "volume takes 1e-08 to 10" },
-        { BuiltinEffect::volume.name, "volume=0", "volume takes 1e-08 to 10" },
-        { BuiltinEffect::volume.name, "volume=nan", "volume takes a number" },
-        { BuiltinEffect::volume.name, "volume=1x", "volume takes a number" },
-        { BuiltinEffect::volume.name, "volume=", "volume takes a number" },
-        { BuiltinEffect::volume.name, "volume", "volume needs a value" },
-        { BuiltinEffect::volume.name, "gain=1", "no field gain" },
-        { BuiltinEffect::volume.name, "Volume=1", "no field Volume" },
-        { BuiltinEffect::fadeIn.name, "logarithmic=1", "" },
-        { BuiltinEffect::fadeIn.name, "logarithmic=2", "logarithmic takes 0 to 1" },
-        { BuiltinEffect::fadeIn.name, "logarithmic=0.5", "logarithmic takes a whole number" },
+        { volumeDescriptor.name, "volume=0.5", "" },
+        { volumeDescriptor.name, "volume=+2", "" },
+        { volumeDescriptor.name, "volume=10", "" },
+        { volumeDescriptor.name, "volume=10.5", "volume takes 1e-08 to 10" },
+        { volumeDescriptor.name, "volume=0", "volume takes 1e-08 to 10" },
+        { volumeDescriptor.name, "volume=nan", "volume takes a number" },
+        { volumeDescriptor.name, "volume=1x", "volume takes a number" },
+        { volumeDescriptor.name, "volume=", "volume takes a number" },
+        { volumeDescriptor.name, "volume", "volume needs a value" },
+        { volumeDescriptor.name, "gain=1", "no field gain" },
+        { volumeDescriptor.name, "Volume=1", "no field Volume" },
+        { fadeInDescriptor.name, "logarithmic=1", "" },
+        { fadeInDescriptor.name, "logarithmic=2", "logarithmic takes 0 to 1" },
+        { fadeInDescriptor.name, "logarithmic=0.5", "logarithmic takes a whole number" },
         // The level's range follows the curve byte: checked when applied.
-        { BuiltinEffect::fadeIn.name, "from=-20", "" },
-        { BuiltinEffect::invert.name, "volume=1", "(it has none)" },
+        { fadeInDescriptor.name, "from=-20", "" },
+        { invertDescriptor.name, "volume=1", "(it has none)" },
     };
     for (const Case& c : cases) {
         std::string failure = parseFailure(recordOf(c.effect), c.text);
@@ -78,7 +95,7 @@ TEST(SettingsFields, SwitchedRangesAreCheckedWithTheSwitchInForce)
         { { "logarithmic=1", "from=-20" }, "to takes -160 to 0, not 1 while logarithmic is 1" },
         { { "logarithmic=1", "from=-170", "to=0" }, "from takes -160 to 0" },
     };
-    const SettingsFields& record = recordOf(BuiltinEffect::fadeIn.name);
+    const SettingsFields& record = recordOf(fadeInDescriptor.name);
     for (const Case& c : cases) {
         std::vector<FieldValue> values(3);
         values[1].number = 1.0;
@@ -98,12 +115,12 @@ TEST(SettingsFields, SwitchedRangesAreCheckedWithTheSwitchInForce)
 // effect's own defaults.
 TEST(SettingsFields, TablesDescribeWhatTheEffectsWrite)
 {
-    for (const auto* entry : { &BuiltinEffect::volume, &BuiltinEffect::fadeIn, &BuiltinEffect::fadeOut,
-             &BuiltinEffect::invert, &BuiltinEffect::reverse, &BuiltinEffect::echo, &BuiltinEffect::reverb,
-             &BuiltinEffect::flanger, &BuiltinEffect::mechanize, &BuiltinEffect::offset, &BuiltinEffect::channelMix,
-             &BuiltinEffect::pan, &BuiltinEffect::removeVocals, &BuiltinEffect::smoother, &BuiltinEffect::match,
-             &BuiltinEffect::volumeShape, &BuiltinEffect::doppler, &BuiltinEffect::maxMatch,
-             &BuiltinEffect::interpolate, &BuiltinEffect::autoTrim }) {
+    for (const auto* entry : { &volumeDescriptor, &fadeInDescriptor, &fadeOutDescriptor,
+             &invertDescriptor, &reverseDescriptor, &echoDescriptor, &reverbDescriptor,
+             &flangerDescriptor, &mechanizeDescriptor, &offsetDescriptor, &channelMixDescriptor,
+             &panDescriptor, &removeVocalsDescriptor, &smootherDescriptor, &matchDescriptor,
+             &volumeShapeDescriptor, &dopplerDescriptor, &maxMatchDescriptor,
+             &interpolateDescriptor, &autoTrimDescriptor }) {
         const SettingsFields& record = recordOf(entry->name);
         std::unique_ptr<Ofx::Effect, void (*)(Ofx::Effect*)> effect(
             createBuiltinEffect(entry->name), [](Ofx::Effect* e) { e->Release(); });
@@ -241,7 +258,7 @@ TEST(SettingsFields, ANormalisedShapeIsTypedInItsOwnUnits)
 
 TEST(SettingsFields, ParametricBandsParseAsTriplesInTheirRanges)
 {
-    const SettingsFields& record = recordOf(BuiltinEffect::parametricEq.name);
+    const SettingsFields& record = recordOf(parametricEqDescriptor.name);
     struct Case {
         std::string text;
         const char* failureHas;
@@ -272,7 +289,7 @@ TEST(SettingsFields, ParametricBandsParseAsTriplesInTheirRanges)
 
 TEST(SettingsFields, ParametricBandsEncodeAsTheStoredRecord)
 {
-    const SettingsFields& record = recordOf(BuiltinEffect::parametricEq.name);
+    const SettingsFields& record = recordOf(parametricEqDescriptor.name);
     std::vector<FieldValue> values(1);
     std::vector<FieldAssignment> assignments {
         std::get<FieldAssignment>(parseAssignment(record, "bands=6:1000:100,-3.5:200:20")),

@@ -1,7 +1,6 @@
 #include "effects/pages/level_pages.h"
 
 #include "controls/value_frames.h"
-#include "effects/builtin_effects.h"
 #include "effects/fade.h"
 #include "effects/volume.h"
 
@@ -74,7 +73,7 @@ FadePage::FadePage(FadeEffect& effect, QWidget* parent)
 
 bool FadePage::fadesIn() const
 {
-    return std::strcmp(fade_.Name(), BuiltinEffect::fadeIn.name) == 0;
+    return std::strcmp(fade_.Name(), fadeInDescriptor.name) == 0;
 }
 
 void FadePage::volumeFrameChange()
