@@ -168,13 +168,5 @@ bool MechanizeEffect::ReadConfig(Obase::ConfigRead& stream)
         waveform_.store(read.waveform, std::memory_order_relaxed);
         return true;
     };
-    switch (readSettingsByField(mechanizeDescriptor.settings, stream, &read, taken)) {
-    case BlockRead::Read:
-        return true;
-    case BlockRead::Refused:
-        return false;
-    case BlockRead::Short:
-        break;
-    }
-    throw Obase::ConfigException();
+    return readOrRaise(readSettingsByField(mechanizeDescriptor.settings, stream, &read, taken));
 }

@@ -452,14 +452,8 @@ bool NoiseReductionEffect::ReadConfig(Obase::ConfigRead& stream)
     if (!envelope.read(stream, true))
         return false;
     Settings read;
-    switch (readSettingsBlock(settingsAfterEnvelope, stream, &read)) {
-    case BlockRead::Read:
-        break;
-    case BlockRead::Refused:
+    if (!readOrRaise(readSettingsBlock(settingsAfterEnvelope, stream, &read)))
         return false;
-    case BlockRead::Short:
-        throw Obase::ConfigException();
-    }
     if (!held(read))
         return false;
     setShape(envelope);

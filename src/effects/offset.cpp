@@ -111,18 +111,9 @@ bool OffsetEffect::WriteConfig(Obase::ConfigWrite& stream)
 // offset still changes the left one.
 bool OffsetEffect::ReadConfig(Obase::ConfigRead& stream)
 {
-    // Each offset is taken as it is read.
     Settings read = settings();
-    switch (readSettingsByField(offsetDescriptor.settings, stream, &read, [&](int) {
+    return readOrRaise(readSettingsByField(offsetDescriptor.settings, stream, &read, [&](int) {
         setSettings(read);
         return true;
-    })) {
-    case BlockRead::Read:
-        return true;
-    case BlockRead::Refused:
-        return false;
-    case BlockRead::Short:
-        break;
-    }
-    throw Obase::ConfigException();
+    }));
 }

@@ -180,14 +180,8 @@ bool ParametricEQEffect::ReadConfig(Obase::ConfigRead& stream)
         return false;
     std::vector<Band> bands(static_cast<size_t>(std::min(count, FilterRange::mostBands)));
     for (Band& band : bands) {
-        switch (readSettingsBlock(storedBand, stream, &band)) {
-        case BlockRead::Read:
-            break;
-        case BlockRead::Refused:
+        if (!readOrRaise(readSettingsBlock(storedBand, stream, &band)))
             return false;
-        case BlockRead::Short:
-            throw Obase::ConfigException();
-        }
         holdSettings(storedBand, &band);
     }
     setBands(std::move(bands));

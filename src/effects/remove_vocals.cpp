@@ -129,16 +129,8 @@ bool RemoveVocalsEffect::WriteConfig(Obase::ConfigWrite& stream)
 bool RemoveVocalsEffect::ReadConfig(Obase::ConfigRead& stream)
 {
     Settings read = settings();
-    switch (readSettingsByField(removeVocalsDescriptor.settings, stream, &read, [&](int) {
+    return readOrRaise(readSettingsByField(removeVocalsDescriptor.settings, stream, &read, [&](int) {
         setSettings(read);
         return true;
-    })) {
-    case BlockRead::Read:
-        return true;
-    case BlockRead::Refused:
-        return false;
-    case BlockRead::Short:
-        break;
-    }
-    throw Obase::ConfigException();
+    }));
 }

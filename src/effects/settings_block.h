@@ -41,6 +41,16 @@ enum class BlockRead {
 // unless Read.
 BlockRead readSettingsBlock(const SettingsFields& record, Obase::ConfigRead& stream, void* settings);
 
+// A ReadConfig's answer to what a block read gave: true when it was read,
+// false when refused; a block too short for its fields raises
+// ConfigException.
+inline bool readOrRaise(BlockRead outcome)
+{
+    if (outcome == BlockRead::Short)
+        throw Obase::ConfigException();
+    return outcome == BlockRead::Read;
+}
+
 // Reads the block one field at a time, holds the record after each and
 // hands the field's index to `taken`, for the effects that have always kept
 // what they read before a fault. Short when a field is cut, Refused when a

@@ -250,14 +250,8 @@ bool SilencerEffect::ReadConfig(Obase::ConfigRead& stream)
     if (version != blockVersion)
         return false;
     Settings read;
-    switch (readSettingsBlock(silencerRecord, stream, &read)) {
-    case BlockRead::Read:
-        break;
-    case BlockRead::Refused:
+    if (!readOrRaise(readSettingsBlock(silencerRecord, stream, &read)))
         return false;
-    case BlockRead::Short:
-        throw Obase::ConfigException();
-    }
     if (!held(read))
         return false;
     setSettings(read);

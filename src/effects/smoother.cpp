@@ -115,16 +115,8 @@ bool SmootherEffect::WriteConfig(Obase::ConfigWrite& stream)
 bool SmootherEffect::ReadConfig(Obase::ConfigRead& stream)
 {
     Settings read = settings();
-    switch (readSettingsByField(smootherDescriptor.settings, stream, &read, [&](int) {
+    return readOrRaise(readSettingsByField(smootherDescriptor.settings, stream, &read, [&](int) {
         setSettings(read);
         return true;
-    })) {
-    case BlockRead::Read:
-        return true;
-    case BlockRead::Refused:
-        return false;
-    case BlockRead::Short:
-        break;
-    }
-    throw Obase::ConfigException();
+    }));
 }
