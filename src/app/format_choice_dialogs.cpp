@@ -1,6 +1,8 @@
 #include "app/format_choice_dialogs.h"
 
 #include "app/hosted_form_page.h"
+#include "app/mpeg_options_page.h"
+#include "audiofile/mpeg.h"
 #include "audiofile/raw_file.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
@@ -37,7 +39,7 @@ const char* const rates[] = { "5500", "6000", "7333", "8000", "11025", "16000", 
 // type's name; the page takes its values on OK.
 bool showTypeSettings(Oap::AudioFile& object, const QString& title, QWidget* parent)
 {
-    Obase::Page* page = object.CreatePage();
+    Obase::Page* page = typeSettingsPage(object);
     if (!page)
         return false;
     QDialog dialog(parent);
@@ -515,7 +517,11 @@ RawOptionsPage* makeRawPage(RawFormat& layout)
 
 } // namespace
 
-void installRawOptionsPage()
+Obase::Page* typeSettingsPage(Oap::AudioFile& object)
 {
-    setRawPageMaker(makeRawPage);
+    if (auto* raw = dynamic_cast<Raw*>(&object))
+        raw->setPageMaker(makeRawPage);
+    if (auto* mpeg = dynamic_cast<Mpeg*>(&object))
+        mpeg->setPageMaker(makeMpegOptionsPage);
+    return object.CreatePage();
 }

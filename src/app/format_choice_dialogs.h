@@ -116,5 +116,7 @@ private:
     const DocumentContext& documents_;
 };
 
-// Lets raw files make their options page.
-void installRawOptionsPage();
+// A file type's settings page, the same until it is released: the raw and
+// MPEG types get theirs from the forms here, a plug-in's type makes its own.
+// None for a type without settings.
+Obase::Page* typeSettingsPage(Oap::AudioFile& object);

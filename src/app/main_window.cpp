@@ -103,9 +103,6 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
         journal_ = std::make_unique<JournalWriter>(context_.workspaceFolder);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Ostrevan"));
-    installEffectPages();
-    installRawOptionsPage();
-    installMpegOptionsPage();
     // The play cursors follow the sound heard, ten times a second.
     auto* cursorTimer = new QTimer(this);
     connect(cursorTimer, &QTimer::timeout, this, &MainWindow::movePlayCursors);

@@ -147,14 +147,9 @@ public:
     int pageFlags() override { return Obase::PageOfHost | Obase::PageHasHelp; }
 };
 
-MpegOptionsPage* makeMpegPage(MpegFormat& settings)
-{
-    return new MpegPage(settings);
-}
-
 } // namespace
 
-void installMpegOptionsPage()
+MpegOptionsPage* makeMpegOptionsPage(MpegFormat& settings)
 {
-    setMpegPageMaker(makeMpegPage);
+    return new MpegPage(settings);
 }

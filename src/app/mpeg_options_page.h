@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/mpeg.h"
 #include "audiofile/mpeg_format.h"
 
 #include <QWidget>
@@ -36,5 +37,5 @@ private:
     static void selectBitRate(QComboBox* box, int bitRate);
 };
 
-// Makes the MPEG type's options pages from this form.
-void installMpegOptionsPage();
+// The MPEG type's options page over this form, for Mpeg::setPageMaker.
+MpegOptionsPage* makeMpegOptionsPage(MpegFormat& settings);

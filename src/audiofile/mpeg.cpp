@@ -11,8 +11,6 @@
 
 namespace {
 
-MpegPageMaker pageMaker = nullptr;
-
 [[noreturn]] void fail(int code)
 {
     throw Oerr::Exception(code);
@@ -65,11 +63,6 @@ void readTags(File& file, int64_t size, int64_t dataStart, Oap::InfoList& info)
 
 } // namespace
 
-void setMpegPageMaker(MpegPageMaker maker)
-{
-    pageMaker = maker;
-}
-
 int64_t mpegDataStart(File& file)
 {
     int64_t size = file.size();
@@ -106,8 +99,8 @@ bool Mpeg::probe(const std::string& path, const uint8_t*, int, const std::string
 
 Obase::Page* Mpeg::CreatePage()
 {
-    if (!page_ && pageMaker)
-        page_ = pageMaker(settings_);
+    if (!page_ && pageMaker_)
+        page_ = pageMaker_(settings_);
     return page_;
 }
 

@@ -12,9 +12,9 @@ class MpegOptionsPage : public Obase::Page {
 public:
     virtual void reload() = 0;
 };
+// Handed to a file object by the user interface before it asks for the
+// page; without it the type has no page.
 using MpegPageMaker = MpegOptionsPage* (*)(MpegFormat& settings);
-// Installed by the user interface; without it the type has no page.
-void setMpegPageMaker(MpegPageMaker maker);
 
 // MPEG-1, 2 and 2.5 Layer III files, with their information in ID3 tags.
 // The frames are scanned here to recognise and describe a stream; decoding
@@ -30,6 +30,7 @@ public:
     const char* Name() override { return MpegFormat::typeName; }
     int Flags() override { return Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo; }
     Obase::Page* CreatePage() override;
+    void setPageMaker(MpegPageMaker maker) { pageMaker_ = maker; }
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
     Oap::FormatList* Formats() override { return makeMpegFormatList(); }
@@ -45,6 +46,7 @@ protected:
     void finishFile() override;
 
 private:
+    MpegPageMaker pageMaker_ = nullptr;
     MpegFormat settings_;
     MpegOptionsPage* page_ = nullptr;
     int writeRate_ = 0;

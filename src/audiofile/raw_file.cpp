@@ -9,8 +9,6 @@
 
 namespace {
 
-RawPageMaker pageMaker = nullptr;
-
 [[noreturn]] void fail(int code)
 {
     throw Oerr::Exception(code);
@@ -61,11 +59,6 @@ bool plausible(const RawFormat& layout)
 }
 
 } // namespace
-
-void setRawPageMaker(RawPageMaker maker)
-{
-    pageMaker = maker;
-}
 
 bool writeRawRecord(Obase::ConfigWrite& stream, const RawFormat& layout)
 {
@@ -127,8 +120,8 @@ Raw::~Raw()
 
 Obase::Page* Raw::CreatePage()
 {
-    if (!page_ && pageMaker)
-        page_ = pageMaker(*reading_);
+    if (!page_ && pageMaker_)
+        page_ = pageMaker_(*reading_);
     return page_;
 }
 

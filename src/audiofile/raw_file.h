@@ -13,9 +13,9 @@ class RawOptionsPage : public Obase::Page {
 public:
     virtual void reload() = 0;
 };
+// Handed to a file object by the user interface before it asks for the
+// page; without it raw files have no page.
 using RawPageMaker = RawOptionsPage* (*)(RawFormat& layout);
-// Installed by the user interface; without it raw files have no page.
-void setRawPageMaker(RawPageMaker maker);
 
 // The options record of a raw layout as stored settings: a version (1),
 // encoding, rate, channels, bits, sign, byte order, flags and skip count.
@@ -38,6 +38,7 @@ public:
     const char* Name() override { return "Raw"; }
     int Flags() override { return Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::Headerless; }
     Obase::Page* CreatePage() override;
+    void setPageMaker(RawPageMaker maker) { pageMaker_ = maker; }
     bool WriteConfig(Obase::ConfigWrite& stream) override;
     bool ReadConfig(Obase::ConfigRead& stream) override;
     Oap::FormatList* Formats() override { return makeRawFormatList(); }
@@ -63,6 +64,7 @@ protected:
     bool fileOpen_ = false;
 
 private:
+    RawPageMaker pageMaker_ = nullptr;
     RawOptionsPage* page_ = nullptr;
 };
 

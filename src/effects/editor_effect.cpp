@@ -1,20 +1,11 @@
 #include "effects/editor_effect.h"
 
-namespace {
-EditorEffect::PageMaker pageMaker = nullptr;
-}
-
 EditorEffect::~EditorEffect() = default;
-
-void EditorEffect::setPageMaker(PageMaker maker)
-{
-    pageMaker = maker;
-}
 
 Obase::Page* EditorEffect::CreatePage()
 {
-    if (!page_ && pageMaker && (flags_ & Ofx::HasSettings))
-        page_ = pageMaker(*this);
+    if (!page_ && pageMaker_ && (flags_ & Ofx::HasSettings))
+        page_ = pageMaker_(*this);
     return page_.get();
 }
 

@@ -25,9 +25,10 @@ public:
     const EffectDescriptor* descriptor() const { return descriptor_; }
 
     // The page is made by the user interface, which knows the forms of the
-    // editor's own effects; without a maker an effect has no page.
+    // editor's own effects and hands its maker to the effect before asking
+    // for the page; without a maker an effect has no page.
     using PageMaker = std::unique_ptr<Obase::Page> (*)(EditorEffect& effect);
-    static void setPageMaker(PageMaker maker);
+    void setPageMaker(PageMaker maker) { pageMaker_ = maker; }
     // The same page until it is released, which calls pageReleased; the
     // effect owns it, so a page still open (a chain link's dialog) does not
     // outlive its effect.
@@ -40,6 +41,7 @@ private:
     const char* name_;
     int flags_;
     const EffectDescriptor* descriptor_ = nullptr;
+    PageMaker pageMaker_ = nullptr;
     std::unique_ptr<Obase::Page> page_;
 };
 

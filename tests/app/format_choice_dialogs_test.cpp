@@ -38,7 +38,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        installRawOptionsPage();
     }
 
     static int rawType(RawFormatFrame& frame)
@@ -117,7 +116,7 @@ TEST_F(FormatDialogsTest, CustomLayoutFromTheOptionsPage)
         { RawFormat::AsciiFloat, false, false, false }, { RawFormat::IeeeFloat, true, false, true } };
     frame.showSettings = [&](Oap::AudioFile& object, const QString& title) {
         EXPECT_EQ(title, QStringLiteral("Raw"));
-        Obase::Page* page = object.CreatePage();
+        Obase::Page* page = typeSettingsPage(object);
         EXPECT_NE(page, nullptr);
         QWidget host;
         auto* form = static_cast<QWidget*>(page->window(&host));

@@ -1,6 +1,7 @@
 // The "MP3" options form and the MPEG type's page, on Qt's offscreen
 // platform: the bit rates follow the rate's MPEG version, the maximum
 // follows VBR, and a range whose minimum exceeds its maximum is refused.
+#include "app/format_choice_dialogs.h"
 #include "app/mpeg_options_page.h"
 #include "audiofile/audio_register.h"
 #include "base/referencer.h"
@@ -111,11 +112,10 @@ TEST_F(MpegOptionsFormTest, StoresTheChoicesAndRefusesAnInvertedRange)
 
 TEST_F(MpegOptionsFormTest, ThePageEditsTheTypesSettings)
 {
-    installMpegOptionsPage();
     Referencer<Oap::AudioFile> file(createBuiltinAudioFile("MPEG Audio"));
-    Obase::Page* page = file->CreatePage();
+    Obase::Page* page = typeSettingsPage(*file);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page, file->CreatePage());
+    EXPECT_EQ(page, typeSettingsPage(*file));
     EXPECT_EQ(page->pageFlags(), 0x8000004);
     EXPECT_STREQ(page->helpKey(), "fileformat_mp3");
     QWidget parent;

@@ -29,7 +29,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        installEffectPages();
     }
 
     OwnSettings settings;
@@ -76,7 +75,7 @@ TEST_F(DynamicsPages, EachEffectHasItsPageAndHelp)
     for (const Row& row : rows) {
         Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
         ASSERT_NE(effect, nullptr) << row.name;
-        Obase::Page* page = effect->CreatePage();
+        Obase::Page* page = effectPage(*effect);
         ASSERT_NE(page, nullptr) << row.name;
         EXPECT_STREQ(page->helpKey(), row.helpKey);
         EXPECT_EQ(page->pageFlags(), Obase::PageOfHost | Obase::PageHasHelp | row.flags) << row.name;

@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        installEffectPages();
         boxes.answerFor(owner);
     }
 
@@ -126,7 +125,7 @@ TEST_F(NoisePitchPages, EachHasItsPageAndHelpTopic)
              Row { noiseReductionDescriptor.name, "effect_noisereduction", Obase::PageResizable } }) {
         Ofx::Effect* effect = createEffect(builtinEffectModules(), splitEffectLocation(effectLocation(row.name, builtinEffectModuleName)));
         ASSERT_NE(effect, nullptr) << row.name;
-        Obase::Page* page = effect->CreatePage();
+        Obase::Page* page = effectPage(*effect);
         ASSERT_NE(page, nullptr) << row.name;
         EXPECT_STREQ(page->helpKey(), row.helpKey);
         EXPECT_EQ(page->pageFlags(), Obase::PageOfHost | Obase::PageHasHelp | row.flags) << row.name;

@@ -57,7 +57,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        installEffectPages();
         boxes.answerFor(owner);
     }
 
@@ -95,13 +94,13 @@ TEST_F(OtherPages, EachEffectWithSettingsHasItsPageAndHelpTopic)
         EXPECT_TRUE(topics.contains(QStringLiteral("id=\"%1\"").arg(QString::fromLatin1(row.helpKey)))) << row.helpKey;
         EffectPtr effect = make(row.name);
         ASSERT_TRUE(effect) << row.name;
-        Obase::Page* page = effect->CreatePage();
+        Obase::Page* page = effectPage(*effect);
         ASSERT_NE(page, nullptr) << row.name;
         EXPECT_STREQ(page->helpKey(), row.helpKey);
         EXPECT_EQ(page->pageFlags(), row.flags | Obase::PageHasHelp | Obase::PageOfHost) << row.name;
     }
     for (const char* name : { "Максимальный уровень", "Интерполяция", "Обрезать" })
-        EXPECT_EQ(make(name)->CreatePage(), nullptr) << name;
+        EXPECT_EQ(effectPage(*make(name)), nullptr) << name;
 }
 
 TEST_F(OtherPages, VocalRemovalSendsAWideEnoughBandAndRefusesANarrowOne)
@@ -251,7 +250,7 @@ TEST_F(OtherPages, ReleasingAShapeEffectStopsItsPagesReading)
     auto train = std::make_unique<TrainEffect>(*document);
     auto* effect = static_cast<VolumeShapeEffect*>(createBuiltinEffect(volumeShapeDescriptor.name));
     ASSERT_TRUE(train->append(effect));
-    auto* page = static_cast<VolumeShapePage*>(effectForm(effect->CreatePage()));
+    auto* page = static_cast<VolumeShapePage*>(effectForm(effectPage(*effect)));
     ASSERT_NE(page, nullptr);
     page->showSettings();
     page->resize(2000, 300);

@@ -105,7 +105,6 @@ protected:
     void SetUp() override
     {
         testApplication();
-        installEffectPages();
         boxes.answerFor(owner);
     }
 
@@ -121,7 +120,7 @@ TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
 {
     for (const char* name : { "Инверсия", "Реверс" }) {
         EffectPtr effect = make(name);
-        EXPECT_EQ(effect->CreatePage(), nullptr) << name;
+        EXPECT_EQ(effectPage(*effect), nullptr) << name;
         EXPECT_EQ(showSettings(*effect, &owner, { documents.settings() }, nullptr), "The effect does not have any settings.") << name;
     }
     struct Row {
@@ -132,9 +131,9 @@ TEST_F(EffectPages, OnlyEffectsWithSettingsHavePages)
              Row { "Затухание", "effect_fadeout" }, Row { "Эхо", "effect_echo" },
              Row { "Реверберация", "effect_reverb" } }) {
         EffectPtr effect = make(row.name);
-        Obase::Page* page = effect->CreatePage();
+        Obase::Page* page = effectPage(*effect);
         ASSERT_NE(page, nullptr) << row.name;
-        EXPECT_EQ(effect->CreatePage(), page) << "the same page until it is released";
+        EXPECT_EQ(effectPage(*effect), page) << "the same page until it is released";
         EXPECT_STREQ(page->helpKey(), row.helpKey);
         EXPECT_EQ(page->pageFlags(), Obase::PageOfHost | Obase::PageHasHelp);
         EXPECT_GE(page->width(), 334);
@@ -147,12 +146,12 @@ TEST_F(EffectPages, TheVolumePagePushesEveryChange)
 {
     EffectPtr effect = make("Громкость");
     auto& volume = static_cast<VolumeEffect&>(*effect);
-    auto* form = static_cast<VolumePage*>(effectForm(effect->CreatePage()));
+    auto* form = static_cast<VolumePage*>(effectForm(effectPage(*effect)));
     EXPECT_EQ(form->volumeFrame->value(), 0) << "0 dB for unity";
     form->volumeFrame->valueEdit->setText(QStringLiteral("-6.0206"));
     form->volumeFrame->valueEdit->validate(false);
     EXPECT_NEAR(volume.volume(), 0.5, 1e-4);
-    effect->CreatePage()->Release();
+    effectPage(*effect)->Release();
 }
 
 namespace {
@@ -179,7 +178,7 @@ TEST_F(EffectPages, TheEchoPageShowsAndPushesItsSettings)
 {
     EffectPtr effect = make("Эхо");
     auto& echo = static_cast<EchoEffect&>(*effect);
-    auto* form = static_cast<EchoPage*>(effectForm(effect->CreatePage()));
+    auto* form = static_cast<EchoPage*>(effectForm(effectPage(*effect)));
     EXPECT_EQ(echo.settings().feedback, 0.001) << "showing the page changes nothing";
     EXPECT_EQ(form->feedbackFrame->volume(), 0) << "-60 dB is shown as off";
     EXPECT_NEAR(form->volumeFrame->value(), -6, 1e-9);
@@ -197,7 +196,7 @@ TEST_F(EffectPages, TheEchoPageShowsAndPushesItsSettings)
     EXPECT_NEAR(echo.settings().feedback, 0.5, 1e-5);
     form->tailCheck->setChecked(true);
     EXPECT_EQ(echo.settings().makeTail, 1);
-    effect->CreatePage()->Release();
+    effectPage(*effect)->Release();
 }
 
 TEST_F(EffectPages, PingPongIsOfferedOnlyForBothChannelsOfAStereoSound)
@@ -211,9 +210,9 @@ TEST_F(EffectPages, PingPongIsOfferedOnlyForBothChannelsOfAStereoSound)
         EffectPtr effect = make("Эхо");
         Selection selection(row.channels, row.mask);
         ASSERT_TRUE(effect->link(&selection));
-        auto* form = static_cast<EchoPage*>(effectForm(effect->CreatePage()));
+        auto* form = static_cast<EchoPage*>(effectForm(effectPage(*effect)));
         EXPECT_EQ(form->stereoCheck->isEnabled(), row.offered) << row.channels << " " << row.mask;
-        effect->CreatePage()->Release();
+        effectPage(*effect)->Release();
     }
 }
 
@@ -221,7 +220,7 @@ TEST_F(EffectPages, TheReverbPageShowsAndPushesItsSettings)
 {
     EffectPtr effect = make("Реверберация");
     auto& reverb = static_cast<ReverbEffect&>(*effect);
-    auto* form = static_cast<ReverbPage*>(effectForm(effect->CreatePage()));
+    auto* form = static_cast<ReverbPage*>(effectForm(effectPage(*effect)));
     EXPECT_NEAR(form->volumeFrame->value(), -21, 1e-6);
     EXPECT_EQ(form->timeFrame->value(), 1.0);
     enter(form->timeFrame, "2.5");
@@ -232,14 +231,14 @@ TEST_F(EffectPages, TheReverbPageShowsAndPushesItsSettings)
     EXPECT_EQ(settings.delayScale, 2.0);
     EXPECT_NEAR(settings.volume, std::pow(10.0, -0.6), 1e-12);
     EXPECT_DOUBLE_EQ(reverb.comb(7).delayTime(), 0.0733334);
-    effect->CreatePage()->Release();
+    effectPage(*effect)->Release();
 }
 
 TEST_F(EffectPages, ShowingAFadeKeepsItsExactEnds)
 {
     EffectPtr effect = make("Нарастание");
     auto& fade = static_cast<FadeEffect&>(*effect);
-    Obase::Page* page = effect->CreatePage();
+    Obase::Page* page = effectPage(*effect);
     EXPECT_EQ(fade.settings().from, 0.0) << "a silent start is not turned into -160 dB";
     EXPECT_EQ(fade.settings().to, 1.0);
     page->Release();
@@ -263,7 +262,7 @@ TEST_F(EffectPages, AShownFormGoesWithWhicheverOwnerEndsFirst)
         SCOPED_TRACE(row.name);
         EffectPtr effect = make("Громкость");
         auto panel = std::make_unique<QWidget>();
-        Obase::Page* page = effect->CreatePage();
+        Obase::Page* page = effectPage(*effect);
         QPointer<QWidget> form = static_cast<QWidget*>(page->window(panel.get()));
         ASSERT_EQ(form->parentWidget(), panel.get());
         switch (row.first) {
@@ -305,7 +304,7 @@ TEST_F(EffectPages, TheFadePageSetsTheQuietEnd)
     for (const Row& row : rows) {
         EffectPtr effect = make(row.name);
         auto& fade = static_cast<FadeEffect&>(*effect);
-        auto* form = static_cast<FadePage*>(effectForm(effect->CreatePage()));
+        auto* form = static_cast<FadePage*>(effectForm(effectPage(*effect)));
         form->fadeCurve->button(row.curve)->click();
         form->volumeFrame->setValue(row.decibels);
         form->volumeFrame->valueEdit->setText(QString::number(row.decibels, 'f', 4));

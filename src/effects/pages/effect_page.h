@@ -63,5 +63,7 @@ private:
 // The form of an editor's own page, or none when the page is another's.
 EffectPageForm* effectForm(Obase::Page* page);
 
-// Lets the editor's own effects make their pages.
-void installEffectPages();
+// The effect's settings page, the same until it is released: the editor's
+// own effects get theirs from the forms here, a plug-in's effect makes its
+// own. None for an effect without settings.
+Obase::Page* effectPage(Ofx::Effect& effect);

@@ -103,7 +103,9 @@ std::unique_ptr<Obase::Page> makeBuiltinPage(EditorEffect& effect)
 
 } // namespace
 
-void installEffectPages()
+Obase::Page* effectPage(Ofx::Effect& effect)
 {
-    EditorEffect::setPageMaker(makeBuiltinPage);
+    if (auto* own = dynamic_cast<EditorEffect*>(&effect))
+        own->setPageMaker(makeBuiltinPage);
+    return effect.CreatePage();
 }

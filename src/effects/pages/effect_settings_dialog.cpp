@@ -103,7 +103,7 @@ EffectSettingsDialog::EffectSettingsDialog(
 
     pagePanel = new QWidget(this);
     pagePanel->setObjectName(QStringLiteral("PagePanel"));
-    page_ = effect.CreatePage();
+    page_ = effectPage(effect);
 
     buttonOk = new QPushButton(QStringLiteral("OK"), this);
     buttonOk->setObjectName(QStringLiteral("ButtonOk"));
@@ -256,7 +256,7 @@ void EffectSettingsDialog::done(int result)
 std::optional<std::string> showSettings(
     Ofx::Effect& effect, QWidget* owner, const EffectDialogContext& context, Train* previewTrain)
 {
-    if (!(effect.Flags() & Ofx::HasSettings) || !effect.CreatePage())
+    if (!(effect.Flags() & Ofx::HasSettings) || !effectPage(effect))
         return std::string("The effect does not have any settings.");
     EffectSettingsDialog dialog(effect, context, previewTrain, owner);
     if (dialog.exec() != QDialog::Accepted)
