@@ -104,7 +104,7 @@ bool RecordControl::startRecording(SoundDocument* document, bool ctrlDown)
         capture_.setMode(Device::Normal);
     }
     // An edit of the document from now on stops the recording first.
-    document->stopUsers();
+    document->stopReaders();
     document_ = document;
     document->deviceTrain = holder_.get();
     if (!capture_.start(std::move(train))) {

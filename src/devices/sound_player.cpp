@@ -127,10 +127,10 @@ bool SoundPlayer::advance(bool first)
             segment = 1 - segment;
         }
     }
-    segmentBounds(segment, segStart, segEnd);
-    if (segmentCount == 1 && segEnd == segStart && loop && loopCount == 0)
+    segmentBounds(segment, segmentStart_, segmentEnd_);
+    if (segmentCount == 1 && segmentEnd_ == segmentStart_ && loop && loopCount == 0)
         return false;
-    position_.store(backwards ? segEnd : segStart, std::memory_order_relaxed);
+    position_.store(backwards ? segmentEnd_ : segmentStart_, std::memory_order_relaxed);
     return true;
 }
 
@@ -140,7 +140,7 @@ void SoundPlayer::closeStretch(TimeMap& stretch)
         return;
     if (stretch.wraps != 0)
         // A reverse stretch began at the segment's end, so it wrapped at its start.
-        stretch.endPos = stretch.reverse ? segStart : segEnd;
+        stretch.endPos = stretch.reverse ? segmentStart_ : segmentEnd_;
     std::lock_guard guard(mapLock);
     timeMap.push_back(stretch);
     while (timeMap.size() > mapEntries)
@@ -169,22 +169,22 @@ int32_t SoundPlayer::read(float* buffer, int32_t count)
             return 0;
         }
     }
-    segmentBounds(segment, segStart, segEnd);
+    segmentBounds(segment, segmentStart_, segmentEnd_);
     int64_t position = position_.load(std::memory_order_relaxed);
-    position = backwards ? std::min(position, segEnd) : std::max(position, segStart);
+    position = backwards ? std::min(position, segmentEnd_) : std::max(position, segmentStart_);
 
     TimeMap stretch { loopsLeft, segment, 0, backwards, position, position, double(total) / sampleRate,
         double(total) / sampleRate };
     int32_t delivered = 0;
     while (delivered < count) {
-        bool done = backwards ? position <= segStart || position > segEnd : position < segStart || position >= segEnd;
+        bool done = backwards ? position <= segmentStart_ || position > segmentEnd_ : position < segmentStart_ || position >= segmentEnd_;
         if (done) {
             position_.store(position, std::memory_order_relaxed);
             bool found = false;
             for (int empties = 0; empties < 3;) {
                 if (!advance(false))
                     break;
-                if (segEnd > segStart) {
+                if (segmentEnd_ > segmentStart_) {
                     found = true;
                     break;
                 }
@@ -195,8 +195,8 @@ int32_t SoundPlayer::read(float* buffer, int32_t count)
                 break;
             }
             position = position_.load(std::memory_order_relaxed);
-            int64_t from = backwards ? segEnd : segStart;
-            int64_t to = backwards ? segStart : segEnd;
+            int64_t from = backwards ? segmentEnd_ : segmentStart_;
+            int64_t to = backwards ? segmentStart_ : segmentEnd_;
             if (stretch.startPos == from && stretch.endPos == to) {
                 ++stretch.wraps;
             } else {
@@ -209,12 +209,12 @@ int32_t SoundPlayer::read(float* buffer, int32_t count)
         float* out = buffer + static_cast<int64_t>(delivered) * channels;
         int32_t got;
         if (!backwards) {
-            auto frames = static_cast<int32_t>(std::min<int64_t>(wanted, segEnd - position));
+            auto frames = static_cast<int32_t>(std::min<int64_t>(wanted, segmentEnd_ - position));
             got = reader_.read(out, position, frames);
             if (got > 0)
                 position += got;
         } else {
-            auto frames = static_cast<int32_t>(std::min<int64_t>(wanted, position - segStart));
+            auto frames = static_cast<int32_t>(std::min<int64_t>(wanted, position - segmentStart_));
             got = reader_.read(out, position - frames, frames);
             if (got == frames) {
                 position -= frames;
@@ -291,7 +291,7 @@ void SoundPlayer::reset()
         loopsLeft = seekLoopsLeft_;
         segment = seekSegment_;
     }
-    segmentBounds(segment, segStart, segEnd);
+    segmentBounds(segment, segmentStart_, segmentEnd_);
     position_.store(seekPosition_, std::memory_order_relaxed);
 }
 

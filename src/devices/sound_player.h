@@ -118,8 +118,8 @@ private:
 
     PlayWindow& window_;
     VirtualSound::Reader reader_;
-    int64_t segStart = 0;
-    int64_t segEnd = 0;
+    int64_t segmentStart_ = 0;
+    int64_t segmentEnd_ = 0;
     std::atomic<int64_t> position_ { 0 };
     int64_t total = 0;
     int64_t rangeStart = -1;

@@ -100,7 +100,7 @@ void SoundDocument::deleteSelection(bool recordUndo)
 {
     if (recordUndo)
         this->recordUndo("Delete");
-    stopUsers();
+    stopReaders();
     if (singleChannelSelected()) {
         deleteChannelRange(selectionStart, selectionEnd, channelSelection);
         return;
@@ -114,7 +114,7 @@ int64_t SoundDocument::trimToSelection(bool recordUndo)
 {
     if (recordUndo)
         this->recordUndo("Trim");
-    stopUsers();
+    stopReaders();
     int64_t start = selectionStart;
     int64_t end = selectionEnd;
     if (singleChannelSelected()) {
@@ -137,7 +137,7 @@ int64_t SoundDocument::trimToSelection(bool recordUndo)
 void SoundDocument::copyToClipboard()
 {
     SoundDocument& board = context_.clipboard();
-    board.stopUsers();
+    board.stopReaders();
     board.copyFrom(*this);
     board.emptyUndoList();
     board.emptyRedoList();
@@ -172,7 +172,7 @@ bool SoundDocument::pasteAt(int64_t position, SoundDocument& source, bool record
     bool plain = !singleChannelSelected() && source.channelSelection == -1 && source.channels() == channels();
     if (recordUndo)
         this->recordUndo("Paste");
-    stopUsers();
+    stopReaders();
     insertLinksOf(source, position, !plain);
     setSelection(position, position + source.length());
     if (singleChannelSelected())
@@ -219,7 +219,7 @@ void SoundDocument::replaceRange(Region* region, int64_t start, int64_t end, con
 {
     if (undoName)
         recordUndo(undoName);
-    stopUsers();
+    stopReaders();
     VirtualStorage::replaceRange(region, start, end);
 }
 
@@ -227,7 +227,7 @@ void SoundDocument::overwriteChannel(Region* mono, int64_t position, int channel
 {
     if (undoName)
         recordUndo(undoName);
-    stopUsers();
+    stopReaders();
     int64_t end = std::min(position + mono->length(), length());
     replaceLinks(position, end, false, [&](Region& region, int64_t length, int64_t at) {
         RegionRef selected = mono->part(at - position, length);
@@ -242,7 +242,7 @@ void SoundDocument::insertSilence(int64_t frames, bool recordUndo)
         return;
     if (recordUndo)
         this->recordUndo("Insert Silence");
-    stopUsers();
+    stopReaders();
     int64_t start = selectionStart;
     RegionRef silence = makeRegion<RegionSilence>(frames, channels());
     insertRegion(silence.get(), start);
@@ -257,7 +257,7 @@ void SoundDocument::muteSelection(bool recordUndo)
 {
     if (recordUndo)
         this->recordUndo("Silence");
-    stopUsers();
+    stopReaders();
     int64_t count = selectionEnd - selectionStart;
     if (count <= 0)
         return;

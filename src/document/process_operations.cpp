@@ -81,7 +81,7 @@ bool SoundDocument::pasteConverted(int64_t position, SoundDocument& source, bool
 
     if (recordUndo)
         this->recordUndo("Paste");
-    stopUsers();
+    stopReaders();
     int64_t inserted = insertRegion(store.get(), position);
     setSelection(position, position + inserted);
     if (single)
@@ -139,7 +139,7 @@ bool SoundDocument::crossfadeClipboard(double duration, int fadeOutCurve, int fa
 
     Snapshot before = snapshot();
     recordUndo("Crossfade");
-    stopUsers();
+    stopReaders();
     SoundDocument rest(board);
     rest.cues.clear();
     // Where the clipboard's sound begins once it is in.
@@ -196,7 +196,7 @@ bool SoundDocument::applyEffect(const char* undoName, Train& train, double progr
         return false;
 
     recordUndo(undoName);
-    stopUsers();
+    stopReaders();
     if (head)
         selectionEnd = static_cast<int64_t>(head->position() * head->rate() + 0.5);
     int64_t written = store->length();

@@ -35,7 +35,7 @@ SoundDocument::SoundDocument(const SoundDocument& other)
 
 SoundDocument::~SoundDocument()
 {
-    stopUsers();
+    stopReaders();
     emptyRedoList();
     emptyUndoList();
 }
@@ -62,7 +62,7 @@ void SoundDocument::copyFrom(const SoundDocument& other)
         format->moduleName = other.format->moduleName;
 }
 
-bool SoundDocument::registerUser(ThreadHolder* holder)
+bool SoundDocument::registerReader(ThreadHolder* holder)
 {
     std::lock_guard lock(holderLock_);
     if (static_cast<int>(threadHolders_.size()) >= maxThreadHolders)
@@ -71,7 +71,7 @@ bool SoundDocument::registerUser(ThreadHolder* holder)
     return true;
 }
 
-void SoundDocument::unregisterUser(ThreadHolder* holder)
+void SoundDocument::unregisterReader(ThreadHolder* holder)
 {
     std::unique_lock stop(stopLock_);
     // The stopper removes holders itself; waiting for it here would deadlock
@@ -83,7 +83,7 @@ void SoundDocument::unregisterUser(ThreadHolder* holder)
     std::erase(threadHolders_, holder);
 }
 
-void SoundDocument::stopUsers()
+void SoundDocument::stopReaders()
 {
     std::unique_lock stop(stopLock_);
     stopping_ = true;
@@ -165,7 +165,7 @@ void SoundDocument::undoLast(bool discard)
 {
     if (undoList_.empty())
         return;
-    stopUsers();
+    stopReaders();
     std::unique_ptr<UndoData> record = std::move(undoList_.front());
     undoList_.pop_front();
     ++stepCount_;
@@ -178,7 +178,7 @@ void SoundDocument::redoLast()
 {
     if (redoList_.empty())
         return;
-    stopUsers();
+    stopReaders();
     std::unique_ptr<UndoData> record = std::move(redoList_.front());
     redoList_.pop_front();
     record->redo(*this);

@@ -83,9 +83,9 @@ public:
     DocumentContext& context() const { return context_; }
 
     // Reader threads: at most three; a refused thread must not read.
-    bool registerUser(ThreadHolder* holder);
-    void unregisterUser(ThreadHolder* holder);
-    void stopUsers();
+    bool registerReader(ThreadHolder* holder);
+    void unregisterReader(ThreadHolder* holder);
+    void stopReaders();
 
     // Peak scans drawing a first picture of this sound. Peak summaries,
     // which read the whole of a store, wait for them: both read the same
@@ -179,7 +179,7 @@ private:
     int lastError_ = 0;
     uint64_t stepCount_ = 0;
     std::vector<ThreadHolder*> threadHolders_;
-    bool stopping_ = false; // under stopLock_: stopUsers removes the holders itself
+    bool stopping_ = false; // under stopLock_: stopReaders removes the holders itself
     std::mutex holderLock_;
     std::mutex stopLock_; // taken before holderLock_
     std::atomic<int> firstPictures_ { 0 };

@@ -108,7 +108,7 @@ bool PeakScanner::request(const ScanRequest& scan)
     soundLength_ = document_.shownLength();
     multiPerColumn_ = scan.span / scan.columns > 1;
     done_.store(request_.firstColumn, std::memory_order_release);
-    if (!document_.registerUser(&holder_))
+    if (!document_.registerReader(&holder_))
         return false;
     {
         std::lock_guard lock(lock_);
@@ -147,7 +147,7 @@ void PeakScanner::run()
         } catch (const Oerr::Exception&) {
             // An unreadable document leaves the rest of the columns zero.
         }
-        document_.unregisterUser(&holder_);
+        document_.unregisterReader(&holder_);
         lock.lock();
         idle_ = true;
         signal_.notify_all();

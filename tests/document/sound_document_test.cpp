@@ -179,14 +179,14 @@ TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
     auto document = indexedDocument(documents, 100);
     CountingHolder holders[4];
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(document->registerUser(&holders[i]));
-    EXPECT_FALSE(document->registerUser(&holders[3]));
-    document->unregisterUser(&holders[0]);
+        EXPECT_TRUE(document->registerReader(&holders[i]));
+    EXPECT_FALSE(document->registerReader(&holders[3]));
+    document->unregisterReader(&holders[0]);
     document->deleteSelection(false);
     EXPECT_EQ(holders[0].stops, 0);
     EXPECT_EQ(holders[1].stops, 1);
     EXPECT_EQ(holders[2].stops, 1);
-    EXPECT_TRUE(document->registerUser(&holders[3])) << "stopped readers are no longer registered";
+    EXPECT_TRUE(document->registerReader(&holders[3])) << "stopped readers are no longer registered";
 }
 
 // A reader registered on the editing thread ends on its own thread while an
@@ -204,15 +204,15 @@ TEST(SoundDocument, AReaderEndingWhileAnEditStopsItLeavesNothingBehind)
         for (int round = 1; round <= rounds; ++round) {
             while (started.load() < round)
                 std::this_thread::yield();
-            document->unregisterUser(&holder);
+            document->unregisterReader(&holder);
             ended.store(round);
         }
     });
     int registered = 0;
     for (int round = 1; round <= rounds; ++round) {
-        registered += document->registerUser(&holder);
+        registered += document->registerReader(&holder);
         started.store(round);
-        document->stopUsers();
+        document->stopReaders();
         while (ended.load() < round)
             std::this_thread::yield();
     }
@@ -220,7 +220,7 @@ TEST(SoundDocument, AReaderEndingWhileAnEditStopsItLeavesNothingBehind)
     EXPECT_EQ(registered, rounds);
     CountingHolder others[3];
     for (CountingHolder& other : others)
-        EXPECT_TRUE(document->registerUser(&other));
+        EXPECT_TRUE(document->registerReader(&other));
 }
 
 TEST(SoundDocument, TrimmingOneChannelSilencesItOutsideTheSelection)

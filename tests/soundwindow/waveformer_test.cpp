@@ -292,14 +292,14 @@ TEST_F(WaveformFiles, ADocumentWithThreeReadersRefusesTheScan)
     auto document = openDocument(documents, mono);
     NullHolder holders[3];
     for (auto& holder : holders)
-        ASSERT_TRUE(document->registerUser(&holder));
+        ASSERT_TRUE(document->registerReader(&holder));
     PeakScanner scanner(*document);
     EXPECT_FALSE(scanner.request({ 0, document->length(), 100, 0, -1 }));
     scanner.waitIdle();
     EXPECT_FALSE(scanner.complete());
     EXPECT_EQ(scanner.peak(0, 50).max, 0.0f) << "columns stay zero";
     for (auto& holder : holders)
-        document->unregisterUser(&holder);
+        document->unregisterReader(&holder);
     EXPECT_TRUE(scanner.request({ 0, document->length(), 100, 0, -1 }));
     scanner.waitIdle();
     EXPECT_TRUE(scanner.complete());
