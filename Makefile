@@ -162,9 +162,20 @@ fuzz-disc-answers: deps
 	@printf '\x04211 close matches\nrock 15021a03 A / B\nblues 15021a04 C / D\n.\n' > $(FUZZ_BUILD)/seeds-disc-answers/inexact
 	@printf '\x05\x03210 rock 15021a03\nDTITLE=Artist / Album\nDYEAR=1999\nTTITLE0=One\nTTITLE1=Two\n.\n' > $(FUZZ_BUILD)/seeds-disc-answers/entry
 	@printf '\x06gnudb.gnudb.org:8880/~cddb/cddb.cgi' > $(FUZZ_BUILD)/seeds-disc-answers/address
+	@printf '\x07\x05HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n210 ok\r\n.' > $(FUZZ_BUILD)/seeds-disc-answers/http
 	@printf '\x00\x00\x1a\x01\x03\x00\x10\x01\x00\x00\x00\x02\x00\x00\x10\x02\x00\x00\x03\x08\x28\x00\x10\xaa\x00\x00\x08\x58\x00' > $(FUZZ_BUILD)/seeds-disc-answers/toc
 	$(FUZZ_BUILD)/tests/fuzz/disc_answers_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/disc-answers- \
 		$(FUZZ_BUILD)/corpus-disc-answers $(FUZZ_BUILD)/seeds-disc-answers
+
+# A stored step list's steps: make fuzz-stored-steps SECONDS=600.
+.PHONY: fuzz-stored-steps
+fuzz-stored-steps: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target stored_steps_fuzz
+	@/usr/bin/python3 tests/fuzz/make_step_seeds.py $(FUZZ_BUILD)/seeds-stored-steps
+	@mkdir -p $(FUZZ_BUILD)/corpus-stored-steps
+	$(FUZZ_BUILD)/tests/fuzz/stored_steps_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/stored-steps- \
+		$(FUZZ_BUILD)/corpus-stored-steps $(FUZZ_BUILD)/seeds-stored-steps
 
 # The settings blocks of the built-in visuals: make fuzz-visual-settings SECONDS=600.
 .PHONY: fuzz-visual-settings

@@ -34,6 +34,9 @@ bool HttpAnswer::readHeader()
     size_t end = buffer_.find("\r\n\r\n");
     if (end == std::string::npos)
         return static_cast<long long>(buffer_.size()) <= headerLimit;
+    // A header that ends before a whole status line could say 200 is none.
+    if (end < 12)
+        return false;
     std::string header = upper(buffer_.substr(0, end));
     size_t field = header.find("\r\nCONTENT-LENGTH:");
     if (field != std::string::npos) {
@@ -71,8 +74,9 @@ HttpAnswer::State HttpAnswer::take(const char* bytes, size_t size)
 
 HttpAnswer::State HttpAnswer::closed()
 {
+    // A body shorter than its given length was cut off on the way.
     if (state_ == State::Reading)
-        state_ = headerDone_ ? State::Complete : State::Failed;
+        state_ = headerDone_ && contentLength_ < 0 ? State::Complete : State::Failed;
     return state_;
 }
 

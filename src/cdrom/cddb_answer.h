@@ -23,7 +23,7 @@ public:
     size_t room() const;
     State take(const char* bytes, size_t size);
     // The server closed the connection: the body is what came, when the
-    // header did.
+    // header did and gave no length (a body short of its length was cut).
     State closed();
 
     State state() const { return state_; }

@@ -92,6 +92,9 @@ std::vector<AnswerCase> answerCases()
         { "a length that is no number counts as unknown", "HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\n" + body, true,
             { "200 rock 15021a03 Artist / Album" } },
         { "a status other than 200", "HTTP/1.0 404 Not Found\r\n\r\n" + body, false, {} },
+        { "a header too short to hold a status line", "\r\n\r\n" + body, false, {} },
+        { "a status line cut before its code", "HTTP/1.0\r\n\r\n" + body, false, {} },
+        { "a body cut before its given length", "HTTP/1.0 200 OK\r\nContent-Length: 50\r\n\r\n" + body, false, {} },
         { "no header's end", "HTTP/1.0 200 OK\r\nContent-Length: 34\r\n", false, {} },
         { "a body past its limit", "HTTP/1.0 200 OK\r\n\r\n" + std::string(Cddb::bodyLimit + 1, 'a'), false, {} },
     };

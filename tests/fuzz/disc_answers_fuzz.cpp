@@ -5,8 +5,10 @@
 // a read past the answer is caught. What a query answer offers must be
 // usable in the next request.
 #include "cdrom/cddb.h"
+#include "cdrom/cddb_answer.h"
 #include "cdrom/scsi_replies.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto answer = std::make_unique<uint8_t[]>(size - 1);
     std::copy(data + 1, data + size, answer.get());
     const std::string text(reinterpret_cast<const char*>(answer.get()), size - 1);
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0:
         if (auto toc = parseToc(answer.get(), length))
             for (const TocEntry& entry : toc->entries)
@@ -65,10 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         break;
     }
-    default:
+    case 6:
         if (auto address = Cddb::parseAddress(text))
             if (address->host.empty() || address->path.empty() || address->path[0] != '/')
                 __builtin_trap();
+        break;
+    default: {
+        // The HTTP answer in pieces of the size the next byte says, as the
+        // network might cut it; a complete answer keeps to its limits.
+        if (text.empty())
+            break;
+        const size_t piece = static_cast<uint8_t>(text[0]) + 1;
+        Cddb::HttpAnswer http;
+        for (size_t at = 1; at < text.size() && http.state() == Cddb::HttpAnswer::State::Reading; at += piece)
+            http.take(text.data() + at, std::min({ piece, text.size() - at, http.room() }));
+        if (http.closed() == Cddb::HttpAnswer::State::Complete) {
+            const long long body = static_cast<long long>(http.bodySize());
+            if (body > Cddb::bodyLimit || (http.contentLength() > 0 && body != http.contentLength()))
+                __builtin_trap();
+            http.lines();
+        }
+    }
     }
     return 0;
 }
