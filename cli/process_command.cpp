@@ -130,7 +130,7 @@ int processCommand(EngineContext& engine, int argc, char** argv)
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents = makeDocumentContext(engine);
@@ -138,7 +138,7 @@ int processCommand(EngineContext& engine, int argc, char** argv)
         SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        if (options.input.wanted() && !options.input.applyTo(open))
+        if (options.input.wanted() && !options.input.applyTo(open, documents.audioModules()))
             return exitUsage;
         SoundDocument document(documents, options.in, TempFileKind, &progress, open);
         document.progress = &progress;

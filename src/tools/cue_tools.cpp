@@ -89,7 +89,7 @@ Output outputFor(SoundDocument& document, const SplitRequest& request)
 {
     Output output;
     if (request.output == SplitRequest::CompactDisc) {
-        Referencer<Oap::AudioFile> file(builtinInterface().create("Wave"));
+        Referencer<Oap::AudioFile> file(createAudioFile(builtinModuleOf(document.context().audioModules()), "Wave"));
         Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
         for (int i = 0; formats && i < formats->count && !output.format; ++i) {
             Referencer<Oap::Format> candidate(formats->Get(i)->Clone());
