@@ -116,7 +116,7 @@ bool resample(SoundDocument& document, int rate)
     document.selectionStart = 0;
     document.selectionEnd = document.length();
     document.channelSelection = -1;
-    Train train(nullptr, new TransformReader(document, 0, document.length(), -1));
+    Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length(), -1));
     train.appendOwn(makeTransform<TransformResample>(document.rate(), rate));
     document.applyTrain(train);
     document.setRate(rate);

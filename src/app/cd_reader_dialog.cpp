@@ -236,8 +236,8 @@ void CdReaderDialog::preview(bool ending)
     reader_.setOverlap(ui->SectorsOverlap->value());
     reader_.setSpeed(ui->Speed->value());
     reader_.byteSwap = ui->Swap->isChecked();
-    previewTrain_
-        = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
+    previewTrain_ = std::make_unique<Train>(
+        nullptr, makeTransform<CdReaderTransform>(reader_, from, to, CdReaderTransform::Preview));
     if (!host_.preview->play(*previewTrain_))
         previewTrain_.reset();
 }

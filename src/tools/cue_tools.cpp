@@ -287,7 +287,7 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
         }
     }
 
-    Train train(nullptr, new TransformReader(document, 0, document.length(), -1));
+    Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length(), -1));
     if (!appendFormatConversion(train, *output.format)) {
         result.message = "A file writer could not be created for this file format.";
         return result;
