@@ -123,7 +123,7 @@ double soxSeconds(const std::string& effects)
 int64_t runIntoStore(Train& train, VirtualSound& document)
 {
     RegionRef store = document.createStorage(0, train.channels(), TempFileKind);
-    train.append(new TransformWriter(store.get()));
+    train.append(makeTransform<TransformWriter>(store.get()));
     return train.run();
 }
 
@@ -142,10 +142,10 @@ void ResampleToDifferentRate(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        Train train(nullptr, new FileTransform(Referencer<Oap::AudioFile>(new RawFloatFile(files.input))));
+        Train train(nullptr, makeTransform<FileTransform>(Referencer<Oap::AudioFile>(new RawFloatFile(files.input))));
         train.transform(0)->sampleRate = rate;
         train.transform(0)->channelCount = channels;
-        train.append(new TransformResample(rate, 48000));
+        train.append(makeTransform<TransformResample>(rate, 48000));
         benchmark::DoNotOptimize(runIntoStore(train, document));
         best = std::min(best, seconds(start));
     }
@@ -164,7 +164,7 @@ void ReaderVolumeWriterTrain(benchmark::State& state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         TrainEffect train(document, 0, document.length());
-        train.append(new TransformVolume(0.5f, 0.5f));
+        train.append(makeTransform<TransformVolume>(0.5f, 0.5f));
         benchmark::DoNotOptimize(runIntoStore(train, document));
         best = std::min(best, seconds(start));
     }

@@ -135,7 +135,7 @@ int batchCommand(EngineContext& engine, int argc, char** argv)
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     BatchRequest& request = options.request;
     if (options.stepsPreset) {
         // A stored list is checked step by step: a record that is no edit
@@ -177,7 +177,7 @@ int batchCommand(EngineContext& engine, int argc, char** argv)
                 return {};
             const char* owner = document.format->moduleName;
             const AudioModule* module = owner ? findModule(modules, owner) : nullptr;
-            return formatFor(module ? *module : builtinModules().front(), document.format->TypeName(),
+            return formatFor(module ? *module : builtinModuleOf(modules), document.format->TypeName(),
                 document.channels(), document.rate(), document.format.get());
         };
     }

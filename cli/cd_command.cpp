@@ -314,7 +314,7 @@ int cdCommand(EngineContext& engine, int argc, char** argv)
         printError("--overlap must be below --sectors");
         return exitUsage;
     }
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     DiscReader reader;
     std::string name;
     if (!openDisc(options, reader, name))

@@ -90,7 +90,7 @@ int cuesAuto(EngineContext& engine, int argc, char** argv)
     }
     if (files.size() != 2 || silence.has_value() == interval.has_value())
         return printError("cues auto takes IN OUT and either --silence or --interval"), exitUsage;
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents = makeDocumentContext(engine);
@@ -176,7 +176,7 @@ int splitCommand(EngineContext& engine, int argc, char** argv)
     }
     if (files.size() != 2)
         return printError("split takes IN and FOLDER"), exitUsage;
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents = makeDocumentContext(engine);

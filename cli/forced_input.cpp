@@ -7,19 +7,7 @@
 
 #include <cstring>
 
-namespace {
-
-// The built-in module left out of probing: an open then goes straight to
-// the forced format, which the module still makes.
-const std::vector<AudioModule>& forcedModules()
-{
-    static const std::vector<AudioModule> modules = { { builtinModuleName, &builtinInterface(), false } };
-    return modules;
-}
-
-} // namespace
-
-Referencer<Oap::Format> ForcedInput::make() const
+Referencer<Oap::Format> ForcedInput::make(const std::vector<AudioModule>& modules) const
 {
     const Oap::Interface& table = builtinInterface();
     const Oap::TypeEntry* entry = nullptr;
@@ -30,7 +18,7 @@ Referencer<Oap::Format> ForcedInput::make() const
         printError("no headerless file type is called " + type);
         return {};
     }
-    Referencer<Oap::AudioFile> file(table.create(entry->name));
+    Referencer<Oap::AudioFile> file(createAudioFile(builtinModuleOf(modules), entry->name));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
     if (!formats || formats->count == 0) {
         printError(type + " lists no formats");
@@ -78,12 +66,15 @@ Referencer<Oap::Format> ForcedInput::make() const
     return made;
 }
 
-bool ForcedInput::applyTo(SoundDocument::OpenOptions& options) const
+bool ForcedInput::applyTo(SoundDocument::OpenOptions& options, const std::vector<AudioModule>& modules)
 {
-    Referencer<Oap::Format> made = make();
+    Referencer<Oap::Format> made = make(modules);
     if (!made)
         return false;
-    options.modules = &forcedModules();
+    AudioModule builtin = builtinModuleOf(modules);
+    builtin.enabled = false;
+    openModules_ = { builtin };
+    options.modules = &openModules_;
     options.forced.association = [made](const std::string&) -> Oap::Format* {
         Oap::Format* copy = made->Clone();
         if (copy)

@@ -16,10 +16,17 @@ struct ForcedInput {
     std::optional<long> rate, channels, skip;
 
     bool wanted() const { return !type.empty(); }
-    // The format, ready to open with; empty after saying why not.
-    Referencer<Oap::Format> make() const;
-    // Sets options to open with exactly this format; false after saying why not.
-    bool applyTo(SoundDocument::OpenOptions& options) const;
+    // The format of the built-in module of modules, ready to open with;
+    // empty after saying why not.
+    Referencer<Oap::Format> make(const std::vector<AudioModule>& modules) const;
+    // Sets options to open with exactly this format; false after saying why
+    // not. The options then point at this input, which must outlive them.
+    bool applyTo(SoundDocument::OpenOptions& options, const std::vector<AudioModule>& modules);
+
+private:
+    // The built-in module left out of probing: an open then goes straight
+    // to the forced format, which the module still makes.
+    std::vector<AudioModule> openModules_;
 };
 
 // Takes argv[i] and its value when it is --raw-rate, --raw-channels or

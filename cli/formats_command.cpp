@@ -44,13 +44,13 @@ int formatsCommand(EngineContext& engine, int argc, char** argv)
             if (typeName == module.table->types[i].name)
                 owner = &module;
     }
+    followStoredStartupOptions(engine);
     Referencer<Oap::AudioFile> file(
-        owner ? guardPlugin(owner->name, [&] { return owner->table->create(typeName.c_str()); }) : nullptr);
+        owner ? guardPlugin(owner->name, [&] { return createAudioFile(*owner, typeName.c_str()); }) : nullptr);
     if (!file) {
         printError(std::string("no such file type: ") + argv[0]);
         return exitUsage;
     }
-    followStoredStartupOptions(engine.settings());
     Referencer<Oap::FormatList> formats(guardPlugin(owner->name, [&] { return file->Formats(); }));
     for (int i = 0; formats && i < formats->count; ++i)
         std::printf("%d: %s\n", i, formats->Get(i)->Description());

@@ -77,7 +77,7 @@ int infoCommand(EngineContext& engine, int argc, char** argv)
     SoundDocument::OpenOptions options;
     options.asker = &asker;
     options.quiet = true;
-    if (forced.wanted() && !forced.applyTo(options))
+    if (forced.wanted() && !forced.applyTo(options, documents.audioModules()))
         return exitUsage;
     for (size_t i = 0; i < files.size(); ++i) {
         if (i > 0)

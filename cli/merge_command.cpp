@@ -59,7 +59,7 @@ int mergeCommand(EngineContext& engine, int argc, char** argv)
         printError("merge needs an output file and at least two inputs");
         return exitUsage;
     }
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     const OutputType type = chooseOutputType(engine.plugins().audio.modules(), typeName, files[0]);
     if (!type) {
         printError(typeName.empty() ? "no writable file type has the extension of " + files[0]

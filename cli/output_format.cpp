@@ -56,7 +56,7 @@ Referencer<Oap::Format> chooseOutputFormat(
 {
     if (!entry)
         return formatFor(*output.module, output.type->name, channels, rate, current);
-    Referencer<Oap::AudioFile> file(output.module->table->create(output.type->name));
+    Referencer<Oap::AudioFile> file(createAudioFile(*output.module, output.type->name));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
     if (!formats || *entry < 0 || *entry >= formats->count)
         return {};

@@ -116,7 +116,7 @@ bool resample(SoundDocument& document, int rate)
     document.selectionStart = 0;
     document.selectionEnd = document.length();
     document.channelSelection = -1;
-    Train train(nullptr, new TransformReader(document, 0, document.length(), -1));
+    Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length(), -1));
     train.appendOwn(makeTransform<TransformResample>(document.rate(), rate));
     document.applyTrain(train);
     document.setRate(rate);
@@ -130,7 +130,7 @@ int processCommand(EngineContext& engine, int argc, char** argv)
     Options options;
     if (!parseArguments(argc, argv, options))
         return exitUsage;
-    followStoredStartupOptions(engine.settings());
+    followStoredStartupOptions(engine);
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents = makeDocumentContext(engine);
@@ -138,7 +138,7 @@ int processCommand(EngineContext& engine, int argc, char** argv)
         SoundDocument::OpenOptions open;
         open.asker = &asker;
         open.quiet = true;
-        if (options.input.wanted() && !options.input.applyTo(open))
+        if (options.input.wanted() && !options.input.applyTo(open, documents.audioModules()))
             return exitUsage;
         SoundDocument document(documents, options.in, TempFileKind, &progress, open);
         document.progress = &progress;

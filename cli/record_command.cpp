@@ -186,7 +186,8 @@ int recordCommand(EngineContext& engine, int argc, char** argv)
             numberText(static_cast<double>(document.length()) / rate).c_str(), numberText(took).c_str(),
             static_cast<long long>(capture.overrunFrames()));
 
-        Referencer<Oap::Format> format = formatFor(typeFor(options.out), channels, rate, nullptr);
+        Referencer<Oap::Format> format
+            = formatFor(documents.audioModules(), typeFor(options.out), channels, rate, nullptr);
         if (!format)
             return failWith(Oerr::FormatNotSupported, asker);
         int code = document.saveAs(options.out, *format, false);

@@ -1,8 +1,8 @@
 #include "stored_options.h"
 
-#include "audiofile/compression.h"
 #include "config/config_store.h"
 #include "config/settings_key.h"
+#include "engine/engine_context.h"
 #include "engine/program_options.h"
 
 namespace {
@@ -20,9 +20,10 @@ int storedStartupOptions(ConfigStore& store)
 
 } // namespace
 
-void followStoredStartupOptions(ConfigStore& store)
+void followStoredStartupOptions(EngineContext& engine)
 {
-    offerCompressedFormats((storedStartupOptions(store) & DisableACM) == 0);
+    bool offered = (storedStartupOptions(engine.settings()) & DisableACM) == 0;
+    engine.plugins().audio.builtin().setCompressedFormatsOffered(offered);
 }
 
 PluginKinds storedPluginKinds(ConfigStore& store)

@@ -92,7 +92,8 @@ int chooseEntry(const std::vector<QString>& choices, QWidget* parent)
     return window.exec() == QDialog::Accepted ? form.Entries->currentRow() : -1;
 }
 
-bool chooseTrackSaveForm(CdTrackSaveChoice& choice, ConfigStore& store, QWidget* parent)
+bool chooseTrackSaveForm(
+    CdTrackSaveChoice& choice, ConfigStore& store, const std::vector<AudioModule>& modules, QWidget* parent)
 {
     QDialog window(parent);
     Ui::CdSaveTracksDialog form;
@@ -119,7 +120,7 @@ bool chooseTrackSaveForm(CdTrackSaveChoice& choice, ConfigStore& store, QWidget*
     choice.folder = form.Folder->text();
     choice.replacement = "-_ ~"[form.ReplacementCharacter->currentIndex()];
     choice.overwrite = form.Overwrite->isChecked();
-    choice.format = formatFor(type.name, 2, 44100, nullptr);
+    choice.format = formatFor(modules, type.name, 2, 44100, nullptr);
     choice.extension = firstExtension(type);
     stored.writeText("Folder", choice.folder.toStdString());
     stored.writeInteger("ReplacementCharacter", form.ReplacementCharacter->currentIndex());
@@ -153,7 +154,9 @@ CdReaderDialog::CdReaderDialog(const DocumentContext& documents, Host host, QWid
     if (!host_.choose)
         host_.choose = [this](const std::vector<QString>& choices) { return chooseEntry(choices, this); };
     if (!host_.chooseTrackSave)
-        host_.chooseTrackSave = [this](CdTrackSaveChoice& choice) { return chooseTrackSaveForm(choice, documents_.settings(), this); };
+        host_.chooseTrackSave = [this](CdTrackSaveChoice& choice) {
+            return chooseTrackSaveForm(choice, documents_.settings(), documents_.audioModules(), this);
+        };
     SettingsKey stored(documents_.settings(), settingsKey);
     ui->Url->setText(QString::fromStdString(stored.readText("Url", Cddb::defaultServer)));
     ui->AutoTitle->setChecked(stored.readBool("AutoTitle", false));
@@ -233,8 +236,8 @@ void CdReaderDialog::preview(bool ending)
     reader_.setOverlap(ui->SectorsOverlap->value());
     reader_.setSpeed(ui->Speed->value());
     reader_.byteSwap = ui->Swap->isChecked();
-    previewTrain_
-        = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
+    previewTrain_ = std::make_unique<Train>(
+        nullptr, makeTransform<CdReaderTransform>(reader_, from, to, CdReaderTransform::Preview));
     if (!host_.preview->play(*previewTrain_))
         previewTrain_.reset();
 }

@@ -271,6 +271,7 @@ int splitSoundByCues(SoundDocument& document, UserDialogs* dialogs,
             request.output = SplitRequest::Current; // no default: the sound's own
     }
     WindowProgress progress(parent);
+    progress.setClearFloatingPointFlags(document.context().clearFloatingPointFlags);
     request.progress = &progress;
     SplitResult result = splitByCues(document, request);
     if (!result.message.empty() && dialogs)
@@ -462,6 +463,7 @@ void CueListDialog::autoCues()
     if (dialog.exec() != QDialog::Accepted)
         return;
     WindowProgress progress(this);
+    progress.setClearFloatingPointFlags(document().context().clearFloatingPointFlags);
     if (dialog.run(document(), host_.dialogs, &progress) > 0) {
         changed();
         fill();

@@ -143,6 +143,7 @@ bool EvaluatorDialog::run(SoundDocument& document, const Values& values)
     request.variables.x = values.x;
     request.variables.y = values.y;
     WindowProgress progress(this);
+    progress.setClearFloatingPointFlags(document.context().clearFloatingPointFlags);
     request.progress = &progress;
     EvaluationResult result = evaluateIntoSelection(request);
     if (result.code == 0)

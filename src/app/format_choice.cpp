@@ -25,7 +25,7 @@ FormatChoice::FormatChoice(const std::vector<AudioModule>& modules)
             const Oap::TypeEntry& entry = module.table->types[t];
             if (!(entry.flags & Oap::CanRead) || !(entry.flags & Oap::Headerless))
                 continue;
-            Referencer<Oap::AudioFile> file(module.table->create(entry.name));
+            Referencer<Oap::AudioFile> file(createAudioFile(module, entry.name));
             if (!file)
                 continue;
             Referencer<Oap::FormatList> formats(file->Formats());
@@ -118,7 +118,7 @@ Oap::AudioFile* FormatChoice::customObject()
 {
     if (!customObject_ && customEnabled()) {
         const ChoiceType& type = types_[static_cast<size_t>(type_)];
-        Oap::AudioFile* made = type.module->table->create(type.typeName.c_str());
+        Oap::AudioFile* made = createAudioFile(*type.module, type.typeName.c_str());
         if (made)
             made->moduleName = type.module->name.c_str();
         customObject_ = Referencer<Oap::AudioFile>(made);

@@ -128,7 +128,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
         SettingsKey key(settingsStore(), optionsKey);
         options_ = readOptions(key);
     }
-    storageKind_ = applyEngineOptions(options_, context_.documents, context_.workspaceFolder);
+    storageKind_ = applyEngineOptions(options_, context_.engine, context_.documents, context_.workspaceFolder);
     applyWaveOptions(options_, context_.waveOptions);
     context_.waveOptions.colours = readColours(settingsStore());
     {
@@ -144,7 +144,11 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     // A fresh start stores what it chose, so the settings show the defaults.
     writeSettings();
 
-    context_.documents.progressFactory = [this] { return new WindowProgress(this); };
+    context_.documents.progressFactory = [this] {
+        auto* progress = new WindowProgress(this);
+        progress->setClearFloatingPointFlags(context_.documents.clearFloatingPointFlags);
+        return progress;
+    };
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);
@@ -627,6 +631,7 @@ bool MainWindow::openFile(const QString& path)
                 return format;
             };
         WindowProgress progress(this);
+        progress.setClearFloatingPointFlags(context_.documents.clearFloatingPointFlags);
         auto document = std::make_unique<SoundDocument>(context_.documents, name, storageKind_, &progress, open);
         addSound(std::move(document));
     } catch (const Oerr::Exception& error) {
@@ -675,7 +680,7 @@ void MainWindow::fileOpen()
 
 void MainWindow::newSound(int channels, int rate, double seconds)
 {
-    Referencer<Oap::Format> format = formatFor("Wave", channels, rate, nullptr);
+    Referencer<Oap::Format> format = formatFor(context_.documents.audioModules(), "Wave", channels, rate, nullptr);
     auto document = std::make_unique<SoundDocument>(context_.documents, seconds, rate, channels, storageKind_, format);
     SoundChild* sound = addSound(std::move(document));
     nameUntitled(*sound);
@@ -766,7 +771,8 @@ void MainWindow::fileClose()
 bool MainWindow::saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly)
 {
     SoundDocument& document = sound.document();
-    Referencer<Oap::Format> format = formatFor(typeName, document.channels(), document.rate(), document.format.get());
+    Referencer<Oap::Format> format = formatFor(
+        context_.documents.audioModules(), typeName, document.channels(), document.rate(), document.format.get());
     if (!format) {
         showError(Oerr::FormatNotSupported);
         return false;
@@ -873,7 +879,7 @@ void MainWindow::optionStorage()
     if (form.exec() != QDialog::Accepted)
         return;
     form.store(options_);
-    storageKind_ = applyEngineOptions(options_, context_.documents, context_.workspaceFolder);
+    storageKind_ = applyEngineOptions(options_, context_.engine, context_.documents, context_.workspaceFolder);
     writeSettings();
 }
 void MainWindow::helpAbout()

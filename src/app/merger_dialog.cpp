@@ -101,6 +101,7 @@ void MergerDialog::merge()
     request.format = format.get();
     request.rate = chosenRate;
     WindowProgress progress(this);
+    progress.setClearFloatingPointFlags(host_.clearFloatingPointFlags);
     request.progress = &progress;
     setEnabled(false);
     MergeResult result = mergeFiles(modules_, request);

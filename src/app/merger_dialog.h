@@ -27,6 +27,8 @@ public:
         std::function<QStringList()> chooseFiles;
         std::function<bool(QString& path, Referencer<Oap::Format>& format)> chooseTarget;
         std::function<void()> help;
+        // The start-up option "FixFPU", for the merge's progress.
+        bool clearFloatingPointFlags = false;
     };
     // Files open and the result saves through the file types of modules,
     // which outlive the dialog.

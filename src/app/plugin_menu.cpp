@@ -18,8 +18,7 @@ void addItem(QMenu& menu, const std::string& name, const std::string& iconPath, 
 
 } // namespace
 
-void fillPluginMenu(
-    QMenu& menu, const PluginManagers& plugins, QWidget* window, std::function<void(const QString&)> report)
+void fillPluginMenu(QMenu& menu, PluginManagers& plugins, QWidget* window, std::function<void(const QString&)> report)
 {
     menu.setStatusTip(QStringLiteral("Конфигурация плагинов"));
     auto log = [report](const std::string& text) { report(QString::fromStdString(text)); };
@@ -28,9 +27,9 @@ void fillPluginMenu(
         if (effects.modules()[i].table->configure)
             addItem(menu, effects.modules()[i].name, effects.modules()[i].icon,
                 [&effects, i, window, log] { effects.configure(i, window, log); });
-    const AudioManager& audio = plugins.audio;
+    AudioManager& audio = plugins.audio;
     for (int i = 0; i < audio.moduleCount(); ++i)
-        if (audio.moduleInterface(i).configure)
+        if (audio.canConfigure(i))
             addItem(menu, audio.moduleName(i), moduleIconPath(audio.modulePath(i)),
                 [&audio, i, window, log] { audio.configure(i, window, log); });
     const VisualManager& visuals = plugins.visuals;

@@ -36,7 +36,7 @@ bool resampleDocument(SoundDocument& document, int rate, const Teller& tell)
     document.channelSelection = -1;
     document.selectionStart = 0;
     document.selectionEnd = length;
-    Train train(nullptr, new TransformReader(document, 0, length, -1));
+    Train train(nullptr, makeTransform<TransformReader>(document, 0, length, -1));
     train.appendOwn(makeTransform<TransformResample>(oldRate, rate));
     double seconds = static_cast<double>(length) / oldRate;
     if (!document.applyEffect("Частота дискретизации", train, 0, seconds)) {

@@ -21,6 +21,7 @@ void MainWindow::toolMerger()
         return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
     };
     host.help = [this] { openHelpPage("tool_merger"); };
+    host.clearFloatingPointFlags = context_.documents.clearFloatingPointFlags;
     MergerDialog dialog(context_.documents.audioModules(), std::move(host), this);
     dialog.exec();
 }

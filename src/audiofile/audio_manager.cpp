@@ -3,6 +3,13 @@
 #include "audiofile/audio_register.h"
 #include "ostrevan/module.h"
 
+namespace {
+
+// The built-in module is loaded first.
+constexpr int builtinIndex = 0;
+
+} // namespace
+
 AudioManager::AudioManager(const std::string& root, const PluginLog& log)
 {
     loaded_.push_back({ builtinModuleName, {}, &builtinInterface() });
@@ -66,8 +73,20 @@ AudioManager::StoredPrecedence AudioManager::storedPrecedence() const
     return stored;
 }
 
-bool AudioManager::configure(int index, void* parentWindow, const PluginLog& report) const
+bool AudioManager::canConfigure(int index) const
 {
+    return index == builtinIndex || loaded_[index].table->configure;
+}
+
+bool AudioManager::configure(int index, void* parentWindow, const PluginLog& report)
+{
+    if (index == builtinIndex) {
+        callPlugin<int>(loaded_[index].name, report, 0, [&] {
+            builtin_.configure();
+            return 0;
+        });
+        return true;
+    }
     const Oap::Interface& table = *loaded_[index].table;
     if (!table.configure)
         return false;
@@ -80,7 +99,8 @@ void AudioManager::rebuild()
     std::vector<AudioModule> list;
     for (const Precedence& entry : precedence_) {
         const Module& module = loaded_[entry.moduleIndex];
-        list.push_back({ module.name, module.table, entry.enabled });
+        list.push_back(
+            { module.name, module.table, entry.enabled, entry.moduleIndex == builtinIndex ? &builtin_ : nullptr });
     }
     lists_.push_back(std::move(list));
     current_ = &lists_.back();

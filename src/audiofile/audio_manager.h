@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiofile/audio_module.h"
+#include "audiofile/builtin_file_module.h"
 #include "audiofile/plugin_loader.h"
 
 #include <deque>
@@ -52,9 +53,15 @@ public:
     void setStoredPrecedence(const StoredPrecedence& stored);
     StoredPrecedence storedPrecedence() const;
 
+    // The built-in module's choices and configure question, this engine's own.
+    BuiltinFileModule& builtin() { return builtin_; }
+    const BuiltinFileModule& builtin() const { return builtin_; }
+
+    // Whether the module has a configure: the built-in one always has.
+    bool canConfigure(int index) const;
     // Calls the module's configure with the window, catching what it throws
     // (reported as its text); false when it has none.
-    bool configure(int index, void* parentWindow, const PluginLog& report) const;
+    bool configure(int index, void* parentWindow, const PluginLog& report);
 
 private:
     struct Module {
@@ -64,6 +71,7 @@ private:
     };
     void rebuild();
 
+    BuiltinFileModule builtin_;
     std::vector<LoadedModule> libraries_;
     std::vector<Module> loaded_;
     std::vector<Precedence> precedence_;

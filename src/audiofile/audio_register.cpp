@@ -20,18 +20,10 @@
 
 namespace {
 
-bool decodersDisabled = false;
-Oap::Asker* configureAsker = nullptr;
-
-int configureBuiltin(void*)
+// The types that make their objects alone.
+template <Oap::AudioFile* (*make)()> Oap::AudioFile* madeAlone(const FileTypeChoices&)
 {
-    const char* question
-        = decodersDisabled ? "Восстановить системные декодеры?" : "Отключить системные декодеры в этом сеансе?";
-    int answer = configureAsker ? configureAsker->Ask(question, Oap::AnswerYes | Oap::AnswerNo, Oap::AnswerYes)
-                                : Oap::AnswerNo;
-    if (answer == Oap::AnswerYes)
-        decodersDisabled = !decodersDisabled;
-    return 0;
+    return make();
 }
 
 bool isPath(const char* text)
@@ -39,7 +31,7 @@ bool isPath(const char* text)
     return text[0] == '/' || text[0] == '.' || text[0] == '\\' || (text[0] != 0 && text[1] == ':');
 }
 
-Oap::AudioFile* probePath(const std::string& path)
+Oap::AudioFile* probePath(const std::string& path, const FileTypeChoices& choices)
 {
     File file;
     if (!file.openForReading(path))
@@ -51,8 +43,9 @@ Oap::AudioFile* probePath(const std::string& path)
     file.close();
     std::string extension = probeExtension(path);
     for (const AudioRegister& record : audioRegisters())
-        if (record.probe && record.probe(path, bytes, static_cast<int>(count), extension))
-            return record.factory();
+        if (record.probe && (choices.systemDecodersAllowed || !record.systemDecoders)
+            && record.probe(path, bytes, static_cast<int>(count), extension))
+            return record.factory(choices);
     return nullptr;
 }
 
@@ -64,27 +57,29 @@ const std::vector<AudioRegister>& audioRegisters()
         { "Wave", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "wav, w64", Wave::probe,
             Wave::create },
         { "MPEG Audio", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "mp3", Mpeg::probe,
-            Mpeg::create },
+            madeAlone<Mpeg::create> },
         { "Extended Audio", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "xac", Xac::probe,
-            Xac::create },
+            madeAlone<Xac::create> },
         { "Apple", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "aif, aiff", Aiff::probe,
-            Aiff::createApple },
+            madeAlone<Aiff::createApple> },
         { "Apple-C", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "afc, aifc", Aiff::probe,
-            Aiff::createAppleC },
-        { "Amiga", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "iff", Aiff::probe, Aiff::createAmiga },
-        { "Sun", Oap::CanRead | Oap::CanWrite, "au", Sun::probe, Sun::create },
-        { "Sound Blaster", Oap::CanRead | Oap::CanWrite, "voc", Voc::probe, Voc::create },
-        { "MIDI Instrument Sample", Oap::CanRead | Oap::CanWrite, "sds", SampleDump::probe, SampleDump::create },
-        { "Sample Vision", Oap::CanRead | Oap::CanWrite, "smp", SampleVision::probe, SampleVision::create },
-        { "Dialogic", Oap::CanRead | Oap::CanWrite | Oap::Headerless, "vox", nullptr, Vox::create },
-        { "Matlab", Oap::CanRead | Oap::CanWrite, "mat", Matlab::probe, Matlab::create },
+            madeAlone<Aiff::createAppleC> },
+        { "Amiga", Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "iff", Aiff::probe, madeAlone<Aiff::createAmiga> },
+        { "Sun", Oap::CanRead | Oap::CanWrite, "au", Sun::probe, madeAlone<Sun::create> },
+        { "Sound Blaster", Oap::CanRead | Oap::CanWrite, "voc", Voc::probe, madeAlone<Voc::create> },
+        { "MIDI Instrument Sample", Oap::CanRead | Oap::CanWrite, "sds", SampleDump::probe,
+            madeAlone<SampleDump::create> },
+        { "Sample Vision", Oap::CanRead | Oap::CanWrite, "smp", SampleVision::probe, madeAlone<SampleVision::create> },
+        { "Dialogic", Oap::CanRead | Oap::CanWrite | Oap::Headerless, "vox", nullptr, madeAlone<Vox::create> },
+        { "Matlab", Oap::CanRead | Oap::CanWrite, "mat", Matlab::probe, madeAlone<Matlab::create> },
         // Raw files have no probe: they open only with a format.
-        { "Raw", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::Headerless, "snd, raw", nullptr, Raw::create },
-        { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, Text::create },
-        { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, Tmp::create },
+        { "Raw", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::Headerless, "snd, raw", nullptr,
+            madeAlone<Raw::create> },
+        { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, madeAlone<Text::create> },
+        { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, madeAlone<Tmp::create> },
         // Last: it trial-opens whatever no other type recognised.
         { "System", Oap::CanRead, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus", MediaFile::probe,
-            MediaFile::create },
+            madeAlone<MediaFile::create>, true },
     };
     return records;
 }
@@ -97,20 +92,20 @@ const Oap::Interface& builtinInterface()
             list.push_back({ record.name, record.flags, record.extensions });
         return list;
     }();
-    static const Oap::Interface table
-        = { 1.0f, static_cast<int>(entries.size()), entries.data(), createBuiltinAudioFile, configureBuiltin };
+    static const Oap::Interface table = { 1.0f, static_cast<int>(entries.size()), entries.data(),
+        [](const char* nameOrPath) { return createBuiltinAudioFile(nameOrPath); }, nullptr };
     return table;
 }
 
-Oap::AudioFile* createBuiltinAudioFile(const char* nameOrPath)
+Oap::AudioFile* createBuiltinAudioFile(const char* nameOrPath, const FileTypeChoices& choices)
 {
     if (!nameOrPath || !*nameOrPath)
         return nullptr;
     if (isPath(nameOrPath))
-        return probePath(nameOrPath);
+        return probePath(nameOrPath, choices);
     for (const AudioRegister& record : audioRegisters())
         if (std::strcmp(record.name, nameOrPath) == 0)
-            return record.factory();
+            return record.factory(choices);
     return nullptr;
 }
 
@@ -126,14 +121,4 @@ std::string probeExtension(const std::string& path)
     std::transform(extension.begin(), extension.end(), extension.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
-}
-
-bool systemDecodersDisabled()
-{
-    return decodersDisabled;
-}
-
-void setConfigureAsker(Oap::Asker* asker)
-{
-    configureAsker = asker;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofile/file_type_choices.h"
 #include "ostrevan/audio_file.h"
 
 #include <cstdint>
@@ -13,13 +14,17 @@ struct AudioRegister {
     // (path, first bytes of the file, bytes actually read, lower-cased
     // extension with its dot or empty) -> whether the file is of this type.
     using Probe = bool (*)(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
-    using Factory = Oap::AudioFile* (*)();
+    // Only the WAVE type reads the choices; the rest ignore them.
+    using Factory = Oap::AudioFile* (*)(const FileTypeChoices& choices);
 
     const char* name;
     int flags;
     const char* extensions;
     Probe probe;
     Factory factory;
+    // The type reads through the system decoders: it probes files only
+    // while the engine allows them.
+    bool systemDecoders = false;
 };
 
 // Bytes read from the start of a file for probing, once, for every probe.
@@ -28,19 +33,16 @@ constexpr const char* builtinModuleName = "Ostrevan*";
 
 const std::vector<AudioRegister>& audioRegisters();
 
-// The built-in module's table, filled on first request.
+// The built-in module's table, filled on first request. Its create makes
+// objects with the default choices and it has no configure: an engine's
+// own module (builtin_file_module.h) has both, and createAudioFile
+// (audio_module.h) hands its choices to the objects.
 const Oap::Interface& builtinInterface();
 
 // The built-in module's create: a type name (exact, case-sensitive) or a
 // path to probe. Null when nothing matches.
-Oap::AudioFile* createBuiltinAudioFile(const char* nameOrPath);
+Oap::AudioFile* createBuiltinAudioFile(const char* nameOrPath, const FileTypeChoices& choices = {});
 
 // The extension used for probing: from the last "." after the last "/",
 // lower-cased; empty when there is none or it is 50 characters or longer.
 std::string probeExtension(const std::string& path);
-
-// The process-wide switch of the system decoders (the module's configure
-// toggles it after asking); only the system decoders' probe reads it.
-bool systemDecodersDisabled();
-// The question box of the module's configure, set by the interface layer.
-void setConfigureAsker(Oap::Asker* asker);

@@ -26,15 +26,17 @@ WaveRecord pcm16Side(const WaveRecord& record)
     return sampleSide(record, WaveRecord::Pcm, 2);
 }
 
-std::unique_ptr<CompressionStream> openStream(const WaveRecord& file, const WaveRecord& samples, bool decode)
+std::unique_ptr<CompressionStream> openStream(
+    CompressionService& service, const WaveRecord& file, const WaveRecord& samples, bool decode)
 {
-    return decode ? compressionService().open(file, samples) : compressionService().open(samples, file);
+    return decode ? service.open(file, samples) : service.open(samples, file);
 }
 
 } // namespace
 
-CompressedWaveCodec::CompressedWaveCodec(const WaveRecord& record, Direction direction)
-    : record_(record)
+CompressedWaveCodec::CompressedWaveCodec(CompressionService& service, const WaveRecord& record, Direction direction)
+    : service_(service)
+    , record_(record)
     , direction_(direction)
 {
 }
@@ -42,10 +44,10 @@ CompressedWaveCodec::CompressedWaveCodec(const WaveRecord& record, Direction dir
 void CompressedWaveCodec::open()
 {
     bool decoding = direction_ == Direction::Decode;
-    stream_ = openStream(record_, floatSide(record_), decoding);
+    stream_ = openStream(service_, record_, floatSide(record_), decoding);
     intermediate16_ = false;
     if (!stream_) {
-        stream_ = openStream(record_, pcm16Side(record_), decoding);
+        stream_ = openStream(service_, record_, pcm16Side(record_), decoding);
         intermediate16_ = true;
     }
     if (!stream_)
@@ -112,9 +114,9 @@ void CompressedWaveCodec::encode(const float* input, uint8_t* output, int& input
     outputBytes = static_cast<int>(produced);
 }
 
-int64_t CompressedWaveCodec::predictPcmBytes(const WaveRecord& record, int64_t bytes)
+int64_t CompressedWaveCodec::predictPcmBytes(CompressionService& service, const WaveRecord& record, int64_t bytes)
 {
-    std::unique_ptr<CompressionStream> trial = compressionService().open(record, pcm16Side(record));
+    std::unique_ptr<CompressionStream> trial = service.open(record, pcm16Side(record));
     if (!trial)
         return 0;
     // Halved first so the 32-bit query cannot overflow.
@@ -126,9 +128,10 @@ int64_t CompressedWaveCodec::predictPcmBytes(const WaveRecord& record, int64_t b
     return static_cast<int64_t>(trial->destinationSize(static_cast<uint32_t>(bytes))) << halvings;
 }
 
-CompressedWaveDecoder::CompressedWaveDecoder(std::unique_ptr<CodecReader> reader, const WaveRecord& record)
+CompressedWaveDecoder::CompressedWaveDecoder(
+    CompressionService& service, std::unique_ptr<CodecReader> reader, const WaveRecord& record)
     : SequentialDecoder(std::move(reader), std::max(1, record.channels()))
-    , codec_(record, CompressedWaveCodec::Direction::Decode)
+    , codec_(service, record, CompressedWaveCodec::Direction::Decode)
 {
 }
 
@@ -143,9 +146,10 @@ void CompressedWaveDecoder::convert(const uint8_t* input, float* output, int& in
     codec_.decode(input, output, inputBytes, outputBytes, last);
 }
 
-CompressedWaveEncoder::CompressedWaveEncoder(std::unique_ptr<CodecWriter> writer, const WaveRecord& record)
+CompressedWaveEncoder::CompressedWaveEncoder(
+    CompressionService& service, std::unique_ptr<CodecWriter> writer, const WaveRecord& record)
     : SequentialEncoder(std::move(writer), std::max(1, record.channels()))
-    , codec_(record, CompressedWaveCodec::Direction::Encode)
+    , codec_(service, record, CompressedWaveCodec::Direction::Encode)
 {
 }
 

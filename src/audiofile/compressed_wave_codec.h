@@ -13,7 +13,8 @@ class CompressedWaveCodec {
 public:
     enum class Direction { Decode, Encode };
 
-    CompressedWaveCodec(const WaveRecord& record, Direction direction);
+    // The service must outlive the codec.
+    CompressedWaveCodec(CompressionService& service, const WaveRecord& record, Direction direction);
 
     // Opens the stream; no codec for the record is Oerr::NoCodec.
     void open();
@@ -24,9 +25,10 @@ public:
     void encode(const float* input, uint8_t* output, int& inputBytes, int& outputBytes, bool last);
 
     // 16-bit PCM bytes that bytes of the record decode to (0: no codec).
-    static int64_t predictPcmBytes(const WaveRecord& record, int64_t bytes);
+    static int64_t predictPcmBytes(CompressionService& service, const WaveRecord& record, int64_t bytes);
 
 private:
+    CompressionService& service_;
     WaveRecord record_;
     Direction direction_;
     std::unique_ptr<CompressionStream> stream_;
@@ -36,7 +38,7 @@ private:
 
 class CompressedWaveDecoder final : public SequentialDecoder {
 public:
-    CompressedWaveDecoder(std::unique_ptr<CodecReader> reader, const WaveRecord& record);
+    CompressedWaveDecoder(CompressionService& service, std::unique_ptr<CodecReader> reader, const WaveRecord& record);
     void open() override;
 
 protected:
@@ -49,7 +51,7 @@ private:
 
 class CompressedWaveEncoder final : public SequentialEncoder {
 public:
-    CompressedWaveEncoder(std::unique_ptr<CodecWriter> writer, const WaveRecord& record);
+    CompressedWaveEncoder(CompressionService& service, std::unique_ptr<CodecWriter> writer, const WaveRecord& record);
     void open() override;
 
 protected:

@@ -10,7 +10,8 @@
 // The system's audio compression service as the WAVE type uses it: streams
 // between a compressed WAVE record and plain samples, the sizes a stream
 // predicts, and the records it can write. On Linux the service is a small
-// bridge over FFmpeg (ffmpeg_codec.cpp); tests may put a fake in its place.
+// bridge over FFmpeg (ffmpeg_codec.cpp); an engine's file-type choices may
+// name another (file_type_choices.h), as tests do with a fake.
 
 class CompressionStream {
 public:
@@ -38,13 +39,3 @@ public:
     virtual std::string tagName(int tag) = 0;
     virtual std::string details(const WaveRecord& record) = 0;
 };
-
-CompressionService& compressionService();
-// Replaces the service (null restores the FFmpeg bridge).
-void setCompressionService(CompressionService* service);
-
-// Whether the WAVE type offers the service's formats in its format list;
-// the start-up option that keeps the service out turns it off. Files that
-// are already compressed still open.
-bool compressedFormatsOffered();
-void offerCompressedFormats(bool offered);

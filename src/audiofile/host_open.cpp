@@ -1,6 +1,7 @@
 #include "audiofile/host_open.h"
 
 #include "audiofile/audio_register.h"
+#include "audiofile/builtin_file_module.h"
 #include "audiofile/plugin_loader.h"
 #include "base/errors.h"
 
@@ -53,6 +54,21 @@ const std::vector<AudioModule>& builtinModules()
     return modules;
 }
 
+Oap::AudioFile* createAudioFile(const AudioModule& module, const char* nameOrPath)
+{
+    if (module.table == &builtinInterface())
+        return createBuiltinAudioFile(nameOrPath, module.builtin ? module.builtin->choices() : FileTypeChoices {});
+    return module.table && module.table->create ? module.table->create(nameOrPath) : nullptr;
+}
+
+const AudioModule& builtinModuleOf(const std::vector<AudioModule>& modules)
+{
+    for (const AudioModule& module : modules)
+        if (module.table == &builtinInterface())
+            return module;
+    return builtinModules().front();
+}
+
 const AudioModule* findModule(const std::vector<AudioModule>& modules, const char* name)
 {
     if (!name)
@@ -68,7 +84,7 @@ Oap::AudioFile* createForFormat(const std::vector<AudioModule>& modules, Oap::Fo
     const AudioModule* module = findModule(modules, format.moduleName);
     if (!module || !module->table || !module->table->create)
         return nullptr;
-    Oap::AudioFile* file = guardPlugin(module->name, [&] { return module->table->create(format.TypeName()); });
+    Oap::AudioFile* file = guardPlugin(module->name, [&] { return createAudioFile(*module, format.TypeName()); });
     if (file)
         file->moduleName = module->name.c_str();
     return file;
@@ -85,7 +101,7 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
             if (!module.enabled || !module.table || !module.table->create)
                 continue;
             Oap::AudioFile* created
-                = guardPlugin(module.name, [&] { return module.table->create(request.path.c_str()); });
+                = guardPlugin(module.name, [&] { return createAudioFile(module, request.path.c_str()); });
             if (created) {
                 created->moduleName = module.name.c_str();
                 file = Referencer<Oap::AudioFile>(created);

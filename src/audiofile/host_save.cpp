@@ -164,7 +164,7 @@ SaveFormatList::SaveFormatList(const std::vector<AudioModule>& modules, PresetSo
             // A type whose module throws is left out of the list; the rest stay.
             Referencer<Oap::FormatList> formats(
                 callPlugin<Oap::FormatList*>(module.name, logToStderr, nullptr, [&]() -> Oap::FormatList* {
-                    Referencer<Oap::AudioFile> file(module.table->create(entry.name));
+                    Referencer<Oap::AudioFile> file(createAudioFile(module, entry.name));
                     return file ? file->Formats() : nullptr;
                 }));
             if (!formats || formats->count == 0)
@@ -207,7 +207,7 @@ Oap::Format* SaveFormatList::choose(int type, int entry)
     if (entry < table.realFormats)
         return table.formats->Get(entry);
     Referencer<Oap::AudioFile> file(
-        guardPlugin(table.module->name, [&] { return table.module->table->create(table.typeName.c_str()); }));
+        guardPlugin(table.module->name, [&] { return createAudioFile(*table.module, table.typeName.c_str()); }));
     if (!file)
         return nullptr;
     file->moduleName = table.module->name.c_str();

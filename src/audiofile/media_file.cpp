@@ -102,7 +102,7 @@ MediaFile::~MediaFile()
 bool MediaFile::probe(const std::string& path, const uint8_t*, int, const std::string& extension)
 {
     // The editor's own temporary files are never anyone else's.
-    if (systemDecodersDisabled() || extension == ".tmp")
+    if (extension == ".tmp")
         return false;
     MediaFile trial;
     return trial.Open(path.c_str(), nullptr) == 0;

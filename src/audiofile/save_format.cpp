@@ -20,7 +20,7 @@ Referencer<Oap::Format> formatFor(
     if (current && typeName == current->TypeName() && current->Channels() == channels
         && (!current->moduleName || module.name == current->moduleName))
         return cloneOf(current);
-    Referencer<Oap::AudioFile> file(module.table->create(typeName.c_str()));
+    Referencer<Oap::AudioFile> file(createAudioFile(module, typeName.c_str()));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
     Oap::Format* fallback = nullptr;
     for (int i = 0; formats && i < formats->count; ++i) {
@@ -34,9 +34,15 @@ Referencer<Oap::Format> formatFor(
     return cloneOf(fallback);
 }
 
+Referencer<Oap::Format> formatFor(
+    const std::vector<AudioModule>& modules, const std::string& typeName, int channels, int rate, Oap::Format* current)
+{
+    return formatFor(builtinModuleOf(modules), typeName, channels, rate, current);
+}
+
 Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current)
 {
-    return formatFor(builtinModules().front(), typeName, channels, rate, current);
+    return formatFor(builtinModules(), typeName, channels, rate, current);
 }
 
 int typeNamed(SaveFormatList& list, const std::string& typeName)

@@ -11,7 +11,11 @@
 // the channel count. Null when the type cannot take the sound.
 Referencer<Oap::Format> formatFor(
     const AudioModule& module, const std::string& typeName, int channels, int rate, Oap::Format* current);
-// The same for a type of the built-in module.
+// The same for a type of the list's built-in module.
+Referencer<Oap::Format> formatFor(
+    const std::vector<AudioModule>& modules, const std::string& typeName, int channels, int rate, Oap::Format* current);
+// The same with the default file-type choices, for a sound made without an
+// engine (tests); the programs pass their engine's list.
 Referencer<Oap::Format> formatFor(const std::string& typeName, int channels, int rate, Oap::Format* current);
 
 // The first type of the list called typeName, in module order, or -1.

@@ -5,6 +5,7 @@
 #include "audiofile/codecs/plain_codecs.h"
 #include "audiofile/compressed_wave_codec.h"
 #include "audiofile/compression.h"
+#include "audiofile/ffmpeg_codec.h"
 #include "audiofile/format_list.h"
 #include "audiofile/riff_wave.h"
 #include "audiofile/wave64.h"
@@ -90,7 +91,7 @@ std::unique_ptr<AudioDecoder> plainDecoder(int tag, int bits, std::unique_ptr<Co
     }
 }
 
-std::unique_ptr<AudioEncoder> encoderFor(const WaveRecord& record, File& file)
+std::unique_ptr<AudioEncoder> encoderFor(CompressionService& compression, const WaveRecord& record, File& file)
 {
     auto writer = std::make_unique<CodecFileWriter>(file);
     int channels = record.channels();
@@ -117,7 +118,7 @@ std::unique_ptr<AudioEncoder> encoderFor(const WaveRecord& record, File& file)
     case WaveRecord::MuLaw:
         return std::make_unique<BasicEncoderFn<unsigned char>>(std::move(writer), channels, Law::muLawEncode);
     default:
-        return std::make_unique<CompressedWaveEncoder>(std::move(writer), record);
+        return std::make_unique<CompressedWaveEncoder>(compression, std::move(writer), record);
     }
 }
 
@@ -174,7 +175,7 @@ bool WaveFormat::Matches(Oap::Format* other)
 
 Oap::Format* WaveFormat::Clone()
 {
-    auto* copy = new WaveFormat(record_, flags_);
+    auto* copy = new WaveFormat(record_, flags_, compression_);
     copy->moduleName = moduleName;
     return copy;
 }
@@ -183,7 +184,7 @@ const char* WaveFormat::Description()
 {
     int tag = record_.effectiveTag();
     if (!WaveRecord::isBasic(tag)) {
-        CompressionService& service = compressionService();
+        CompressionService& service = compression_ ? *compression_ : ffmpegCompressionService();
         description_ = service.tagName(tag) + " " + service.details(record_);
         if (description_.size() > 129)
             description_.resize(129);
@@ -232,16 +233,16 @@ Oap::FormatList* Wave::Formats()
     for (int tag : { WaveRecord::MuLaw, WaveRecord::ALaw })
         for (int channels : { 2, 1 })
             list->add(new WaveFormat(plainRecord(tag, channels, 8), plain));
-    if (compressedFormatsOffered())
-        for (const WaveRecord& record : compressionService().formats())
-            list->add(new WaveFormat(record, Oap::DecodeWhole | Oap::InexactLength));
+    if (choices_.compressedFormatsOffered)
+        for (const WaveRecord& record : choices_.compressionService().formats())
+            list->add(new WaveFormat(record, Oap::DecodeWhole | Oap::InexactLength, &choices_.compressionService()));
     return list;
 }
 
 Oap::Format* Wave::CurrentFormat()
 {
     if (record_)
-        return new WaveFormat(*record_, openFlags_);
+        return new WaveFormat(*record_, openFlags_, &choices_.compressionService());
     return new WaveFormat(WaveRecord::make(WaveRecord::Pcm, 2, 44100, 4, 16, 176400), Oap::AnyRate | Oap::Beyond4GB);
 }
 
@@ -338,7 +339,8 @@ void Wave::openFile(const std::string& path, Oap::Format*)
         break;
     }
     const bool basic = WaveRecord::isBasic(tag);
-    if (!basic && CompressedWaveCodec::predictPcmBytes(record, record.averageBytes()) == 0)
+    if (!basic
+        && CompressedWaveCodec::predictPcmBytes(choices_.compressionService(), record, record.averageBytes()) == 0)
         throw Oerr::Exception(Oerr::NoCodec);
     // From here on the file opens: the one question, if any, may be asked.
     // A compressed file without a sample count is asked about only when no
@@ -360,7 +362,8 @@ void Wave::openFile(const std::string& path, Oap::Format*)
         if (walk.haveFact)
             length = walk.factFrames;
         else if (dataSize > 0)
-            length = CompressedWaveCodec::predictPcmBytes(record, dataSize) / (2 * channels);
+            length = CompressedWaveCodec::predictPcmBytes(choices_.compressionService(), record, dataSize)
+                / (2 * channels);
         if (align >= 2 && record.averageBytes() >= 11) {
             double byLength = static_cast<double>(length) / static_cast<double>(rate);
             double bySize = static_cast<double>(dataSize) / record.averageBytes();
@@ -374,7 +377,8 @@ void Wave::openFile(const std::string& path, Oap::Format*)
                     length = std::max<int64_t>(0, static_cast<int64_t>(static_cast<double>(rate) * (bySize - 0.1)));
             }
         }
-        auto decoder = std::make_unique<CompressedWaveDecoder>(std::move(reader), record);
+        auto decoder
+            = std::make_unique<CompressedWaveDecoder>(choices_.compressionService(), std::move(reader), record);
         decoder->setByteRate(static_cast<double>(record.averageBytes()) * 8, static_cast<double>(rate));
         decoder->setTotal(length);
         decoder_ = std::move(decoder);
@@ -418,7 +422,7 @@ void Wave::createFile(const std::string& path, Oap::Format* format)
     output_.write(header.data(), static_cast<int64_t>(header.size()));
     dataStart_ = static_cast<int64_t>(header.size());
 
-    encoder_ = encoderFor(writeRecord_, output_);
+    encoder_ = encoderFor(choices_.compressionService(), writeRecord_, output_);
 }
 
 void Wave::finishFile()

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "audiofile/audio_base.h"
+#include "audiofile/file_type_choices.h"
 #include "audiofile/wave_record.h"
 
 #include <optional>
 #include <string>
 
 // One sample format of the "Wave" type: a WAVE format record and its flags.
+// A compressed record is described by the service of the type that listed
+// it (null: the FFmpeg bridge).
 class WaveFormat final : public Oap::Format {
 public:
-    WaveFormat(WaveRecord record, int flags)
+    WaveFormat(WaveRecord record, int flags, CompressionService* compression = nullptr)
         : record_(std::move(record))
         , flags_(flags)
+        , compression_(compression)
     {
     }
 
@@ -33,6 +37,7 @@ public:
 private:
     WaveRecord record_;
     int flags_;
+    CompressionService* compression_;
     std::string description_;
 };
 
@@ -43,11 +48,14 @@ private:
 // so is Wave64; a save whose sizes pass 4 GB is written as RF64.
 class Wave final : public AudioBase {
 public:
-    Wave() = default;
+    explicit Wave(const FileTypeChoices& choices = {})
+        : choices_(choices)
+    {
+    }
     ~Wave() override { shutdown(); }
 
     static bool probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
-    static Oap::AudioFile* create() { return new Wave; }
+    static Oap::AudioFile* create(const FileTypeChoices& choices = {}) { return new Wave(choices); }
 
     // The largest size a plain RIFF file is written with: 0xFFFFFFFE, as
     // 0xFFFFFFFF marks an RF64 size. Tests lower it to see the RF64 path.
@@ -64,6 +72,7 @@ protected:
     void finishFile() override;
 
 private:
+    FileTypeChoices choices_;
     std::optional<WaveRecord> record_; // of the open file
     int openFlags_ = 0;
     WaveRecord writeRecord_;

@@ -20,8 +20,7 @@ public:
         if (playback_.playingSound_ == document)
             playback_.stopPlayback();
         // The document may be on its way out; it is not kept.
-        if (document->deviceTrain == this)
-            document->deviceTrain = nullptr;
+        document->unregisterReader(this);
         document_ = nullptr;
     }
     SoundDocument* document_ = nullptr;
@@ -50,14 +49,14 @@ void PlaybackControl::attachDocument(PlayWindow* window)
     if (!document)
         return;
     holder_->document_ = document;
-    document->deviceTrain = holder_.get();
+    document->registerReader(holder_.get(), SoundDocument::ReaderKind::DeviceTrain);
 }
 
 void PlaybackControl::detachDocument()
 {
     SoundDocument* document = holder_->document_;
-    if (document && document->deviceTrain == holder_.get())
-        document->deviceTrain = nullptr;
+    if (document)
+        document->unregisterReader(holder_.get());
     holder_->document_ = nullptr;
 }
 

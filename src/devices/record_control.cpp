@@ -59,8 +59,8 @@ RecordControl::~RecordControl()
 
 void RecordControl::detachDocument()
 {
-    if (document_ && document_->deviceTrain == holder_.get())
-        document_->deviceTrain = nullptr;
+    if (document_)
+        document_->unregisterReader(holder_.get());
     document_ = nullptr;
 }
 
@@ -106,7 +106,7 @@ bool RecordControl::startRecording(SoundDocument* document, bool ctrlDown)
     // An edit of the document from now on stops the recording first.
     document->stopReaders();
     document_ = document;
-    document->deviceTrain = holder_.get();
+    document->registerReader(holder_.get(), SoundDocument::ReaderKind::DeviceTrain);
     if (!capture_.start(std::move(train))) {
         detachDocument();
         pendingStart_.reset();

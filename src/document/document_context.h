@@ -44,6 +44,9 @@ public:
     // "UseCueFile": keep cue points in a ".cue" side file for file types
     // that cannot store them.
     std::atomic<bool> useCueFile { false };
+    // Whether the progress objects of long operations clear pending
+    // floating-point exception flags on every update ("FixFPU").
+    std::atomic<bool> clearFloatingPointFlags { false };
     // None by default: long operations then run without a window.
     std::function<Ofx::Progress*()> progressFactory;
 

@@ -116,19 +116,19 @@ RegionRef buildNode(const JournalRecord::Node& node, const std::vector<RegionRef
 
 // The format the document was to be saved in: its own entry of its type
 // when the type still lists it, else the type's default for the sound.
-Referencer<Oap::Format> formatOf(const JournalRecord& record)
+Referencer<Oap::Format> formatOf(const std::vector<AudioModule>& modules, const JournalRecord& record)
 {
     std::string typeName = record.typeName.empty() ? "Wave" : record.typeName;
-    Referencer<Oap::AudioFile> file(builtinInterface().create(typeName.c_str()));
+    Referencer<Oap::AudioFile> file(createAudioFile(builtinModuleOf(modules), typeName.c_str()));
     Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
     for (int i = 0; formats && i < formats->count; ++i) {
         Oap::Format* format = formats->Get(i);
         if (format->Channels() == record.channels && format->Description()
             && record.formatDescription == format->Description())
-            return formatFor(typeName, record.channels, record.rate, format);
+            return formatFor(modules, typeName, record.channels, record.rate, format);
     }
-    Referencer<Oap::Format> fallback = formatFor(typeName, record.channels, record.rate, nullptr);
-    return fallback ? fallback : formatFor("Wave", record.channels, record.rate, nullptr);
+    Referencer<Oap::Format> fallback = formatFor(modules, typeName, record.channels, record.rate, nullptr);
+    return fallback ? fallback : formatFor(modules, "Wave", record.channels, record.rate, nullptr);
 }
 
 } // namespace
@@ -188,7 +188,7 @@ std::unique_ptr<SoundDocument> rebuildDocument(DocumentContext& context, const J
         nodes.push_back(buildNode(node, stores, nodes));
 
     auto document = std::make_unique<SoundDocument>(
-        context, 0.0, record.rate, record.channels, record.storageKind, formatOf(record));
+        context, 0.0, record.rate, record.channels, record.storageKind, formatOf(context.audioModules(), record));
     document->clear();
     for (uint32_t link : record.links)
         document->insertRegion(nodes[link].get(), document->length());

@@ -127,7 +127,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
 
     stopReaders();
     Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),
-                new TransformReader(*this, 0, length(), -1));
+        makeTransform<TransformReader>(*this, 0, length(), -1));
     if (!appendFormatConversion(train, *saved))
         return Oerr::FormatNotSupported;
     cues.sort();

@@ -60,7 +60,7 @@ bool SoundDocument::pasteConverted(int64_t position, SoundDocument& source, bool
     int64_t frames = framesOf(source);
     RegionRef store = createStorage(frames, channels(), storageKind(), false);
     Train train(makeProgress("Paste", 0, static_cast<double>(frames) / rate()),
-                new TransformReader(source, source.selectionStart, source.selectionEnd));
+        makeTransform<TransformReader>(source, source.selectionStart, source.selectionEnd));
     bool single = singleChannelSelected();
     if (source.channels() == 1)
         train.appendOwn(makeTransform<TransformResample>(source.rate(), rate(), frames));

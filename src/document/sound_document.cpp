@@ -4,6 +4,7 @@
 #include "storage/region_silence.h"
 
 #include <algorithm>
+#include <utility>
 
 SoundDocument::SoundDocument(DocumentContext& context)
     : VirtualSound(context.storage(), 1, 44100, TempFileKind)
@@ -62,9 +63,13 @@ void SoundDocument::copyFrom(const SoundDocument& other)
         format->moduleName = other.format->moduleName;
 }
 
-bool SoundDocument::registerReader(ThreadHolder* holder)
+bool SoundDocument::registerReader(ThreadHolder* holder, ReaderKind kind)
 {
     std::lock_guard lock(holderLock_);
+    if (kind == ReaderKind::DeviceTrain) {
+        deviceTrain_ = holder;
+        return true;
+    }
     if (static_cast<int>(threadHolders_.size()) >= maxThreadHolders)
         return false;
     threadHolders_.push_back(holder);
@@ -80,7 +85,15 @@ void SoundDocument::unregisterReader(ThreadHolder* holder)
         return;
     std::lock_guard lock(holderLock_);
     stop.unlock();
+    if (deviceTrain_ == holder)
+        deviceTrain_ = nullptr;
     std::erase(threadHolders_, holder);
+}
+
+bool SoundDocument::hasDeviceTrain()
+{
+    std::lock_guard lock(holderLock_);
+    return deviceTrain_ != nullptr;
 }
 
 void SoundDocument::stopReaders()
@@ -104,8 +117,8 @@ void SoundDocument::stopReaders()
             stopping = false;
         }
     } clear { lock, stop, stopping_ };
-    if (deviceTrain)
-        deviceTrain->stop();
+    if (ThreadHolder* train = std::exchange(deviceTrain_, nullptr))
+        train->stop();
     while (!threadHolders_.empty()) {
         ThreadHolder* holder = threadHolders_.back();
         holder->stop();

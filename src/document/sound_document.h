@@ -36,6 +36,11 @@ public:
         ~ThreadHolder() = default;
     };
 
+    // Who registers with the document: the threads that read its samples
+    // (peak scans and the like), and the device train attached, the play or
+    // record train that must stop before an edit.
+    enum class ReaderKind { Thread, DeviceTrain };
+
     class UndoData;
 
     static constexpr int maxThreadHolders = 3;
@@ -65,7 +70,6 @@ public:
     CueTable cues;
     InfoTable info;
     Oap::Asker* asker = nullptr; // not owned; none answers every question with its default
-    ThreadHolder* deviceTrain = nullptr; // the play or record train attached, stopped with the readers
     bool modified = false;
     std::string fileName;
     Referencer<Oap::Format> format;
@@ -82,10 +86,16 @@ public:
     // The clipboard and the options this document shares with the others.
     DocumentContext& context() const { return context_; }
 
-    // Reader threads: at most three; a refused thread must not read.
-    bool registerReader(ThreadHolder* holder);
+    // The document's readers, registered and stopped one way: at most three
+    // threads, a refused one must not read; one device train, which takes
+    // the place of any other (always accepted). Unregistering a holder that
+    // is not registered does nothing; a holder may unregister from inside
+    // its own stop. stopReaders stops the device train, then the threads,
+    // and leaves none registered.
+    bool registerReader(ThreadHolder* holder, ReaderKind kind = ReaderKind::Thread);
     void unregisterReader(ThreadHolder* holder);
     void stopReaders();
+    bool hasDeviceTrain();
 
     // Peak scans drawing a first picture of this sound. Peak summaries,
     // which read the whole of a store, wait for them: both read the same
@@ -178,7 +188,8 @@ private:
     std::deque<std::unique_ptr<UndoData>> redoList_;
     int lastError_ = 0;
     uint64_t stepCount_ = 0;
-    std::vector<ThreadHolder*> threadHolders_;
+    std::vector<ThreadHolder*> threadHolders_; // under holderLock_
+    ThreadHolder* deviceTrain_ = nullptr; // under holderLock_
     bool stopping_ = false; // under stopLock_: stopReaders removes the holders itself
     std::mutex holderLock_;
     std::mutex stopLock_; // taken before holderLock_

@@ -22,9 +22,7 @@ constexpr const char* presetFailed = "Эффект заготовки не мо�
 // Takes the last transform, an effect, out of the train and releases it.
 void dropLast(Train& train)
 {
-    Ofx::Transform* last = train.last();
-    train.removeTransform(last, false);
-    last->destroy();
+    train.takeTransform(train.last(), false).reset();
 }
 
 // Effects that shift time or change the length would move the channel that
@@ -125,18 +123,18 @@ std::optional<std::string> createFromLocation(const std::string& location, Train
         }
     } unused { progress };
     const DocumentContext& context = clipboard.context();
-    Ofx::Effect* effect = nullptr;
+    OwnedTransform<Ofx::Effect> made;
     try {
-        effect = createEffect(context.effectModules(), splitEffectLocation(location));
+        made.reset(createEffect(context.effectModules(), splitEffectLocation(location)));
     } catch (const PluginFault& fault) {
         return std::string(fault.what());
     }
-    if (!effect)
+    if (!made)
         return cannotCreate;
-    if (!train.append(effect)) {
-        effect->Release();
+    // The train keeps it from here; refused, it is released.
+    Ofx::Effect* effect = made.get();
+    if (!train.append(std::move(made)))
         return notAllowedNow;
-    }
     int flags = effect->Flags();
     if (flags & (Ofx::UsesClipboard | Ofx::RequiresClipboard)) {
         bool accepted = false;

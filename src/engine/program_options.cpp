@@ -1,11 +1,10 @@
 #include "engine/program_options.h"
 
-#include "audiofile/compression.h"
 #include "config/settings_key.h"
 #include "document/document_context.h"
-#include "pipeline/train_progress.h"
-#include "storage/store_factory.h"
+#include "engine/engine_context.h"
 #include "storage/storage_context.h"
+#include "storage/store_factory.h"
 #include "storage/temporary_files.h"
 
 #include <cstdlib>
@@ -83,12 +82,13 @@ void writeOptions(SettingsKey& key, const Options& o)
     key.writeBool("Visible", o.controlVisible);
 }
 
-int applyEngineOptions(Options& options, DocumentContext& documents, const std::string& workspaceFolder)
+int applyEngineOptions(
+    Options& options, EngineContext& engine, DocumentContext& documents, const std::string& workspaceFolder)
 {
     documents.undoLevels = options.undoLevels;
     documents.useCueFile = options.useCueFile;
-    ProgressBase::clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
-    offerCompressedFormats((options.startupOptions & DisableACM) == 0);
+    documents.clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
+    engine.plugins().audio.builtin().setCompressedFormatsOffered((options.startupOptions & DisableACM) == 0);
     options.temporaryFolder = chooseTemporaryFolder(options.temporaryFolder);
     bool ownFolder = options.temporaryFolder != chooseTemporaryFolder({});
     documents.storage().setTemporaryFolder(

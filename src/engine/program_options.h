@@ -7,6 +7,7 @@
 #include <string>
 
 class DocumentContext;
+class EngineContext;
 class SettingsKey;
 
 // Bits of "StartupOptions", in the order of the start-up options dialog's
@@ -76,14 +77,16 @@ inline constexpr const char optionsKey[] = "Options";
 Options readOptions(SettingsKey& key);
 void writeOptions(SettingsKey& key, const Options& options);
 
-// Feeds the options the engine follows into it: the documents' undo levels
-// and cue side file, whether the compressed WAVE formats are offered, and
+// Feeds the options the engine follows into it: the documents' undo levels,
+// cue side file and progress objects' floating-point flags, whether the
+// engine's built-in types offer the compressed WAVE formats, and
 // the temporary folder (chosen afresh when the stored one is gone; the
 // choice is written back into options). Answers the storage kind new
 // documents use.
 // Temporary stores go to workspaceFolder (when given) unless the options
 // name a folder of their own other than the system's.
-int applyEngineOptions(Options& options, DocumentContext& documents, const std::string& workspaceFolder = {});
+int applyEngineOptions(
+    Options& options, EngineContext& engine, DocumentContext& documents, const std::string& workspaceFolder = {});
 
 // The plug-in kinds that the start-up option bits leave loading.
 PluginKinds pluginKindsOf(int startupOptions);

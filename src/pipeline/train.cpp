@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <memory>
 
-Train::Train(Ofx::Progress* progress, Ofx::Transform* first)
+Train::Train(Ofx::Progress* progress)
     : progress_(progress)
 {
-    if (first)
-        append(OwnedTransform<>(first));
+}
+
+Train::Train(Ofx::Progress* progress, OwnedTransform<> first)
+    : progress_(progress)
+{
+    append(std::move(first));
 }
 
 Train::~Train()
@@ -44,14 +48,6 @@ bool Train::appendLink(Link link)
 bool Train::append(OwnedTransform<> transform)
 {
     return appendLink(std::move(transform));
-}
-
-bool Train::append(Ofx::Transform* transform)
-{
-    if (!transform || !transform->link(last()))
-        return false;
-    links_.emplace_back(OwnedTransform<>(transform));
-    return true;
 }
 
 bool Train::appendBorrowed(Ofx::Transform& transform)

@@ -18,8 +18,9 @@
 // a borrowed one stays its holder's, who keeps it alive as long as the train.
 class Train {
 public:
+    explicit Train(Ofx::Progress* progress = nullptr);
     // Takes over first, destroyed at once when it refuses to head a train.
-    explicit Train(Ofx::Progress* progress = nullptr, Ofx::Transform* first = nullptr);
+    Train(Ofx::Progress* progress, OwnedTransform<> first);
     virtual ~Train();
     Train(const Train&) = delete;
     Train& operator=(const Train&) = delete;
@@ -32,9 +33,6 @@ public:
     // Links transform to the current last one and keeps it; false for none
     // or when its link refuses, and the transform is destroyed then.
     bool append(OwnedTransform<> transform);
-    // The same for a transform handed over bare, as a module's factory makes
-    // it: once linked the train owns it; refused, it stays the caller's.
-    bool append(Ofx::Transform* transform);
     // Links a transform that stays its holder's; false when it refuses.
     bool appendBorrowed(Ofx::Transform& transform);
     // As append, a refusal raised as Oerr::InvalidParameter. The transform
@@ -49,8 +47,6 @@ public:
     // linked to the one before it. An owned one comes back to the caller, a
     // borrowed one (or one not in the list) as none.
     OwnedTransform<> takeTransform(Ofx::Transform* transform, bool relink);
-    // As takeTransform for callers that destroy the transform themselves.
-    void removeTransform(Ofx::Transform* transform, bool relink) { takeTransform(transform, relink).release(); }
     Ofx::Transform* transform(int index) const;
     Ofx::Transform* last() const { return links_.empty() ? nullptr : pointerOf(links_.back()); }
     int count() const { return static_cast<int>(links_.size()); }

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <cstdio>
 
-bool ProgressBase::clearFloatingPointFlags = false;
-
 void TrainProgress::setup(const char* title, double start, double end)
 {
     start_ = start;
@@ -46,7 +44,7 @@ void ProgressBase::setup(const char* title, double start, double end)
 
 bool ProgressBase::update(double position)
 {
-    if (clearFloatingPointFlags)
+    if (clearFloatingPointFlags_)
         std::feclearexcept(FE_ALL_EXCEPT);
     if (!window_ || !window_->visible())
         return true;

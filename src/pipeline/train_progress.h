@@ -55,9 +55,9 @@ public:
     // Milliseconds of a monotonic clock; replaceable for tests.
     void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
-    // Set from the start-up option that clears pending floating-point
-    // exception flags on every update.
-    static bool clearFloatingPointFlags;
+    // Clears pending floating-point exception flags on every update: the
+    // start-up option "FixFPU" asks this of the program's progress objects.
+    void setClearFloatingPointFlags(bool clear) { clearFloatingPointFlags_ = clear; }
 
 protected:
     ProgressWindow* window_;
@@ -66,6 +66,7 @@ protected:
     int updates_ = 0;
     int64_t lastLabelTime_ = 0;
     std::function<int64_t()> clock_;
+    bool clearFloatingPointFlags_ = false;
 
 private:
     int64_t now() const;

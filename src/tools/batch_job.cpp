@@ -387,7 +387,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
         showStep("Saving");
         sound.selectionStart = 0;
         sound.selectionEnd = sound.length();
-        Train train(new CancelProgress(cancelled_), new TransformReader(sound, 0, sound.length(), -1));
+        Train train(new CancelProgress(cancelled_), makeTransform<TransformReader>(sound, 0, sound.length(), -1));
         if (write(train)) {
             std::lock_guard lock(reportLock_);
             ++summary_.successes;

@@ -89,7 +89,7 @@ Output outputFor(SoundDocument& document, const SplitRequest& request)
 {
     Output output;
     if (request.output == SplitRequest::CompactDisc) {
-        Referencer<Oap::AudioFile> file(builtinInterface().create("Wave"));
+        Referencer<Oap::AudioFile> file(createAudioFile(builtinModuleOf(document.context().audioModules()), "Wave"));
         Referencer<Oap::FormatList> formats(file ? file->Formats() : nullptr);
         for (int i = 0; formats && i < formats->count && !output.format; ++i) {
             Referencer<Oap::Format> candidate(formats->Get(i)->Clone());
@@ -287,7 +287,7 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
         }
     }
 
-    Train train(nullptr, new TransformReader(document, 0, document.length(), -1));
+    Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length(), -1));
     if (!appendFormatConversion(train, *output.format)) {
         result.message = "A file writer could not be created for this file format.";
         return result;

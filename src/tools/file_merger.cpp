@@ -74,7 +74,7 @@ private:
             request_.progress->update(static_cast<double>(next_));
         if (duration_ <= 0)
             return Oerr::NoAudio;
-        train_ = std::make_unique<Train>(nullptr, new FileTransform(std::move(file)));
+        train_ = std::make_unique<Train>(nullptr, makeTransform<FileTransform>(std::move(file)));
         if (!appendFormatConversion(*train_, format_))
             return Oerr::FormatNotSupported;
         delivered_ = 0;

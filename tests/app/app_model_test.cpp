@@ -255,7 +255,7 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     options.useCueFile = true;
     options.temporaryFolder = scratch.path();
     TestDocuments documents;
-    EXPECT_EQ(applyEngineOptions(options, documents), TempFileKind);
+    EXPECT_EQ(applyEngineOptions(options, documents.engine, documents), TempFileKind);
     EXPECT_EQ(documents.undoLevels, 3);
     EXPECT_TRUE(documents.useCueFile);
     EXPECT_EQ(documents.storage().temporaryFolder(), scratch.path());
@@ -263,11 +263,32 @@ TEST_F(SettingsTest, EngineFollowsTheOptions)
     options.useRam = true;
     options.useCueFile = false;
     options.temporaryFolder = scratch.path() + "/gone";
-    EXPECT_EQ(applyEngineOptions(options, documents), MemoryKind);
+    EXPECT_EQ(applyEngineOptions(options, documents.engine, documents), MemoryKind);
     EXPECT_FALSE(documents.useCueFile);
     // A folder that is gone is replaced by the system's, and the choice kept.
     EXPECT_NE(options.temporaryFolder, scratch.path() + "/gone");
     EXPECT_EQ(documents.storage().temporaryFolder(), options.temporaryFolder);
+}
+
+// The start-up bits that reach the engine: the progress objects' floating-
+// point flags and the compressed WAVE formats of its own built-in types.
+TEST_F(SettingsTest, EngineFollowsTheStartupOptions)
+{
+    struct Row {
+        int startupOptions;
+        bool clearsFlags;
+        bool offersCompressed;
+    };
+    for (Row row : { Row { defaultStartupOptions, false, true }, Row { FixFPU, true, true },
+             Row { DisableACM, false, false }, Row { FixFPU | DisableACM, true, false } }) {
+        SCOPED_TRACE(row.startupOptions);
+        TestDocuments documents;
+        Options options;
+        options.startupOptions = row.startupOptions;
+        applyEngineOptions(options, documents.engine, documents);
+        EXPECT_EQ(documents.clearFloatingPointFlags, row.clearsFlags);
+        EXPECT_EQ(documents.engine.plugins().audio.builtin().choices().compressedFormatsOffered, row.offersCompressed);
+    }
 }
 
 // The enabling rules: one row per state, the commands expected enabled

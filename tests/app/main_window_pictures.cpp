@@ -90,16 +90,16 @@ int main(int argc, char** argv)
     fade->Release();
     // The settings of Echo, linked to the stereo sound so that ping-pong is
     // offered.
-    Ofx::Effect* echo = createEffect(builtinEffectModules(), { echoDescriptor.name, builtinEffectModuleName });
+    OwnedTransform<Ofx::Effect> madeEcho(
+        createEffect(builtinEffectModules(), { echoDescriptor.name, builtinEffectModuleName }));
+    Ofx::Effect* echo = madeEcho.get();
     {
         TrainEffect train(window.sounds().front()->document());
-        if (train.append(echo)) {
+        if (train.append(std::move(madeEcho))) {
             EffectSettingsDialog dialog(*echo, window.effectDialogContext(), nullptr, &window);
             dialog.show();
             QApplication::processEvents();
             dialog.grab().save(folder + "/effect-echo.png");
-        } else {
-            echo->Release();
         }
     }
     {

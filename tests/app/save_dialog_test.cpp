@@ -239,7 +239,6 @@ public:
 TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThemOut)
 {
     OneCodec codec;
-    setCompressionService(&codec);
     struct Row {
         int startupOptions;
         bool offered;
@@ -248,6 +247,7 @@ TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThe
         SCOPED_TRACE(row.startupOptions);
         // Each start of the editor: the save formats are made once a run.
         TestEditorContext started;
+        started.engine.plugins().audio.builtin().setCompressionService(&codec);
         SettingsKey(started.settings(), optionsKey).writeInteger("StartupOptions", row.startupOptions);
         auto form = std::make_unique<MainWindow>(started);
         form->setDialogs(&dialogs);
@@ -265,8 +265,6 @@ TEST_F(SaveDialogTest, CompressedFormatsAreOfferedUnlessTheStartupOptionKeepsThe
         EXPECT_EQ(offer.attributes.size(), row.offered ? 17 : 16);
         closeAll(*form);
     }
-    setCompressionService(nullptr);
-    offerCompressedFormats(true);
 }
 
 struct FolderCase {

@@ -1,5 +1,6 @@
 // The type registry, probing, and the host's open and save paths, with a
 // fake plug-in module beside the built-in one.
+#include "audiofile/audio_manager.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/host_open.h"
 #include "audiofile/host_save.h"
@@ -213,20 +214,31 @@ TEST(Registry, ProbeExtension)
         EXPECT_EQ(probeExtension(path), extension) << path;
 }
 
+// The plug-in menu's configure of the built-in module reaches the engine's
+// own module, which asks before switching the system decoders.
 TEST(Registry, ConfigureTogglesTheSystemDecoders)
 {
+    AudioManager manager("");
+    ASSERT_TRUE(manager.canConfigure(0));
+    auto allowed = [&] { return manager.builtin().choices().systemDecodersAllowed; };
+    std::vector<std::string> reports;
+    auto report = [&](const std::string& text) { reports.push_back(text); };
+    EXPECT_TRUE(manager.configure(0, nullptr, report));
+    EXPECT_TRUE(allowed()) << "without an asker the answer is no";
+
     ScriptedAsker yes({ Oap::AnswerYes, Oap::AnswerNo, Oap::AnswerYes });
-    setConfigureAsker(&yes);
-    bool before = systemDecodersDisabled();
-    EXPECT_EQ(builtinInterface().configure(nullptr), 0);
-    EXPECT_NE(systemDecodersDisabled(), before);
-    EXPECT_EQ(builtinInterface().configure(nullptr), 0);
-    EXPECT_NE(systemDecodersDisabled(), before) << "No keeps the setting";
-    EXPECT_EQ(builtinInterface().configure(nullptr), 0);
-    EXPECT_EQ(systemDecodersDisabled(), before);
+    manager.builtin().setConfigureAsker(&yes);
+    EXPECT_TRUE(manager.configure(0, nullptr, report));
+    EXPECT_FALSE(allowed());
+    EXPECT_TRUE(manager.configure(0, nullptr, report));
+    EXPECT_FALSE(allowed()) << "No keeps the setting";
+    EXPECT_TRUE(manager.configure(0, nullptr, report));
+    EXPECT_TRUE(allowed());
+    ASSERT_EQ(yes.questions.size(), 3u);
     EXPECT_EQ(yes.questions[0], "Отключить системные декодеры в этом сеансе?");
     EXPECT_EQ(yes.questions[1], "Восстановить системные декодеры?");
-    setConfigureAsker(nullptr);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(builtinInterface().configure, nullptr) << "the shared table has no switch to flip";
 }
 
 int openCode(const std::vector<AudioModule>& modules, const OpenRequest& request)

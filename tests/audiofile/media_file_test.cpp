@@ -2,8 +2,10 @@
 // lossless files sample for sample, lossy ones to 90 dB; a 5.1 file mixed
 // down to stereo; and containers that name other files or addresses, which
 // must open nothing but themselves.
+#include "audiofile/audio_manager.h"
 #include "audiofile/audio_register.h"
 #include "audiofile/cue_list.h"
+#include "audiofile/host_open.h"
 #include "audiofile/media_file.h"
 #include "base/errors.h"
 #include "base/referencer.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <libavformat/version_major.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -169,17 +172,53 @@ TEST(SystemDecoders, WhatTheProbeLeavesAlone)
     EXPECT_EQ(createBuiltinAudioFile(text.c_str()), nullptr);
 
     // Switched off for the session, the system decoders take nothing.
+    BuiltinFileModule module;
     ConfigureAnswer yes;
-    setConfigureAsker(&yes);
-    builtinInterface().configure(nullptr);
-    EXPECT_TRUE(systemDecodersDisabled());
-    EXPECT_EQ(createBuiltinAudioFile(flac.c_str()), nullptr);
-    builtinInterface().configure(nullptr);
-    setConfigureAsker(nullptr);
-    EXPECT_FALSE(systemDecodersDisabled());
-    Referencer<Oap::AudioFile> back(createBuiltinAudioFile(flac.c_str()));
+    module.setConfigureAsker(&yes);
+    module.configure();
+    EXPECT_FALSE(module.choices().systemDecodersAllowed);
+    EXPECT_EQ(createBuiltinAudioFile(flac.c_str(), module.choices()), nullptr);
+    module.configure();
+    EXPECT_TRUE(module.choices().systemDecodersAllowed);
+    Referencer<Oap::AudioFile> back(createBuiltinAudioFile(flac.c_str(), module.choices()));
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->Name(), "System");
+}
+
+// Two engines in one process, one with the system decoders switched off:
+// each probes with its own choice, also from a worker thread (as a batch
+// run opens its files), while the other switches.
+TEST(SystemDecoders, EachEngineProbesWithItsOwnChoice)
+{
+    SKIP_WITHOUT(requireTool("ffmpeg"));
+    TempDir dir;
+    const std::string flac = dir.file("song.flac");
+    runCommand("ffmpeg -v error -y -i '" + makeSource(dir) + "' '" + flac + "'");
+    AudioManager allowing("");
+    AudioManager refusing("");
+    refusing.builtin().setSystemDecodersAllowed(false);
+
+    struct Row {
+        const char* name;
+        AudioManager& engine;
+        bool opens;
+    };
+    for (Row row : { Row { "allowing", allowing, true }, Row { "refusing", refusing, false } }) {
+        bool opened = false;
+        std::thread worker([&] {
+            OpenRequest request;
+            request.path = flac;
+            request.quiet = true;
+            try {
+                opened = openAudioFile(row.engine.modules(), request).get() != nullptr;
+            } catch (const Oerr::Exception&) {
+                opened = false; // no type claims it
+            }
+        });
+        worker.join();
+        EXPECT_EQ(opened, row.opens) << row.name;
+    }
+    EXPECT_TRUE(allowing.builtin().choices().systemDecodersAllowed) << "the other engine's switch stays its own";
 }
 
 // A playlist or a concatenation opens nothing but itself: the file it

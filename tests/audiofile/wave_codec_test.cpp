@@ -229,14 +229,17 @@ TEST(CompressedWave, WithoutACodecOpenAndCreateAreCode12)
     Referencer<Oap::Format> format(full->Get(ima)->Clone());
 
     NoCodecs none;
-    setCompressionService(&none);
-    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+    FileTypeChoices withoutCodecs;
+    withoutCodecs.compression = &none;
+    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str(), withoutCodecs));
     EXPECT_EQ(file->Open(path.c_str(), nullptr), Oerr::NoCodec);
-    Referencer<Oap::FormatList> plainOnly(type->Formats());
+    Referencer<Oap::AudioFile> plainType(createBuiltinAudioFile("Wave", withoutCodecs));
+    Referencer<Oap::FormatList> plainOnly(plainType->Formats());
     EXPECT_EQ(plainOnly->count, 16);
-    Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("Wave"));
+    Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("Wave", withoutCodecs));
     EXPECT_EQ(writer->Create(dir.file("out.wav").c_str(), format.get()), Oerr::NoCodec);
-    setCompressionService(nullptr);
+    Referencer<Oap::FormatList> stillFull(type->Formats());
+    EXPECT_EQ(stillFull->count, full->count) << "an object made with other choices keeps its own";
 }
 
 // A "fact" count far from what the data holds: the user is asked whether

@@ -51,7 +51,7 @@ TEST_F(PlaybackFixture, FirstAndSecondButtonsPlayTheirModes)
     playback.buttons[1] = { SoundPlayer::Range, false, 0 };
     ASSERT_TRUE(playback.playSound(Device::Normal, false, window.get()));
     EXPECT_EQ(playback.playingWindow(), window.get());
-    EXPECT_EQ(document->deviceTrain != nullptr, true);
+    EXPECT_TRUE(document->hasDeviceTrain());
     run();
     EXPECT_EQ(heard(), range(4000, 6000));
     EXPECT_TRUE(told.empty());
@@ -82,8 +82,8 @@ TEST_F(PlaybackFixture, AnotherWindowStopsTheFirst)
     ASSERT_TRUE(playback.playSound(Device::Normal, false, window.get()));
     ASSERT_TRUE(playback.playSound(Device::Normal, false, &otherWindow));
     EXPECT_EQ(playback.playingWindow(), &otherWindow);
-    EXPECT_EQ(document->deviceTrain, nullptr);
-    EXPECT_NE(other->deviceTrain, nullptr);
+    EXPECT_FALSE(document->hasDeviceTrain());
+    EXPECT_TRUE(other->hasDeviceTrain());
     run();
     EXPECT_EQ(heard(), range(0, 3000));
     playback.stopPlayback();
@@ -167,7 +167,7 @@ TEST_F(PlaybackFixture, EditingThePlayingDocumentStopsPlaybackFirst)
     document->deleteSelection(true);
     EXPECT_NE(output.state(), Device::Running);
     EXPECT_EQ(output.train(), nullptr);
-    EXPECT_EQ(document->deviceTrain, nullptr);
+    EXPECT_FALSE(document->hasDeviceTrain());
 }
 
 TEST_F(PlaybackFixture, ClosingThePlayingDocumentStopsPlayback)
@@ -222,7 +222,7 @@ TEST_F(PlaybackFixture, DeviceThatCannotOpenIsNamedWithItsReason)
     EXPECT_EQ(told,
         std::vector<std::string> {
             "Cannot start playback.  No output device could be opened: \"fake card\" (refused by the test)." });
-    EXPECT_EQ(document->deviceTrain, nullptr);
+    EXPECT_FALSE(document->hasDeviceTrain());
     // Once the device opens again, playback starts and nothing more is said.
     fake.setRefuseOpen(false);
     EXPECT_TRUE(playback.playSound(Device::Normal, false, window.get()));

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,26 @@ Frames framesOf(SoundDocument& document)
 struct CountingHolder : SoundDocument::ThreadHolder {
     int stops = 0;
     void stop() override { ++stops; }
+};
+
+// A play or record train as the devices attach it: its stop lets the
+// document go from inside, and says when it came.
+struct DeviceTrainHolder : SoundDocument::ThreadHolder {
+    SoundDocument* document = nullptr;
+    std::vector<std::string>* order = nullptr;
+    const char* name = "";
+    int stops = 0;
+    void stop() override
+    {
+        ++stops;
+        order->push_back(name);
+        document->unregisterReader(this);
+    }
+};
+
+struct OrderedHolder : SoundDocument::ThreadHolder {
+    std::vector<std::string>* order = nullptr;
+    void stop() override { order->push_back("reader"); }
 };
 
 } // namespace
@@ -187,6 +210,39 @@ TEST(SoundDocument, RefusesAFourthReaderAndStopsThemBeforeAnEdit)
     EXPECT_EQ(holders[1].stops, 1);
     EXPECT_EQ(holders[2].stops, 1);
     EXPECT_TRUE(document->registerReader(&holders[3])) << "stopped readers are no longer registered";
+}
+
+// The device train registers the one way the reader threads do: beside
+// three of them, the next taking its place, stopped first by an edit (and
+// unregistering itself from inside its stop), and gone after it.
+TEST(SoundDocument, TheDeviceTrainIsStoppedWithTheReaders)
+{
+    TestDocuments documents;
+    auto document = indexedDocument(documents, 100);
+    std::vector<std::string> order;
+    OrderedHolder readers[3];
+    for (OrderedHolder& reader : readers) {
+        reader.order = &order;
+        EXPECT_TRUE(document->registerReader(&reader));
+    }
+    DeviceTrainHolder playing, recording;
+    for (auto [train, name] : { std::pair { &playing, "playing" }, std::pair { &recording, "recording" } }) {
+        train->document = document.get();
+        train->order = &order;
+        train->name = name;
+    }
+    EXPECT_TRUE(document->registerReader(&playing, SoundDocument::ReaderKind::DeviceTrain));
+    EXPECT_TRUE(document->registerReader(&recording, SoundDocument::ReaderKind::DeviceTrain))
+        << "the train takes no reader's place";
+    document->unregisterReader(&playing);
+    EXPECT_TRUE(document->hasDeviceTrain()) << "a train no longer attached leaves the one that is";
+
+    document->deleteSelection(false);
+    EXPECT_EQ(order, (std::vector<std::string> { "recording", "reader", "reader", "reader" }));
+    EXPECT_EQ(playing.stops, 0);
+    EXPECT_FALSE(document->hasDeviceTrain());
+    document->deleteSelection(false);
+    EXPECT_EQ(recording.stops, 1) << "stopped once, then no longer registered";
 }
 
 // A reader registered on the editing thread ends on its own thread while an

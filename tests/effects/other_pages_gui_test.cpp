@@ -137,8 +137,7 @@ TEST_F(OtherPages, MechanizeOffersTheClipboardOnlyWhenItSuits)
     auto document = rampDocument(documents, 4000, 8000);
     document->selectionEnd = 4000;
     TrainEffect train(*document);
-    auto* effect = new MechanizeEffect;
-    ASSERT_TRUE(train.append(effect));
+    auto* effect = &train.appendOwn(makeTransform<MechanizeEffect>());
     MechanizePage page(*effect, &owner);
     page.showSettings();
     QAbstractButton* clipboard = page.waveform->button(MechanizeEffect::Clipboard);
@@ -196,8 +195,7 @@ TEST_F(OtherPages, TheOffsetScanCancelsTheMeanOfEachChannel)
     document->selectionStart = 1000;
     document->selectionEnd = 3000;
     TrainEffect train(*document);
-    auto* effect = new OffsetEffect;
-    ASSERT_TRUE(train.append(effect));
+    auto* effect = &train.appendOwn(makeTransform<OffsetEffect>());
     ASSERT_TRUE(effect->scan(*new TrainProgress));
     OffsetPage page(*effect, &owner);
     page.showSettings();
@@ -218,8 +216,7 @@ TEST_F(OtherPages, PanShowsTheSelectionsBalanceBehindItsCurve)
     auto document = rampDocument(documents, 20000, 8000, 0.5f);
     document->selectionEnd = 20000;
     TrainEffect train(*document);
-    auto* pan = new PanEffect;
-    ASSERT_TRUE(train.append(pan));
+    auto* pan = &train.appendOwn(makeTransform<PanEffect>());
     PanPage page(*pan, &owner);
     page.showSettings();
     page.resize(500, 300);
@@ -248,8 +245,8 @@ TEST_F(OtherPages, ReleasingAShapeEffectStopsItsPagesReading)
     auto document = rampDocument(documents, 200000, 8000, 0.5f);
     document->selectionEnd = 200000;
     auto train = std::make_unique<TrainEffect>(*document);
-    auto* effect = static_cast<VolumeShapeEffect*>(createBuiltinEffect(volumeShapeDescriptor.name));
-    ASSERT_TRUE(train->append(effect));
+    auto* effect = &train->appendOwn(OwnedTransform<VolumeShapeEffect>(
+        static_cast<VolumeShapeEffect*>(createBuiltinEffect(volumeShapeDescriptor.name))));
     auto* page = static_cast<VolumeShapePage*>(effectForm(effectPage(*effect)));
     ASSERT_NE(page, nullptr);
     page->showSettings();

@@ -112,15 +112,17 @@ TEST(Train, AppendLinksInOrderAndRefusalsLeaveItUnchanged)
     EXPECT_EQ(train.channels(), 2);
     EXPECT_EQ(train.rate(), 44100);
     EXPECT_FALSE(train.append(nullptr));
-    auto* head = new ScriptedSource({ 1, 2, 3, 4 }, 1, 8000);
+    OwnedTransform<ScriptedSource> madeHead = makeTransform<ScriptedSource>(std::vector<float> { 1, 2, 3, 4 }, 1, 8000);
+    ScriptedSource* head = madeHead.get();
     head->source = head; // a head is linked with no source
-    ASSERT_TRUE(train.append(head));
+    ASSERT_TRUE(train.append(std::move(madeHead)));
     EXPECT_EQ(head->source, nullptr);
     Refusing refusing;
-    EXPECT_FALSE(train.append(&refusing));
+    EXPECT_FALSE(train.appendBorrowed(refusing));
     EXPECT_EQ(train.count(), 1);
-    auto* volume = new TransformVolume(2, 2);
-    ASSERT_TRUE(train.append(volume));
+    OwnedTransform<TransformVolume> madeVolume = makeTransform<TransformVolume>(2, 2);
+    TransformVolume* volume = madeVolume.get();
+    ASSERT_TRUE(train.append(std::move(madeVolume)));
     EXPECT_EQ(volume->source, head);
     EXPECT_EQ(train.transform(1), volume);
     EXPECT_EQ(train.transform(2), nullptr);
@@ -196,17 +198,14 @@ TEST(Train, TakeTransformHandsBackOnlyWhatItOwned)
     EXPECT_EQ(destroyed, std::vector<int> { 2 });
 }
 
-TEST(Train, RemoveTransformRelinksItsNeighbours)
+TEST(Train, TakingATransformOutRelinksItsNeighbours)
 {
-    Train train(nullptr, new ScriptedSource({ 1, 2 }, 1, 8000));
-    auto* middle = new TransformVolume(2, 2);
-    auto* last = new TransformVolume(3, 3);
-    train.append(middle);
-    train.append(last);
-    train.removeTransform(middle, true);
-    EXPECT_EQ(last->source, train.transform(0));
+    Train train(nullptr, makeTransform<ScriptedSource>(std::vector<float> { 1, 2 }, 1, 8000));
+    auto& middle = train.appendOwn(makeTransform<TransformVolume>(2, 2));
+    auto& last = train.appendOwn(makeTransform<TransformVolume>(3, 3));
+    EXPECT_TRUE(train.takeTransform(&middle, true));
+    EXPECT_EQ(last.source, train.transform(0));
     EXPECT_EQ(train.count(), 2);
-    middle->destroy();
     float buffer[2];
     EXPECT_EQ(train.read(buffer, 2), 2);
     EXPECT_EQ(buffer[1], 6.0f);
@@ -237,7 +236,8 @@ TEST(Train, RunOfAnEmptyHeadStillBeginsAndEnds)
 TEST(Train, RunRaisesTheTransformsError)
 {
     auto* progress = new ScriptedProgress;
-    Train train(progress, new ScriptedSource(noise(100000, 0.5f, 32), 1, 8000, 8192, 20000, Oerr::CannotRead));
+    Train train(
+        progress, makeTransform<ScriptedSource>(noise(100000, 0.5f, 32), 1, 8000, 8192, 20000, Oerr::CannotRead));
     try {
         train.run();
         FAIL() << "no error";
@@ -256,7 +256,7 @@ public:
 TEST(Train, ExceptionsPassThroughRunAndEndTheProgress)
 {
     auto* progress = new ScriptedProgress;
-    Train train(progress, new Throwing);
+    Train train(progress, makeTransform<Throwing>());
     try {
         train.run();
         FAIL() << "no error";
@@ -289,7 +289,7 @@ TEST(Train, CancelAtBlockThreeReleasesTheOutputStore)
         ASSERT_TRUE(store);
         EXPECT_EQ(countTemporaryFiles(), 1);
         auto train = std::make_unique<TrainEffect>(*document, 0, document->length(), progress);
-        ASSERT_TRUE(train->append(new TransformWriter(store.get())));
+        ASSERT_TRUE(train->append(makeTransform<TransformWriter>(store.get())));
         Region* weak = store.get();
         store = RegionRef(); // the train's writer holds the only reference now
         EXPECT_EQ(weak->refCount(), 1);

@@ -218,8 +218,7 @@ void ChainEditor::dropLastEffect()
     links_.pop_back();
     Ofx::Effect& effect = link->effect();
     delete link;
-    train_->removeTransform(&effect, false);
-    effect.destroy();
+    train_->takeTransform(&effect, false).reset();
     chainContents_->resize(linkWidth, static_cast<int>(links_.size()) * linkHeight);
 }
 
