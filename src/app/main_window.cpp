@@ -5,7 +5,6 @@
 #include "app/factory_presets.h"
 #include "app/format_choice_dialogs.h"
 #include "app/mpeg_options_page.h"
-#include "app/window_tiling.h"
 #include "effects/pages/effect_page.h"
 
 #include "app/command_icons.h"
@@ -16,37 +15,29 @@
 #include "app/recovery.h"
 #include "document/journal_writer.h"
 #include "app/progress_dialog.h"
-#include "app/save_types.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
 #include "app/tool_bar_layout.h"
-#include "audiofile/audio_register.h"
-#include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
-#include "base/time_text.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
-#include "storage/store_factory.h"
 #include "visuals/visual_panel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDockWidget>
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
@@ -54,7 +45,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace {
