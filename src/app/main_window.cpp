@@ -2,9 +2,9 @@
 #include "app/plugin_effect_menus.h"
 #include "app/plugin_menu.h"
 
+#include "app/factory_presets.h"
 #include "app/format_choice_dialogs.h"
 #include "app/mpeg_options_page.h"
-#include "app/window_tiling.h"
 #include "effects/pages/effect_page.h"
 
 #include "app/command_icons.h"
@@ -15,37 +15,29 @@
 #include "app/recovery.h"
 #include "document/journal_writer.h"
 #include "app/progress_dialog.h"
-#include "app/save_types.h"
 #include "app/single_instance.h"
 #include "app/sound_child.h"
 #include "app/tool_bar_layout.h"
-#include "audiofile/audio_register.h"
-#include "audiofile/host_save.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
-#include "base/time_text.h"
 #include "soundwindow/transport.h"
 #include "soundwindow/wave_options.h"
-#include "storage/store_factory.h"
 #include "visuals/visual_panel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDockWidget>
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QStatusBar>
@@ -53,12 +45,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <stdexcept>
 
 namespace {
 
-constexpr const char* statusBarKey = "StatusBar";
-constexpr const char* cdReaderMessage = "You must use the CD Reader tool to read audio from a CD.";
+constexpr const char* presetsMissingMessage
+    = "Settings and presets could not be found.\n\nIf Ostrevan was installed by a different user, please run the "
+      "installation program to install the settings for this user.";
 
 struct MenuEntry {
     const char* category;
@@ -75,17 +68,7 @@ const MenuEntry menus[] = {
     { "Help", "&Справка" },
 };
 
-bool isCdTrack(const QString& path)
-{
-    return QFileInfo(path).suffix().compare(QStringLiteral("cda"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
-
-int statusWidthStep(int stored)
-{
-    return stored >= 0 && stored <= 8 ? stored : 0;
-}
 
 MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, QWidget* parent)
     : QMainWindow(parent)
@@ -96,6 +79,13 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     , context_(context)
     , boxes_(dialogs_)
     , mdi_(new QMdiArea(this))
+    , files_(*this)
+    , edits_(*this, files_)
+    , views_(*this)
+    , transport_(*this, files_)
+    , tools_(*this, files_)
+    , optionCommands_(*this, files_)
+    , windows_(*mdi_)
 {
     // The sound windows' questions go through the same dialogs.
     installMessageBoxes(*this, &boxes_);
@@ -128,15 +118,10 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
         SettingsKey key(settingsStore(), optionsKey);
         options_ = readOptions(key);
     }
-    storageKind_ = applyEngineOptions(options_, context_.engine, context_.documents, context_.workspaceFolder);
+    files_.setStorageKind(applyEngineOptions(options_, context_.engine, context_.documents, context_.workspaceFolder));
     applyWaveOptions(options_, context_.waveOptions);
     context_.waveOptions.colours = readColours(settingsStore());
-    {
-        SettingsKey key(settingsStore(), statusBarKey);
-        statusChannelWidth_ = statusWidthStep(key.readInteger("Channel", 0));
-        statusLengthWidth_ = statusWidthStep(key.readInteger("Length", 0));
-        statusUnits_ = key.readInteger("Units", StatusTime) == StatusFrames ? StatusFrames : StatusTime;
-    }
+    readStatusSettings();
     {
         SettingsKey key(settingsStore(), recentFilesKey);
         recent_.read(key);
@@ -144,6 +129,8 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     // A fresh start stores what it chose, so the settings show the defaults.
     writeSettings();
 
+    // The built-in file types' configure asks its question here.
+    context_.engine.plugins().audio.builtin().setConfigureAsker(&asker_);
     context_.documents.progressFactory = [this] {
         auto* progress = new WindowProgress(this);
         progress->setClearFloatingPointFlags(context_.documents.clearFloatingPointFlags);
@@ -194,6 +181,7 @@ MainWindow::~MainWindow()
     if (VisualPanel* panel = control_ ? control_->visuals() : nullptr)
         panel->takeBack();
     context_.documents.progressFactory = nullptr;
+    context_.engine.plugins().audio.builtin().setConfigureAsker(nullptr);
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         disconnect(dispatcher, nullptr, this, nullptr);
 }
@@ -210,6 +198,30 @@ QAction* MainWindow::action(const char* name) const
 {
     int index = commandIndex(name);
     return index < 0 ? nullptr : actions_[index];
+}
+
+bool MainWindow::carries(const char* command) const
+{
+    int index = commandIndex(command);
+    return index >= 0 && carried_[index];
+}
+
+void MainWindow::carry(const char* command, std::function<void()> slot)
+{
+    int index = commandIndex(command);
+    // Two owners of one command would both run on each trigger.
+    if (index < 0 || carried_[index])
+        throw std::logic_error(std::string("command carried twice or unknown: ") + command);
+    connect(actions_[index], &QAction::triggered, this, [this, slot = std::move(slot)] {
+        // What a plug-in throws ends the command with its text; the editor
+        // goes on.
+        try {
+            slot();
+        } catch (const std::exception& error) {
+            showThrown(error);
+        }
+    });
+    carried_[index] = true;
 }
 
 void MainWindow::buildActions()
@@ -236,32 +248,18 @@ void MainWindow::buildActions()
         actions_[i] = item;
     }
     carried_.assign(table.size(), false);
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (Handler handler = handlerOf(table[i].name))
-            carry(table[i].name, this, handler);
-        else if (const char* location = table[i].effectLocation)
-            carry(table[i].name, this, [this, location] { runEffectCommand(QString::fromUtf8(location)); });
-    }
-    carry("WindowCascade", mdi_, &QMdiArea::cascadeSubWindows);
-    carry("WindowTileHorizontal", this, [this] { tileInStrips(*mdi_, Qt::Horizontal); });
-    carry("WindowTileVertical", this, [this] { tileInStrips(*mdi_, Qt::Vertical); });
-    carry("WindowArrangeAll", mdi_, &QMdiArea::tileSubWindows);
-    carry("WindowMinimizeAll", this, [this] {
-        for (QMdiSubWindow* window : mdi_->subWindowList())
-            window->showMinimized();
-    });
-    for (const char* name : { "WheelZoom", "WheelSpeed", "WheelScroll" }) {
-        QAction* wheel = action(name);
-        wheel->setCheckable(true);
-        int mode = static_cast<int>(commandTable()[commandIndex(name)].tag);
-        wheel->setChecked(options_.mouseWheel == mode);
-        carry(name, this, [this, mode] {
-            options_.mouseWheel = mode;
-            applyWaveOptions(options_, context_.waveOptions);
-            for (const char* other : { "WheelZoom", "WheelSpeed", "WheelScroll" })
-                action(other)->setChecked(static_cast<int>(commandTable()[commandIndex(other)].tag) == mode);
-        });
-    }
+    carryAll(files_, FileCommands::commands());
+    carryAll(edits_, EditCommands::commands());
+    carryAll(views_, ViewCommands::commands());
+    carryAll(transport_, TransportCommands::commands());
+    carryAll(tools_, ToolCommands::commands());
+    carryAll(optionCommands_, OptionCommands::commands());
+    carryAll(windows_, WindowCommands::commands());
+    for (const Command& command : table)
+        if (const char* location = command.effectLocation)
+            carry(command.name, [this, location] { edits_.runEffectCommand(QString::fromUtf8(location)); });
+    carry("OptionToolBar", [this] { optionToolBar(); });
+    optionCommands_.showWheelMode();
     action("ToolControl")->setCheckable(true);
     action("ToolControl")->setChecked(options_.controlVisible);
 }
@@ -321,79 +319,6 @@ void MainWindow::buildToolBars()
     setToolBarLayout(readToolBarLayout(settingsStore()));
 }
 
-void MainWindow::buildStatusBars()
-{
-    statusTop_ = new QStatusBar(this);
-    statusTop_->setObjectName(QStringLiteral("StatusTop"));
-    statusTop_->setSizeGripEnabled(false);
-    auto panel = [](const char* name, QStatusBar* bar, int stretch) {
-        auto* label = new QLabel(bar);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(80);
-        bar->addWidget(label, stretch);
-        return label;
-    };
-    channelPanel_ = panel("PanelChannel", statusTop_, 0);
-    lengthPanel_ = panel("PanelLength", statusTop_, 0);
-    selectionPanel_ = panel("PanelSelection", statusTop_, 0);
-    panel("PanelPlain", statusTop_, 1);
-    channelPanel_->setMinimumWidth(80 + 16 * statusChannelWidth_);
-    lengthPanel_->setMinimumWidth(80 + 16 * statusLengthWidth_);
-
-    buildStatusMenu();
-
-    // Menu and tool-bar hints take the place of these panels while shown.
-    QStatusBar* bottom = statusBar();
-    bottom->setObjectName(QStringLiteral("StatusBottom"));
-    modifiedPanel_ = panel("PanelModified", bottom, 0);
-    zoomPanel_ = panel("PanelZoom", bottom, 0);
-    formatPanel_ = panel("PanelFormat", bottom, 1);
-}
-
-void MainWindow::buildStatusMenu()
-{
-    statusMenu_ = new QMenu(this);
-    statusMenu_->setObjectName(QStringLiteral("MenuStatusTop"));
-    auto* units = new QActionGroup(statusMenu_);
-    auto add = [&](const char* name, const QString& text, int unit) {
-        QAction* item = statusMenu_->addAction(text);
-        item->setObjectName(QString::fromLatin1(name));
-        item->setCheckable(true);
-        item->setChecked(statusUnits_ == unit);
-        units->addAction(item);
-        connect(item, &QAction::triggered, this, [this, unit] {
-            statusUnits_ = unit;
-            refreshStatus();
-        });
-    };
-    add("StatusTime", QStringLiteral("Время"), StatusTime);
-    add("StatusFrames", QStringLiteral("Отсчёты"), StatusFrames);
-    addStatusWidthMenus();
-    statusTop_->installEventFilter(this);
-    for (QLabel* panel : { channelPanel_, lengthPanel_, selectionPanel_ })
-        panel->installEventFilter(this);
-}
-
-QString MainWindow::positionText(int64_t frames, int rate) const
-{
-    if (statusUnits_ == StatusFrames)
-        return QString::number(frames);
-    // The form of the sound windows' rulers.
-    return QString::fromStdString(framesTimeText(frames, rate, context_.waveOptions.timeFormat));
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    bool onStatusTop
-        = watched == statusTop_ || watched == channelPanel_ || watched == lengthPanel_ || watched == selectionPanel_;
-    if (onStatusTop && event->type() == QEvent::MouseButtonRelease) {
-        statusMenu_->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::rebuildRecentMenu()
 {
     for (QAction* item : recentActions_) {
@@ -408,7 +333,7 @@ void MainWindow::rebuildRecentMenu()
         QString name = QString::fromStdString(names[i]);
         auto* item = new QAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(name), this);
         item->setObjectName(QStringLiteral("Recent%1").arg(i));
-        connect(item, &QAction::triggered, this, [this, name] { openFiles({ name }); });
+        connect(item, &QAction::triggered, this, [this, name] { files_.openFiles({ name }); });
         fileMenu_->addAction(item);
         recentActions_.push_back(item);
     }
@@ -456,7 +381,7 @@ void MainWindow::idle()
     refreshState();
     if (pending_ & PendingNew) {
         pending_ &= ~PendingNew;
-        newSound(2, 44100, 0);
+        files_.newSound(2, 44100, 0);
         refreshState();
     }
     if (pending_ & PendingPlay) {
@@ -470,7 +395,7 @@ void MainWindow::idle()
     }
     if (pending_ & PendingRecord) {
         pending_ &= ~PendingRecord;
-        recordActive();
+        transport_.recordActive();
         if (pending_ & PendingClose)
             closeAfterRecording();
     }
@@ -480,7 +405,8 @@ void MainWindow::idle()
         pending_ = 0;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    std::vector<bool> enabled = enabledCommands(state_, carried_, [this](const char* location) { return effectAvailable(location); });
+    std::vector<bool> enabled
+        = enabledCommands(state_, carried_, [this](const char* location) { return edits_.effectAvailable(location); });
     for (size_t i = 0; i < actions_.size(); ++i)
         if (actions_[i]->isEnabled() != enabled[i])
             actions_[i]->setEnabled(enabled[i]);
@@ -536,33 +462,6 @@ void MainWindow::refreshState()
     cachedSound_ = sound;
 }
 
-void MainWindow::refreshStatus()
-{
-    SoundChild* sound = cachedSound_;
-    if (!sound) {
-        for (QLabel* label : { channelPanel_, lengthPanel_, selectionPanel_, modifiedPanel_, zoomPanel_, formatPanel_ })
-            if (!label->text().isEmpty())
-                label->clear();
-        return;
-    }
-    SoundDocument& d = sound->document();
-    auto set = [](QLabel* label, const QString& text) {
-        if (label->text() != text)
-            label->setText(text);
-    };
-    set(channelPanel_,
-        d.channels() == 1             ? QStringLiteral("Моно")
-            : d.channelSelection == 1 ? QStringLiteral("Левый")
-            : d.channelSelection == 2 ? QStringLiteral("Правый")
-                                      : QStringLiteral("Стерео"));
-    set(lengthPanel_, positionText(d.length(), d.rate()));
-    set(selectionPanel_,
-        positionText(d.selectionStart, d.rate()) + QStringLiteral(" – ") + positionText(d.selectionEnd, d.rate()));
-    set(modifiedPanel_, d.modified ? QStringLiteral("Modified") : QString());
-    set(zoomPanel_, QString());
-    set(formatPanel_, d.format ? QString::fromUtf8(d.format->Description()) : QString());
-}
-
 void MainWindow::processCommandLine()
 {
     QStringList files;
@@ -599,7 +498,7 @@ SoundChild* MainWindow::addSound(std::unique_ptr<SoundDocument> document)
     sound->save = [this](SoundWindow& view) {
         if (auto* window = qobject_cast<QMdiSubWindow*>(view.parentWidget()))
             mdi_->setActiveSubWindow(window);
-        fileSave();
+        files_.fileSave();
         return !view.document().modified;
     };
     connect(sound, &SoundChild::closing, this, [this, sound] { soundClosing(*sound); });
@@ -611,104 +510,9 @@ SoundChild* MainWindow::addSound(std::unique_ptr<SoundDocument> document)
     return sound;
 }
 
-bool MainWindow::openFile(const QString& path)
+bool MainWindow::closeSound(SoundChild& sound)
 {
-    std::string name = QFileInfo(path).absoluteFilePath().toStdString();
-    try {
-        SoundDocument::OpenOptions open;
-        open.asker = &asker_;
-        // A file no type recognises opens as its extension is associated,
-        // else as the user says.
-        open.forced.association
-            = [this](const std::string& extension) {
-                  return associatedFormat(settingsStore(), context_.documents.audioModules(), extension);
-              };
-        if (dialogs_->offersFileFormatChoice())
-            open.forced.choose = [this, path](int& rate) -> Oap::Format* {
-                Oap::Format* format = dialogs_->chooseFileFormat(path);
-                if (format)
-                    rate = format->Rate();
-                return format;
-            };
-        WindowProgress progress(this);
-        progress.setClearFloatingPointFlags(context_.documents.clearFloatingPointFlags);
-        auto document = std::make_unique<SoundDocument>(context_.documents, name, storageKind_, &progress, open);
-        addSound(std::move(document));
-    } catch (const Oerr::Exception& error) {
-        showError(error.code());
-        return false;
-    }
-    recent_.remove(name);
-    rebuildRecentMenu();
-    if (options_.useLastFolder)
-        lastFolder_ = QFileInfo(path).absolutePath().toStdString();
-    return true;
-}
-
-void MainWindow::openFiles(const QStringList& paths, bool dropped)
-{
-    bool told = false;
-    for (const QString& path : paths) {
-        if (isCdTrack(path)) {
-            if (!told)
-                dialogs_->error(QString::fromUtf8(cdReaderMessage));
-            told = dropped;
-            continue;
-        }
-        openFile(path);
-    }
-    idle();
-}
-
-QString MainWindow::lastFolder() const
-{
-    if (options_.useLastFolder && !lastFolder_.empty())
-        return QString::fromStdString(lastFolder_);
-    return QString::fromStdString(options_.soundFolder.empty() ? defaultSoundFolder() : options_.soundFolder);
-}
-
-QStringList MainWindow::chooseSoundFiles()
-{
-    QString filter = QString::fromStdString(dialogFilter(openDialogFilter(context_.documents.audioModules())));
-    return dialogs_->openFileNames(lastFolder(), filter);
-}
-
-void MainWindow::fileOpen()
-{
-    openFiles(chooseSoundFiles());
-}
-
-void MainWindow::newSound(int channels, int rate, double seconds)
-{
-    Referencer<Oap::Format> format = formatFor(context_.documents.audioModules(), "Wave", channels, rate, nullptr);
-    auto document = std::make_unique<SoundDocument>(context_.documents, seconds, rate, channels, storageKind_, format);
-    SoundChild* sound = addSound(std::move(document));
-    nameUntitled(*sound);
-}
-
-void MainWindow::nameUntitled(SoundChild& sound)
-{
-    // The running number is never reused while the program runs.
-    sound.setUntitledName(QStringLiteral("Untitled%1").arg(++untitledCount_));
-    sound.parentWidget()->setWindowTitle(sound.windowTitle());
-}
-
-void MainWindow::fileNew()
-{
-    NewSoundDialog form(this);
-    if (form.exec() != QDialog::Accepted || form.rate() == 0)
-        return;
-    newSound(form.channels(), form.rate(), form.seconds());
-    idle();
-}
-
-void MainWindow::fileInformation()
-{
-    if (SoundChild* sound = activeSound()) {
-        InfoDialog form(sound->document(), this);
-        form.exec();
-        sound->documentChanged();
-    }
+    return closeSound(qobject_cast<QMdiSubWindow*>(sound.parentWidget()));
 }
 
 bool MainWindow::closeSound(QMdiSubWindow* window)
@@ -729,7 +533,7 @@ void MainWindow::offerRecovery()
         bool untitled = document->fileName.empty();
         SoundChild* sound = addSound(std::move(document));
         if (untitled)
-            nameUntitled(*sound);
+            files_.nameUntitled(*sound);
     }
     if (!recovered.failures.isEmpty())
         dialogs_->error(QStringLiteral("These sounds could not be recovered:\n") + recovered.failures.join(QLatin1Char('\n')));
@@ -749,6 +553,18 @@ void MainWindow::journalSounds()
         journal_->update(sound->document());
 }
 
+void MainWindow::fileOpened(const std::string& name)
+{
+    recent_.remove(name);
+    rebuildRecentMenu();
+}
+
+void MainWindow::fileLeft(const std::string& name)
+{
+    recent_.add(name);
+    rebuildRecentMenu();
+}
+
 void MainWindow::soundClosing(SoundChild& sound)
 {
     if (journal_)
@@ -759,78 +575,6 @@ void MainWindow::soundClosing(SoundChild& sound)
     }
     // A window closed by its own frame is still in the area until it goes.
     QTimer::singleShot(0, this, [this] { tileIfWanted(); });
-}
-
-void MainWindow::fileClose()
-{
-    if (SoundChild* sound = activeSound())
-        closeSound(qobject_cast<QMdiSubWindow*>(sound->parentWidget()));
-    idle();
-}
-
-bool MainWindow::saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly)
-{
-    SoundDocument& document = sound.document();
-    Referencer<Oap::Format> format = formatFor(
-        context_.documents.audioModules(), typeName, document.channels(), document.rate(), document.format.get());
-    if (!format) {
-        showError(Oerr::FormatNotSupported);
-        return false;
-    }
-    return saveDocument(sound, path, *format, selectionOnly);
-}
-
-bool MainWindow::saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly)
-{
-    SoundDocument& document = sound.document();
-    std::string name = path.toStdString();
-    int code;
-    if (selectionOnly) {
-        SoundDocument part(document);
-        part.asker = &asker_;
-        part.trimToSelection(false);
-        code = part.saveAs(name, format, false);
-    } else {
-        std::string previous = document.fileName;
-        int rate = document.rate(), channels = document.channels();
-        code = document.saveAs(name, format, true);
-        if (code == 0 && previous != name && !previous.empty()) {
-            recent_.add(previous);
-            rebuildRecentMenu();
-        }
-        if (code == 0)
-            sound.soundChanged(rate != document.rate() || channels != document.channels());
-    }
-    // The document has already told the user what went wrong.
-    sound.documentChanged();
-    if (code == 0 && options_.useLastFolder)
-        lastFolder_ = QFileInfo(path).absolutePath().toStdString();
-    idle();
-    return code == 0;
-}
-
-void MainWindow::fileSave()
-{
-    SoundChild* sound = activeSound();
-    if (!sound)
-        return;
-    if (options_.confirmSave
-        && dialogs_->message(UserDialogs::Question,
-               QStringLiteral("Save confirmation required.  Please choose OK to save changes."),
-               Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk)
-            != Oap::AnswerOk)
-        return;
-    SoundDocument& document = sound->document();
-    if (document.fileName.empty() || !document.format) {
-        saveNewSound(*sound);
-        return;
-    }
-    saveDocument(*sound, QString::fromStdString(document.fileName), document.format->TypeName(), false);
-}
-
-void MainWindow::fileExit()
-{
-    close();
 }
 
 void MainWindow::movePlayCursors()
@@ -872,21 +616,6 @@ void MainWindow::closeAfterPlaying(SoundDocument& document)
     closeTimer_->start(100);
 }
 
-void MainWindow::optionStorage()
-{
-    StorageDialog form(*dialogs_, this);
-    form.load(options_);
-    if (form.exec() != QDialog::Accepted)
-        return;
-    form.store(options_);
-    storageKind_ = applyEngineOptions(options_, context_.engine, context_.documents, context_.workspaceFolder);
-    writeSettings();
-}
-void MainWindow::helpAbout()
-{
-    dialogs_->information(QStringLiteral("Ostrevan %1\nЗвуковой редактор.").arg(QStringLiteral(OSTREVAN_VERSION)));
-}
-
 void MainWindow::writeSettings()
 {
     // A window never shown keeps the stored location for the next start.
@@ -904,10 +633,7 @@ void MainWindow::writeSettings()
     }
     if (control_)
         writeControlSettings();
-    SettingsKey key(settingsStore(), statusBarKey);
-    key.writeInteger("Channel", statusChannelWidth_);
-    key.writeInteger("Length", statusLengthWidth_);
-    key.writeInteger("Units", statusUnits_);
+    writeStatusSettings();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -950,4 +676,53 @@ void MainWindow::dropFiles(const QMimeData& data)
         if (url.isLocalFile())
             paths << url.toLocalFile();
     openFiles(paths, true);
+}
+
+void MainWindow::installPresets()
+{
+    if (installFactoryPresets(settingsStore(), QCoreApplication::applicationDirPath().toStdString()))
+        presetsMissing_ = false;
+}
+
+// Nobody runs an installer for each user here, so a user without presets
+// gets the factory ones; the warning is left for a store that refuses them.
+void MainWindow::checkPresets()
+{
+    if (presetsInstalled(settingsStore()))
+        return;
+    presetsMissing_ = true;
+    installPresets();
+}
+
+void MainWindow::warnMissingPresets()
+{
+    if (!presetsMissing_)
+        return;
+    presetsMissing_ = false;
+    dialogs_->message(UserDialogs::Warning, QString::fromLatin1(presetsMissingMessage), Oap::AnswerOk, Oap::AnswerOk);
+}
+
+void MainWindow::setToolBarLayout(const std::vector<std::string>& layout)
+{
+    toolBarLayout_ = cleanToolBarLayout(layout);
+    toolBar_->clear();
+    for (const std::string& name : toolBarLayout_) {
+        if (name == toolBarSeparator)
+            toolBar_->addSeparator();
+        else
+            toolBar_->addAction(action(name.c_str()));
+    }
+}
+
+void MainWindow::optionToolBar()
+{
+    ToolBarDialog form(toolBarLayout_, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    setToolBarLayout(form.layout());
+    try {
+        writeToolBarLayout(settingsStore(), toolBarLayout_);
+    } catch (const ConfigStoreError& error) {
+        showError(error.code());
+    }
 }

@@ -1,14 +1,17 @@
-#include "app/main_window.h"
+#include "app/file_commands.h"
+#include "app/options.h"
 #include "app/precedence_page.h"
 #include "app/save_dialogs.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
+#include "app/user_dialogs.h"
 #include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "engine/plugin_managers.h"
+#include "soundwindow/editor_context.h"
 #include "ui_file_formats.h"
 
 #include <QFileInfo>
@@ -37,13 +40,13 @@ QString savePath(const QString& chosen, const TypeTable& table)
 
 } // namespace
 
-SaveFormatList& MainWindow::saveFormats()
+SaveFormatList& FileCommands::saveFormats()
 {
     // The list is the managers', released before they close a library.
-    return context_.engine.plugins().saveFormats(filePresets(context_.engine.settings()));
+    return host_.editor().engine.plugins().saveFormats(filePresets(host_.editor().engine.settings()));
 }
 
-bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
+bool FileCommands::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path, Referencer<Oap::Format>& format)
 {
     SoundDocument& document = sound.document();
     std::string folder = lastFolder().toStdString() + "/";
@@ -52,12 +55,12 @@ bool MainWindow::askSaveAs(SoundChild& sound, bool selectionOnly, QString& path,
     return askSaveTarget(proposed, document.channels(), document.format.get(), path, format);
 }
 
-bool MainWindow::askSaveTarget(
+bool FileCommands::askSaveTarget(
     const std::string& proposed, int channels, Oap::Format* current, QString& path, Referencer<Oap::Format>& format)
 {
     SaveFormatList& list = saveFormats();
     if (list.types().empty()) {
-        showError(Oerr::TypeNotSupported);
+        host_.showError(Oerr::TypeNotSupported);
         return false;
     }
     SaveAsChoice choice;
@@ -70,7 +73,7 @@ bool MainWindow::askSaveTarget(
     choice.type = proposedType(list, current);
     choice.attribute = choice.proposedAttribute(choice.type);
 
-    QString chosen = dialogs_->saveFileAs(QString::fromStdString(proposed), choice);
+    QString chosen = host_.dialogs().saveFileAs(QString::fromStdString(proposed), choice);
     if (chosen.isEmpty())
         return false;
     if (choice.type < 0 || choice.type >= static_cast<int>(list.types().size()))
@@ -78,7 +81,7 @@ bool MainWindow::askSaveTarget(
     Oap::Format* picked = list.choose(choice.type, choice.attribute);
     format = Referencer<Oap::Format>(picked ? picked->Clone() : nullptr);
     if (!format) {
-        showError(Oerr::FormatNotSupported);
+        host_.showError(Oerr::FormatNotSupported);
         return false;
     }
     format->moduleName = picked->moduleName;
@@ -86,14 +89,14 @@ bool MainWindow::askSaveTarget(
     return true;
 }
 
-void MainWindow::saveNewSound(SoundChild& sound)
+void FileCommands::saveNewSound(SoundChild& sound)
 {
     SaveFormatList& list = saveFormats();
-    int type = typeNamed(list, options_.defaultSaveType);
+    int type = typeNamed(list, host_.options().defaultSaveType);
     Referencer<Oap::Format> format;
-    if (options_.useDefaultSave && type >= 0)
+    if (host_.options().useDefaultSave && type >= 0)
         format = defaultSaveFormat(
-            list, options_.defaultSaveType, options_.defaultSaveAttributes, sound.document().channels());
+            list, host_.options().defaultSaveType, host_.options().defaultSaveAttributes, sound.document().channels());
     // Without a usable default the whole dialog asks for the type as well.
     if (!format) {
         fileSaveAs();
@@ -105,14 +108,80 @@ void MainWindow::saveNewSound(SoundChild& sound)
     QString attributes = QString::fromUtf8(format->Description());
     choice.attributes = [attributes](int) { return QStringList { attributes }; };
     choice.proposedAttribute = [](int) { return 0; };
-    QString chosen = dialogs_->saveFileAs(lastFolder() + QStringLiteral("/"), choice);
+    QString chosen = host_.dialogs().saveFileAs(lastFolder() + QStringLiteral("/"), choice);
     if (!chosen.isEmpty())
         saveDocument(sound, savePath(chosen, table), *format, false);
 }
 
-void MainWindow::fileSaveAs()
+bool FileCommands::saveDocument(SoundChild& sound, const QString& path, const std::string& typeName, bool selectionOnly)
 {
-    SoundChild* sound = activeSound();
+    SoundDocument& document = sound.document();
+    Referencer<Oap::Format> format = formatFor(host_.editor().documents.audioModules(), typeName, document.channels(),
+        document.rate(), document.format.get());
+    if (!format) {
+        host_.showError(Oerr::FormatNotSupported);
+        return false;
+    }
+    return saveDocument(sound, path, *format, selectionOnly);
+}
+
+bool FileCommands::saveDocument(SoundChild& sound, const QString& path, Oap::Format& format, bool selectionOnly)
+{
+    SoundDocument& document = sound.document();
+    std::string name = path.toStdString();
+    int code;
+    if (selectionOnly) {
+        SoundDocument part(document);
+        part.asker = &host_.asker();
+        part.trimToSelection(false);
+        code = part.saveAs(name, format, false);
+    } else {
+        std::string previous = document.fileName;
+        int rate = document.rate(), channels = document.channels();
+        code = document.saveAs(name, format, true);
+        if (code == 0 && previous != name && !previous.empty())
+            host_.fileLeft(previous);
+        if (code == 0)
+            sound.soundChanged(rate != document.rate() || channels != document.channels());
+    }
+    // The document has already told the user what went wrong.
+    sound.documentChanged();
+    if (code == 0)
+        rememberFolder(path);
+    host_.idle();
+    return code == 0;
+}
+
+void FileCommands::fileSave()
+{
+    SoundChild* sound = host_.activeSound();
+    if (!sound)
+        return;
+    if (host_.options().confirmSave
+        && host_.dialogs().message(UserDialogs::Question,
+               QStringLiteral("Save confirmation required.  Please choose OK to save changes."),
+               Oap::AnswerOk | Oap::AnswerCancel, Oap::AnswerOk)
+            != Oap::AnswerOk)
+        return;
+    SoundDocument& document = sound->document();
+    if (document.fileName.empty() || !document.format) {
+        saveNewSound(*sound);
+        return;
+    }
+    saveDocument(*sound, QString::fromStdString(document.fileName), document.format->TypeName(), false);
+}
+
+Referencer<Oap::Format> FileCommands::defaultSaveFormatFor(int channels)
+{
+    const Options& options = host_.options();
+    if (!options.useDefaultSave)
+        return {};
+    return defaultSaveFormat(saveFormats(), options.defaultSaveType, options.defaultSaveAttributes, channels);
+}
+
+void FileCommands::fileSaveAs()
+{
+    SoundChild* sound = host_.activeSound();
     if (!sound)
         return;
     QString path;
@@ -121,9 +190,9 @@ void MainWindow::fileSaveAs()
         saveDocument(*sound, path, *format, false);
 }
 
-void MainWindow::fileSaveSelection()
+void FileCommands::fileSaveSelection()
 {
-    SoundChild* sound = activeSound();
+    SoundChild* sound = host_.activeSound();
     if (!sound)
         return;
     QString path;
@@ -132,28 +201,28 @@ void MainWindow::fileSaveSelection()
         saveDocument(*sound, path, *format, true);
 }
 
-void MainWindow::editCopyTo()
+void FileCommands::editCopyTo()
 {
     fileSaveSelection();
 }
 
-void MainWindow::optionFileFormats()
+void FileCommands::optionFileFormats()
 {
-    PluginManagers& plugins = context_.engine.plugins();
-    FileFormatsDialog form(context_.documents, saveFormats(), this);
+    PluginManagers& plugins = host_.editor().engine.plugins();
+    FileFormatsDialog form(host_.editor().documents, saveFormats(), &host_.owner());
     auto* precedence = new PrecedencePage(plugins.audio, form.ui->Pages);
     precedence->setObjectName(QStringLiteral("PrecedencePage"));
     form.ui->Pages->insertTab(1, precedence, QStringLiteral("Приоритет плагинов"));
-    form.load(options_);
+    form.load(host_.options());
     if (form.exec() != QDialog::Accepted)
         return;
-    form.store(options_);
-    writeSettings();
+    form.store(host_.options());
+    host_.writeSettings();
     plugins.setFilePrecedence(precedence->order());
-    plugins.attach(context_.documents);
+    plugins.attach(host_.editor().documents);
     try {
-        saveFilePrecedence(context_.engine.settings(), plugins.audio);
+        saveFilePrecedence(host_.editor().engine.settings(), plugins.audio);
     } catch (const Oerr::Exception& error) {
-        showError(error.code());
+        host_.showError(error.code());
     }
 }

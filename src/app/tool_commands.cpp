@@ -1,116 +1,174 @@
-#include "app/main_window.h"
+#include "app/tool_commands.h"
 
 #include "app/batch_dialog.h"
 #include "app/cd_reader_dialog.h"
 #include "app/cue_dialogs.h"
 #include "app/dialogs.h"
-#include "app/evaluator_dialog.h"
+#include "app/file_commands.h"
 #include "app/merger_dialog.h"
 #include "app/sound_child.h"
+#include "app/user_dialogs.h"
 #include "audiofile/save_format.h"
+#include "document/sound_document.h"
+#include "effects/pages/help_target.h"
+#include "soundwindow/editor_context.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+namespace {
+
+constexpr const char* helpMissing = "The help pages could not be found.";
+
+} // namespace
 
 // The tools' commands: the batch processor, the file merger, the
-// expression evaluator and the cue tools.
+// expression evaluator and the cue tools; and the help pages.
 
-void MainWindow::toolMerger()
+ToolCommands::ToolCommands(CommandHost& host, FileCommands& files)
+    : host_(host)
+    , files_(files)
+{
+}
+
+const std::vector<CommandEntry<ToolCommands>>& ToolCommands::commands()
+{
+    static const std::vector<CommandEntry<ToolCommands>> table = {
+        { "FileBatchProcessing", &ToolCommands::fileBatchProcessing },
+        { "ToolMerger", &ToolCommands::toolMerger },
+        { "ToolCDReader", &ToolCommands::toolCdReader },
+        { "ToolExpressionEvaluator", &ToolCommands::toolExpressionEvaluator },
+        { "ToolCuePoints", &ToolCommands::toolCuePoints },
+        { "EditCueSplitFile", &ToolCommands::editCueSplitFile },
+        { "HelpContents", &ToolCommands::helpContents },
+        { "HelpManual", &ToolCommands::helpManual },
+        { "HelpAbout", &ToolCommands::helpAbout },
+    };
+    return table;
+}
+
+void ToolCommands::toolMerger()
 {
     MergerDialog::Host host;
-    host.dialogs = dialogs_;
-    host.chooseFiles = [this] { return chooseSoundFiles(); };
+    host.dialogs = &host_.dialogs();
+    host.chooseFiles = [this] { return files_.chooseSoundFiles(); };
     host.chooseTarget = [this](QString& path, Referencer<Oap::Format>& format) {
-        return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
+        return files_.askSaveTarget(files_.lastFolder().toStdString() + "/", 2, nullptr, path, format);
     };
     host.help = [this] { openHelpPage("tool_merger"); };
-    host.clearFloatingPointFlags = context_.documents.clearFloatingPointFlags;
-    MergerDialog dialog(context_.documents.audioModules(), std::move(host), this);
+    host.clearFloatingPointFlags = host_.editor().documents.clearFloatingPointFlags;
+    MergerDialog dialog(host_.editor().documents.audioModules(), std::move(host), &host_.owner());
     dialog.exec();
 }
 
-void MainWindow::toolCdReader()
+void ToolCommands::toolCdReader()
 {
     CdReaderDialog::Host host;
-    host.dialogs = dialogs_;
+    host.dialogs = &host_.dialogs();
     host.chooseTarget = [this](QString& path, Referencer<Oap::Format>& format) {
-        return askSaveTarget(lastFolder().toStdString() + "/", 2, nullptr, path, format);
+        return files_.askSaveTarget(files_.lastFolder().toStdString() + "/", 2, nullptr, path, format);
     };
-    host.openFile = [this](const QString& path) { openFiles({ path }); };
+    host.openFile = [this](const QString& path) { files_.openFiles({ path }); };
     host.help = [this] { openHelpPage("tool_cdreader"); };
-    host.preview = effectPreview_;
-    CdReaderDialog dialog(context_.documents, std::move(host), this);
+    host.preview = host_.effectDialogContext().previewPlayer;
+    CdReaderDialog dialog(host_.editor().documents, std::move(host), &host_.owner());
     if (dialog.usable())
         dialog.exec();
 }
 
-void MainWindow::toolExpressionEvaluator()
+void ToolCommands::toolExpressionEvaluator()
 {
     EvaluatorDialog::Host host;
-    std::vector<SoundChild*> windows = sounds();
+    std::vector<SoundChild*> windows = host_.sounds();
     for (SoundChild* sound : windows) {
         host.sounds.push_back({&sound->document(), sound->windowTitle()});
-        if (sound == activeSound())
+        if (sound == host_.activeSound())
             host.active = static_cast<int>(host.sounds.size() - 1);
     }
-    host.dialogs = dialogs_;
+    host.dialogs = &host_.dialogs();
     host.memory = &evaluatorMemory_;
     host.play = [this](SoundDocument& document) {
-        context_.transport().play(document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
+        host_.editor().transport().play(
+            document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
     };
-    host.stop = [this](SoundDocument& document) { context_.transport().stop(document); };
+    host.stop = [this](SoundDocument& document) { host_.editor().transport().stop(document); };
     host.help = [this] { openHelpPage("tool_evaluator"); };
-    EvaluatorDialog dialog(context_.engine.settings(), std::move(host), this);
+    EvaluatorDialog dialog(host_.editor().engine.settings(), std::move(host), &host_.owner());
     if (dialog.exec() != QDialog::Accepted)
         return;
     for (SoundChild* sound : windows)
         if (&sound->document() == dialog.destination())
             sound->documentChanged();
-    idle();
+    host_.idle();
 }
 
-Referencer<Oap::Format> MainWindow::defaultSaveFormatFor(int channels)
+void ToolCommands::toolCuePoints()
 {
-    if (!options_.useDefaultSave)
-        return {};
-    return defaultSaveFormat(saveFormats(), options_.defaultSaveType, options_.defaultSaveAttributes, channels);
-}
-
-void MainWindow::toolCuePoints()
-{
-    SoundChild* sound = activeSound();
+    SoundChild* sound = host_.activeSound();
     if (!sound)
         return;
     CueListDialog::Host host;
     host.window = sound;
-    host.dialogs = dialogs_;
-    host.defaultSaveFormat = [this](int channels) { return defaultSaveFormatFor(channels); };
-    host.soundFolder = lastFolder();
-    CueListDialog dialog(std::move(host), this);
+    host.dialogs = &host_.dialogs();
+    host.defaultSaveFormat = [this](int channels) { return files_.defaultSaveFormatFor(channels); };
+    host.soundFolder = files_.lastFolder();
+    CueListDialog dialog(std::move(host), &host_.owner());
     dialog.exec();
     sound->documentChanged();
-    idle();
+    host_.idle();
 }
 
-void MainWindow::editCueSplitFile()
+void ToolCommands::editCueSplitFile()
 {
-    if (SoundChild* sound = activeSound())
-        splitSoundByCues(sound->document(), dialogs_, [this](int channels) { return defaultSaveFormatFor(channels); }, this);
+    if (SoundChild* sound = host_.activeSound())
+        splitSoundByCues(
+            sound->document(), &host_.dialogs(), [this](int channels) { return files_.defaultSaveFormatFor(channels); },
+            &host_.owner());
 }
 
-void MainWindow::fileBatchProcessing()
+void ToolCommands::fileBatchProcessing()
 {
     BatchDialog::Host host;
-    host.dialogs = dialogs_;
-    host.chooseFiles = [this] { return chooseSoundFiles(); };
-    host.chooseFolder = [this](const QString& folder) { return dialogs_->folderName(folder); };
+    host.dialogs = &host_.dialogs();
+    host.chooseFiles = [this] { return files_.chooseSoundFiles(); };
+    host.chooseFolder = [this](const QString& folder) { return host_.dialogs().folderName(folder); };
     host.editInfo = [this](InfoTable& info) {
         // The information dialog edits a document's list: a sound of its
         // own carries the batch's.
-        SoundDocument holder(context_.documents);
+        SoundDocument holder(host_.editor().documents);
         holder.info.copyFrom(info);
-        InfoDialog dialog(holder, this);
+        InfoDialog dialog(holder, &host_.owner());
         if (dialog.exec() == QDialog::Accepted)
             info.copyFrom(holder.info);
     };
     host.help = [this] { openHelpPage("tool_batch"); };
-    BatchDialog dialog(context_.documents, std::move(host), this);
+    BatchDialog dialog(host_.editor().documents, std::move(host), &host_.owner());
     dialog.exec();
+}
+
+void ToolCommands::openHelpPage(const char* page)
+{
+    QString folder = helpFolder_ ? *helpFolder_ : helpFolder(QCoreApplication::applicationDirPath());
+    if (folder.isEmpty()) {
+        host_.dialogs().error(QString::fromLatin1(helpMissing));
+        return;
+    }
+    if (!host_.dialogs().openHelp(QUrl::fromLocalFile(folder + QLatin1Char('/') + QLatin1String(page))))
+        host_.dialogs().error(QString::fromLatin1(helpMissing));
+}
+
+void ToolCommands::helpContents()
+{
+    openHelpPage("index.html");
+}
+
+void ToolCommands::helpManual()
+{
+    openHelpPage("manual.html");
+}
+
+void ToolCommands::helpAbout()
+{
+    host_.dialogs().information(
+        QStringLiteral("Ostrevan %1\nЗвуковой редактор.").arg(QStringLiteral(OSTREVAN_VERSION)));
 }

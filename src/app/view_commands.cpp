@@ -1,29 +1,67 @@
-#include "app/device_transport.h"
+#include "app/view_commands.h"
+
+#include "app/commands.h"
 #include "app/dialogs.h"
-#include "app/main_window.h"
-#include "app/record_hint_window.h"
 #include "app/sound_child.h"
-#include "devices/device.h"
 #include "document/sound_document.h"
+#include "engine/program_options.h"
+#include "soundwindow/editor_context.h"
 #include "soundwindow/transport.h"
 
 #include "ui_specify_view.h"
-
-#include <QApplication>
 
 #include <algorithm>
 #include <cmath>
 
 // The view, marker and cue commands: each runs on the active sound window.
 
-template <typename Change> void MainWindow::view(Change&& change)
+ViewCommands::ViewCommands(CommandHost& host)
+    : host_(host)
 {
-    if (SoundChild* sound = activeSound())
-        change(*sound);
-    idle();
 }
 
-void MainWindow::showSpan(int64_t span)
+const std::vector<CommandEntry<ViewCommands>>& ViewCommands::commands()
+{
+    static const std::vector<CommandEntry<ViewCommands>> table = {
+        { "EditSelectView", &ViewCommands::editSelectView },
+        { "ViewAll", &ViewCommands::viewAll },
+        { "ViewSelection", &ViewCommands::viewSelection },
+        { "ViewSpecify", &ViewCommands::viewSpecify },
+        { "ViewPreset", &ViewCommands::viewPreset },
+        { "ViewZoomIn", &ViewCommands::viewZoomIn },
+        { "ViewZoomOut", &ViewCommands::viewZoomOut },
+        { "View1Second", &ViewCommands::view1Second },
+        { "View10Seconds", &ViewCommands::view10Seconds },
+        { "View1Minute", &ViewCommands::view1Minute },
+        { "View1Hour", &ViewCommands::view1Hour },
+        { "ViewVerticalZoomAll", &ViewCommands::viewVerticalZoomAll },
+        { "ViewVerticalZoomIn", &ViewCommands::viewVerticalZoomIn },
+        { "ViewVerticalZoomOut", &ViewCommands::viewVerticalZoomOut },
+        { "ViewBeginning", &ViewCommands::viewBeginning },
+        { "ViewEnd", &ViewCommands::viewEnd },
+        { "EditMarkerSaveRange", &ViewCommands::editMarkerSaveRange },
+        { "EditMarkerRecallRange", &ViewCommands::editMarkerRecallRange },
+        { "EditMarkerSnap", &ViewCommands::editMarkerSnap },
+        { "EditCueDrop", &ViewCommands::editCueDrop },
+        { "EditCueJumpNext", &ViewCommands::editCueJumpNext },
+        { "EditCueJumpPrevious", &ViewCommands::editCueJumpPrevious },
+        { "ViewPrevious", &ViewCommands::viewPrevious },
+        { "ViewZoom10to1", &ViewCommands::viewZoom10to1 },
+        { "ViewZoom1to1", &ViewCommands::viewZoom1to1 },
+        { "ViewStart", &ViewCommands::viewStart },
+        { "ViewFinish", &ViewCommands::viewFinish },
+    };
+    return table;
+}
+
+template <typename Change> void ViewCommands::view(Change&& change)
+{
+    if (SoundChild* sound = host_.activeSound())
+        change(*sound);
+    host_.idle();
+}
+
+void ViewCommands::showSpan(int64_t span)
 {
     view([span](SoundChild& sound) {
         int64_t length = sound.document().length();
@@ -33,37 +71,38 @@ void MainWindow::showSpan(int64_t span)
     });
 }
 
-void MainWindow::editSelectView()
+void ViewCommands::editSelectView()
 {
     view([](SoundChild& sound) { sound.setSelection(sound.viewStart(), sound.viewEnd()); });
 }
-void MainWindow::viewAll()
+void ViewCommands::viewAll()
 {
     view([](SoundChild& sound) { sound.SoundWindow::viewAll(); });
 }
-void MainWindow::viewSelection()
+void ViewCommands::viewSelection()
 {
     view([](SoundChild& sound) { sound.SoundWindow::viewSelection(); });
 }
-void MainWindow::viewSpecify()
+void ViewCommands::viewSpecify()
 {
-    SoundChild* sound = activeSound();
+    SoundChild* sound = host_.activeSound();
     if (!sound)
         return;
     double rate = sound->document().rate();
-    SpecifyViewDialog form(sound->viewStart() / rate, sound->viewEnd() / rate, sound->document().length() / rate, this);
+    SpecifyViewDialog form(
+        sound->viewStart() / rate, sound->viewEnd() / rate, sound->document().length() / rate, &host_.owner());
     if (form.exec() != QDialog::Accepted)
         return;
     int64_t start = std::llround(form.ui->Start->value() * rate);
     int64_t finish = std::llround(form.ui->Finish->value() * rate);
     view([=](SoundChild& child) { child.setView(std::min(start, finish), std::max(start, finish)); });
 }
-void MainWindow::viewPreset()
+void ViewCommands::viewPreset()
 {
-    if (SoundChild* sound = activeSound())
-        showSpan(std::llround(options_.presetZoom * sound->document().rate()));
+    if (SoundChild* sound = host_.activeSound())
+        showSpan(std::llround(host_.options().presetZoom * sound->document().rate()));
 }
-void MainWindow::viewZoomIn()
+void ViewCommands::viewZoomIn()
 {
     view([](SoundChild& sound) {
         int64_t span = std::max<int64_t>((sound.viewEnd() - sound.viewStart()) / 2, 1);
@@ -71,7 +110,7 @@ void MainWindow::viewZoomIn()
         sound.setView(centre - span / 2, centre - span / 2 + span);
     });
 }
-void MainWindow::viewZoomOut()
+void ViewCommands::viewZoomOut()
 {
     view([](SoundChild& sound) {
         int64_t length = sound.document().length();
@@ -81,31 +120,31 @@ void MainWindow::viewZoomOut()
         sound.setView(start, start + span);
     });
 }
-void MainWindow::view1Second()
+void ViewCommands::view1Second()
 {
-    if (SoundChild* sound = activeSound())
+    if (SoundChild* sound = host_.activeSound())
         showSpan(sound->document().rate());
 }
-void MainWindow::view10Seconds()
+void ViewCommands::view10Seconds()
 {
-    if (SoundChild* sound = activeSound())
+    if (SoundChild* sound = host_.activeSound())
         showSpan(10LL * sound->document().rate());
 }
-void MainWindow::view1Minute()
+void ViewCommands::view1Minute()
 {
-    if (SoundChild* sound = activeSound())
+    if (SoundChild* sound = host_.activeSound())
         showSpan(60LL * sound->document().rate());
 }
-void MainWindow::view1Hour()
+void ViewCommands::view1Hour()
 {
-    if (SoundChild* sound = activeSound())
+    if (SoundChild* sound = host_.activeSound())
         showSpan(3600LL * sound->document().rate());
 }
-void MainWindow::viewVerticalZoomAll()
+void ViewCommands::viewVerticalZoomAll()
 {
     view([](SoundChild& sound) { sound.setAmplitudeRange(-1.0f, 1.0f); });
 }
-void MainWindow::viewVerticalZoomIn()
+void ViewCommands::viewVerticalZoomIn()
 {
     view([](SoundChild& sound) {
         float centre = (sound.amplitudeLow() + sound.amplitudeHigh()) / 2;
@@ -113,7 +152,7 @@ void MainWindow::viewVerticalZoomIn()
         sound.setAmplitudeRange(centre - half, centre + half);
     });
 }
-void MainWindow::viewVerticalZoomOut()
+void ViewCommands::viewVerticalZoomOut()
 {
     view([](SoundChild& sound) {
         float centre = (sound.amplitudeLow() + sound.amplitudeHigh()) / 2;
@@ -122,130 +161,63 @@ void MainWindow::viewVerticalZoomOut()
         sound.setAmplitudeRange(low, std::min(low + 2 * half, 1.0f));
     });
 }
-void MainWindow::viewBeginning()
+void ViewCommands::viewBeginning()
 {
     view([](SoundChild& sound) { sound.scrollTo(0); });
 }
-void MainWindow::viewEnd()
+void ViewCommands::viewEnd()
 {
     view([](SoundChild& sound) { sound.scrollTo(sound.document().length() - (sound.viewEnd() - sound.viewStart())); });
 }
 
-
-void MainWindow::editMarkerSaveRange()
+void ViewCommands::editMarkerSaveRange()
 {
     view([](SoundChild& sound) { sound.storeRange(); });
 }
-void MainWindow::editMarkerRecallRange()
+void ViewCommands::editMarkerRecallRange()
 {
     view([](SoundChild& sound) { sound.recallRange(); });
 }
-void MainWindow::editMarkerSnap()
+void ViewCommands::editMarkerSnap()
 {
     view([](SoundChild& sound) { sound.snapMarkers(); });
 }
-void MainWindow::editCueDrop()
+void ViewCommands::editCueDrop()
 {
     view([this](SoundChild& sound) {
         SoundDocument& document = sound.document();
-        int64_t heard = context_.transport().playCursor(document);
+        int64_t heard = host_.editor().transport().playCursor(document);
         sound.dropCue(heard >= 0 ? heard : document.selectionStart);
         sound.documentChanged();
     });
 }
-void MainWindow::editCueJumpNext()
+void ViewCommands::editCueJumpNext()
 {
     view([](SoundChild& sound) { sound.jumpToCue(true); });
 }
-void MainWindow::editCueJumpPrevious()
+void ViewCommands::editCueJumpPrevious()
 {
     view([](SoundChild& sound) { sound.jumpToCue(false); });
 }
-void MainWindow::viewPrevious()
+void ViewCommands::viewPrevious()
 {
     view([](SoundChild& sound) { sound.WaveDisplay::viewPrevious(); });
 }
-void MainWindow::viewZoom10to1()
+void ViewCommands::viewZoom10to1()
 {
     double framesPerPixel = commandTable()[commandIndex("ViewZoom10to1")].tag;
     view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
 }
-void MainWindow::viewZoom1to1()
+void ViewCommands::viewZoom1to1()
 {
     double framesPerPixel = commandTable()[commandIndex("ViewZoom1to1")].tag;
     view([framesPerPixel](SoundChild& sound) { sound.zoomTo(framesPerPixel); });
 }
-void MainWindow::viewStart()
+void ViewCommands::viewStart()
 {
     view([](SoundChild& sound) { sound.scrollTo(sound.selectionStart()); });
 }
-void MainWindow::viewFinish()
+void ViewCommands::viewFinish()
 {
     view([](SoundChild& sound) { sound.scrollTo(sound.selectionEnd()); });
-}
-
-void MainWindow::playActive()
-{
-    // Shift makes the first play button play as the second.
-    if (playMode(Device::Normal, QApplication::keyboardModifiers() & Qt::ShiftModifier))
-        return;
-    if (SoundChild* sound = activeSound()) {
-        SoundDocument& document = sound->document();
-        context_.transport().play(
-            document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
-    }
-    idle();
-}
-void MainWindow::stopActive()
-{
-    if (devices_) {
-        devices_->stopPlayback();
-        idle();
-        return;
-    }
-    if (SoundChild* sound = activeSound())
-        context_.transport().stop(sound->document());
-    idle();
-}
-
-void MainWindow::recordActive()
-{
-    if (!activeSound())
-        newSound(2, 44100, 0);
-    SoundChild* sound = activeSound();
-    if (sound && context_.transport().record(sound->document())) {
-        // The record settings window, at the waveform's right edge.
-        if (auto* devices = dynamic_cast<DeviceTransport*>(&context_.transport())) {
-            auto* hint = new RecordHintWindow(devices->recordHint(sound->document()), this);
-            hint->adjustSize();
-            QPoint edge = sound->mapToGlobal(QPoint(sound->width() - hint->width(), 0));
-            hint->move(edge);
-            hint->show();
-        }
-    }
-    idle();
-}
-
-void MainWindow::pauseRecording()
-{
-    if (SoundDocument* document = context_.transport().recordingDocument())
-        context_.transport().pauseRecording(*document);
-    idle();
-}
-
-void MainWindow::stopRecording()
-{
-    if (SoundDocument* document = context_.transport().recordingDocument())
-        context_.transport().stopRecording(*document);
-    idle();
-}
-
-void MainWindow::recordingArrived(SoundDocument& document)
-{
-    for (SoundChild* sound : sounds())
-        if (&sound->document() == &document) {
-            sound->soundChanged(true);
-            sound->documentChanged();
-        }
-    idle();
 }

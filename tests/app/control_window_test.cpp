@@ -88,6 +88,12 @@ protected:
     std::unique_ptr<MainWindow> form;
 };
 
+TEST_F(ControlWindowTest, WithTheDevicesEveryCommandIsCarriedOut)
+{
+    for (const Command& command : commandTable())
+        EXPECT_TRUE(form->carries(command.name)) << command.name;
+}
+
 TEST_F(ControlWindowTest, TransportKeysSwitchModesAndOnlyPlainPlayRestarts)
 {
     ASSERT_NE(form->findChild<QDockWidget*>(QStringLiteral("ControlDock")), nullptr);

@@ -271,6 +271,24 @@ TEST_F(MainFormTest, EveryCommandIsAnActionWithItsShortcutAndCaptions)
 }
 
 // While they can, undo and redo name the step they would take.
+// Each command of the table has one owner that carries it out: a command
+// nobody carries stays disabled forever, and one carried twice would run
+// twice (the window refuses that when it is built). Only the control
+// window's commands wait for the devices.
+TEST_F(MainFormTest, EveryCommandButTheControlWindowsIsCarriedOut)
+{
+    auto form = makeForm();
+    QStringList waiting;
+    for (const Command& command : commandTable())
+        if (!form->carries(command.name))
+            waiting << QString::fromLatin1(command.name);
+    const QStringList controlWindows = { "EditMarkerDropStart", "EditMarkerDropFinish", "PlayActionYellow",
+        "RewindAction", "FastAction", "PauseAction", "ToolControl", "OptionControlProperties",
+        "WindowHorizontalControls", "WindowVerticalControls", "WindowSquareControls", "WindowToggle" };
+    EXPECT_EQ(waiting, controlWindows);
+    EXPECT_FALSE(form->carries("NoSuchCommand"));
+}
+
 TEST_F(MainFormTest, UndoAndRedoCaptionsNameTheirStep)
 {
     auto form = makeForm();

@@ -132,6 +132,31 @@ TEST_F(EditorPlugins, PluginMenuConfiguresModulesAndShowsWhatOneThrows)
     EXPECT_TRUE(form->action("OptionFileFormats")->isEnabled());
 }
 
+// The built-in file types' configure asks in the editor's own box whether
+// to switch the system decoders off for the session, and back on.
+TEST_F(EditorPlugins, BuiltinFileTypesConfigureAsksAboutTheSystemDecoders)
+{
+    auto* menu = form->findChild<QMenu*>(QStringLiteral("MenuOptionsPlugins"));
+    ASSERT_NE(menu, nullptr);
+    QAction* builtin = menu->actions()[1];
+    ASSERT_EQ(builtin->text(), QStringLiteral("Ostrevan*..."));
+    const BuiltinFileModule& module = editor->engine.plugins().audio.builtin();
+
+    dialogs.answers = { Oap::AnswerNo };
+    builtin->trigger();
+    EXPECT_TRUE(module.choices().systemDecodersAllowed);
+    dialogs.answers = { Oap::AnswerYes };
+    builtin->trigger();
+    EXPECT_FALSE(module.choices().systemDecodersAllowed);
+    dialogs.answers = { Oap::AnswerYes };
+    builtin->trigger();
+    EXPECT_TRUE(module.choices().systemDecodersAllowed);
+    EXPECT_EQ(dialogs.shown,
+        (std::vector<QString> { QStringLiteral("Отключить системные декодеры в этом сеансе?"),
+            QStringLiteral("Отключить системные декодеры в этом сеансе?"),
+            QStringLiteral("Восстановить системные декодеры?") }));
+}
+
 TEST_F(EditorPlugins, PrecedencePageReordersAndSwitchesModulesOff)
 {
     std::vector<std::string> shownRows;

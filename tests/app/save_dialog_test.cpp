@@ -186,7 +186,7 @@ TEST_P(NewSoundSave, UsesTheDefaultTypeWhenAsked)
     form->options().defaultSaveAttributes = row.attributes;
     SoundChild* sound = newSound(*form, 1, 8000);
     dialogs.saves.push_back({ QString::fromStdString(path("new")), {}, {} });
-    form->fileSave();
+    form->action("FileSave")->trigger();
     ASSERT_EQ(dialogs.offers.size(), 1u);
     if (row.offeredTypes == 1)
         EXPECT_EQ(dialogs.offers[0].types, QStringList { QStringLiteral("Wave (*.wav)") });
@@ -215,7 +215,7 @@ TEST_F(SaveDialogTest, CancellingTheNameSavesNothing)
     form->options().useDefaultSave = true;
     form->options().defaultSaveType = "Wave";
     SoundChild* sound = newSound(*form, 2, 8000);
-    form->fileSave();
+    form->action("FileSave")->trigger();
     form->action("FileSaveAs")->trigger();
     EXPECT_EQ(dialogs.offers.size(), 2u);
     EXPECT_TRUE(sound->document().modified);

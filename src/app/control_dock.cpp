@@ -1,4 +1,6 @@
-// The main window's side of the play and record control window.
+// The play and record control window docked in the main window: its
+// settings, its place, its visuals lent to the status bar while it is
+// hidden, and the commands that show and arrange it.
 #include "app/control_properties_dialog.h"
 #include "app/control_visuals.h"
 #include "app/control_window.h"
@@ -13,8 +15,8 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
-#include <QStatusBar>
 #include <QScreen>
+#include <QStatusBar>
 
 namespace {
 
@@ -49,8 +51,8 @@ void MainWindow::setDevices(DeviceTransport* devices)
     control_->tell = [this](const QString& message) {
         dialogs_->message(UserDialogs::Warning, message, Oap::AnswerOk, Oap::AnswerOk);
     };
-    control_->setVisuals(makeControlVisuals(*this, *devices, !(options_.startupOptions & DisableOpenGL),
-        context_.engine, control_));
+    control_->setVisuals(
+        makeControlVisuals(*this, *devices, !(options_.startupOptions & DisableOpenGL), context_.engine, control_));
     controlDock_->setWidget(control_);
     addDockWidget(Qt::BottomDockWidgetArea, controlDock_);
     controlDock_->setVisible(options_.controlVisible);
@@ -63,56 +65,17 @@ void MainWindow::setDevices(DeviceTransport* devices)
     control_->apply(settings);
     placeControlWindow(settings);
 
-    carry("PlayActionYellow", this, &MainWindow::playSecond);
-    carry("RewindAction", this, &MainWindow::rewindActive);
-    carry("FastAction", this, &MainWindow::fastActive);
-    carry("PauseAction", this, &MainWindow::pausePlayback);
-    carry("OptionControlProperties", this, &MainWindow::optionControlProperties);
-    carry("ToolControl", this, &MainWindow::toolControl);
-    carry("WindowToggle", this, &MainWindow::windowToggle);
-    carry("EditMarkerDropStart", this, &MainWindow::editMarkerDropStart);
-    carry("EditMarkerDropFinish", this, &MainWindow::editMarkerDropFinish);
+    carryAll(transport_, TransportCommands::deviceCommands());
+    carry("OptionControlProperties", [this] { optionControlProperties(); });
+    carry("ToolControl", [this] { toolControl(); });
+    carry("WindowToggle", [this] { windowToggle(); });
     const std::pair<const char*, int> layouts[]
         = { { "WindowSquareControls", 0 }, { "WindowHorizontalControls", 1 }, { "WindowVerticalControls", 2 } };
     for (auto [command, layout] : layouts)
-        carry(command, this, [this, layout = layout] {
+        carry(command, [this, layout = layout] {
             controlDock_->show();
             control_->setLayoutKind(layout);
         });
-    idle();
-}
-
-bool MainWindow::playMode(int32_t mode, bool secondButton)
-{
-    if (!devices_)
-        return false;
-    if (SoundChild* sound = activeSound())
-        devices_->playSound(sound->document(), mode, secondButton, sound->viewStart(), sound->viewEnd());
-    else if (mode == Device::Normal && devices_->outputRunning())
-        devices_->playSound(*devices_->playingDocument(), mode, secondButton, 0, -1);
-    idle();
-    return true;
-}
-
-void MainWindow::playSecond()
-{
-    playMode(Device::Normal, true);
-}
-
-void MainWindow::rewindActive()
-{
-    playMode(Device::Rewind, true);
-}
-
-void MainWindow::fastActive()
-{
-    playMode(Device::Fast, true);
-}
-
-void MainWindow::pausePlayback()
-{
-    if (devices_)
-        devices_->togglePause();
     idle();
 }
 
@@ -172,35 +135,6 @@ void MainWindow::windowToggle()
     }
     controlDock_->show();
     control_->setFocus();
-}
-
-int64_t MainWindow::cursorOfActive()
-{
-    SoundChild* sound = activeSound();
-    if (!sound)
-        return -1;
-    const int64_t played = context_.transport().playCursor(sound->document());
-    if (played >= 0)
-        return played;
-    if (devices_ && devices_->recordingDocument() == &sound->document())
-        return devices_->recordCursor();
-    return -1;
-}
-
-void MainWindow::editMarkerDropStart()
-{
-    const int64_t at = cursorOfActive();
-    if (SoundChild* sound = activeSound(); sound && at >= 0)
-        sound->setSelection(at, std::max(at, sound->document().selectionEnd));
-    idle();
-}
-
-void MainWindow::editMarkerDropFinish()
-{
-    const int64_t at = cursorOfActive();
-    if (SoundChild* sound = activeSound(); sound && at >= 0)
-        sound->setSelection(std::min(at, sound->document().selectionStart), at);
-    idle();
 }
 
 void MainWindow::placeControlWindow(const ControlSettings& settings)
