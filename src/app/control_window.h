@@ -73,7 +73,7 @@ private:
     // around its cursor whenever the cursor moves.
     void showStillAtCursor();
 
-    std::unique_ptr<Ui::ControlWindow> ui;
+    std::unique_ptr<Ui::ControlWindow> ui_;
     VisualPanel* visuals_ = nullptr;
     DeviceTransport& devices_;
     Host host_;
