@@ -160,7 +160,7 @@ void ControlWindow::apply(const ControlSettings& settings)
     setLayoutKind(settings_.layout);
     if (visuals_) {
         visuals_->thread().setFrameRate(settings_.visualFrameRate);
-        visuals_->refresh().setFftWindow(settings_.visualFftWindow);
+        visuals_->refresh().setFftWindow(fftWindow());
     }
     joystick_.reset();
     if (settings_.joystick)
@@ -173,6 +173,11 @@ ControlSettings ControlWindow::current() const
     s.volume = ui_->VolumeBar->value();
     s.balance = ui_->BalanceBar->value();
     return s;
+}
+
+FourierWindow ControlWindow::fftWindow() const
+{
+    return fourierWindowNumbered(settings_.visualFftWindow).value_or(FourierWindow::Kaiser);
 }
 
 void ControlWindow::setLayoutKind(int layout)
@@ -191,7 +196,7 @@ void ControlWindow::setVisuals(VisualPanel* visuals)
     place->setContentsMargins(0, 0, 0, 0);
     place->addWidget(visuals);
     visuals_->thread().setFrameRate(settings_.visualFrameRate);
-    visuals_->refresh().setFftWindow(settings_.visualFftWindow);
+    visuals_->refresh().setFftWindow(fftWindow());
 }
 
 void ControlWindow::startJoystick()

@@ -3,6 +3,7 @@
 #include "config/control_settings.h"
 #include "devices/joystick.h"
 #include "devices/joystick_steering.h"
+#include "dsp/fourier.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -63,6 +64,8 @@ public:
 
 private:
     void bindButtons();
+    // The stored transform window of the spectrum visuals.
+    FourierWindow fftWindow() const;
     void buildMenus();
     void playButtonMenu(int button, QAbstractButton* under);
     void recordButtonMenu();
