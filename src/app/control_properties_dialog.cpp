@@ -147,8 +147,8 @@ void ControlPropertiesDialog::load()
     recordNames_ = namesOf(inputs);
     fillDevices(ui_->PlaybackBox, playbackNames_, outputs, s.playbackDevice);
     fillDevices(ui_->RecordBox, recordNames_, inputs, s.recordDevice);
-    ui_->PlaybackQuality->setCurrentIndex(s.playResolution);
-    ui_->RecordQuality->setCurrentIndex(s.recordResolution);
+    ui_->PlaybackQuality->setCurrentIndex(static_cast<int>(s.playResolution));
+    ui_->RecordQuality->setCurrentIndex(static_cast<int>(s.recordResolution));
     ui_->DeviceLatency->setValue(s.latency);
     ui_->DeviceDelayStart->setChecked(s.delayStart);
     ui_->DeviceJoystick->setChecked(s.joystick);
@@ -199,8 +199,8 @@ ControlSettings ControlPropertiesDialog::settings() const
         s.playbackDevice = ui_->PlaybackBox->currentText().toStdString();
     if (ui_->RecordBox->currentIndex() >= 0)
         s.recordDevice = ui_->RecordBox->currentText().toStdString();
-    s.playResolution = ui_->PlaybackQuality->currentIndex();
-    s.recordResolution = ui_->RecordQuality->currentIndex();
+    s.playResolution = static_cast<SampleResolution>(ui_->PlaybackQuality->currentIndex());
+    s.recordResolution = static_cast<SampleResolution>(ui_->RecordQuality->currentIndex());
     s.latency = ui_->DeviceLatency->value();
     s.delayStart = ui_->DeviceDelayStart->isChecked();
     s.joystick = ui_->DeviceJoystick->isChecked();

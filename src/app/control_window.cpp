@@ -157,7 +157,7 @@ void ControlWindow::apply(const ControlSettings& settings)
     devices_.apply(settings_);
     ui_->VolumeBar->setValue(settings_.volume);
     ui_->BalanceBar->setValue(settings_.balance);
-    setLayoutKind(settings_.layout);
+    setControlLayout(settings_.layout);
     if (visuals_) {
         visuals_->thread().setFrameRate(settings_.visualFrameRate);
         visuals_->refresh().setFftWindow(fftWindow());
@@ -182,11 +182,16 @@ FourierWindow ControlWindow::fftWindow() const
 
 void ControlWindow::setLayoutKind(int layout)
 {
+    setControlLayout(static_cast<ControlLayout>(layout));
+}
+
+void ControlWindow::setControlLayout(ControlLayout layout)
+{
     settings_.layout = layout;
     // Horizontal puts the visuals beside the panel; the others below it.
     auto* outer = static_cast<QBoxLayout*>(this->layout());
-    outer->setDirection(layout == 1 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    setMinimumWidth(layout == 0 ? 217 : 0);
+    outer->setDirection(layout == ControlLayout::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    setMinimumWidth(layout == ControlLayout::Square ? 217 : 0);
 }
 
 void ControlWindow::setVisuals(VisualPanel* visuals)

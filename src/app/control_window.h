@@ -52,7 +52,8 @@ public:
     // The joystick's device; tests give a FIFO. Applies at the next apply().
     void setJoystickPath(std::string path) { joystickPath_ = std::move(path); }
     bool joystickOn() const { return joystick_ != nullptr; }
-    // 0 square, 1 horizontal, 2 vertical.
+    void setControlLayout(ControlLayout layout);
+    // The stored number of a layout, as the window commands give it.
     void setLayoutKind(int layout);
     // The four visual windows, placed below (or beside) the panel; their
     // frame rate and transform window follow the settings applied.
