@@ -233,8 +233,7 @@ void CdReaderDialog::preview(bool ending)
     reader_.setOverlap(ui->SectorsOverlap->value());
     reader_.setSpeed(ui->Speed->value());
     reader_.byteSwap = ui->Swap->isChecked();
-    previewTrain_
-        = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReaderTransform::Preview));
+    previewTrain_ = std::make_unique<Train>(nullptr, new CdReaderTransform(reader_, from, to, CdReadMode::Preview));
     if (!host_.preview->play(*previewTrain_))
         previewTrain_.reset();
 }
@@ -573,7 +572,7 @@ void CdReaderDialog::saveRange()
     save.format = format.get();
     save.start = from;
     save.end = to;
-    save.mode = CdReaderTransform::Range;
+    save.mode = CdReadMode::Range;
     save.cues = &cues;
     save.continueAfterGap = [this] {
         return !host_.dialogs
