@@ -108,7 +108,7 @@ void OurEncode(benchmark::State& state)
         auto started = std::chrono::steady_clock::now();
         Mpeg file;
         MpegFormat format;
-        format.mode = MpegFormat::JointStereo;
+        format.mode = MpegFormat::ChannelMode::JointStereo;
         if (file.Create(outPath.c_str(), &format) != 0) {
             state.SkipWithError("cannot create the file");
             return;

@@ -50,7 +50,7 @@ void refresh(benchmark::State& state, const char* name)
     window.show();
     QApplication::processEvents();
     window.setVisual(VisualPointer(createBuiltinVisual(name)), std::string(name) + " <Ostrevan*>");
-    window.setPlayState(2);
+    window.setPlayState(PlayState::Playing);
     const bool openGl = std::string(name) == "Bulge" || std::string(name) == "Spinning Logo";
     std::vector<std::vector<float>> blocks;
     for (int i = 0; i < 8; ++i)

@@ -241,7 +241,7 @@ int rip(EngineContext& engine, const CdOptions& options, DiscReader& reader)
     save.format = format.get();
     save.start = tracks[index].start;
     save.end = tracks[index + 1].start;
-    save.mode = CdReaderTransform::Tracks;
+    save.mode = CdReadMode::Tracks;
     if (options.lookup)
         save.info = &info;
     save.asker = &asker;

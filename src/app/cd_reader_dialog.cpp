@@ -237,7 +237,7 @@ void CdReaderDialog::preview(bool ending)
     reader_.setSpeed(ui->Speed->value());
     reader_.byteSwap = ui->Swap->isChecked();
     previewTrain_ = std::make_unique<Train>(
-        nullptr, makeTransform<CdReaderTransform>(reader_, from, to, CdReaderTransform::Preview));
+        nullptr, makeTransform<CdReaderTransform>(reader_, from, to, CdReadMode::Preview));
     if (!host_.preview->play(*previewTrain_))
         previewTrain_.reset();
 }
@@ -576,7 +576,7 @@ void CdReaderDialog::saveRange()
     save.format = format.get();
     save.start = from;
     save.end = to;
-    save.mode = CdReaderTransform::Range;
+    save.mode = CdReadMode::Range;
     save.cues = &cues;
     save.continueAfterGap = [this] {
         return !host_.dialogs

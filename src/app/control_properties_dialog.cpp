@@ -70,23 +70,23 @@ void fillDevices(QComboBox* box, const QStringList& names, const DeviceList& lis
 ControlPropertiesDialog::ControlPropertiesDialog(
     const ControlSettings& settings, DeviceTransport& devices, QStringList visualNames, QWidget* parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::ControlPropertiesDialog>())
+    , ui_(std::make_unique<Ui::ControlPropertiesDialog>())
     , settings_(settings)
     , devices_(devices)
     , visualNames_(std::move(visualNames))
 {
-    ui->setupUi(this);
-    connect(ui->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(ui->Troubleshoot, &QPushButton::clicked, this, &ControlPropertiesDialog::troubleshoot);
+    ui_->setupUi(this);
+    connect(ui_->Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui_->Troubleshoot, &QPushButton::clicked, this, &ControlPropertiesDialog::troubleshoot);
     if (MixerAccess* mixer = devices_.mixer()) {
-        volume_ = new ControlVolumePage(*mixer, ui->VolumePage);
-        ui->volumeLayout->addWidget(volume_);
+        volume_ = new ControlVolumePage(*mixer, ui_->VolumePage);
+        ui_->volumeLayout->addWidget(volume_);
     }
     // Each option enables its own fields.
     const std::pair<QCheckBox*, std::vector<QWidget*>> enabling[] = {
-        { ui->RecordTimer, { ui->RecordTimeEdit, ui->RecordDayBox } },
-        { ui->RecordLevel, { ui->RecordThresholdEdit, ui->RecordDurationEdit, ui->RecordPrebufferEdit } },
-        { ui->RecordTimeStamp, { ui->RecordTimeStampFormat } },
+        { ui_->RecordTimer, { ui_->RecordTimeEdit, ui_->RecordDayBox } },
+        { ui_->RecordLevel, { ui_->RecordThresholdEdit, ui_->RecordDurationEdit, ui_->RecordPrebufferEdit } },
+        { ui_->RecordTimeStamp, { ui_->RecordTimeStampFormat } },
     };
     for (const auto& [box, fields] : enabling)
         connect(box, &QCheckBox::toggled, this, [fields](bool on) {
@@ -101,27 +101,27 @@ ControlPropertiesDialog::~ControlPropertiesDialog() = default;
 void ControlPropertiesDialog::load()
 {
     const ControlSettings& s = settings_;
-    showButton(greenWidgets(*ui), s.green);
-    showButton(yellowWidgets(*ui), s.yellow);
-    ui->FastSpeed->setValue(s.fastSpeed);
-    ui->RewindSpeed->setValue(s.rewindSpeed);
+    showButton(greenWidgets(*ui_), s.green);
+    showButton(yellowWidgets(*ui_), s.yellow);
+    ui_->FastSpeed->setValue(s.fastSpeed);
+    ui_->RewindSpeed->setValue(s.rewindSpeed);
 
-    ui->RecordMonitor->setChecked(s.recordMonitor);
-    ui->RecordSafety->setChecked(s.recordSafety);
-    ui->RecordSetFinish->setChecked(s.recordSetFinish);
-    ui->RecordShowSettings->setChecked(s.recordShowSettings);
-    ui->RecordTimer->setChecked(s.recordTimer);
-    ui->RecordTimeEdit->setTime(QTime(0, 0).addSecs(s.recordTime));
-    ui->RecordDayBox->setCurrentIndex(s.recordDay);
-    ui->RecordLevel->setChecked(s.recordLevel);
-    ui->RecordThresholdEdit->setValue(s.recordThreshold);
-    ui->RecordDurationEdit->setValue(s.recordDuration);
-    ui->RecordPrebufferEdit->setValue(s.recordPrebuffer);
-    ui->RecordTimeStamp->setChecked(s.recordTimeStamp);
-    ui->RecordTimeStampFormat->setText(QString::fromStdString(s.recordTimeStampFormat));
-    QRadioButton* modes[] = { ui->RecordOverwrite, ui->RecordOverwriteLoop, ui->RecordReplace };
+    ui_->RecordMonitor->setChecked(s.recordMonitor);
+    ui_->RecordSafety->setChecked(s.recordSafety);
+    ui_->RecordSetFinish->setChecked(s.recordSetFinish);
+    ui_->RecordShowSettings->setChecked(s.recordShowSettings);
+    ui_->RecordTimer->setChecked(s.recordTimer);
+    ui_->RecordTimeEdit->setTime(QTime(0, 0).addSecs(s.recordTime));
+    ui_->RecordDayBox->setCurrentIndex(s.recordDay);
+    ui_->RecordLevel->setChecked(s.recordLevel);
+    ui_->RecordThresholdEdit->setValue(s.recordThreshold);
+    ui_->RecordDurationEdit->setValue(s.recordDuration);
+    ui_->RecordPrebufferEdit->setValue(s.recordPrebuffer);
+    ui_->RecordTimeStamp->setChecked(s.recordTimeStamp);
+    ui_->RecordTimeStampFormat->setText(QString::fromStdString(s.recordTimeStampFormat));
+    QRadioButton* modes[] = { ui_->RecordOverwrite, ui_->RecordOverwriteLoop, ui_->RecordReplace };
     modes[s.recordMode]->setChecked(true);
-    for (QCheckBox* box : { ui->RecordTimer, ui->RecordLevel, ui->RecordTimeStamp })
+    for (QCheckBox* box : { ui_->RecordTimer, ui_->RecordLevel, ui_->RecordTimeStamp })
         emit box->toggled(box->isChecked());
 
     if (volume_) {
@@ -132,51 +132,51 @@ void ControlPropertiesDialog::load()
     }
 
     for (const QString& name : visualNames_) {
-        auto* item = new QListWidgetItem(name, ui->QuickList);
+        auto* item = new QListWidgetItem(name, ui_->QuickList);
         const bool offered = !s.quickVisuals
             || std::find(s.quickVisuals->begin(), s.quickVisuals->end(), name.toStdString())
                 != s.quickVisuals->end();
         item->setCheckState(offered ? Qt::Checked : Qt::Unchecked);
     }
-    ui->VisualFrameRateEdit->setValue(s.visualFrameRate);
-    ui->VisualFFTWindowBox->setCurrentIndex(s.visualFftWindow);
+    ui_->VisualFrameRateEdit->setValue(s.visualFrameRate);
+    ui_->VisualFFTWindowBox->setCurrentIndex(s.visualFftWindow);
 
     DeviceListPlayback outputs(devices_.backend());
     DeviceListRecord inputs(devices_.backend());
     playbackNames_ = namesOf(outputs);
     recordNames_ = namesOf(inputs);
-    fillDevices(ui->PlaybackBox, playbackNames_, outputs, s.playbackDevice);
-    fillDevices(ui->RecordBox, recordNames_, inputs, s.recordDevice);
-    ui->PlaybackQuality->setCurrentIndex(s.playResolution);
-    ui->RecordQuality->setCurrentIndex(s.recordResolution);
-    ui->DeviceLatency->setValue(s.latency);
-    ui->DeviceDelayStart->setChecked(s.delayStart);
-    ui->DeviceJoystick->setChecked(s.joystick);
+    fillDevices(ui_->PlaybackBox, playbackNames_, outputs, s.playbackDevice);
+    fillDevices(ui_->RecordBox, recordNames_, inputs, s.recordDevice);
+    ui_->PlaybackQuality->setCurrentIndex(static_cast<int>(s.playResolution));
+    ui_->RecordQuality->setCurrentIndex(static_cast<int>(s.recordResolution));
+    ui_->DeviceLatency->setValue(s.latency);
+    ui_->DeviceDelayStart->setChecked(s.delayStart);
+    ui_->DeviceJoystick->setChecked(s.joystick);
 }
 
 ControlSettings ControlPropertiesDialog::settings() const
 {
     ControlSettings s = settings_;
-    s.green = readButton(greenWidgets(*ui));
-    s.yellow = readButton(yellowWidgets(*ui));
-    s.fastSpeed = ui->FastSpeed->value();
-    s.rewindSpeed = ui->RewindSpeed->value();
+    s.green = readButton(greenWidgets(*ui_));
+    s.yellow = readButton(yellowWidgets(*ui_));
+    s.fastSpeed = ui_->FastSpeed->value();
+    s.rewindSpeed = ui_->RewindSpeed->value();
 
-    s.recordMonitor = ui->RecordMonitor->isChecked();
-    s.recordSafety = ui->RecordSafety->isChecked();
-    s.recordSetFinish = ui->RecordSetFinish->isChecked();
-    s.recordShowSettings = ui->RecordShowSettings->isChecked();
-    s.recordTimer = ui->RecordTimer->isChecked();
-    s.recordTime = QTime(0, 0).secsTo(ui->RecordTimeEdit->time());
-    s.recordDay = ui->RecordDayBox->currentIndex();
-    s.recordLevel = ui->RecordLevel->isChecked();
-    s.recordThreshold = ui->RecordThresholdEdit->value();
-    s.recordDuration = ui->RecordDurationEdit->value();
-    s.recordPrebuffer = ui->RecordPrebufferEdit->value();
-    s.recordTimeStamp = ui->RecordTimeStamp->isChecked();
-    if (!ui->RecordTimeStampFormat->text().isEmpty())
-        s.recordTimeStampFormat = ui->RecordTimeStampFormat->text().toStdString();
-    s.recordMode = ui->RecordOverwriteLoop->isChecked() ? 1 : ui->RecordReplace->isChecked() ? 2 : 0;
+    s.recordMonitor = ui_->RecordMonitor->isChecked();
+    s.recordSafety = ui_->RecordSafety->isChecked();
+    s.recordSetFinish = ui_->RecordSetFinish->isChecked();
+    s.recordShowSettings = ui_->RecordShowSettings->isChecked();
+    s.recordTimer = ui_->RecordTimer->isChecked();
+    s.recordTime = QTime(0, 0).secsTo(ui_->RecordTimeEdit->time());
+    s.recordDay = ui_->RecordDayBox->currentIndex();
+    s.recordLevel = ui_->RecordLevel->isChecked();
+    s.recordThreshold = ui_->RecordThresholdEdit->value();
+    s.recordDuration = ui_->RecordDurationEdit->value();
+    s.recordPrebuffer = ui_->RecordPrebufferEdit->value();
+    s.recordTimeStamp = ui_->RecordTimeStamp->isChecked();
+    if (!ui_->RecordTimeStampFormat->text().isEmpty())
+        s.recordTimeStampFormat = ui_->RecordTimeStampFormat->text().toStdString();
+    s.recordMode = ui_->RecordOverwriteLoop->isChecked() ? 1 : ui_->RecordReplace->isChecked() ? 2 : 0;
 
     if (volume_) {
         const std::vector<std::string> mixers = MixerList(*devices_.mixer()).names;
@@ -185,25 +185,25 @@ ControlSettings ControlPropertiesDialog::settings() const
             s.volumeDevice = mixers[device];
     }
 
-    if (ui->QuickList->count() > 0) {
+    if (ui_->QuickList->count() > 0) {
         std::vector<std::string> offered;
-        for (int n = 0; n < ui->QuickList->count(); ++n)
-            if (ui->QuickList->item(n)->checkState() == Qt::Checked)
-                offered.push_back(ui->QuickList->item(n)->text().toStdString());
+        for (int n = 0; n < ui_->QuickList->count(); ++n)
+            if (ui_->QuickList->item(n)->checkState() == Qt::Checked)
+                offered.push_back(ui_->QuickList->item(n)->text().toStdString());
         s.quickVisuals = offered;
     }
-    s.visualFrameRate = ui->VisualFrameRateEdit->value();
-    s.visualFftWindow = ui->VisualFFTWindowBox->currentIndex();
+    s.visualFrameRate = ui_->VisualFrameRateEdit->value();
+    s.visualFftWindow = ui_->VisualFFTWindowBox->currentIndex();
 
-    if (ui->PlaybackBox->currentIndex() >= 0)
-        s.playbackDevice = ui->PlaybackBox->currentText().toStdString();
-    if (ui->RecordBox->currentIndex() >= 0)
-        s.recordDevice = ui->RecordBox->currentText().toStdString();
-    s.playResolution = ui->PlaybackQuality->currentIndex();
-    s.recordResolution = ui->RecordQuality->currentIndex();
-    s.latency = ui->DeviceLatency->value();
-    s.delayStart = ui->DeviceDelayStart->isChecked();
-    s.joystick = ui->DeviceJoystick->isChecked();
+    if (ui_->PlaybackBox->currentIndex() >= 0)
+        s.playbackDevice = ui_->PlaybackBox->currentText().toStdString();
+    if (ui_->RecordBox->currentIndex() >= 0)
+        s.recordDevice = ui_->RecordBox->currentText().toStdString();
+    s.playResolution = static_cast<SampleResolution>(ui_->PlaybackQuality->currentIndex());
+    s.recordResolution = static_cast<SampleResolution>(ui_->RecordQuality->currentIndex());
+    s.latency = ui_->DeviceLatency->value();
+    s.delayStart = ui_->DeviceDelayStart->isChecked();
+    s.joystick = ui_->DeviceJoystick->isChecked();
     return s;
 }
 
@@ -212,7 +212,7 @@ void ControlPropertiesDialog::done(int result)
     if (result == QDialog::Accepted) {
         const ControlSettings s = settings();
         if (s.quickVisuals && s.quickVisuals->size() > ControlSettings::mostQuickVisuals) {
-            ui->Pages->setCurrentWidget(ui->VisualsPage);
+            ui_->Pages->setCurrentWidget(ui_->VisualsPage);
             QMessageBox::warning(this, windowTitle(), QString::fromLatin1(tooManyQuickMessage));
             return;
         }
@@ -223,7 +223,7 @@ void ControlPropertiesDialog::done(int result)
 void ControlPropertiesDialog::troubleshoot()
 {
     devices_.closeDevices();
-    const ReportChoice chosen { ui->PlaybackBox->currentText().toStdString(),
-        ui->RecordBox->currentText().toStdString() };
-    ui->Report->setHtml(QString::fromStdString(reportHtml(deviceReport(devices_.backend(), devices_.mixer(), chosen))));
+    const ReportChoice chosen { ui_->PlaybackBox->currentText().toStdString(),
+        ui_->RecordBox->currentText().toStdString() };
+    ui_->Report->setHtml(QString::fromStdString(reportHtml(deviceReport(devices_.backend(), devices_.mixer(), chosen))));
 }

@@ -33,7 +33,7 @@ private:
     void load();
     void done(int result) override;
 
-    std::unique_ptr<Ui::ControlPropertiesDialog> ui;
+    std::unique_ptr<Ui::ControlPropertiesDialog> ui_;
     ControlSettings settings_;
     DeviceTransport& devices_;
     QStringList visualNames_;

@@ -51,10 +51,13 @@ VisualPanel* makeControlVisuals(
         Device& output = devices.outputDevice();
         if (output.state() == Device::Running) {
             const int mode = output.mode();
-            now.playState = mode == Device::Paused ? 1 : mode == Device::Rewind ? 3 : mode == Device::Fast ? 4 : 2;
+            now.playState = mode == Device::Paused ? PlayState::Paused
+                : mode == Device::Rewind           ? PlayState::Rewinding
+                : mode == Device::Fast             ? PlayState::FastForwarding
+                                                   : PlayState::Playing;
         }
         if (devices.recorder().recording())
-            now.recordState = devices.recorder().paused() ? 2 : 1;
+            now.recordState = devices.recorder().paused() ? RecordingState::Paused : RecordingState::Recording;
         return now;
     };
     // The stored frame rate and transform window come with the control

@@ -40,20 +40,20 @@ const char* modeWord(int32_t mode)
 
 ControlWindow::ControlWindow(DeviceTransport& devices, Host host, QWidget* parent)
     : QWidget(parent)
-    , ui(std::make_unique<Ui::ControlWindow>())
+    , ui_(std::make_unique<Ui::ControlWindow>())
     , devices_(devices)
     , host_(std::move(host))
 {
-    ui->setupUi(this);
+    ui_->setupUi(this);
     bindButtons();
     buildMenus();
-    for (QSlider* fader : { ui->VolumeBar, ui->BalanceBar, ui->SpeedBar })
+    for (QSlider* fader : { ui_->VolumeBar, ui_->BalanceBar, ui_->SpeedBar })
         fader->setFocusPolicy(Qt::WheelFocus); // the wheel over a fader focuses it
-    connect(ui->VolumeBar, &QSlider::valueChanged, this, [this](int value) { devices_.setVolume(value); });
-    connect(ui->BalanceBar, &QSlider::valueChanged, this, [this](int value) { devices_.setBalance(value); });
-    connect(ui->SpeedBar, &QSlider::valueChanged, this, [this](int value) {
+    connect(ui_->VolumeBar, &QSlider::valueChanged, this, [this](int value) { devices_.setVolume(value); });
+    connect(ui_->BalanceBar, &QSlider::valueChanged, this, [this](int value) { devices_.setBalance(value); });
+    connect(ui_->SpeedBar, &QSlider::valueChanged, this, [this](int value) {
         devices_.setSpeed(value / 100.0);
-        ui->SpeedLabel->setText(QString::asprintf("%1.2f", value / 100.0));
+        ui_->SpeedLabel->setText(QString::asprintf("%1.2f", value / 100.0));
     });
     connect(&timer_, &QTimer::timeout, this, &ControlWindow::tick);
     timer_.start(100);
@@ -64,10 +64,10 @@ ControlWindow::~ControlWindow() = default;
 void ControlWindow::bindButtons()
 {
     const std::pair<QToolButton*, const char*> buttons[]
-        = { { ui->PlayGreen, "PlayActionGreen" }, { ui->PlayYellow, "PlayActionYellow" },
-              { ui->Rewind, "RewindAction" }, { ui->Fast, "FastAction" }, { ui->Pause, "PauseAction" },
-              { ui->Stop, "StopAction" }, { ui->Record, "RecordAction" }, { ui->PauseRecord, "PauseRecordAction" },
-              { ui->StopRecord, "StopRecordAction" }, { ui->Setup, "OptionControlProperties" } };
+        = { { ui_->PlayGreen, "PlayActionGreen" }, { ui_->PlayYellow, "PlayActionYellow" },
+              { ui_->Rewind, "RewindAction" }, { ui_->Fast, "FastAction" }, { ui_->Pause, "PauseAction" },
+              { ui_->Stop, "StopAction" }, { ui_->Record, "RecordAction" }, { ui_->PauseRecord, "PauseRecordAction" },
+              { ui_->StopRecord, "StopRecordAction" }, { ui_->Setup, "OptionControlProperties" } };
     for (auto [button, command] : buttons)
         if (QAction* action = host_.action(command))
             button->setDefaultAction(action);
@@ -76,24 +76,24 @@ void ControlWindow::bindButtons()
 void ControlWindow::buildMenus()
 {
     for (int n = 0; n < 2; ++n) {
-        QToolButton* button = n == 0 ? ui->PlayGreen : ui->PlayYellow;
+        QToolButton* button = n == 0 ? ui_->PlayGreen : ui_->PlayYellow;
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this, [this, n, button] { playButtonMenu(n, button); });
     }
-    ui->Record->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->Record, &QWidget::customContextMenuRequested, this, [this] { recordButtonMenu(); });
-    connect(ui->SpeedBar, &QWidget::customContextMenuRequested, this, [this] {
+    ui_->Record->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->Record, &QWidget::customContextMenuRequested, this, [this] { recordButtonMenu(); });
+    connect(ui_->SpeedBar, &QWidget::customContextMenuRequested, this, [this] {
         QMenu menu;
         for (int tag : { 25, 50, 100, 200, 300, 400, 500 })
             connect(menu.addAction(QString::asprintf("%1.2f", tag / 100.0)), &QAction::triggered, this,
-                [this, tag] { ui->SpeedBar->setValue(tag); });
+                [this, tag] { ui_->SpeedBar->setValue(tag); });
         menu.exec(QCursor::pos());
     });
-    connect(ui->BalanceBar, &QWidget::customContextMenuRequested, this, [this] {
+    connect(ui_->BalanceBar, &QWidget::customContextMenuRequested, this, [this] {
         QMenu menu;
         for (int value : { -100, 0, 100 })
             connect(menu.addAction(QString::number(value)), &QAction::triggered, this,
-                [this, value] { ui->BalanceBar->setValue(value); });
+                [this, value] { ui_->BalanceBar->setValue(value); });
         menu.exec(QCursor::pos());
     });
 }
@@ -148,19 +148,19 @@ void ControlWindow::recordButtonMenu()
             devices_.apply(settings_);
         });
     }
-    menu.exec(ui->Record->mapToGlobal(QPoint(0, ui->Record->height())));
+    menu.exec(ui_->Record->mapToGlobal(QPoint(0, ui_->Record->height())));
 }
 
 void ControlWindow::apply(const ControlSettings& settings)
 {
     settings_ = settings;
     devices_.apply(settings_);
-    ui->VolumeBar->setValue(settings_.volume);
-    ui->BalanceBar->setValue(settings_.balance);
-    setLayoutKind(settings_.layout);
+    ui_->VolumeBar->setValue(settings_.volume);
+    ui_->BalanceBar->setValue(settings_.balance);
+    setControlLayout(settings_.layout);
     if (visuals_) {
         visuals_->thread().setFrameRate(settings_.visualFrameRate);
-        visuals_->refresh().setFftWindow(settings_.visualFftWindow);
+        visuals_->refresh().setFftWindow(fftWindow());
     }
     joystick_.reset();
     if (settings_.joystick)
@@ -170,28 +170,38 @@ void ControlWindow::apply(const ControlSettings& settings)
 ControlSettings ControlWindow::current() const
 {
     ControlSettings s = settings_;
-    s.volume = ui->VolumeBar->value();
-    s.balance = ui->BalanceBar->value();
+    s.volume = ui_->VolumeBar->value();
+    s.balance = ui_->BalanceBar->value();
     return s;
+}
+
+FourierWindow ControlWindow::fftWindow() const
+{
+    return fourierWindowNumbered(settings_.visualFftWindow).value_or(FourierWindow::Kaiser);
 }
 
 void ControlWindow::setLayoutKind(int layout)
 {
+    setControlLayout(static_cast<ControlLayout>(layout));
+}
+
+void ControlWindow::setControlLayout(ControlLayout layout)
+{
     settings_.layout = layout;
     // Horizontal puts the visuals beside the panel; the others below it.
     auto* outer = static_cast<QBoxLayout*>(this->layout());
-    outer->setDirection(layout == 1 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    setMinimumWidth(layout == 0 ? 217 : 0);
+    outer->setDirection(layout == ControlLayout::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    setMinimumWidth(layout == ControlLayout::Square ? 217 : 0);
 }
 
 void ControlWindow::setVisuals(VisualPanel* visuals)
 {
     visuals_ = visuals;
-    auto* place = new QVBoxLayout(ui->Visuals);
+    auto* place = new QVBoxLayout(ui_->Visuals);
     place->setContentsMargins(0, 0, 0, 0);
     place->addWidget(visuals);
     visuals_->thread().setFrameRate(settings_.visualFrameRate);
-    visuals_->refresh().setFftWindow(settings_.visualFftWindow);
+    visuals_->refresh().setFftWindow(fftWindow());
 }
 
 void ControlWindow::startJoystick()
@@ -322,7 +332,7 @@ void ControlWindow::tick()
         if (host_.changed)
             host_.changed();
     }
-    ui->StatusBox->setText(statusText());
+    ui_->StatusBox->setText(statusText());
 }
 
 QString ControlWindow::statusText()

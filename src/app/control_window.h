@@ -3,6 +3,7 @@
 #include "config/control_settings.h"
 #include "devices/joystick.h"
 #include "devices/joystick_steering.h"
+#include "dsp/fourier.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -51,7 +52,8 @@ public:
     // The joystick's device; tests give a FIFO. Applies at the next apply().
     void setJoystickPath(std::string path) { joystickPath_ = std::move(path); }
     bool joystickOn() const { return joystick_ != nullptr; }
-    // 0 square, 1 horizontal, 2 vertical.
+    void setControlLayout(ControlLayout layout);
+    // The stored number of a layout, as the window commands give it.
     void setLayoutKind(int layout);
     // The four visual windows, placed below (or beside) the panel; their
     // frame rate and transform window follow the settings applied.
@@ -63,6 +65,8 @@ public:
 
 private:
     void bindButtons();
+    // The stored transform window of the spectrum visuals.
+    FourierWindow fftWindow() const;
     void buildMenus();
     void playButtonMenu(int button, QAbstractButton* under);
     void recordButtonMenu();
@@ -73,7 +77,7 @@ private:
     // around its cursor whenever the cursor moves.
     void showStillAtCursor();
 
-    std::unique_ptr<Ui::ControlWindow> ui;
+    std::unique_ptr<Ui::ControlWindow> ui_;
     VisualPanel* visuals_ = nullptr;
     DeviceTransport& devices_;
     Host host_;

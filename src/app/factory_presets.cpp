@@ -67,7 +67,7 @@ std::vector<FactoryPreset> factoryPresets()
 struct MpegPreset {
     const char* name;
     int rate;
-    int mode;
+    MpegFormat::ChannelMode mode;
     int bitRate;
     int maxBitRate;
     int vbrQuality; // below 0: no VBR
@@ -75,11 +75,11 @@ struct MpegPreset {
 
 // The MP3 settings offered on saving besides the plain formats.
 constexpr MpegPreset mpegPresets[] = {
-    { "128 кбит/с, joint stereo", 44100, MpegFormat::JointStereo, 128000, 128000, -1 },
-    { "192 кбит/с, joint stereo", 44100, MpegFormat::JointStereo, 192000, 192000, -1 },
-    { "320 кбит/с, joint stereo", 44100, MpegFormat::JointStereo, 320000, 320000, -1 },
-    { "VBR, качество 2", 44100, MpegFormat::JointStereo, 32000, 320000, 2 },
-    { "Речь, 32 кбит/с, моно", 22050, MpegFormat::Mono, 32000, 32000, -1 },
+    { "128 кбит/с, joint stereo", 44100, MpegFormat::ChannelMode::JointStereo, 128000, 128000, -1 },
+    { "192 кбит/с, joint stereo", 44100, MpegFormat::ChannelMode::JointStereo, 192000, 192000, -1 },
+    { "320 кбит/с, joint stereo", 44100, MpegFormat::ChannelMode::JointStereo, 320000, 320000, -1 },
+    { "VBR, качество 2", 44100, MpegFormat::ChannelMode::JointStereo, 32000, 320000, 2 },
+    { "Речь, 32 кбит/с, моно", 22050, MpegFormat::ChannelMode::Mono, 32000, 32000, -1 },
 };
 
 void writeMpegPresets(ConfigStore& store)

@@ -105,7 +105,8 @@ void MpegOptionsForm::vbrChange()
 void MpegOptionsForm::load(const MpegFormat& settings)
 {
     rate->setCurrentIndex(rate->findData(settings.rate));
-    channel->setCurrentIndex(settings.mode >= 0 && settings.mode < 4 ? settings.mode : -1);
+    const auto mode = static_cast<int>(settings.mode);
+    channel->setCurrentIndex(mode >= 0 && mode < 4 ? mode : -1);
     selectBitRate(bitRate, settings.bitRate);
     selectBitRate(maxRate, settings.maxBitRate);
     vbrMode->setCurrentIndex((settings.flags & MpegFormat::Vbr) ? std::clamp(settings.vbrQuality, 0, 9) + 1 : 0);
@@ -125,7 +126,7 @@ bool MpegOptionsForm::store(MpegFormat& settings)
         return false;
     }
     settings.rate = rate->currentData().toInt();
-    settings.mode = channel->currentIndex();
+    settings.mode = static_cast<MpegFormat::ChannelMode>(channel->currentIndex());
     settings.bitRate = bitRate->currentData().toInt();
     bool vbr = vbrMode->currentIndex() > 0;
     settings.flags = vbr ? settings.flags | MpegFormat::Vbr : settings.flags & ~MpegFormat::Vbr;

@@ -7,26 +7,26 @@
 
 ProgressDialog::ProgressDialog(QWidget* parent)
     : QDialog(parent)
-    , ui(new Ui::ProgressDialog)
+    , ui_(new Ui::ProgressDialog)
 {
-    ui->setupUi(this);
-    ui->Bar->setRange(0, 100);
-    connect(ui->Buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::buttonCancelClick);
+    ui_->setupUi(this);
+    ui_->Bar->setRange(0, 100);
+    connect(ui_->Buttons, &QDialogButtonBox::rejected, this, &ProgressDialog::buttonCancelClick);
 }
 
 ProgressDialog::~ProgressDialog()
 {
-    delete ui;
+    delete ui_;
 }
 
 void ProgressDialog::setBar(int percent)
 {
-    ui->Bar->setValue(percent);
+    ui_->Bar->setValue(percent);
 }
 
 void ProgressDialog::setLabel(const std::string& text)
 {
-    ui->Remaining->setText(QString::fromStdString(text));
+    ui_->Remaining->setText(QString::fromStdString(text));
 }
 
 std::string ProgressDialog::caption() const
@@ -46,12 +46,12 @@ void ProgressDialog::processMessages()
 
 int ProgressDialog::bar() const
 {
-    return ui->Bar->value();
+    return ui_->Bar->value();
 }
 
 QString ProgressDialog::label() const
 {
-    return ui->Remaining->text();
+    return ui_->Remaining->text();
 }
 
 void ProgressDialog::buttonCancelClick()

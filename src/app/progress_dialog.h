@@ -32,7 +32,7 @@ public slots:
     void buttonCancelClick();
 
 private:
-    Ui::ProgressDialog* ui;
+    Ui::ProgressDialog* ui_;
     bool cancelled_ = false;
 };
 

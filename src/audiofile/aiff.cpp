@@ -174,7 +174,7 @@ std::unique_ptr<AudioEncoder> encoderFor(int bits, File& file, int channels)
 }
 
 struct Walk {
-    int subType = Aiff::Apple;
+    Aiff::SubType subType = Aiff::SubType::Apple;
     int bits = 0;
     int channels = 0;
     int rate = 0;
@@ -190,9 +190,9 @@ struct Walk {
 
 } // namespace
 
-const TypeFormat::Rules& Aiff::rules(int subType)
+const TypeFormat::Rules& Aiff::rules(SubType subType)
 {
-    return subType == Amiga ? amigaRules : subType == AppleC ? appleCRules : appleRules;
+    return subType == SubType::Amiga ? amigaRules : subType == SubType::AppleC ? appleCRules : appleRules;
 }
 
 bool Aiff::probe(const std::string&, const uint8_t* bytes, int count, const std::string&)
@@ -209,32 +209,33 @@ const char* Aiff::Name()
 int Aiff::Flags()
 {
     int flags = Oap::CanRead | Oap::CanWrite | Oap::StoresInfo;
-    return subType_ == Amiga ? flags : flags | Oap::StoresCues;
+    return subType_ == SubType::Amiga ? flags : flags | Oap::StoresCues;
 }
 
 Oap::FormatList* Aiff::Formats()
 {
     auto* list = new OwnedFormatList;
     const TypeFormat::Rules& typeRules = rules(subType_);
-    if (subType_ == Amiga) {
+    if (subType_ == SubType::Amiga) {
         for (int channels : { 2, 1 })
-            list->add(new TypeFormat(typeRules, Amiga, 8, channels, 0, Oap::AnyRate | Oap::DefaultFormat));
+            list->add(new TypeFormat(
+                typeRules, static_cast<int>(SubType::Amiga), 8, channels, 0, Oap::AnyRate | Oap::DefaultFormat));
         return list;
     }
     for (int bits : { 8, 16, 24 })
         for (int channels : { 2, 1 })
-            list->add(new TypeFormat(
-                typeRules, subType_, bits, channels, 0, Oap::AnyRate | (bits == 16 ? Oap::DefaultFormat : 0)));
+            list->add(new TypeFormat(typeRules, static_cast<int>(subType_), bits, channels, 0,
+                Oap::AnyRate | (bits == 16 ? Oap::DefaultFormat : 0)));
     return list;
 }
 
 Oap::Format* Aiff::CurrentFormat()
 {
     if (decoder_)
-        return new TypeFormat(rules(fileSubType_), fileSubType_, bits_, channels_, rate_, 0);
-    if (subType_ == Amiga)
-        return new TypeFormat(amigaRules, Amiga, 8, 1, 11025, Oap::AnyRate);
-    return new TypeFormat(rules(subType_), subType_, 16, 2, 44100, Oap::AnyRate);
+        return new TypeFormat(rules(*fileSubType_), static_cast<int>(*fileSubType_), bits_, channels_, rate_, 0);
+    if (subType_ == SubType::Amiga)
+        return new TypeFormat(amigaRules, static_cast<int>(SubType::Amiga), 8, 1, 11025, Oap::AnyRate);
+    return new TypeFormat(rules(subType_), static_cast<int>(subType_), 16, 2, 44100, Oap::AnyRate);
 }
 
 void Aiff::openFile(const std::string& path, Oap::Format*)
@@ -258,17 +259,17 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
     }
     Walk walk;
     if (isId(header + 8, "AIFC")) {
-        walk.subType = AppleC;
+        walk.subType = SubType::AppleC;
     } else if (isId(header + 8, "AIFF")) {
-        walk.subType = Apple;
+        walk.subType = SubType::Apple;
     } else if (isId(header + 8, "8SVX")) {
-        walk.subType = Amiga;
+        walk.subType = SubType::Amiga;
         walk.bits = 8;
         walk.channels = 1;
     } else {
         throw Oerr::Exception(Oerr::TypeNotSupported);
     }
-    const bool amiga = walk.subType == Amiga;
+    const bool amiga = walk.subType == SubType::Amiga;
 
     auto read = [&](int64_t offset, int64_t size) {
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
@@ -310,7 +311,7 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
                 if (size <= 17)
                     throw Oerr::Exception(Oerr::Corrupt);
                 std::vector<uint8_t> comm = read(body, std::min<int64_t>(size, 22));
-                if (walk.subType == AppleC && size > 22 && !isId(comm.data() + 18, "NONE"))
+                if (walk.subType == SubType::AppleC && size > 22 && !isId(comm.data() + 18, "NONE"))
                     throw Oerr::Exception(Oerr::FormatNotSupported);
                 int channels = get16be(comm.data());
                 int bits = get16be(comm.data() + 6);
@@ -427,16 +428,17 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
 void Aiff::createFile(const std::string& path, Oap::Format* format)
 {
     TypeFormat* ours = nullptr;
-    for (int subType : { Amiga, AppleC, Apple })
+    for (SubType subType : { SubType::Amiga, SubType::AppleC, SubType::Apple })
         if (!ours)
             ours = TypeFormat::of(format, rules(subType));
     if (!ours || ours->channels() < 1 || ours->channels() > 2)
         throw Oerr::Exception(Oerr::FormatNotSupported);
-    const int subType = ours->code();
+    const auto subType = static_cast<SubType>(ours->code());
     const int bits = ours->bits();
     const int channels = ours->channels();
     const int rate = ours->rate();
-    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || (subType == Amiga && (bits != 8 || rate >= 65536)))
+    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        || (subType == SubType::Amiga && (bits != 8 || rate >= 65536)))
         throw Oerr::Exception(Oerr::FormatNotSupported);
     openOutput(path);
     output_.raiseErrors(true);
@@ -460,7 +462,7 @@ void Aiff::createFile(const std::string& path, Oap::Format* format)
     };
     appendId("FORM");
     append32(0);
-    if (subType == Amiga) {
+    if (subType == SubType::Amiga) {
         appendId("8SVX");
         appendId("VHDR");
         append32(20);
@@ -480,14 +482,14 @@ void Aiff::createFile(const std::string& path, Oap::Format* format)
         appendId("BODY");
         append32(0);
     } else {
-        appendId(subType == AppleC ? "AIFC" : "AIFF");
-        if (subType == AppleC) {
+        appendId(subType == SubType::AppleC ? "AIFC" : "AIFF");
+        if (subType == SubType::AppleC) {
             appendId("FVER");
             append32(4);
             append(timestamp, 4);
         }
         appendId("COMM");
-        append32(subType == AppleC ? 38 : 18);
+        append32(subType == SubType::AppleC ? 38 : 18);
         append16(static_cast<uint32_t>(channels));
         framesField_ = static_cast<int64_t>(header.size());
         append32(0);
@@ -495,7 +497,7 @@ void Aiff::createFile(const std::string& path, Oap::Format* format)
         uint8_t extended[10];
         writeExtended(extended, static_cast<uint32_t>(rate));
         append(extended, 10);
-        if (subType == AppleC) {
+        if (subType == SubType::AppleC) {
             appendId("NONE");
             const char name[16] = "\016not compressed";
             append(name, 16);
@@ -507,7 +509,7 @@ void Aiff::createFile(const std::string& path, Oap::Format* format)
     }
     output_.write(header.data(), static_cast<int64_t>(header.size()));
     dataStart_ = static_cast<int64_t>(header.size());
-    if (subType == Amiga && channels == 2)
+    if (subType == SubType::Amiga && channels == 2)
         encoder_ = std::make_unique<PlanarEncoder>(std::make_unique<CodecFileWriter>(output_));
     else
         encoder_ = encoderFor(bits, output_, channels);
@@ -523,7 +525,7 @@ void Aiff::finishFile()
     }
     uint8_t word[4];
     const auto frames = static_cast<uint32_t>(std::min<int64_t>(written_, 0xFFFFFFFF));
-    if (writeSubType_ == Amiga) {
+    if (writeSubType_ == SubType::Amiga) {
         put32be(word, static_cast<uint32_t>(dataBytes));
         output_.writeAt(word, 4, dataStart_ - 4);
     } else {
@@ -532,7 +534,7 @@ void Aiff::finishFile()
     }
     put32be(word, frames);
     output_.writeAt(word, 4, framesField_);
-    if (writeSubType_ != Amiga && cues_ && cues_->count > 0)
+    if (writeSubType_ != SubType::Amiga && cues_ && cues_->count > 0)
         writeCues();
     if (info_)
         writeInfo();

@@ -3,6 +3,7 @@
 #include "audiofile/audio_base.h"
 #include "audiofile/type_format.h"
 
+#include <optional>
 #include <string>
 
 // The IFF sound forms: AIFF and uncompressed AIFC (big-endian PCM) and the
@@ -12,19 +13,21 @@
 // Cues travel in "MARK" and "COMT", information in text chunks.
 class Aiff final : public AudioBase {
 public:
-    enum SubType : int { Amiga = 0, Apple = 1, AppleC = 2 };
+    // The three forms by their type names: 8SVX, AIFF and AIFC. The numbers
+    // are the codes of their TypeFormats.
+    enum class SubType : int { Amiga = 0, Apple = 1, AppleC = 2 };
 
-    explicit Aiff(int subType)
+    explicit Aiff(SubType subType)
         : subType_(subType)
     {
     }
     ~Aiff() override { shutdown(); }
 
     static bool probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
-    static Oap::AudioFile* createApple() { return new Aiff(Apple); }
-    static Oap::AudioFile* createAppleC() { return new Aiff(AppleC); }
-    static Oap::AudioFile* createAmiga() { return new Aiff(Amiga); }
-    static const TypeFormat::Rules& rules(int subType);
+    static Oap::AudioFile* createApple() { return new Aiff(SubType::Apple); }
+    static Oap::AudioFile* createAppleC() { return new Aiff(SubType::AppleC); }
+    static Oap::AudioFile* createAmiga() { return new Aiff(SubType::Amiga); }
+    static const TypeFormat::Rules& rules(SubType subType);
 
     const char* Name() override;
     int Flags() override;
@@ -40,14 +43,14 @@ private:
     void writeCues();
     void writeInfo();
 
-    int subType_; // of the type this object was made as
+    SubType subType_; // of the type this object was made as
     // The open file's.
-    int fileSubType_ = -1;
+    std::optional<SubType> fileSubType_;
     int bits_ = 0;
     int channels_ = 0;
     int rate_ = 0;
     // While writing.
-    int writeSubType_ = Apple;
+    SubType writeSubType_ = SubType::Apple;
     int writeRate_ = 0;
     int64_t framesField_ = 0; // offset of the frame count to patch
     int64_t dataStart_ = 0;

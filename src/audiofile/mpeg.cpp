@@ -139,7 +139,7 @@ void Mpeg::openFile(const std::string& path, Oap::Format*)
     MpegFormat longer;
     if (scanFile(file, dataStart, vbrScanBytes, longer, -1) > 6 && longer.bitRate >= found.bitRate)
         found = longer;
-    if (found.mode < 0 || found.mode > 3 || found.rate < 8000 || found.rate > 48000)
+    if (static_cast<unsigned>(found.mode) > 3 || found.rate < 8000 || found.rate > 48000)
         fail(Oerr::Corrupt);
     if (info_)
         readTags(file, size, dataStart, *info_);

@@ -152,7 +152,7 @@ constexpr int encodeOutputBytes = encodeFrames * 5 / 4 + 7200;
 } // namespace
 
 MpegEncoder::MpegEncoder(File& file, int64_t dataStart, const MpegFormat& format)
-    : AudioEncoder(std::make_unique<CodecFileWriter>(file), format.mode == MpegFormat::Mono ? 1 : 2, 0)
+    : AudioEncoder(std::make_unique<CodecFileWriter>(file), format.mode == MpegFormat::ChannelMode::Mono ? 1 : 2, 0)
     , file_(file)
     , dataStart_(dataStart)
     , format_(format)

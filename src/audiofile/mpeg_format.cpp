@@ -54,9 +54,9 @@ int MpegFormat::SetChannels(int channels)
     if (channels == Channels())
         return 0;
     if (channels == 1)
-        mode = Mono;
+        mode = ChannelMode::Mono;
     else if (channels == 2)
-        mode = JointStereo;
+        mode = ChannelMode::JointStereo;
     else
         return 18;
     return 0;
@@ -90,7 +90,7 @@ bool MpegFormat::Matches(Oap::Format* other)
 const char* MpegFormat::Description()
 {
     description_ = "Layer-3, " + std::to_string(rate) + " Hz, " + std::to_string(BitRate() / 1000) + " kbps, "
-        + (mode >= 0 && mode < 4 ? modeNames[mode] : "");
+        + (static_cast<unsigned>(mode) < 4 ? modeNames[static_cast<int>(mode)] : "");
     if (vbr())
         description_ += ", VBR";
     return description_.c_str();
@@ -99,7 +99,7 @@ const char* MpegFormat::Description()
 bool MpegFormat::write(Obase::ConfigWrite& stream) const
 {
     bool ok = true;
-    for (int value : { 1, rate, bitRate, maxBitRate, vbrQuality, flags, mode, headerFlags })
+    for (int value : { 1, rate, bitRate, maxBitRate, vbrQuality, flags, static_cast<int>(mode), headerFlags })
         putInt(stream, ok, value);
     return ok;
 }
@@ -116,7 +116,7 @@ bool MpegFormat::read(Obase::ConfigRead& stream)
     maxBitRate = fields[2];
     vbrQuality = fields[3];
     flags = fields[4];
-    mode = fields[5];
+    mode = static_cast<ChannelMode>(fields[5]);
     headerFlags = fields[6];
     return true;
 }
@@ -127,7 +127,8 @@ Oap::FormatList* makeMpegFormatList()
     for (MpegVersion version : { MpegVersion::Mpeg1, MpegVersion::Mpeg2, MpegVersion::Mpeg25 })
         for (int rateIndex : { 1, 0, 2 })
             for (int bitRateIndex = 1; bitRateIndex <= 14; ++bitRateIndex)
-                for (int mode : { MpegFormat::Stereo, MpegFormat::Mono }) {
+                for (MpegFormat::ChannelMode mode :
+                    { MpegFormat::ChannelMode::Stereo, MpegFormat::ChannelMode::Mono }) {
                     auto* format = new MpegFormat;
                     format->rate = baseRates[rateIndex] / divisorOf(version);
                     format->bitRate = format->maxBitRate = mpegBitRate(version, bitRateIndex);
@@ -155,7 +156,7 @@ bool parseMpegHeader(const uint8_t* bytes, MpegFrameHeader& header)
                                            : MpegVersion::Mpeg25;
     header.rate = baseRates[rateIndex] / divisorOf(version);
     header.bitRate = mpegBitRate(version, bitRateIndex);
-    header.mode = bytes[3] >> 6;
+    header.mode = static_cast<MpegFormat::ChannelMode>(bytes[3] >> 6);
     header.padding = (bytes[2] & 2) != 0;
     int slots = version == MpegVersion::Mpeg1 ? 144 : 72;
     header.length = static_cast<int>(int64_t { slots } * header.bitRate / header.rate) + (header.padding ? 1 : 0);

@@ -11,7 +11,8 @@
 // and maximum, VBR quality, channel mode and the header's flag bits.
 class MpegFormat final : public Oap::Format {
 public:
-    enum Mode : int { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
+    // The header's two channel mode bits, as the stored options keep them.
+    enum class ChannelMode : int { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
     // Besides the format flags: the stream's bit rate varies.
     static constexpr int Vbr = 2;
     static constexpr int defaultFlags = Oap::DecodeWhole | Oap::Beyond4GB | Oap::InexactLength;
@@ -21,7 +22,7 @@ public:
     int SetRate(int rate) override;
     int Reserved(int) override { return 18; }
     int Flags() override { return flags; }
-    int Channels() override { return mode == Mono ? 1 : 2; }
+    int Channels() override { return mode == ChannelMode::Mono ? 1 : 2; }
     int Rate() override { return rate; }
     int BitRate() override;
     bool Matches(Oap::Format* other) override;
@@ -44,7 +45,7 @@ public:
     int maxBitRate = 128000;
     int vbrQuality = 0;
     int flags = defaultFlags;
-    int mode = Stereo;
+    ChannelMode mode = ChannelMode::Stereo;
     int headerFlags = Original;
 
 private:
@@ -65,7 +66,7 @@ int mpegBitRate(MpegVersion version, int index);
 struct MpegFrameHeader {
     int rate = 0;
     int bitRate = 0;
-    int mode = 0;
+    MpegFormat::ChannelMode mode = MpegFormat::ChannelMode::Stereo;
     int length = 0; // bytes, header included
     bool padding = false;
 };

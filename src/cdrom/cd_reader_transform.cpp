@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-CdReaderTransform::CdReaderTransform(DiscReader& reader, double startSeconds, double endSeconds, Mode mode)
+CdReaderTransform::CdReaderTransform(DiscReader& reader, double startSeconds, double endSeconds, CdReadMode mode)
     : reader_(reader)
     , start_(startSeconds)
     , end_seconds_(endSeconds)
@@ -44,12 +44,12 @@ int32_t CdReaderTransform::read(float* buffer, int32_t count)
         return frames;
     }
     lastStatus_ = status;
-    if (mode_ == Preview)
+    if (mode_ == CdReadMode::Preview)
         return 0;
     // A failure in the last piece of a stretch ends it quietly.
     if (current_ + frames >= end_ && current_ > first_)
         return 0;
-    if (mode_ == Range && status == CdStatus::GapOrOverlap && continueAfterGap) {
+    if (mode_ == CdReadMode::Range && status == CdStatus::GapOrOverlap && continueAfterGap) {
         if (!continueAfterGap())
             return -Oerr::Cancelled;
         reader_.setOverlap(0);

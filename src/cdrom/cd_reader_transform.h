@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <functional>
 
+// How a stretch of a disc is read: a chosen range, which may go on across
+// a gap the reader cannot join when asked; whole tracks; or a preview, which
+// ends at the first failed read.
+enum class CdReadMode { Range = 0, Tracks = 1, Preview = 2 };
+
 // The audio of a stretch of a disc as a source transform: 44100 Hz stereo
 // floats read through a DiscReader (not owned, configured by the caller).
 class CdReaderTransform : public Ofx::Transform {
 public:
-    enum Mode { Range = 0, Tracks = 1, Preview = 2 };
-
-    CdReaderTransform(DiscReader& reader, double startSeconds, double endSeconds, Mode mode);
+    CdReaderTransform(DiscReader& reader, double startSeconds, double endSeconds, CdReadMode mode);
 
     bool link(Ofx::Transform* from) override;
     void reset() override;
@@ -32,6 +35,6 @@ private:
     DiscReader& reader_;
     double start_, end_seconds_;
     int64_t first_, end_, current_;
-    Mode mode_;
+    CdReadMode mode_;
     int lastStatus_ = 0;
 };

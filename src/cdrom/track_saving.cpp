@@ -83,7 +83,7 @@ TrackSavePlan planTrackSave(const DiscTracks& tracks, const std::vector<bool>& c
 
 int saveDiscStretch(const std::vector<AudioModule>& modules, DiscReader& reader, DiscStretchSave& request)
 {
-    CdReaderTransform audio(reader, request.start, request.end, static_cast<CdReaderTransform::Mode>(request.mode));
+    CdReaderTransform audio(reader, request.start, request.end, request.mode);
     audio.continueAfterGap = request.continueAfterGap;
     audio.link(nullptr);
     PendingFile written(folderOf(request.path));

@@ -2,6 +2,7 @@
 
 #include "audiofile/audio_module.h"
 #include "audiofile/cue_list.h"
+#include "cdrom/cd_reader_transform.h"
 #include "cdrom/disc_reader.h"
 #include "cdrom/disc_tracks.h"
 #include "ostrevan/audio_file.h"
@@ -54,7 +55,7 @@ struct DiscStretchSave {
     std::string path; // absolute
     Oap::Format* format = nullptr; // the caller's
     double start = 0, end = 0;
-    int mode = 1; // CdReaderTransform::Mode
+    CdReadMode mode = CdReadMode::Tracks;
     CueTable* cues = nullptr;
     InfoTable* info = nullptr;
     Oap::Asker* asker = nullptr;

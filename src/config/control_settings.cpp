@@ -36,6 +36,12 @@ void writeButton(SettingsKey& key, const char* colour, const ControlSettings::Bu
     key.writeInteger(name + " Loop Count", button.loopCount);
 }
 
+template <typename Choice> Choice choiceWithin(SettingsKey& key, const char* name, Choice fallback, Choice highest)
+{
+    return static_cast<Choice>(
+        integerWithin(key, name, static_cast<int32_t>(fallback), 0, static_cast<int32_t>(highest)));
+}
+
 std::string quickName(int n)
 {
     return "Visual Quick Name " + std::to_string(n);
@@ -51,8 +57,8 @@ ControlSettings loadControlSettings(ConfigStore& store)
     readButton(key, "Yellow", s.yellow);
     s.fastSpeed = realWithin(key, "Fast speed", s.fastSpeed, 0.1, 5.0);
     s.rewindSpeed = realWithin(key, "Rewind speed", s.rewindSpeed, 0.1, 5.0);
-    s.playResolution = integerWithin(key, "Play Resolution", s.playResolution, 0, 2);
-    s.recordResolution = integerWithin(key, "Record Resolution", s.recordResolution, 0, 2);
+    s.playResolution = choiceWithin(key, "Play Resolution", s.playResolution, SampleResolution::Float32);
+    s.recordResolution = choiceWithin(key, "Record Resolution", s.recordResolution, SampleResolution::Float32);
     s.playbackDevice = key.readText("Playback device", "");
     s.recordDevice = key.readText("Record device", "");
     s.latency = realWithin(key, "LatencyTime", s.latency, 0.1, 2.0);
@@ -91,7 +97,7 @@ ControlSettings loadControlSettings(ConfigStore& store)
     }
 
     s.joystick = key.readBool("Joystick", s.joystick);
-    s.layout = integerWithin(key, "Layout", s.layout, 0, 2);
+    s.layout = choiceWithin(key, "Layout", s.layout, ControlLayout::Vertical);
     if (key.valueExists("Location"))
         s.location = key.readRect("Location", {});
     return s;
@@ -105,8 +111,8 @@ void saveControlSettings(ConfigStore& store, const ControlSettings& s)
     writeButton(key, "Yellow", s.yellow);
     key.writeReal("Fast speed", s.fastSpeed);
     key.writeReal("Rewind speed", s.rewindSpeed);
-    key.writeInteger("Play Resolution", s.playResolution);
-    key.writeInteger("Record Resolution", s.recordResolution);
+    key.writeInteger("Play Resolution", static_cast<int32_t>(s.playResolution));
+    key.writeInteger("Record Resolution", static_cast<int32_t>(s.recordResolution));
     key.writeText("Playback device", s.playbackDevice);
     key.writeText("Record device", s.recordDevice);
     key.writeReal("LatencyTime", s.latency);
@@ -141,7 +147,7 @@ void saveControlSettings(ConfigStore& store, const ControlSettings& s)
     }
 
     key.writeBool("Joystick", s.joystick);
-    key.writeInteger("Layout", s.layout);
+    key.writeInteger("Layout", static_cast<int32_t>(s.layout));
     if (s.location)
         key.writeRect("Location", *s.location);
     else

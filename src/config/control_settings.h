@@ -9,6 +9,14 @@
 
 class ConfigStore;
 
+// The sample quality of playback and recording, stored as its index in the
+// properties dialog's list.
+enum class SampleResolution : int32_t { Pcm16 = 0, Pcm24 = 1, Float32 = 2 };
+
+// Where the control window puts its visuals: below a narrow panel, beside it,
+// or below a wide one.
+enum class ControlLayout : int32_t { Square = 0, Horizontal = 1, Vertical = 2 };
+
 // The control window's stored settings under "Control": the play buttons,
 // speeds, devices and their qualities, the record options, the faders, the
 // visual windows' rate and quick menu, the joystick and the layout. Values
@@ -24,8 +32,8 @@ struct ControlSettings {
     Button yellow { 1, true, 10 };
     double fastSpeed = 2.0;
     double rewindSpeed = 1.0;
-    int32_t playResolution = 0; // 0 16-bit PCM, 1 24-bit PCM, 2 32-bit float
-    int32_t recordResolution = 0;
+    SampleResolution playResolution = SampleResolution::Pcm16;
+    SampleResolution recordResolution = SampleResolution::Pcm16;
     std::string playbackDevice; // empty: the first device
     std::string recordDevice;
     double latency = 0.7;
@@ -56,11 +64,11 @@ struct ControlSettings {
     std::optional<std::vector<std::string>> quickVisuals;
 
     bool joystick = false;
-    int32_t layout = 0; // 0 square, 1 horizontal, 2 vertical
+    ControlLayout layout = ControlLayout::Square;
     std::optional<ConfigRect> location;
 
-    // Bits of a quality index: 16, 24 or 32.
-    static int32_t bitsOf(int32_t resolution) { return resolution * 8 + 16; }
+    // 16, 24 or 32.
+    static int32_t bitsOf(SampleResolution resolution) { return static_cast<int32_t>(resolution) * 8 + 16; }
     static constexpr int mostQuickVisuals = 15;
     static constexpr int longestTimeStampFormat = 40;
 };

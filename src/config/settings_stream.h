@@ -26,14 +26,14 @@ public:
     // productKey\keyPath, creating the key.
     void save(ConfigStore& store, std::string_view keyPath, std::string_view valueName) const;
 
-    const unsigned char* data() const { return buffer.get(); }
-    int size() const { return used; }
-    int allocated() const { return capacity; }
+    const unsigned char* data() const { return buffer_.get(); }
+    int size() const { return used_; }
+    int allocated() const { return capacity_; }
 
 private:
-    std::unique_ptr<unsigned char[]> buffer;
-    int used = 0;
-    int capacity = 0;
+    std::unique_ptr<unsigned char[]> buffer_;
+    int used_ = 0;
+    int capacity_ = 0;
 };
 
 class SettingsReader : public Obase::ConfigRead {
@@ -50,13 +50,13 @@ public:
     bool readString(char* buffer, int size) override;
     bool readData(void* bytes, int count) override;
 
-    int left() const { return remaining; }
+    int left() const { return remaining_; }
 
 private:
     void load(const void* bytes, int count);
 
-    const unsigned char* cursor = nullptr;
+    const unsigned char* cursor_ = nullptr;
     // The whole block and one spare byte, so the end is always a NUL.
-    std::unique_ptr<unsigned char[]> buffer;
-    int remaining = 0;
+    std::unique_ptr<unsigned char[]> buffer_;
+    int remaining_ = 0;
 };

@@ -81,16 +81,20 @@ void Fourier::setSize(int log2Size)
     buildWindow();
 }
 
-bool Fourier::setWindow(int type)
+std::optional<FourierWindow> fourierWindowNumbered(int number)
 {
-    if (type < 0 || type > 3)
-        return false;
+    if (number < static_cast<int>(FourierWindow::Rectangular) || number > static_cast<int>(FourierWindow::Kaiser))
+        return std::nullopt;
+    return static_cast<FourierWindow>(number);
+}
+
+void Fourier::setWindow(FourierWindow type)
+{
     if (type == windowType_)
-        return true;
+        return;
     windowType_ = type;
     if (size_)
         buildWindow();
-    return true;
 }
 
 void Fourier::buildWindow()
@@ -102,13 +106,15 @@ void Fourier::buildWindow()
     for (int i = 0; i < m; ++i) {
         double value = 1;
         switch (windowType_) {
-        case 1:
+        case FourierWindow::Rectangular:
+            break;
+        case FourierWindow::Hann:
             value = m > 1 ? 0.5 - 0.5 * std::cos(2 * pi * i / (m - 1)) : 1.0;
             break;
-        case 2:
+        case FourierWindow::TriangleOnPedestal:
             value = (m - std::abs(i - m / 2.0)) / m;
             break;
-        case 3:
+        case FourierWindow::Kaiser:
             value = besselI0(7 * std::sqrt(static_cast<double>(i) * (m - i)) / (m / 2.0)) / besselI0(7);
             break;
         }

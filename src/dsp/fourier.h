@@ -1,10 +1,20 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct fftwf_plan_s* fftwf_plan;
+
+// The window a frame is weighed by before it is transformed. The numbers are
+// those stored in settings and typed on command lines.
+enum class FourierWindow : int32_t { Rectangular = 0, Hann = 1, TriangleOnPedestal = 2, Kaiser = 3 };
+
+// The window of a stored number; none for any other number, since its gain
+// would be infinite.
+std::optional<FourierWindow> fourierWindowNumbered(int number);
 
 // The real transform of a power-of-two frame of M samples, scaled 1/M with a
 // positive exponent: X[k] = (1/M) sum x[m] e^(+2 pi i k m / M), k = 0..M/2,
@@ -22,10 +32,9 @@ public:
     int size() const { return size_; }
     int points() const { return size_ / 2; }
 
-    // 0 rectangular, 1 Hann, 2 triangle on a pedestal, 3 Kaiser (beta 7).
-    // Any other type is refused: its gain would be infinite.
-    bool setWindow(int type);
-    int windowType() const { return windowType_; }
+    // The Kaiser window's beta is 7.
+    void setWindow(FourierWindow type);
+    FourierWindow windowType() const { return windowType_; }
     // 1 / the sum of the window's values.
     float windowGain() const { return windowGain_; }
     const float* window() const { return window_.data(); }
@@ -55,7 +64,7 @@ private:
     int log2Size_ = 0;
     int size_ = 0;
     int allocated_ = 0;
-    int windowType_ = 1;
+    FourierWindow windowType_ = FourierWindow::Hann;
     float windowGain_ = 1.0f;
     std::vector<float> window_;
     std::unique_ptr<float[], FftwFree> data_;

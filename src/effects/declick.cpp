@@ -55,7 +55,7 @@ DeclickEffect::DeclickEffect()
     : ChannelEffect(declickDescriptor)
 {
     fourier_.setSize(5);
-    fourier_.setWindow(1);
+    fourier_.setWindow(FourierWindow::Hann);
 }
 
 bool DeclickEffect::link(Ofx::Transform* from)

@@ -279,7 +279,7 @@ bool NoiseReductionEffect::prepare(double time)
     }
     magnitudes_.assign(n, 0.0f);
     for (int c = 0; c < channelCount; ++c) {
-        vocoders_[c].setWindow(3);
+        vocoders_[c].setWindow(FourierWindow::Kaiser);
         vocoders_[c].setup(settings_.fftBits, settings_.overlap, 1.0, 1);
     }
 

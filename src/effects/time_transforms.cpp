@@ -59,7 +59,7 @@ bool TransformVocoder::link(Ofx::Transform* from)
 void TransformVocoder::setupVocoders()
 {
     for (int c = 0; c < channelCount; ++c) {
-        vocoders_[c].setWindow(3);
+        vocoders_[c].setWindow(FourierWindow::Kaiser);
         vocoders_[c].setup(log2Size_, overlapFactor_, ratio_, 1);
         vocoders_[c].setPitch(static_cast<float>(pitch_ > 0 ? pitch_ : 0));
     }

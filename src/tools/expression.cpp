@@ -40,12 +40,14 @@ const char* message(int code)
 
 namespace {
 
+using Op = Expression::Op;
+
 enum class Kind : uint8_t { Operator, Number, Constant, Function, Counter, Open, Close, Minus, Wave, End, UnaryMinus };
 
 struct Token {
     Kind kind = Kind::End;
     int precedence = 0;
-    int op = 0; // the program item's operation
+    Op op = Op::Number; // the program item's operation
     double value = 0;
     size_t position = 0;
     bool atEnd = false; // the end of the text, not a character that ends it
@@ -55,32 +57,24 @@ struct Name {
     const char* text;
     Kind kind;
     int precedence;
-    int op;
+    Op op;
 };
 
 } // namespace
 
 namespace {
 
-// Operations by their number in Expression::Op, for the name table.
-enum : int {
-    opNumber, opN, opT, opFrames, opPeriod, opF, opX, opY, opPi,
-    opGreater, opLess, opAdd, opSubtract, opDivide, opMultiply, opRemainder, opPower, opNegate,
-    opCos, opSin, opTan, opAcos, opAsin, opAtan, opCosh, opSinh, opTanh, opSqrt, opAbs, opLog, opLn, opExp, opSgn,
-    opStep, opInt, opRand, opLimit, opWave,
-};
-
 constexpr Name names[] = {
-    {"n", Kind::Counter, 9, opN},        {"t", Kind::Counter, 9, opT},         {"f", Kind::Constant, 9, opF},
-    {"x", Kind::Constant, 9, opX},       {"y", Kind::Constant, 9, opY},        {"N", Kind::Constant, 9, opFrames},
-    {"T", Kind::Constant, 9, opPeriod},  {"pi", Kind::Constant, 9, opPi},      {"cos", Kind::Function, 7, opCos},
-    {"sin", Kind::Function, 7, opSin},   {"tan", Kind::Function, 7, opTan},    {"acos", Kind::Function, 7, opAcos},
-    {"asin", Kind::Function, 7, opAsin}, {"atan", Kind::Function, 7, opAtan},  {"cosh", Kind::Function, 7, opCosh},
-    {"sinh", Kind::Function, 7, opSinh}, {"tanh", Kind::Function, 7, opTanh},  {"sqrt", Kind::Function, 7, opSqrt},
-    {"abs", Kind::Function, 7, opAbs},   {"log", Kind::Function, 7, opLog},    {"ln", Kind::Function, 7, opLn},
-    {"exp", Kind::Function, 7, opExp},   {"sgn", Kind::Function, 7, opSgn},    {"step", Kind::Function, 7, opStep},
-    {"int", Kind::Function, 7, opInt},   {"rand", Kind::Function, 7, opRand},  {"limit", Kind::Function, 7, opLimit},
-    {"wave", Kind::Wave, 7, opWave},
+    {"n", Kind::Counter, 9, Op::N},        {"t", Kind::Counter, 9, Op::T},         {"f", Kind::Constant, 9, Op::F},
+    {"x", Kind::Constant, 9, Op::X},       {"y", Kind::Constant, 9, Op::Y},        {"N", Kind::Constant, 9, Op::Frames},
+    {"T", Kind::Constant, 9, Op::Period},  {"pi", Kind::Constant, 9, Op::Pi},      {"cos", Kind::Function, 7, Op::Cos},
+    {"sin", Kind::Function, 7, Op::Sin},   {"tan", Kind::Function, 7, Op::Tan},    {"acos", Kind::Function, 7, Op::Acos},
+    {"asin", Kind::Function, 7, Op::Asin}, {"atan", Kind::Function, 7, Op::Atan},  {"cosh", Kind::Function, 7, Op::Cosh},
+    {"sinh", Kind::Function, 7, Op::Sinh}, {"tanh", Kind::Function, 7, Op::Tanh},  {"sqrt", Kind::Function, 7, Op::Sqrt},
+    {"abs", Kind::Function, 7, Op::Abs},   {"log", Kind::Function, 7, Op::Log},    {"ln", Kind::Function, 7, Op::Ln},
+    {"exp", Kind::Function, 7, Op::Exp},   {"sgn", Kind::Function, 7, Op::Sgn},    {"step", Kind::Function, 7, Op::Step},
+    {"int", Kind::Function, 7, Op::Int},   {"rand", Kind::Function, 7, Op::Rand},  {"limit", Kind::Function, 7, Op::Limit},
+    {"wave", Kind::Wave, 7, Op::Wave},
 };
 
 bool isLetter(char c)
@@ -109,14 +103,14 @@ Token nextToken(std::string_view text, size_t& at)
         switch (c) {
         case '(': token.kind = Kind::Open; token.precedence = 0; break;
         case ')': token.kind = Kind::Close; token.precedence = 1; break;
-        case '>': token.kind = Kind::Operator; token.precedence = 2; token.op = opGreater; break;
-        case '<': token.kind = Kind::Operator; token.precedence = 2; token.op = opLess; break;
-        case '+': token.kind = Kind::Operator; token.precedence = 3; token.op = opAdd; break;
-        case '-': token.kind = Kind::Minus; token.precedence = 3; token.op = opSubtract; break;
-        case '/': token.kind = Kind::Operator; token.precedence = 4; token.op = opDivide; break;
-        case '*': token.kind = Kind::Operator; token.precedence = 4; token.op = opMultiply; break;
-        case '%': token.kind = Kind::Operator; token.precedence = 4; token.op = opRemainder; break;
-        default: token.kind = Kind::Operator; token.precedence = 5; token.op = opPower; break;
+        case '>': token.kind = Kind::Operator; token.precedence = 2; token.op = Op::Greater; break;
+        case '<': token.kind = Kind::Operator; token.precedence = 2; token.op = Op::Less; break;
+        case '+': token.kind = Kind::Operator; token.precedence = 3; token.op = Op::Add; break;
+        case '-': token.kind = Kind::Minus; token.precedence = 3; token.op = Op::Subtract; break;
+        case '/': token.kind = Kind::Operator; token.precedence = 4; token.op = Op::Divide; break;
+        case '*': token.kind = Kind::Operator; token.precedence = 4; token.op = Op::Multiply; break;
+        case '%': token.kind = Kind::Operator; token.precedence = 4; token.op = Op::Remainder; break;
+        default: token.kind = Kind::Operator; token.precedence = 5; token.op = Op::Power; break;
         }
         return token;
     }
@@ -128,7 +122,7 @@ Token nextToken(std::string_view text, size_t& at)
         at = static_cast<size_t>(end - text.data());
         token.kind = Kind::Number;
         token.precedence = 9;
-        token.op = opNumber;
+        token.op = Op::Number;
         return token;
     }
     if (!isLetter(c))
@@ -151,7 +145,7 @@ Token nextToken(std::string_view text, size_t& at)
         if (number != 0) {
             token.kind = Kind::Wave;
             token.precedence = 7;
-            token.op = opWave;
+            token.op = Op::Wave;
             token.value = number;
             return token;
         }
@@ -198,7 +192,7 @@ int Expression::compile(std::string_view text)
             if (previous == Kind::Operator || previous == Kind::Open) {
                 token.kind = Kind::UnaryMinus;
                 token.precedence = 6;
-                token.op = opNegate;
+                token.op = Op::Negate;
             } else if (previous == Kind::UnaryMinus) {
                 return ExpressionError::Syntax;
             } else {
@@ -223,7 +217,7 @@ int Expression::compile(std::string_view text)
                 return ExpressionError::UnmatchedOpen;
             stack.pop_back();
         } else {
-            stack.push_back({{static_cast<Op>(token.op), token.value}, token.precedence, token.kind == Kind::Open});
+            stack.push_back({{token.op, token.value}, token.precedence, token.kind == Kind::Open});
         }
         previous = token.kind;
         ++tokens_;

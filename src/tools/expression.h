@@ -78,13 +78,16 @@ public:
 
     ExpressionVariables variables;
 
-private:
+    // The operations of the compiled program, which the parser's name table
+    // also gives.
     enum class Op : uint8_t {
         Number, N, T, Frames, Period, F, X, Y, Pi,
         Greater, Less, Add, Subtract, Divide, Multiply, Remainder, Power, Negate,
         Cos, Sin, Tan, Acos, Asin, Atan, Cosh, Sinh, Tanh, Sqrt, Abs, Log, Ln, Exp, Sgn, Step, Int, Rand, Limit,
         Wave,
     };
+
+private:
     struct Item {
         Op op;
         double value = 0; // a number, or the wave's number

@@ -1,6 +1,7 @@
 #include "visuals/level_visuals.h"
 
 #include "visuals/decibel_scale.h"
+#include "visuals/transport_state.h"
 #include "visuals/visual_pages.h"
 
 #include <QGuiApplication>
@@ -14,9 +15,12 @@
 
 void PeakVisual::stateChanged(const Ovp::State& windowState, int flags)
 {
-    const bool playStarts = (flags & Ovp::PlayStateChanged) && state.playState == 0 && windowState.playState != 0;
+    constexpr auto stopped = static_cast<int32_t>(PlayState::Stopped);
+    constexpr auto idle = static_cast<int32_t>(RecordingState::Idle);
+    const bool playStarts
+        = (flags & Ovp::PlayStateChanged) && state.playState == stopped && windowState.playState != stopped;
     const bool recordStarts
-        = (flags & Ovp::RecordStateChanged) && state.recordState == 0 && windowState.recordState != 0;
+        = (flags & Ovp::RecordStateChanged) && state.recordState == idle && windowState.recordState != idle;
     if (playStarts || recordStarts)
         resetClip_ = true;
     CanvasVisual::stateChanged(windowState, flags);

@@ -26,12 +26,11 @@ std::optional<double> countdownSeconds(std::time_t now, std::optional<std::time_
     return std::clamp(static_cast<double>(*start - now), 0.0, longest);
 }
 
-SpectrumFrame::SpectrumFrame(int windowType)
+SpectrumFrame::SpectrumFrame(FourierWindow window)
     : spectrum_(new float[visualFrames]())
 {
     fourier_.setSize(11);
-    if (!fourier_.setWindow(windowType))
-        fourier_.setWindow(3);
+    fourier_.setWindow(window);
 }
 
 const float* SpectrumFrame::compute(const float* frames, int channels)

@@ -39,11 +39,9 @@ std::optional<double> countdownSeconds(std::time_t now, std::optional<std::time_
 // floored at -100 dB. Buffers are allocated once.
 class SpectrumFrame {
 public:
-    explicit SpectrumFrame(int windowType = 3);
+    explicit SpectrumFrame(FourierWindow window = FourierWindow::Kaiser);
 
-    // Window types of the transform: 0 none, 1 Hamming-like, 2 triangular, 3
-    // Kaiser 7; others keep the current one.
-    bool setWindow(int type) { return fourier_.setWindow(type); }
+    void setWindow(FourierWindow window) { fourier_.setWindow(window); }
     const float* compute(const float* frames, int channels);
     const float* spectrum() const { return spectrum_.get(); }
 

@@ -2,6 +2,7 @@
 
 #include "base/time_text.h"
 #include "visuals/spectrum_rules.h"
+#include "visuals/transport_state.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -72,12 +73,13 @@ bool StatusVisual::paint(Ovp::RenderContext& context, QPainter& painter)
         pulse_ = 0;
         drawn = true;
     } else if (pulse_ % std::max(frameRate / 9, 1) == 0) {
-        if (state.playState != 0)
+        if (state.playState != static_cast<int32_t>(PlayState::Stopped))
             dim(context.bits, stride(), bottomUp(playBox.left(), playBox.top(), playBox.width(), playBox.height()));
-        if (state.recordState != 0)
+        if (state.recordState != static_cast<int32_t>(RecordingState::Idle))
             dim(context.bits, stride(),
                 bottomUp(recordBox.left(), recordBox.top(), recordBox.width(), recordBox.height()));
-        drawn = drawn || state.playState != 0 || state.recordState != 0;
+        drawn = drawn || state.playState != static_cast<int32_t>(PlayState::Stopped)
+            || state.recordState != static_cast<int32_t>(RecordingState::Idle);
     }
     return drawn;
 }
@@ -103,15 +105,15 @@ void StatusVisual::drawPlayIcon(QPainter& painter, const QRect& box)
         path.closeSubpath();
         painter.fillPath(path, lime);
     };
-    const int playState = state.playState;
-    if (playState == 0) {
+    const auto playState = static_cast<PlayState>(state.playState);
+    if (playState == PlayState::Stopped) {
         painter.fillRect(QRect(c.x() - s / 2, c.y() - s / 2, s, s), QColor(0, 128, 0));
-    } else if (playState == 1) {
+    } else if (playState == PlayState::Paused) {
         painter.fillRect(QRect(c.x() - s / 2 - 1, c.y() - s, 2, 2 * s), lime);
         painter.fillRect(QRect(c.x() + s / 2 - 1, c.y() - s, 2, 2 * s), lime);
-    } else if (playState == 2) {
+    } else if (playState == PlayState::Playing) {
         triangle(c.x(), true);
-    } else if (playState == 4) {
+    } else if (playState == PlayState::FastForwarding) {
         triangle(c.x() - s / 2, true);
         triangle(c.x() + s / 2, true);
     } else {
@@ -126,9 +128,10 @@ void StatusVisual::drawRecordIcon(QPainter& painter, const QRect& box)
     const QPoint c = box.center();
     const int s = std::max(std::min(box.width(), box.height()) / 3, 2);
     painter.setPen(Qt::NoPen);
-    if (state.recordState == 0) {
+    const auto recordState = static_cast<RecordingState>(state.recordState);
+    if (recordState == RecordingState::Idle) {
         painter.fillRect(QRect(c.x() - s / 2, c.y() - s / 2, s, s), QColor(128, 0, 0));
-    } else if (state.recordState == 1) {
+    } else if (recordState == RecordingState::Recording) {
         painter.setBrush(Qt::red);
         painter.drawEllipse(c, s, s);
         painter.setBrush(Qt::NoBrush);

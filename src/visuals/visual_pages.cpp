@@ -155,14 +155,14 @@ public:
                  static_cast<QAbstractButton*>(swap_), static_cast<QAbstractButton*>(slowFade_),
                  static_cast<QAbstractButton*>(grid_) })
             connect(button, &QAbstractButton::clicked, this, [this] {
-                visual_.setSettings({ static_cast<uint8_t>(dots_->isChecked() ? 1 : 0), swap_->isChecked(),
-                    slowFade_->isChecked(), grid_->isChecked() });
+                visual_.setSettings({ dots_->isChecked() ? WaveStyle::ColouredDots : WaveStyle::Line,
+                    swap_->isChecked(), slowFade_->isChecked(), grid_->isChecked() });
             });
     }
     void showSettings() override
     {
         const WaveSettings settings = visual_.settings();
-        (settings.style ? dots_ : line_)->setChecked(true);
+        (settings.style == WaveStyle::ColouredDots ? dots_ : line_)->setChecked(true);
         swap_->setChecked(settings.swap);
         slowFade_->setChecked(settings.slowFade);
         grid_->setChecked(settings.grid);

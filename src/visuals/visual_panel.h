@@ -21,8 +21,8 @@ class ConfigStore;
 struct TransportStatus {
     int rate = 44100;
     int channels = 2;
-    int playState = 0; // 0 stopped, 1 paused, 2 playing, 3 rewinding, 4 fast forwarding
-    int recordState = 0; // 0 not recording, 1 recording, 2 paused
+    PlayState playState = PlayState::Stopped;
+    RecordingState recordState = RecordingState::Idle;
 };
 
 // The four visual windows ("Status", "Level", "Left", "Right") side by

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-VisualRefresh::VisualRefresh(VisualFeed feed, int fftWindow)
+VisualRefresh::VisualRefresh(VisualFeed feed, FourierWindow fftWindow)
     : feed_(std::move(feed))
     , frames_(new float[2 * visualFrames]())
     , spectrum_(fftWindow)
@@ -27,7 +27,7 @@ void VisualRefresh::removeWindow(VisualWindow* window)
     std::erase(windows_, window);
 }
 
-void VisualRefresh::setFftWindow(int type)
+void VisualRefresh::setFftWindow(FourierWindow type)
 {
     std::lock_guard held(lock_);
     spectrum_.setWindow(type);

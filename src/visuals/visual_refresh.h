@@ -28,11 +28,11 @@ struct VisualFeed {
 // render. The windows are added and removed on the interface thread.
 class VisualRefresh {
 public:
-    explicit VisualRefresh(VisualFeed feed, int fftWindow = 3);
+    explicit VisualRefresh(VisualFeed feed, FourierWindow fftWindow = FourierWindow::Kaiser);
 
     void addWindow(VisualWindow* window);
     void removeWindow(VisualWindow* window);
-    void setFftWindow(int type);
+    void setFftWindow(FourierWindow type);
 
     // A still picture of 2048 frames of a sound that does not play: shown
     // with transport 3 once, then 1. channels 1 duplicates the left.

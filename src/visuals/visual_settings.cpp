@@ -90,7 +90,7 @@ bool readWaveSettings(Obase::ConfigRead& stream, WaveSettings& settings)
     uint8_t bytes[4] = {};
     if (!stream.readData(bytes, version == 1 ? 1 : 4))
         return false;
-    settings.style = bytes[0] ? 1 : 0;
+    settings.style = bytes[0] ? WaveStyle::ColouredDots : WaveStyle::Line;
     if (version == 2) {
         settings.swap = bytes[1] != 0;
         settings.slowFade = bytes[2] != 0;
@@ -104,7 +104,7 @@ void writeWaveSettings(Obase::ConfigWrite& stream, const WaveSettings& settings)
     uint8_t bytes[8];
     Record record(bytes);
     record.put<int32_t>(2);
-    record.put<uint8_t>(settings.style);
+    record.put<uint8_t>(static_cast<uint8_t>(settings.style));
     record.put<uint8_t>(settings.swap);
     record.put<uint8_t>(settings.slowFade);
     record.put<uint8_t>(settings.grid);

@@ -19,8 +19,11 @@ constexpr float decayTimeMinimum = 0.01f;
 constexpr float decayTimeMaximum = 10.0f;
 constexpr float peakTimeMaximum = 60.0f;
 
+// How the waveform visual draws a channel; stored as one byte.
+enum class WaveStyle : uint8_t { Line = 0, ColouredDots = 1 };
+
 struct WaveSettings {
-    uint8_t style = 1; // 0 a line, 1 coloured dots
+    WaveStyle style = WaveStyle::ColouredDots;
     bool swap = false; // time runs down the window
     bool slowFade = false;
     bool grid = true;

@@ -91,21 +91,21 @@ void VisualWindow::setChannelView(int view)
     changeState(Ovp::ChannelViewChanged);
 }
 
-void VisualWindow::setPlayState(int playState)
+void VisualWindow::setPlayState(PlayState playState)
 {
     std::lock_guard held(picture_.lock());
-    if (playState == state_.playState)
+    if (static_cast<int32_t>(playState) == state_.playState)
         return;
-    state_.playState = playState;
+    state_.playState = static_cast<int32_t>(playState);
     changeState(Ovp::PlayStateChanged);
 }
 
-void VisualWindow::setRecordState(int recordState)
+void VisualWindow::setRecordState(RecordingState recordState)
 {
     std::lock_guard held(picture_.lock());
-    if (recordState == state_.recordState)
+    if (static_cast<int32_t>(recordState) == state_.recordState)
         return;
-    state_.recordState = recordState;
+    state_.recordState = static_cast<int32_t>(recordState);
     changeState(Ovp::RecordStateChanged);
 }
 

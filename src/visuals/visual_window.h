@@ -2,6 +2,7 @@
 
 #include "engine/visual_manager.h"
 #include "ostrevan/visual.h"
+#include "visuals/transport_state.h"
 #include "visuals/visual_picture.h"
 
 #include <QWidget>
@@ -29,8 +30,8 @@ public:
 
     void setFormat(int rate, int channels);
     void setChannelView(int view);
-    void setPlayState(int state);
-    void setRecordState(int state);
+    void setPlayState(PlayState state);
+    void setRecordState(RecordingState state);
     void setFrameRate(int rate);
     void setLists(const void* infoList, const void* cueList);
     const Ovp::State& state() const { return state_; }

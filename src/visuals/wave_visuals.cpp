@@ -131,7 +131,7 @@ void WaveVisual::trace(Ovp::RenderContext& context, QPainter& painter, const Wav
         const double a = c - v * c;
         return settings.swap ? QPointF(a, i) : QPointF(i, a);
     };
-    if (settings.style == 0) {
+    if (settings.style == WaveStyle::Line) {
         std::vector<QPointF> points(count);
         for (int i = 0; i < count; ++i)
             points[i] = place(i, frames[2 * (first + i) + channel]);
@@ -168,7 +168,7 @@ void XyVisual::trace(Ovp::RenderContext& context, QPainter& painter, const WaveS
         const float* s = context.frames + 2 * (first + i);
         points[i] = QPointF(cx + cx * s[along], cy - cy * s[1 - along]);
     }
-    if (settings.style == 0) {
+    if (settings.style == WaveStyle::Line) {
         painter.setPen(QColor(255, 255, 0));
         painter.drawPolyline(points.data(), count);
         return;

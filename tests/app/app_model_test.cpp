@@ -139,26 +139,26 @@ TEST(RecentFiles, KeepsTenNewestClosedFirstAndComparesExactly)
 TEST_F(SettingsTest, RecentFilesRoundTripThroughTheStoreClosingGaps)
 {
     {
-        SettingsKey reg(settings.store(), recentFilesKey);
-        reg.writeText("0", "/a");
-        reg.writeText("3", "/b");
+        SettingsKey key(settings.store(), recentFilesKey);
+        key.writeText("0", "/a");
+        key.writeText("3", "/b");
     }
     RecentFiles recent;
-    SettingsKey reg(settings.store(), recentFilesKey);
-    recent.read(reg);
+    SettingsKey key(settings.store(), recentFilesKey);
+    recent.read(key);
     EXPECT_EQ(recent.names()[0], "/a");
     EXPECT_EQ(recent.names()[1], "/b");
     recent.add("/c");
-    recent.write(reg);
-    EXPECT_EQ(reg.readText("0", ""), "/c");
-    EXPECT_EQ(reg.readText("2", ""), "/b");
-    EXPECT_EQ(reg.readText("9", "x"), "");
+    recent.write(key);
+    EXPECT_EQ(key.readText("0", ""), "/c");
+    EXPECT_EQ(key.readText("2", ""), "/b");
+    EXPECT_EQ(key.readText("9", "x"), "");
 }
 
 TEST_F(SettingsTest, AbsentOptionsReadAsDefaults)
 {
-    SettingsKey reg(settings.store(), optionsKey);
-    Options options = readOptions(reg);
+    SettingsKey key(settings.store(), optionsKey);
+    Options options = readOptions(key);
     EXPECT_EQ(options, Options {});
     EXPECT_EQ(options.startupOptions, DisableOpenGL);
     EXPECT_EQ(options.undoLevels, 15);
@@ -182,16 +182,16 @@ TEST_F(SettingsTest, OptionsRoundTripUnderTheirStoredNames)
     written.startupOptions = FixFPU | DisableACM;
     written.controlVisible = false;
     {
-        SettingsKey reg(settings.store(), optionsKey);
-        writeOptions(reg, written);
+        SettingsKey key(settings.store(), optionsKey);
+        writeOptions(key, written);
     }
-    SettingsKey reg(settings.store(), optionsKey);
-    EXPECT_EQ(readOptions(reg), written);
-    EXPECT_EQ(reg.readText("TempoararyFolder", ""), "/scratch");
-    EXPECT_EQ(reg.readInteger("UndoLevels", 0), 40);
-    EXPECT_TRUE(reg.readBool("UseRam", false));
-    EXPECT_EQ(reg.readInteger("StartupOptions", 0), FixFPU | DisableACM);
-    EXPECT_FALSE(reg.readBool("Visible", true));
+    SettingsKey key(settings.store(), optionsKey);
+    EXPECT_EQ(readOptions(key), written);
+    EXPECT_EQ(key.readText("TempoararyFolder", ""), "/scratch");
+    EXPECT_EQ(key.readInteger("UndoLevels", 0), 40);
+    EXPECT_TRUE(key.readBool("UseRam", false));
+    EXPECT_EQ(key.readInteger("StartupOptions", 0), FixFPU | DisableACM);
+    EXPECT_FALSE(key.readBool("Visible", true));
 }
 
 TEST(MainWindowPlace, StoredLocationsOnADesktop)
@@ -226,11 +226,11 @@ class EnumeratedOptions : public SettingsTest, public ::testing::WithParamInterf
 TEST_P(EnumeratedOptions, OutOfRangeFallsBackToTheDefault)
 {
     {
-        SettingsKey reg(settings.store(), optionsKey);
-        reg.writeInteger(GetParam().name, GetParam().stored);
+        SettingsKey key(settings.store(), optionsKey);
+        key.writeInteger(GetParam().name, GetParam().stored);
     }
-    SettingsKey reg(settings.store(), optionsKey);
-    EXPECT_EQ(readOptions(reg).*GetParam().field, GetParam().expected);
+    SettingsKey key(settings.store(), optionsKey);
+    EXPECT_EQ(readOptions(key).*GetParam().field, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EnumeratedOptions,
@@ -622,9 +622,9 @@ TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
     writeToolBarLayout(settings.store(), { "FileNew", "-", "FileOpen", "EditCut" });
     writeToolBarLayout(settings.store(), { "EditCopy" });
     EXPECT_EQ(readToolBarLayout(settings.store()), Layout { "EditCopy" });
-    SettingsKey reg(settings.store(), toolBarKey);
-    EXPECT_EQ(reg.valueNames(), Layout { "0" });
-    EXPECT_EQ(reg.readText("0", ""), "EditCopy");
+    SettingsKey key(settings.store(), toolBarKey);
+    EXPECT_EQ(key.valueNames(), Layout { "0" });
+    EXPECT_EQ(key.readText("0", ""), "EditCopy");
 }
 
 // The buttons go in the order of their numbers, whatever order the values
@@ -632,14 +632,14 @@ TEST_F(StoredToolBar, AShorterLayoutLeavesNoButtonsOfTheLongerOne)
 TEST_F(StoredToolBar, ValuesAreOrderedByNumberAndStrangersSkipped)
 {
     {
-        SettingsKey reg(settings.store(), toolBarKey);
-        reg.writeText("10", "ViewAll");
-        reg.writeText("2", "FileOpen");
-        reg.writeText("0", "FileNew");
-        reg.writeText("x", "EditCut");
-        reg.writeText("3", "FormatDisk");
-        reg.writeText("-1", "EditCopy");
-        reg.writeText("4", "-");
+        SettingsKey key(settings.store(), toolBarKey);
+        key.writeText("10", "ViewAll");
+        key.writeText("2", "FileOpen");
+        key.writeText("0", "FileNew");
+        key.writeText("x", "EditCut");
+        key.writeText("3", "FormatDisk");
+        key.writeText("-1", "EditCopy");
+        key.writeText("4", "-");
     }
     EXPECT_EQ(readToolBarLayout(settings.store()), (Layout { "FileNew", "FileOpen", "-", "ViewAll" }));
 }

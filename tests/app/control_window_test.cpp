@@ -248,8 +248,8 @@ TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
     s.visualFftWindow = 2;
     s.quickVisuals = std::vector<std::string> { "Spectrum" };
     s.playbackDevice = "1. USB"; // moved from second to first place
-    s.playResolution = 2;
-    s.recordResolution = 1;
+    s.playResolution = SampleResolution::Float32;
+    s.recordResolution = SampleResolution::Pcm24;
     s.latency = 0.35;
     s.delayStart = true;
     ControlPropertiesDialog dialog(s, devices, { QStringLiteral("VU Meter"), QStringLiteral("Spectrum") });
@@ -275,8 +275,8 @@ TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
     EXPECT_EQ(back.visualFftWindow, 2);
     EXPECT_EQ(back.quickVisuals, s.quickVisuals);
     EXPECT_EQ(back.playbackDevice, "2. USB") << "found by its name after the ordinal";
-    EXPECT_EQ(back.playResolution, 2);
-    EXPECT_EQ(back.recordResolution, 1);
+    EXPECT_EQ(back.playResolution, SampleResolution::Float32);
+    EXPECT_EQ(back.recordResolution, SampleResolution::Pcm24);
     EXPECT_DOUBLE_EQ(back.latency, 0.35);
     EXPECT_TRUE(back.delayStart);
 }

@@ -322,10 +322,10 @@ TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
 {
     auto form = makeForm();
     closeAll(*form);
-    SettingsKey reg(context.settings(), optionsKey);
-    EXPECT_EQ(reg.readInteger("StartupOptions", -1), 8);
-    EXPECT_EQ(reg.readInteger("UndoLevels", -1), 15);
-    std::string folder = reg.readText("TempoararyFolder", "");
+    SettingsKey key(context.settings(), optionsKey);
+    EXPECT_EQ(key.readInteger("StartupOptions", -1), 8);
+    EXPECT_EQ(key.readInteger("UndoLevels", -1), 15);
+    std::string folder = key.readText("TempoararyFolder", "");
     EXPECT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
@@ -333,14 +333,14 @@ TEST_F(MainFormTest, FreshStartWritesTheDefaultOptions)
 TEST_F(MainFormTest, StoredLocationPlacesTheWindowAndSurvivesAStartWithoutShowing)
 {
     {
-        SettingsKey reg(context.settings(), optionsKey);
-        reg.writeRect("MainWindowLocation", { 100, 50, 900, 650 });
+        SettingsKey key(context.settings(), optionsKey);
+        key.writeRect("MainWindowLocation", { 100, 50, 900, 650 });
     }
     auto form = makeForm();
     EXPECT_EQ(form->geometry(), QRect(100, 50, 800, 600));
     closeAll(*form);
-    SettingsKey reg(context.settings(), optionsKey);
-    EXPECT_EQ(reg.readRect("MainWindowLocation", {}), (ConfigRect { 100, 50, 900, 650 }));
+    SettingsKey key(context.settings(), optionsKey);
+    EXPECT_EQ(key.readRect("MainWindowLocation", {}), (ConfigRect { 100, 50, 900, 650 }));
 }
 
 TEST_F(MainFormTest, EditsOfASoxFileSaveWhatSoxComputes)
@@ -449,9 +449,9 @@ TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList
     SKIP_WITHOUT(requireTool("sox"));
     std::string a = sine("t.wav", 0.1);
     {
-        SettingsKey reg(context.settings(), recentFilesKey);
-        reg.writeText("0", "/elsewhere/x.wav");
-        reg.writeText("1", a);
+        SettingsKey key(context.settings(), recentFilesKey);
+        key.writeText("0", "/elsewhere/x.wav");
+        key.writeText("1", a);
     }
     auto form = makeForm(parseCommandLine({ "-nosplash", a, files.path() + "/missing.wav" }), false);
     EXPECT_TRUE(form->sounds().empty());
@@ -537,9 +537,9 @@ TEST_F(MainFormTest, StorageDialogChecksFoldersAndFeedsTheEngine)
     EXPECT_EQ(context.documents.undoLevels, 4);
     EXPECT_TRUE(context.documents.useCueFile);
     EXPECT_EQ(context.documents.storage().temporaryFolder(), made);
-    SettingsKey reg(context.settings(), optionsKey);
-    EXPECT_EQ(reg.readInteger("UndoLevels", 0), 4);
-    EXPECT_EQ(reg.readText("TempoararyFolder", ""), made);
+    SettingsKey key(context.settings(), optionsKey);
+    EXPECT_EQ(key.readInteger("UndoLevels", 0), 4);
+    EXPECT_EQ(key.readText("TempoararyFolder", ""), made);
     closeAll(*form);
 }
 
@@ -1569,8 +1569,8 @@ TEST_P(WaveOptionsFromStore, ReachTheSoundWindows)
 {
     const WaveOptionCase& c = GetParam();
     {
-        SettingsKey reg(context.settings(), optionsKey);
-        reg.writeInteger(c.value, c.stored);
+        SettingsKey key(context.settings(), optionsKey);
+        key.writeInteger(c.value, c.stored);
     }
     auto form = makeForm();
     EXPECT_TRUE(c.holds(context.waveOptions)) << c.value << " " << c.stored;
@@ -1598,8 +1598,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WaveOptionsFromStore,
 TEST_F(MainFormTest, WheelMenuAndInitialZoomReachTheSoundWindow)
 {
     {
-        SettingsKey reg(context.settings(), optionsKey);
-        reg.writeInteger("InitialZoom", 2); // the first second
+        SettingsKey key(context.settings(), optionsKey);
+        key.writeInteger("InitialZoom", 2); // the first second
     }
     auto form = makeForm();
     form->show();

@@ -85,7 +85,7 @@ TEST_F(MpegOptionsFormTest, StoresTheChoicesAndRefusesAnInvertedRange)
         boxes.answerFor(form);
         MpegFormat settings;
         form.load(settings);
-        form.channel->setCurrentIndex(MpegFormat::Mono);
+        form.channel->setCurrentIndex(static_cast<int>(MpegFormat::ChannelMode::Mono));
         form.rate->setCurrentIndex(form.rate->findData(48000));
         form.vbrMode->setCurrentIndex(c.vbrMode);
         form.bitRate->setCurrentText(QString::fromLatin1(c.minimum));
@@ -101,7 +101,7 @@ TEST_F(MpegOptionsFormTest, StoresTheChoicesAndRefusesAnInvertedRange)
         }
         EXPECT_TRUE(boxes.warnings.isEmpty());
         EXPECT_EQ(stored.rate, 48000);
-        EXPECT_EQ(stored.mode, MpegFormat::Mono);
+        EXPECT_EQ(stored.mode, MpegFormat::ChannelMode::Mono);
         EXPECT_EQ(stored.bitRate, c.bitRate);
         EXPECT_EQ(stored.maxBitRate, c.maxBitRate);
         EXPECT_EQ(stored.vbr(), c.vbrMode > 0);
@@ -123,7 +123,7 @@ TEST_F(MpegOptionsFormTest, ThePageEditsTheTypesSettings)
     EXPECT_EQ(form->rate->currentText(), QStringLiteral("44100"));
     form->rate->setCurrentIndex(form->rate->findData(22050));
     form->bitRate->setCurrentText(QStringLiteral("64"));
-    form->channel->setCurrentIndex(MpegFormat::JointStereo);
+    form->channel->setCurrentIndex(static_cast<int>(MpegFormat::ChannelMode::JointStereo));
     ASSERT_TRUE(page->apply());
     Referencer<Oap::Format> format(file->CurrentFormat());
     EXPECT_STREQ(format->Description(), "Layer-3, 22050 Hz, 64 kbps, joint stereo");

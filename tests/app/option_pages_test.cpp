@@ -206,11 +206,11 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
 TEST_F(OptionPagesTest, WindowOptionsShowTheStoredValuesAndCancelKeepsThem)
 {
     {
-        SettingsKey reg(context.settings(), optionsKey);
-        reg.writeInteger("YAxis", 3);
-        reg.writeInteger("InitialZoom", 5);
-        reg.writeBool("ConfirmSave", true);
-        reg.writeReal("PresetZoom", 0.25);
+        SettingsKey key(context.settings(), optionsKey);
+        key.writeInteger("YAxis", 3);
+        key.writeInteger("InitialZoom", 5);
+        key.writeBool("ConfirmSave", true);
+        key.writeReal("PresetZoom", 0.25);
     }
     auto form = makeForm();
     Options before = form->options();
@@ -258,8 +258,8 @@ TEST_P(StoredColours, ReadAsBlueGreenRedOrTheirDefault)
 {
     const StoredColourCase& c = GetParam();
     if (c.stored) {
-        SettingsKey reg(context.settings(), colourKey);
-        reg.writeInteger("7", *c.stored);
+        SettingsKey key(context.settings(), colourKey);
+        key.writeInteger("7", *c.stored);
     }
     QColor expected = c.expected.isValid() ? c.expected : defaultColours()[7];
     EXPECT_EQ(readColours(context.settings())[7], expected);
@@ -281,13 +281,13 @@ TEST_F(OptionPagesTest, ColourTableIsWrittenAsTwelveIntegers)
     colours[0] = QColor(1, 2, 3);
     colours[11] = QColor(0xFE, 0x80, 0x00);
     writeColours(context.settings(), colours);
-    SettingsKey reg(context.settings(), colourKey);
+    SettingsKey key(context.settings(), colourKey);
     std::vector<std::string> names;
     for (int i = 0; i < 12; ++i)
         names.push_back(std::to_string(i));
-    EXPECT_EQ(reg.valueNames(), names);
-    EXPECT_EQ(reg.readInteger("0", -1), 0x030201);
-    EXPECT_EQ(reg.readInteger("11", -1), 0x0080FE);
+    EXPECT_EQ(key.valueNames(), names);
+    EXPECT_EQ(key.readInteger("0", -1), 0x030201);
+    EXPECT_EQ(key.readInteger("11", -1), 0x0080FE);
     EXPECT_EQ(readColours(context.settings()), colours);
 }
 
@@ -486,11 +486,11 @@ TEST_F(OptionPagesTest, EditedToolBarIsShownStoredAndRestoredAtTheNextStart)
 TEST_F(OptionPagesTest, StoredToolBarWithUnknownNamesStartsWithTheRest)
 {
     {
-        SettingsKey reg(context.settings(), toolBarKey);
-        reg.writeText("0", "FileNew");
-        reg.writeText("1", "ToolTeleport");
-        reg.writeText("2", "-");
-        reg.writeText("3", "ViewAll");
+        SettingsKey key(context.settings(), toolBarKey);
+        key.writeText("0", "FileNew");
+        key.writeText("1", "ToolTeleport");
+        key.writeText("2", "-");
+        key.writeText("3", "ViewAll");
     }
     auto form = makeForm();
     EXPECT_EQ(barNames(*form), (std::vector<std::string> { "FileNew", "-", "ViewAll" }));
@@ -540,8 +540,8 @@ TEST_P(FactoryPresets, AreTheEffectsOwnBlocks)
 {
     const FactoryPresetCase& c = GetParam();
     ASSERT_TRUE(installFactoryPresets(context.settings(), "/opt/ostrevan"));
-    SettingsKey reg(context.settings(), presetKeyPath("Effect\\", builtinEffectModuleName, c.effect, true));
-    std::optional<ConfigBytes> block = reg.readBinary(c.preset);
+    SettingsKey key(context.settings(), presetKeyPath("Effect\\", builtinEffectModuleName, c.effect, true));
+    std::optional<ConfigBytes> block = key.readBinary(c.preset);
     ASSERT_TRUE(block) << c.preset;
     std::string expected = pythonHex(c.python);
     ASSERT_FALSE(expected.empty()) << "python3 is needed";
@@ -598,15 +598,15 @@ TEST_F(OptionPagesTest, InstallKeepsTheUsersOwnSettingsAndNotesTheFolder)
     const unsigned char own[8] = { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F }; // 1.0
     std::string volumeKey = presetKeyPath("Effect\\", builtinEffectModuleName, volumeDescriptor.name, true);
     {
-        SettingsKey reg(context.settings(), volumeKey);
-        reg.writeBinary("Default", own, sizeof own);
-        reg.writeBinary("Mine", own, sizeof own);
+        SettingsKey key(context.settings(), volumeKey);
+        key.writeBinary("Default", own, sizeof own);
+        key.writeBinary("Mine", own, sizeof own);
     }
     ASSERT_TRUE(installFactoryPresets(context.settings(), "/opt/ostrevan"));
-    SettingsKey reg(context.settings(), volumeKey);
-    EXPECT_EQ(reg.readBinary("Default"), ConfigBytes(own, own + 8));
-    EXPECT_EQ(reg.readBinary("Mine"), ConfigBytes(own, own + 8));
-    EXPECT_TRUE(reg.valueExists("-6 дБ"));
+    SettingsKey key(context.settings(), volumeKey);
+    EXPECT_EQ(key.readBinary("Default"), ConfigBytes(own, own + 8));
+    EXPECT_EQ(key.readBinary("Mine"), ConfigBytes(own, own + 8));
+    EXPECT_TRUE(key.valueExists("-6 дБ"));
     EXPECT_EQ(SettingsKey(context.settings()).readText(installFolderValue, ""), "/opt/ostrevan");
 }
 
@@ -623,8 +623,8 @@ TEST_F(OptionPagesTest, AStartWithoutPresetsInstallsThemWithoutAWord)
 TEST_F(OptionPagesTest, InstallSwitchWritesTheFolderEvenWhenPresetsExist)
 {
     {
-        SettingsKey reg(context.settings(), presetsKey);
-        reg.writeText("x", "y");
+        SettingsKey key(context.settings(), presetsKey);
+        key.writeText("x", "y");
     }
     auto form = makeForm(CommandLine { SwitchInstall, {} });
     EXPECT_EQ(SettingsKey(context.settings()).readText(installFolderValue, ""), QCoreApplication::applicationDirPath().toStdString());

@@ -171,7 +171,7 @@ TEST(SavedMp3, FfprobeReadsItsBitRateTitleAndLength)
     std::string path = dir.file("saved.mp3");
     std::vector<float> source = tones(2);
     MpegFormat format;
-    format.mode = MpegFormat::JointStereo;
+    format.mode = MpegFormat::ChannelMode::JointStereo;
     InfoTable info;
     info.Set(InfoItem::Title, "Песня о море");
     info.Set(InfoItem::Artist, "Artist");
@@ -206,18 +206,18 @@ TEST(SavedMp3, VbrAndMonoStreamsKeepTheirLength)
     struct Case {
         const char* name;
         int rate;
-        int mode;
+        MpegFormat::ChannelMode mode;
         int bitRate;
         int maxBitRate;
         bool vbr;
         bool exact; // the frames are large enough for the information frame
     } cases[] = {
-        { "vbr_stereo", 44100, MpegFormat::JointStereo, 32000, 320000, true, true },
-        { "mono_22050", 22050, MpegFormat::Mono, 64000, 64000, false, true },
-        { "mpeg25_11025", 11025, MpegFormat::Stereo, 32000, 32000, false, true },
+        { "vbr_stereo", 44100, MpegFormat::ChannelMode::JointStereo, 32000, 320000, true, true },
+        { "mono_22050", 22050, MpegFormat::ChannelMode::Mono, 64000, 64000, false, true },
+        { "mpeg25_11025", 11025, MpegFormat::ChannelMode::Stereo, 32000, 32000, false, true },
         // 130-byte frames: without the encoder's delay and padding, the
         // sound keeps them, in ffmpeg's decode as in ours.
-        { "small_frames", 22050, MpegFormat::Mono, 40000, 40000, false, false },
+        { "small_frames", 22050, MpegFormat::ChannelMode::Mono, 40000, 40000, false, false },
     };
     TempDir dir;
     for (const Case& c : cases) {

@@ -55,16 +55,16 @@ TEST(MpegFormat, TakesOnlyItsRatesAndChannelCounts)
     EXPECT_EQ(format.Rate(), 8000);
 
     struct Case {
-        int mode;
+        MpegFormat::ChannelMode mode;
         int channels;
         int code;
-        int modeAfter;
+        MpegFormat::ChannelMode modeAfter;
     } cases[] = {
-        { MpegFormat::Stereo, 1, 0, MpegFormat::Mono },
-        { MpegFormat::Mono, 2, 0, MpegFormat::JointStereo },
-        { MpegFormat::DualChannel, 2, 0, MpegFormat::DualChannel },
-        { MpegFormat::Stereo, 3, 18, MpegFormat::Stereo },
-        { MpegFormat::Mono, 0, 18, MpegFormat::Mono },
+        { MpegFormat::ChannelMode::Stereo, 1, 0, MpegFormat::ChannelMode::Mono },
+        { MpegFormat::ChannelMode::Mono, 2, 0, MpegFormat::ChannelMode::JointStereo },
+        { MpegFormat::ChannelMode::DualChannel, 2, 0, MpegFormat::ChannelMode::DualChannel },
+        { MpegFormat::ChannelMode::Stereo, 3, 18, MpegFormat::ChannelMode::Stereo },
+        { MpegFormat::ChannelMode::Mono, 0, 18, MpegFormat::ChannelMode::Mono },
     };
     for (const Case& c : cases) {
         MpegFormat f;
@@ -87,7 +87,7 @@ TEST(MpegFormat, VbrBitRateIsTheMeanAndMatchesComparesEveryField)
     std::vector<void (*)(MpegFormat&)> changes = {
         [](MpegFormat& f) { f.bitRate = 160000; },
         [](MpegFormat& f) { f.rate = 48000; },
-        [](MpegFormat& f) { f.mode = MpegFormat::Mono; },
+        [](MpegFormat& f) { f.mode = MpegFormat::ChannelMode::Mono; },
         [](MpegFormat& f) { f.maxBitRate = 320000; },
         [](MpegFormat& f) { f.headerFlags = MpegFormat::Crc; },
         [](MpegFormat& f) { f.vbrQuality = 3; },

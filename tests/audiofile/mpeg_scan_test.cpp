@@ -38,7 +38,7 @@ TEST_P(FrameHeader, GivesRateBitRateModeAndLength)
         return;
     EXPECT_EQ(header.rate, c.rate);
     EXPECT_EQ(header.bitRate, c.bitRate);
-    EXPECT_EQ(header.mode, c.mode);
+    EXPECT_EQ(static_cast<int>(header.mode), c.mode);
     EXPECT_EQ(header.length, c.length);
 }
 
@@ -106,7 +106,7 @@ TEST_P(FrameScan, CountsTheChainAndTellsVbr)
     if (c.chain == 0)
         return;
     EXPECT_EQ(format.rate, 44100);
-    EXPECT_EQ(format.mode, MpegFormat::JointStereo);
+    EXPECT_EQ(format.mode, MpegFormat::ChannelMode::JointStereo);
     EXPECT_EQ(format.bitRate, c.bitRate);
     EXPECT_EQ(format.vbr(), c.vbr);
     std::string description = format.Description();
@@ -132,7 +132,7 @@ TEST(FrameScan, ARateChangeStartsANewChain)
     EXPECT_EQ(scanMpegFrames(stream.data(), stream.size(), format, -1), 3);
     EXPECT_EQ(format.rate, 22050);
     EXPECT_EQ(format.bitRate, 64000);
-    EXPECT_EQ(format.mode, MpegFormat::Stereo);
+    EXPECT_EQ(format.mode, MpegFormat::ChannelMode::Stereo);
 }
 
 TEST(FrameScan, SkipsAWaveWrapperAndJunkBeforeTheFirstFrame)

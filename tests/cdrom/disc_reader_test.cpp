@@ -230,7 +230,7 @@ TEST(CdReaderTransform, AFailureInTheLastPieceEndsTheStretchQuietly)
         faults.failRead = c.failRead;
         Reading reading(faults);
         reading.reader->setOverlap(0);
-        CdReaderTransform transform(*reading.reader, 2.0, 2.0 + 20 / 75.0, CdReaderTransform::Tracks);
+        CdReaderTransform transform(*reading.reader, 2.0, 2.0 + 20 / 75.0, CdReadMode::Tracks);
         transform.link(nullptr);
         std::vector<float> buffer(8192 * 2);
         for (size_t i = 0; i < c.pieces.size(); ++i)
@@ -244,7 +244,7 @@ TEST(CdReaderTransform, InRangeModeAGapIsAskedAboutAndCanGoOnWithoutOverlap)
         ImageFaults faults;
         faults.neverMatch = true;
         Reading reading(faults);
-        CdReaderTransform transform(*reading.reader, 2.0, 30.0, CdReaderTransform::Range);
+        CdReaderTransform transform(*reading.reader, 2.0, 30.0, CdReadMode::Range);
         int asked = 0;
         transform.continueAfterGap = [&] {
             ++asked;

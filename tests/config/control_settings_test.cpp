@@ -52,8 +52,8 @@ TEST_F(ControlSettingsTest, RoundTripKeepsTheValueNames)
     s.yellow = { 0, false, 0 };
     s.fastSpeed = 3.5;
     s.rewindSpeed = 0.25;
-    s.playResolution = 2;
-    s.recordResolution = 1;
+    s.playResolution = SampleResolution::Float32;
+    s.recordResolution = SampleResolution::Pcm24;
     s.playbackDevice = "2. Null Output";
     s.recordDevice = "1. Default input";
     s.latency = 0.15;
@@ -74,7 +74,7 @@ TEST_F(ControlSettingsTest, RoundTripKeepsTheValueNames)
     s.visualFrameRate = 200;
     s.quickVisuals = std::vector<std::string> { "VU Meter", "Spectrum" };
     s.joystick = true;
-    s.layout = 2;
+    s.layout = ControlLayout::Vertical;
     s.location = ConfigRect { 10, 20, 300, 400 };
     saveControlSettings(store(), s);
 
@@ -85,8 +85,8 @@ TEST_F(ControlSettingsTest, RoundTripKeepsTheValueNames)
     EXPECT_EQ(back.yellow.loopCount, 0) << "endless";
     EXPECT_DOUBLE_EQ(back.fastSpeed, 3.5);
     EXPECT_DOUBLE_EQ(back.rewindSpeed, 0.25);
-    EXPECT_EQ(back.playResolution, 2);
-    EXPECT_EQ(back.recordResolution, 1);
+    EXPECT_EQ(back.playResolution, SampleResolution::Float32);
+    EXPECT_EQ(back.recordResolution, SampleResolution::Pcm24);
     EXPECT_EQ(back.playbackDevice, s.playbackDevice);
     EXPECT_EQ(back.recordDevice, s.recordDevice);
     EXPECT_DOUBLE_EQ(back.latency, 0.15);
@@ -107,7 +107,7 @@ TEST_F(ControlSettingsTest, RoundTripKeepsTheValueNames)
     EXPECT_EQ(back.visualFrameRate, 200);
     ASSERT_TRUE(back.quickVisuals);
     EXPECT_EQ(*back.quickVisuals, *s.quickVisuals);
-    EXPECT_EQ(back.layout, 2);
+    EXPECT_EQ(back.layout, ControlLayout::Vertical);
     ASSERT_TRUE(back.location);
     EXPECT_EQ(*back.location, *s.location);
 

@@ -58,16 +58,16 @@ private:
 TEST_F(RussianLocaleTest, TextsAreTheSameAsOnAnEnglishDesktop)
 {
     {
-        SettingsKey registry(store(), "Options");
-        registry.writeRect("Window", { -1, 2000000, 1280, 1024 });
-        registry.writePoint("Place", { 1500, -2500 });
-        registry.writeHex("Colour", 0xABCDEF);
-        registry.writeReal("Gain", 0.5);
-        registry.writeText("Ratio", "0.5");
-        EXPECT_EQ(registry.readRect("Window", {}), (ConfigRect { -1, 2000000, 1280, 1024 }));
-        EXPECT_EQ(registry.readPoint("Place", {}), (ConfigPoint { 1500, -2500 }));
-        EXPECT_EQ(registry.readHex("Colour", 0), 0xABCDEFu);
-        EXPECT_EQ(registry.readReal("Gain", 0), 0.5);
+        SettingsKey key(store(), "Options");
+        key.writeRect("Window", { -1, 2000000, 1280, 1024 });
+        key.writePoint("Place", { 1500, -2500 });
+        key.writeHex("Colour", 0xABCDEF);
+        key.writeReal("Gain", 0.5);
+        key.writeText("Ratio", "0.5");
+        EXPECT_EQ(key.readRect("Window", {}), (ConfigRect { -1, 2000000, 1280, 1024 }));
+        EXPECT_EQ(key.readPoint("Place", {}), (ConfigPoint { 1500, -2500 }));
+        EXPECT_EQ(key.readHex("Colour", 0), 0xABCDEFu);
+        EXPECT_EQ(key.readReal("Gain", 0), 0.5);
     }
     ProgramResult result = runProgram({ OSTREVAN_CLI, "config", "dump", "Options" });
     EXPECT_EQ(result.exitStatus, 0) << result.errors;

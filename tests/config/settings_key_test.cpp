@@ -70,30 +70,30 @@ TEST_F(RegistryTest, ReadsValuesAnotherProgramWrote)
     script += "con.commit()\n";
     runPython(script, { databasePath(), product + "\\Options" });
 
-    SettingsKey registry(store(), "Options");
+    SettingsKey key(store(), "Options");
     for (const ForeignValue& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(registry.valueExists(row.name));
-        row.check(registry);
+        EXPECT_TRUE(key.valueExists(row.name));
+        row.check(key);
     }
-    EXPECT_EQ(registry.readInteger("Absent", 17), 17);
-    EXPECT_TRUE(registry.readBool("Absent", true));
+    EXPECT_EQ(key.readInteger("Absent", 17), 17);
+    EXPECT_TRUE(key.readBool("Absent", true));
 }
 
 TEST_F(RegistryTest, WritesValuesAnotherProgramReads)
 {
     {
-        SettingsKey registry(store(), "Options");
-        registry.writeInteger("Integer", -5);
-        registry.writeInteger("Large", INT32_MAX);
-        registry.writeReal("Real", 0.1);
-        registry.writeText("Text", "Эхо \"1\"");
-        registry.writeBool("True", true);
-        registry.writeBool("False", false);
-        registry.writeHex("Hex", 255);
-        registry.writeRect("Rect", { 1, -2, 3, 4 });
-        registry.writePoint("Point", { 7, 8 });
-        registry.writeBinary("Empty", nullptr, 0);
+        SettingsKey key(store(), "Options");
+        key.writeInteger("Integer", -5);
+        key.writeInteger("Large", INT32_MAX);
+        key.writeReal("Real", 0.1);
+        key.writeText("Text", "Эхо \"1\"");
+        key.writeBool("True", true);
+        key.writeBool("False", false);
+        key.writeHex("Hex", 255);
+        key.writeRect("Rect", { 1, -2, 3, 4 });
+        key.writePoint("Point", { 7, 8 });
+        key.writeBinary("Empty", nullptr, 0);
     }
     std::string script = std::string(pythonStoreHelpers) + R"py(
 expected = [
@@ -135,23 +135,23 @@ TEST_F(RegistryTest, NamesRoundTripWithWhatTheyHold)
         { "Ostrevan*", "OSTREVAN*" },
         { "%s%n", "%S%N" },
     };
-    SettingsKey registry(store(), "Names");
+    SettingsKey names(store(), "Names");
     for (const NameRow& row : rows) {
-        registry.writeText(row.name, row.name);
+        names.writeText(row.name, row.name);
         SettingsKey key(store(), std::string("Names\\") + row.name);
         key.writeInteger("Marker", 1);
     }
     for (const NameRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(registry.readText(row.otherSpelling, "missing"), row.name);
-        EXPECT_TRUE(registry.keyExists(row.otherSpelling));
+        EXPECT_EQ(names.readText(row.otherSpelling, "missing"), row.name);
+        EXPECT_TRUE(names.keyExists(row.otherSpelling));
         EXPECT_EQ(SettingsKey(store(), std::string("Names\\") + row.otherSpelling).readInteger("marker", 0), 1);
     }
     std::vector<std::string> expected;
     for (const NameRow& row : rows)
         expected.push_back(row.name);
-    EXPECT_EQ(registry.valueNames(), expected);
-    EXPECT_EQ(registry.keyNames(), expected);
+    EXPECT_EQ(names.valueNames(), expected);
+    EXPECT_EQ(names.keyNames(), expected);
 
     // The file holds the names as given, each as one key below "Names".
     std::string script = std::string(pythonStoreHelpers) + R"py(
@@ -180,14 +180,14 @@ TEST_F(RegistryTest, ProductKeyIsFoundWhateverTheCase)
 
 TEST_F(RegistryTest, ValuesKeepTheOrderTheyWereFirstWrittenIn)
 {
-    SettingsKey registry(store(), "Chains\\Order");
+    SettingsKey key(store(), "Chains\\Order");
     for (const char* name : { "2:b", "1:a", "10:c", "3:d" })
-        registry.writeText(name, name);
-    registry.writeText("2:B", "again"); // overwrites "2:b" in place
-    registry.deleteValue("10:c");
-    registry.writeText("10:c", "last");
-    EXPECT_EQ(registry.valueNames(), (std::vector<std::string> { "2:b", "1:a", "3:d", "10:c" }));
-    EXPECT_EQ(registry.readText("2:b", ""), "again");
+        key.writeText(name, name);
+    key.writeText("2:B", "again"); // overwrites "2:b" in place
+    key.deleteValue("10:c");
+    key.writeText("10:c", "last");
+    EXPECT_EQ(key.valueNames(), (std::vector<std::string> { "2:b", "1:a", "3:d", "10:c" }));
+    EXPECT_EQ(key.readText("2:b", ""), "again");
 }
 
 TEST_F(RegistryTest, ReadingNeverCreatesAKey)
@@ -200,15 +200,15 @@ TEST_F(RegistryTest, ReadingNeverCreatesAKey)
     };
     std::string before = countKeys();
     {
-        SettingsKey registry(store(), "Missing\\Deeper");
-        EXPECT_EQ(registry.readInteger("Value", 4), 4);
-        EXPECT_EQ(registry.readText("Value", "d"), "d");
-        EXPECT_FALSE(registry.valueExists("Value"));
-        EXPECT_FALSE(registry.keyExists("Below"));
-        EXPECT_TRUE(registry.keyNames().empty());
-        EXPECT_TRUE(registry.valueNames().empty());
-        EXPECT_FALSE(registry.deleteValue("Value"));
-        registry.deleteKey();
+        SettingsKey key(store(), "Missing\\Deeper");
+        EXPECT_EQ(key.readInteger("Value", 4), 4);
+        EXPECT_EQ(key.readText("Value", "d"), "d");
+        EXPECT_FALSE(key.valueExists("Value"));
+        EXPECT_FALSE(key.keyExists("Below"));
+        EXPECT_TRUE(key.keyNames().empty());
+        EXPECT_TRUE(key.valueNames().empty());
+        EXPECT_FALSE(key.deleteValue("Value"));
+        key.deleteKey();
         EXPECT_THROW(SettingsReader(store(), "Presets\\Effect\\Nobody", "Default"), Obase::ConfigException);
         SettingsKey noCreate(store(), "Missing", SettingsKey::Root::User, SettingsKey::Creation::Refused);
         EXPECT_FALSE(noCreate.open("Missing"));
@@ -289,9 +289,9 @@ TEST_F(RegistryTest, MachineSettingsAreKeptApart)
 
 TEST_F(RegistryTest, PathsJoin)
 {
-    SettingsKey registry(store(), "Presets\\Effect\\Ostrevan*\\Эхо");
-    EXPECT_EQ(registry.path(), product + "\\Presets\\Effect\\Ostrevan*\\Эхо");
-    registry.writeInteger("Value", 5);
+    SettingsKey key(store(), "Presets\\Effect\\Ostrevan*\\Эхо");
+    EXPECT_EQ(key.path(), product + "\\Presets\\Effect\\Ostrevan*\\Эхо");
+    key.writeInteger("Value", 5);
     EXPECT_EQ(SettingsKey(store(), "Presets\\\\Effect\\Ostrevan*\\Эхо\\").readInteger("Value", 0), 5);
     EXPECT_EQ(SettingsKey(store()).path(), product);
     EXPECT_TRUE(SettingsKey(store()).keyExists("Presets\\Effect"));
@@ -300,20 +300,20 @@ TEST_F(RegistryTest, PathsJoin)
 TEST_F(RegistryTest, UnfinishedTransactionsLeaveNoTrace)
 {
     ConfigStore& opened = store();
-    SettingsKey registry(store(), "Options");
-    registry.writeInteger("Kept", 1);
+    SettingsKey key(store(), "Options");
+    key.writeInteger("Kept", 1);
     {
         ConfigTransaction outer(opened);
-        registry.writeInteger("Outer", 2);
+        key.writeInteger("Outer", 2);
         {
             ConfigTransaction inner(opened);
-            registry.writeInteger("Inner", 3);
+            key.writeInteger("Inner", 3);
         }
-        EXPECT_FALSE(registry.valueExists("Inner"));
-        EXPECT_TRUE(registry.valueExists("Outer"));
+        EXPECT_FALSE(key.valueExists("Inner"));
+        EXPECT_TRUE(key.valueExists("Outer"));
     }
-    EXPECT_FALSE(registry.valueExists("Outer"));
-    EXPECT_EQ(registry.valueNames(), std::vector<std::string> { "Kept" });
+    EXPECT_FALSE(key.valueExists("Outer"));
+    EXPECT_EQ(key.valueNames(), std::vector<std::string> { "Kept" });
 }
 
 TEST_F(RegistryTest, ReplacedValueListsKeepTheirNewOrderOnly)

@@ -40,8 +40,10 @@ int main(int argc, char** argv)
     const int log2Size = std::atoi(argv[2]);
     if (command == "vocoder" && argc == 8) {
         Vocoder vocoder;
-        if (!vocoder.setWindow(std::atoi(argv[5])))
+        std::optional<FourierWindow> window = fourierWindowNumbered(std::atoi(argv[5]));
+        if (!window)
             return 2;
+        vocoder.setWindow(*window);
         vocoder.setup(log2Size, std::atoi(argv[3]), std::atof(argv[4]), std::atoi(argv[7]));
         vocoder.setPitch(static_cast<float>(std::atof(argv[6])));
         std::vector<float> input = readAll();
@@ -55,8 +57,10 @@ int main(int argc, char** argv)
     }
     Fourier fourier;
     if (command == "window" && argc == 4) {
-        if (!fourier.setWindow(std::atoi(argv[3])))
+        std::optional<FourierWindow> window = fourierWindowNumbered(std::atoi(argv[3]));
+        if (!window)
             return 2;
+        fourier.setWindow(*window);
         fourier.setSize(log2Size);
         write(fourier.window(), fourier.size());
         float gain = fourier.windowGain();

@@ -31,7 +31,7 @@ TEST(Fourier, MagnitudesAndTheirDecibelFloor)
     };
     for (const Case& c : cases) {
         Fourier fourier;
-        fourier.setWindow(0);
+        fourier.setWindow(FourierWindow::Rectangular);
         fourier.setSize(5);
         float samples[32];
         for (int i = 0; i < 32; ++i)
@@ -44,12 +44,21 @@ TEST(Fourier, MagnitudesAndTheirDecibelFloor)
 
 TEST(Fourier, WindowsOutsideTheFourAreRefused)
 {
+    struct Case {
+        int number;
+        std::optional<FourierWindow> window;
+    } cases[] = {
+        { -1, std::nullopt },
+        { 0, FourierWindow::Rectangular },
+        { 3, FourierWindow::Kaiser },
+        { 4, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fourierWindowNumbered(c.number), c.window) << c.number;
     Fourier fourier;
     fourier.setSize(4);
-    EXPECT_TRUE(fourier.setWindow(3));
-    EXPECT_FALSE(fourier.setWindow(4));
-    EXPECT_FALSE(fourier.setWindow(-1));
-    EXPECT_EQ(fourier.windowType(), 3);
+    fourier.setWindow(FourierWindow::Kaiser);
+    EXPECT_EQ(fourier.windowType(), FourierWindow::Kaiser);
     EXPECT_TRUE(std::isfinite(fourier.windowGain()));
 }
 

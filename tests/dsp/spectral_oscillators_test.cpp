@@ -17,7 +17,7 @@ TEST(SpectralOscillators, APartialTransformsBackToItsWindowedSinusoid)
     constexpr double pi = std::numbers::pi;
     constexpr int log2Size = 10, m = 1 << log2Size, n = m / 2;
     Fourier fourier;
-    fourier.setWindow(3);
+    fourier.setWindow(FourierWindow::Kaiser);
     fourier.setSize(log2Size);
     std::vector<float> window(m);
     for (int i = 0; i < n; ++i)

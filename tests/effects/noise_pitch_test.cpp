@@ -222,7 +222,7 @@ TEST(NoiseReduction, AFlatEnvelopeTakesItsLevelTimesScaleAndWindowGainOffEveryBi
             settings.scale = scale;
             ASSERT_TRUE(effect.apply(settings, 0.0));
             Fourier kaiser;
-            kaiser.setWindow(3);
+            kaiser.setWindow(FourierWindow::Kaiser);
             kaiser.setSize(bits);
             const std::vector<float> print = effect.noisePrint(0);
             ASSERT_EQ(print.size(), static_cast<size_t>(1 << (bits - 1)));

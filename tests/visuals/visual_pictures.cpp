@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         window.show();
         QApplication::processEvents();
         window.setVisual(VisualPointer(module.create(name.c_str())), name + " <Ostrevan*>");
-        window.setPlayState(2);
+        window.setPlayState(PlayState::Playing);
         for (int refresh = 0; refresh < 30; ++refresh)
             window.renderNow(12.3 + refresh / 60.0, frames.data(), bins, Ovp::Running);
         QString file = QString::fromStdString(name).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));

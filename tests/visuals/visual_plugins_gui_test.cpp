@@ -181,8 +181,8 @@ TEST(PlugInVisuals, AVisualThatThrowsShowsExceptionAndThePanelGoesOn)
         EXPECT_EQ(window.failed(), test.failedAttached) << test.name;
         // State changes, the mouse and rendering: a failed visual is not
         // called again, and whatever throws is caught.
-        window.setPlayState(2);
-        window.setPlayState(0);
+        window.setPlayState(PlayState::Playing);
+        window.setPlayState(PlayState::Stopped);
         for (const QPoint at : { QPoint(10, 10), QPoint(12, 12) }) {
             QMouseEvent move(QEvent::MouseMove, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(&window, &move);

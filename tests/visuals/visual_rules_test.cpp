@@ -277,14 +277,15 @@ TEST(VisualSettings, WaveBlocks)
         bool read;
         WaveSettings expected;
     } rows[] = {
-        { "version 2", { 2, 0, 0, 0, 0, 1, 1, 0 }, true, { 0, true, true, false } },
-        { "style other than 0 or 1", { 2, 0, 0, 0, 7, 0, 0, 1 }, true, { 1, false, false, true } },
-        { "version 1: the style", { 1, 0, 0, 0, 0 }, true, { 0, true, true, true } },
-        { "version 0", { 0, 0, 0, 0, 0, 1, 1, 1 }, false, { 1, true, true, true } },
-        { "short", { 2, 0, 0, 0, 0, 1 }, false, { 1, true, true, true } },
+        { "version 2", { 2, 0, 0, 0, 0, 1, 1, 0 }, true, { WaveStyle::Line, true, true, false } },
+        { "style other than 0 or 1", { 2, 0, 0, 0, 7, 0, 0, 1 }, true,
+            { WaveStyle::ColouredDots, false, false, true } },
+        { "version 1: the style", { 1, 0, 0, 0, 0 }, true, { WaveStyle::Line, true, true, true } },
+        { "version 0", { 0, 0, 0, 0, 0, 1, 1, 1 }, false, { WaveStyle::ColouredDots, true, true, true } },
+        { "short", { 2, 0, 0, 0, 0, 1 }, false, { WaveStyle::ColouredDots, true, true, true } },
     };
     for (const Row& row : rows) {
-        WaveSettings settings { 1, true, true, true };
+        WaveSettings settings { WaveStyle::ColouredDots, true, true, true };
         SettingsReader reader(row.bytes.data(), static_cast<int>(row.bytes.size()));
         EXPECT_EQ(readWaveSettings(reader, settings), row.read) << row.name;
         EXPECT_EQ(settings.style, row.expected.style) << row.name;
@@ -293,7 +294,7 @@ TEST(VisualSettings, WaveBlocks)
         EXPECT_EQ(settings.grid, row.expected.grid) << row.name;
     }
     SettingsWriter writer;
-    writeWaveSettings(writer, { 0, true, false, true });
+    writeWaveSettings(writer, { WaveStyle::Line, true, false, true });
     EXPECT_EQ(hex(writer.data(), writer.size()), "0200000000010001");
 }
 

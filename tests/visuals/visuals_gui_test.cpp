@@ -258,7 +258,7 @@ TEST(VisualWindow, StateChangesReachTheVisual)
     EXPECT_EQ(visual->state.width, 100);
     EXPECT_EQ(visual->state.channelView, 3);
     shown.window.setFormat(22050, 1);
-    shown.window.setPlayState(2);
+    shown.window.setPlayState(PlayState::Playing);
     EXPECT_EQ(visual->state.rate, 22050);
     EXPECT_EQ(visual->state.channels, 1);
     EXPECT_EQ(visual->state.playState, 2);
@@ -279,7 +279,7 @@ TEST(VisualWindow, StartingPlaybackDarkensTheClipLamps)
     const std::vector<float> quiet(2 * 2048, 0.0f);
     shown.window.renderNow(0, quiet.data(), nullptr, Ovp::Running);
     EXPECT_EQ(lampOf(), lit);
-    shown.window.setPlayState(2);
+    shown.window.setPlayState(PlayState::Playing);
     shown.window.renderNow(0, quiet.data(), nullptr, Ovp::Running);
     EXPECT_NE(lampOf(), lit);
     (void)meter;
@@ -303,7 +303,7 @@ TEST(VisualPanel, FollowsTheFeedAndStopsCleanly)
     auto panel = std::make_unique<VisualPanel>(
         feed,
         [] {
-            return TransportStatus { 44100, 2, 2, 0 };
+            return TransportStatus { 44100, 2, PlayState::Playing, RecordingState::Idle };
         },
         100, false);
     panel->resize(800, 100);
@@ -369,7 +369,7 @@ TEST(VisualPages, PagesHandTheirValuesToTheVisual)
         auto* form = static_cast<QWidget*>(page->window(nullptr));
         form->findChild<QCheckBox*>(QStringLiteral("Swap"))->click();
         EXPECT_TRUE(visual.settings().swap);
-        EXPECT_EQ(visual.settings().style, 1);
+        EXPECT_EQ(visual.settings().style, WaveStyle::ColouredDots);
     }
     {
         Bar3DVisual visual;
@@ -400,7 +400,7 @@ TEST(VisualPanel, ChoicesAndSettingsComeBack)
     {
         VisualPanel panel(feed, {}, 60, false);
         ASSERT_TRUE(panel.setVisual(2, "Waveform"));
-        static_cast<WaveVisual*>(panel.window(2).visual())->setSettings({ 0, true, true, false });
+        static_cast<WaveVisual*>(panel.window(2).visual())->setSettings({ WaveStyle::Line, true, true, false });
         ASSERT_TRUE(panel.setVisual(3, "Spectrum"));
         static_cast<SpectrumVisual*>(panel.window(3).visual())->setRange({ true, true, 100, 9000 });
         panel.save(settings.store());
@@ -415,7 +415,7 @@ TEST(VisualPanel, ChoicesAndSettingsComeBack)
     panel.restore(settings.store());
     ASSERT_EQ(panel.window(2).visualName(), "Waveform <Ostrevan*>");
     const WaveSettings wave = static_cast<WaveVisual*>(panel.window(2).visual())->settings();
-    EXPECT_EQ(wave.style, 0);
+    EXPECT_EQ(wave.style, WaveStyle::Line);
     EXPECT_TRUE(wave.swap);
     EXPECT_FALSE(wave.grid);
     ASSERT_EQ(panel.window(3).visualName(), "Spectrum <Ostrevan*>");
