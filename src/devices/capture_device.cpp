@@ -12,7 +12,7 @@ constexpr uint32_t floatFrameBytes = 8;
 CaptureDevice::CaptureDevice(AudioBackend& backend, int32_t tickMilliseconds)
     : Device(backend, tickMilliseconds)
 {
-    deviceId = defaultCaptureId;
+    deviceId_ = defaultCaptureId;
     startThread();
 }
 
@@ -28,23 +28,23 @@ bool CaptureDevice::start(std::shared_ptr<CaptureTrain> train)
 
 bool CaptureDevice::isMonitoring()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return state_ == Running && train_ && train_->monitorOnly();
 }
 
 bool CaptureDevice::createCaptureBuffer()
 {
     buffer_.reset();
-    rate = train_->rate();
-    channels = 2;
-    DeviceFormat format { rate, 2, bits_ };
+    rate_ = train_->rate();
+    channels_ = 2;
+    DeviceFormat format { rate_, 2, bits_ };
     const int64_t blockAlign = format.blockAlign();
     const int64_t perSecond = format.bytesPerSecond();
-    bufferBytes = static_cast<uint32_t>(blockAlign * (perSecond * 2000 / (blockAlign * 1000)));
-    buffer_ = backend.openCapture(backendId(deviceId), format, bufferBytes);
+    bufferBytes_ = static_cast<uint32_t>(blockAlign * (perSecond * 2000 / (blockAlign * 1000)));
+    buffer_ = backend_.openCapture(backendId(deviceId_), format, bufferBytes_);
     if (!buffer_)
         return false;
-    growRing(static_cast<uint32_t>(bufferBytes * floatFrameBytes / blockAlign + recentBytes));
+    growRing(static_cast<uint32_t>(bufferBytes_ * floatFrameBytes / blockAlign + recentBytes));
     return true;
 }
 
@@ -54,7 +54,7 @@ void CaptureDevice::openDevice()
         return;
     if (state_ != Closed)
         closeDevice();
-    if (backend.probe(backendId(deviceId), true) && createCaptureBuffer())
+    if (backend_.probe(backendId(deviceId_), true) && createCaptureBuffer())
         state_ = Open;
     else
         closeDevice();
@@ -87,10 +87,10 @@ void CaptureDevice::startDevice()
         train_.reset();
         return;
     }
-    channels = 2;
+    channels_ = 2;
     clearRing();
     BufferRegions regions;
-    if (buffer_->lock(0, bufferBytes, regions)) {
+    if (buffer_->lock(0, bufferBytes_, regions)) {
         std::memset(regions.first, 0, regions.firstBytes);
         if (regions.second)
             std::memset(regions.second, 0, regions.secondBytes);
@@ -99,13 +99,13 @@ void CaptureDevice::startDevice()
     if (!buffer_->start())
         return;
     {
-        std::lock_guard guard(ringLock);
-        ringHead = ringTail = 0;
+        std::lock_guard guard(ringLock_);
+        ringHead_ = ringTail_ = 0;
         overrun_ = overrunUntold_ = 0;
     }
-    played = written = 0;
-    lastCursor = consumed = 0;
-    resync = true;
+    played_ = written_ = 0;
+    lastCursor_ = consumed_ = 0;
+    resync_ = true;
     state_ = Running;
     if (!train_->monitorOnly())
         train_->start(*this);
@@ -113,7 +113,7 @@ void CaptureDevice::startDevice()
 
 void CaptureDevice::applyMode()
 {
-    mode_ = requestedMode;
+    mode_ = requestedMode_;
 }
 
 void CaptureDevice::onTick()
@@ -132,47 +132,47 @@ void CaptureDevice::capture()
         return;
     }
     uint32_t r = 0;
-    if (resync) {
+    if (resync_) {
         if (mode_ == Paused)
             return;
         // Everything captured while paused or before the first tick is
         // skipped.
-        resync = false;
+        resync_ = false;
         buffer_->readCursor(r);
-        consumed = lastCursor = r;
+        consumed_ = lastCursor_ = r;
         return;
     }
     if (mode_ == Paused)
-        resync = true;
+        resync_ = true;
     buffer_->readCursor(r);
-    int64_t delta = int64_t(r) - lastCursor;
+    int64_t delta = int64_t(r) - lastCursor_;
     if (delta < 0)
-        delta += bufferBytes;
-    if (delta > int64_t(bufferBytes) - 200) {
-        r = lastCursor;
+        delta += bufferBytes_;
+    if (delta > int64_t(bufferBytes_) - 200) {
+        r = lastCursor_;
         delta = 0;
     }
-    lastCursor = r;
-    if (played + delta >= 0) {
-        played += delta;
-        written = played;
+    lastCursor_ = r;
+    if (played_ + delta >= 0) {
+        played_ += delta;
+        written_ = played_;
     }
-    int64_t d = int64_t(r) - consumed;
+    int64_t d = int64_t(r) - consumed_;
     if (d < 0)
-        d += bufferBytes;
+        d += bufferBytes_;
     if (d == 0)
         return;
     BufferRegions regions;
-    if (!buffer_->lock(consumed, static_cast<uint32_t>(d), regions)) {
+    if (!buffer_->lock(consumed_, static_cast<uint32_t>(d), regions)) {
         state_ = Open;
         buffer_->stop();
         return;
     }
-    consumed = static_cast<uint32_t>((consumed + d) % bufferBytes);
+    consumed_ = static_cast<uint32_t>((consumed_ + d) % bufferBytes_);
     const int32_t sampleBytes = bits_ / 8;
     float block[1024];
     {
-        std::lock_guard guard(ringLock);
+        std::lock_guard guard(ringLock_);
         for (int part = 0; part < 2; ++part) {
             const uint8_t* bytes = part == 0 ? regions.first : regions.second;
             int64_t samples = (part == 0 ? regions.firstBytes : regions.secondBytes) / sampleBytes;
@@ -192,8 +192,8 @@ void CaptureDevice::capture()
 // behind, the oldest frames go and are counted.
 void CaptureDevice::appendFloats(const float* samples, uint32_t bytes)
 {
-    const uint32_t capacity = ringSize - floatFrameBytes; // one frame apart: full is not empty
-    uint32_t held = (ringHead + ringSize - ringTail) % ringSize;
+    const uint32_t capacity = ringSize_ - floatFrameBytes; // one frame apart: full is not empty
+    uint32_t held = (ringHead_ + ringSize_ - ringTail_) % ringSize_;
     if (bytes > capacity) {
         samples += (bytes - capacity) / 4;
         overrun_ += (bytes - capacity) / floatFrameBytes;
@@ -202,43 +202,43 @@ void CaptureDevice::appendFloats(const float* samples, uint32_t bytes)
     }
     if (held + bytes > capacity) {
         uint32_t drop = held + bytes - capacity;
-        ringTail = (ringTail + drop) % ringSize;
+        ringTail_ = (ringTail_ + drop) % ringSize_;
         overrun_ += drop / floatFrameBytes;
         overrunUntold_ += drop / floatFrameBytes;
     }
     const auto* from = reinterpret_cast<const uint8_t*>(samples);
-    uint32_t first = std::min(bytes, ringSize - ringHead);
-    std::memcpy(ring.get() + ringHead, from, first);
-    std::memcpy(ring.get(), from + first, bytes - first);
-    ringHead = (ringHead + bytes) % ringSize;
+    uint32_t first = std::min(bytes, ringSize_ - ringHead_);
+    std::memcpy(ring_.get() + ringHead_, from, first);
+    std::memcpy(ring_.get(), from + first, bytes - first);
+    ringHead_ = (ringHead_ + bytes) % ringSize_;
 }
 
 int32_t CaptureDevice::readRing(float* out, int32_t frames)
 {
-    std::lock_guard guard(ringLock);
-    if (!ring || ringSize == 0)
+    std::lock_guard guard(ringLock_);
+    if (!ring_ || ringSize_ == 0)
         return 0;
-    uint32_t available = (ringHead + ringSize - ringTail) % ringSize;
+    uint32_t available = (ringHead_ + ringSize_ - ringTail_) % ringSize_;
     if (available == 0)
         return 0;
     uint32_t bytes = std::min<uint32_t>(static_cast<uint32_t>(frames) * floatFrameBytes, available);
     auto* to = reinterpret_cast<uint8_t*>(out);
-    uint32_t first = std::min(bytes, ringSize - ringTail);
-    std::memcpy(to, ring.get() + ringTail, first);
-    std::memcpy(to + first, ring.get(), bytes - first);
-    ringTail = (ringTail + bytes) % ringSize;
+    uint32_t first = std::min(bytes, ringSize_ - ringTail_);
+    std::memcpy(to, ring_.get() + ringTail_, first);
+    std::memcpy(to + first, ring_.get(), bytes - first);
+    ringTail_ = (ringTail_ + bytes) % ringSize_;
     return static_cast<int32_t>(bytes / floatFrameBytes);
 }
 
 int64_t CaptureDevice::overrunFrames()
 {
-    std::lock_guard guard(ringLock);
+    std::lock_guard guard(ringLock_);
     return overrun_;
 }
 
 int64_t CaptureDevice::takeOverrun()
 {
-    std::lock_guard guard(ringLock);
+    std::lock_guard guard(ringLock_);
     int64_t untold = overrunUntold_;
     overrunUntold_ = 0;
     return untold;
@@ -246,9 +246,9 @@ int64_t CaptureDevice::takeOverrun()
 
 double CaptureDevice::playPosition()
 {
-    if (played == 0)
+    if (played_ == 0)
         return 0.0;
-    return static_cast<double>(played) / rate / (2 * bits_ / 8);
+    return static_cast<double>(played_) / rate_ / (2 * bits_ / 8);
 }
 
 double CaptureDevice::soundPosition()
@@ -258,14 +258,14 @@ double CaptureDevice::soundPosition()
 
 void CaptureDevice::copyRecent(float* out)
 {
-    std::lock_guard guard(ringLock);
-    int64_t start = int64_t(ringHead) - recentBytes;
+    std::lock_guard guard(ringLock_);
+    int64_t start = int64_t(ringHead_) - recentBytes;
     if (start < 0)
-        start += ringSize;
+        start += ringSize_;
     auto* to = reinterpret_cast<uint8_t*>(out);
-    uint32_t first = std::min<uint32_t>(recentBytes, ringSize - static_cast<uint32_t>(start));
-    std::memcpy(to, ring.get() + start, first);
-    std::memcpy(to + first, ring.get(), recentBytes - first);
+    uint32_t first = std::min<uint32_t>(recentBytes, ringSize_ - static_cast<uint32_t>(start));
+    std::memcpy(to, ring_.get() + start, first);
+    std::memcpy(to + first, ring_.get(), recentBytes - first);
 }
 
 void CaptureDevice::closeDevice()
@@ -285,6 +285,6 @@ void CaptureDevice::freeBuffers()
         train_->stop();
         train_.reset();
     }
-    std::lock_guard guard(ringLock);
+    std::lock_guard guard(ringLock_);
     Device::freeBuffers();
 }

@@ -67,10 +67,10 @@ private:
 
     std::unique_ptr<CaptureBuffer> buffer_;
     std::shared_ptr<CaptureTrain> train_;
-    uint32_t ringTail = 0;
-    uint32_t consumed = 0;
-    std::mutex ringLock; // guards ringHead, ringTail and the ring's frames
-    bool resync = false;
+    uint32_t ringTail_ = 0;
+    uint32_t consumed_ = 0;
+    std::mutex ringLock_; // guards ringHead, ringTail and the ring's frames
+    bool resync_ = false;
     int64_t overrun_ = 0; // under ringLock
     int64_t overrunUntold_ = 0;
 };

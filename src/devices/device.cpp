@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 Device::Device(AudioBackend& backend, int32_t tickMilliseconds)
-    : backend(backend)
-    , tickPeriod(tickMilliseconds)
+    : backend_(backend)
+    , tickPeriod_(tickMilliseconds)
 {
 }
 
@@ -39,8 +39,8 @@ void Device::initHandles()
     timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     commandFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     itimerspec period {};
-    period.it_interval.tv_sec = tickPeriod / 1000;
-    period.it_interval.tv_nsec = (tickPeriod % 1000) * 1000000L;
+    period.it_interval.tv_sec = tickPeriod_ / 1000;
+    period.it_interval.tv_nsec = (tickPeriod_ % 1000) * 1000000L;
     period.it_value = period.it_interval;
     if (timerFd_ >= 0)
         timerfd_settime(timerFd_, 0, &period, nullptr);
@@ -67,7 +67,7 @@ void Device::run()
         if (read(commandFd_, &count, sizeof count) < 0) {
             // nothing posted: the timer woke us
         }
-        std::unique_lock held(lock);
+        std::unique_lock held(lock_);
         // A failure inside a tick or a command must not end the thread.
         if (timer) {
             try {
@@ -93,7 +93,7 @@ void Device::run()
             tickSignal_.notify_all();
         }
     }
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     freeHandles();
     closeDevice();
     freeBuffers();
@@ -101,8 +101,8 @@ void Device::run()
 
 void Device::onCommand()
 {
-    if (request != state_ || request == ChangeMode || request == Quit) {
-        switch (request) {
+    if (request_ != state_ || request_ == ChangeMode || request_ == Quit) {
+        switch (request_) {
         case RequestClosed:
             closeDevice();
             break;
@@ -132,7 +132,7 @@ void Device::post(std::unique_lock<std::mutex>& held, int32_t request)
 {
     if (terminated_ || !thread_.joinable())
         return;
-    this->request = request;
+    this->request_ = request;
     {
         std::lock_guard done(doneLock_);
         done_ = false;
@@ -149,22 +149,22 @@ void Device::post(std::unique_lock<std::mutex>& held, int32_t request)
 
 void Device::freeBuffers()
 {
-    ring.reset();
-    ringSize = 0;
+    ring_.reset();
+    ringSize_ = 0;
 }
 
 void Device::growRing(uint32_t bytes)
 {
-    if (ring && ringSize >= bytes)
+    if (ring_ && ringSize_ >= bytes)
         return;
-    ring.reset(new uint8_t[bytes]());
-    ringSize = bytes;
+    ring_.reset(new uint8_t[bytes]());
+    ringSize_ = bytes;
 }
 
 void Device::clearRing()
 {
-    if (ring)
-        std::memset(ring.get(), 0, ringSize);
+    if (ring_)
+        std::memset(ring_.get(), 0, ringSize_);
 }
 
 void Device::closeForChange(std::unique_lock<std::mutex>& held)
@@ -178,13 +178,13 @@ void Device::closeForChange(std::unique_lock<std::mutex>& held)
 bool Device::selectDevice(const DeviceInfo& info)
 {
     std::lock_guard serial(postLock_);
-    std::unique_lock held(lock);
+    std::unique_lock held(lock_);
     closeForChange(held);
     if (auto* os = dynamic_cast<const SystemDeviceInfo*>(&info))
-        deviceId = os->id;
+        deviceId_ = os->id;
     deviceName_ = info.name;
-    deviceModule = info.module;
-    deviceDescription = info.description;
+    deviceModule_ = info.module;
+    deviceDescription_ = info.description;
     post(held, RequestOpen);
     held.lock();
     return state_ == Open;
@@ -193,7 +193,7 @@ bool Device::selectDevice(const DeviceInfo& info)
 bool Device::setQuality(int32_t newBits)
 {
     std::lock_guard serial(postLock_);
-    std::unique_lock held(lock);
+    std::unique_lock held(lock_);
     if (newBits == bits_)
         return true;
     if (newBits != 16 && newBits != 24 && newBits != 32)
@@ -208,13 +208,13 @@ bool Device::setQuality(int32_t newBits)
 bool Device::setLatency(double seconds)
 {
     std::lock_guard serial(postLock_);
-    std::unique_lock held(lock);
+    std::unique_lock held(lock_);
     auto milliseconds = static_cast<int32_t>(std::clamp(seconds * 1000 + 0.5, 0.0, 1e6));
     milliseconds = std::clamp(milliseconds, 100, 2000);
-    if (milliseconds == latency)
+    if (milliseconds == latency_)
         return true;
     closeForChange(held);
-    latency = milliseconds;
+    latency_ = milliseconds;
     post(held, RequestOpen);
     held.lock();
     return state_ == Open;
@@ -222,21 +222,21 @@ bool Device::setLatency(double seconds)
 
 double Device::latencySeconds()
 {
-    std::lock_guard held(lock);
-    return latency / 1000.0;
+    std::lock_guard held(lock_);
+    return latency_ / 1000.0;
 }
 
 void Device::stop()
 {
     std::lock_guard serial(postLock_);
-    std::unique_lock held(lock);
+    std::unique_lock held(lock_);
     post(held, RequestOpen);
 }
 
 void Device::requestClose()
 {
     std::lock_guard serial(postLock_);
-    std::unique_lock held(lock);
+    std::unique_lock held(lock_);
     post(held, RequestClosed);
 }
 
@@ -244,7 +244,7 @@ void Device::terminate()
 {
     {
         std::lock_guard serial(postLock_);
-        std::unique_lock held(lock);
+        std::unique_lock held(lock_);
         post(held, Quit);
     }
     if (thread_.joinable())
@@ -254,31 +254,31 @@ void Device::terminate()
 void Device::setMode(int32_t newMode)
 {
     std::lock_guard serial(postLock_);
-    std::unique_lock held(lock);
+    std::unique_lock held(lock_);
     if (newMode == mode_)
         return;
-    requestedMode = newMode;
+    requestedMode_ = newMode;
     post(held, ChangeMode);
 }
 
 double Device::positionSeconds()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return state_ == Running ? soundPosition() : 0.0;
 }
 
 int64_t Device::positionFrames()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     if (state_ != Running)
         return -1;
-    return static_cast<int64_t>(soundPosition() * rate);
+    return static_cast<int64_t>(soundPosition() * rate_);
 }
 
 bool Device::copyRecentFrames(float* buffer)
 {
-    std::lock_guard held(lock);
-    if (!buffer || state_ != Running || !ring)
+    std::lock_guard held(lock_);
+    if (!buffer || state_ != Running || !ring_)
         return false;
     copyRecent(buffer);
     return true;
@@ -286,37 +286,37 @@ bool Device::copyRecentFrames(float* buffer)
 
 int32_t Device::channelCount()
 {
-    std::lock_guard held(lock);
-    return channels;
+    std::lock_guard held(lock_);
+    return channels_;
 }
 
 int32_t Device::state()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return state_;
 }
 
 int32_t Device::mode()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return mode_;
 }
 
 int32_t Device::latencyMilliseconds()
 {
-    std::lock_guard held(lock);
-    return latency;
+    std::lock_guard held(lock_);
+    return latency_;
 }
 
 int32_t Device::bits()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return bits_;
 }
 
 std::string Device::deviceName()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return deviceName_;
 }
 

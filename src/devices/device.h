@@ -13,8 +13,8 @@
 
 // A device thread over one direction of the sound hardware, woken every
 // tickPeriod ms by a timer and by commands. Other threads only post
-// commands (and wait for the answer) or read state under `lock`; the thread
-// holds `lock` for every tick and command.
+// commands (and wait for the answer) or read state under `lock_`; the thread
+// holds `lock_` for every tick and command.
 class Device {
 public:
     enum State : int32_t { Closed = 0, Open = 1, Running = 2 };
@@ -62,7 +62,7 @@ protected:
     // derived destructors end it while their part still exists.
     void startThread();
 
-    // The thread's operations; every one runs with `lock` held.
+    // The thread's operations; every one runs with `lock_` held.
     virtual void initHandles();
     virtual void freeHandles();
     virtual double playPosition() = 0;
@@ -78,10 +78,10 @@ protected:
     virtual bool hasTrain() const = 0;
     virtual void copyRecent(float* buffer) = 0;
 
-    // Caller side, with `lock` held through `held`: hands request to the
+    // Caller side, with `lock_` held through `held`: hands request to the
     // thread and waits for it to be carried out; `held` is released.
     void post(std::unique_lock<std::mutex>& held, int32_t request);
-    // Taken before `lock` by every caller that posts, so that requests from
+    // Taken before `lock_` by every caller that posts, so that requests from
     // several threads follow one another.
     std::mutex& postLock() { return postLock_; }
     // Opens (stopping a running device), attaches the train and runs; true
@@ -90,7 +90,7 @@ protected:
     bool startWith(std::shared_ptr<Train>& attached, std::shared_ptr<Train> train)
     {
         std::lock_guard serial(postLock());
-        std::unique_lock held(lock);
+        std::unique_lock held(lock_);
         post(held, RequestOpen);
         held.lock();
         attached = std::move(train);
@@ -101,33 +101,33 @@ protected:
     void growRing(uint32_t bytes);
     void clearRing();
 
-    AudioBackend& backend;
-    std::mutex lock;
+    AudioBackend& backend_;
+    std::mutex lock_;
 
     // Visual ring of stereo floats, in bytes.
-    std::unique_ptr<uint8_t[]> ring;
-    uint32_t lastCursor = 0;
-    uint32_t ringHead = 0;
-    uint32_t ringSize = 0;
+    std::unique_ptr<uint8_t[]> ring_;
+    uint32_t lastCursor_ = 0;
+    uint32_t ringHead_ = 0;
+    uint32_t ringSize_ = 0;
 
-    int64_t played = 0;
-    int64_t written = 0;
-    bool endOfData = false;
+    int64_t played_ = 0;
+    int64_t written_ = 0;
+    bool endOfData_ = false;
 
-    std::string deviceId = defaultOutputId; // the list entry's id
-    int32_t tickPeriod;
-    int32_t latency = 600;
-    uint32_t bufferBytes = 0;
-    uint32_t targetBytes = 0;
-    int32_t rate = 44100;
-    int32_t channels = 2;
+    std::string deviceId_ = defaultOutputId; // the list entry's id
+    int32_t tickPeriod_;
+    int32_t latency_ = 600;
+    uint32_t bufferBytes_ = 0;
+    uint32_t targetBytes_ = 0;
+    int32_t rate_ = 44100;
+    int32_t channels_ = 2;
     std::string deviceName_;
-    std::string deviceModule;
-    std::string deviceDescription;
+    std::string deviceModule_;
+    std::string deviceDescription_;
     int32_t state_ = Closed;
-    int32_t request = RequestClosed;
+    int32_t request_ = RequestClosed;
     int32_t mode_ = Normal;
-    int32_t requestedMode = Normal;
+    int32_t requestedMode_ = Normal;
     int32_t bits_ = 16;
 
 private:

@@ -10,7 +10,7 @@ OutputDevice::OutputDevice(AudioBackend& backend, int32_t tickMilliseconds)
     : Device(backend, tickMilliseconds)
     , scratch_(new float[scratchFrames * 2]())
 {
-    deviceId = defaultOutputId;
+    deviceId_ = defaultOutputId;
     startThread();
 }
 
@@ -27,74 +27,74 @@ bool OutputDevice::start(std::shared_ptr<OutputTrain> train)
 int32_t OutputDevice::computeRateFactor() const
 {
     if (mode_ == Fast)
-        return speed * fastSpeed / 1000;
+        return speed_ * fastSpeed_ / 1000;
     if (mode_ == Rewind)
-        return speed * rewindSpeed / 1000;
-    return speed;
+        return speed_ * rewindSpeed_ / 1000;
+    return speed_;
 }
 
 void OutputDevice::setSpeed(int32_t perMille)
 {
-    std::lock_guard held(lock);
-    speed = perMille;
+    std::lock_guard held(lock_);
+    speed_ = perMille;
     if (train_ && mode_ != Paused)
         train_->setRateFactor(computeRateFactor());
 }
 
 void OutputDevice::setFastSpeed(int32_t perMille)
 {
-    std::lock_guard held(lock);
-    fastSpeed = perMille;
+    std::lock_guard held(lock_);
+    fastSpeed_ = perMille;
     if (train_ && mode_ != Paused)
         train_->setRateFactor(computeRateFactor());
 }
 
 void OutputDevice::setRewindSpeed(int32_t perMille)
 {
-    std::lock_guard held(lock);
-    rewindSpeed = perMille;
+    std::lock_guard held(lock_);
+    rewindSpeed_ = perMille;
     if (train_ && mode_ != Paused)
         train_->setRateFactor(computeRateFactor());
 }
 
 void OutputDevice::setVolume(float gain)
 {
-    std::lock_guard held(lock);
-    volume = gain;
+    std::lock_guard held(lock_);
+    volume_ = gain;
     if (train_)
-        train_->setGain(balance / 100.0f, volume);
+        train_->setGain(balance_ / 100.0f, volume_);
 }
 
 void OutputDevice::setBalance(int32_t percent)
 {
-    std::lock_guard held(lock);
-    balance = std::clamp(percent, -100, 100);
+    std::lock_guard held(lock_);
+    balance_ = std::clamp(percent, -100, 100);
     if (train_)
-        train_->setGain(balance / 100.0f, volume);
+        train_->setGain(balance_ / 100.0f, volume_);
 }
 
 void OutputDevice::setDelayedStart(bool delayed)
 {
-    std::lock_guard held(lock);
-    delayedStart = delayed;
+    std::lock_guard held(lock_);
+    delayedStart_ = delayed;
 }
 
 std::shared_ptr<OutputTrain> OutputDevice::train()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return train_;
 }
 
 int32_t OutputDevice::rateFactor()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return computeRateFactor();
 }
 
 int32_t OutputDevice::target()
 {
-    std::lock_guard held(lock);
-    return static_cast<int32_t>(targetBytes);
+    std::lock_guard held(lock_);
+    return static_cast<int32_t>(targetBytes_);
 }
 
 void OutputDevice::giveSettings()
@@ -102,7 +102,7 @@ void OutputDevice::giveSettings()
     if (train_->setReverse(mode_ == Rewind))
         train_->restart();
     train_->setRateFactor(computeRateFactor());
-    train_->setGain(balance / 100.0f, volume);
+    train_->setGain(balance_ / 100.0f, volume_);
 }
 
 void OutputDevice::openDevice()
@@ -111,8 +111,8 @@ void OutputDevice::openDevice()
         return;
     if (state_ != Closed)
         closeDevice();
-    opened_ = backend.probe(backendId(deviceId), false);
-    openFailure_ = opened_ ? AudioBackend::OpenFailure {} : backend.lastOpenFailure();
+    opened_ = backend_.probe(backendId(deviceId_), false);
+    openFailure_ = opened_ ? AudioBackend::OpenFailure {} : backend_.lastOpenFailure();
     if (opened_)
         state_ = Open;
     else
@@ -144,50 +144,50 @@ void OutputDevice::releaseBuffer()
 
 AudioBackend::OpenFailure OutputDevice::openFailure()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return openFailure_;
 }
 
 uint64_t OutputDevice::platformUnderruns()
 {
-    std::lock_guard held(lock);
+    std::lock_guard held(lock_);
     return platformUnderruns_ + (buffer_ ? buffer_->underruns() : 0);
 }
 
 bool OutputDevice::createBuffers()
 {
     releaseBuffer();
-    rate = train_->rate();
-    channels = 2;
-    DeviceFormat format { rate, 2, bits_ };
+    rate_ = train_->rate();
+    channels_ = 2;
+    DeviceFormat format { rate_, 2, bits_ };
     const int64_t blockAlign = format.blockAlign();
     const int64_t perSecond = format.bytesPerSecond();
-    bufferBytes = static_cast<uint32_t>(blockAlign * (perSecond * 1250 / (blockAlign * 1000)));
-    OutputCaps caps = backend.outputCaps(backendId(deviceId));
+    bufferBytes_ = static_cast<uint32_t>(blockAlign * (perSecond * 1250 / (blockAlign * 1000)));
+    OutputCaps caps = backend_.outputCaps(backendId(deviceId_));
     int32_t minimum = 50;
     if (caps.emulated) {
-        if (latency < 400)
-            latency = 600;
+        if (latency_ < 400)
+            latency_ = 600;
         minimum = 400;
     }
-    int32_t targetMilliseconds = std::clamp(latency * 2 / 3, minimum, 1000);
+    int32_t targetMilliseconds = std::clamp(latency_ * 2 / 3, minimum, 1000);
     targetMilliseconds = std::max(targetMilliseconds, minimum);
-    targetBytes = static_cast<uint32_t>(blockAlign * (targetMilliseconds * perSecond / (blockAlign * 1000)));
-    buffer_ = backend.openOutput(backendId(deviceId), format, bufferBytes, targetMilliseconds / 1000.0);
+    targetBytes_ = static_cast<uint32_t>(blockAlign * (targetMilliseconds * perSecond / (blockAlign * 1000)));
+    buffer_ = backend_.openOutput(backendId(deviceId_), format, bufferBytes_, targetMilliseconds / 1000.0);
     if (!buffer_) {
         // Only a device that did not open has a reason; a refused format
         // has none.
-        openFailure_ = backend.lastOpenFailure();
+        openFailure_ = backend_.lastOpenFailure();
         return false;
     }
-    growRing(static_cast<uint32_t>(bufferBytes * 8 / blockAlign + recentBytes));
+    growRing(static_cast<uint32_t>(bufferBytes_ * 8 / blockAlign + recentBytes));
     return true;
 }
 
 void OutputDevice::zeroBuffer()
 {
     BufferRegions regions;
-    if (!buffer_->lock(0, bufferBytes, regions))
+    if (!buffer_->lock(0, bufferBytes_, regions))
         return;
     std::memset(regions.first, 0, regions.firstBytes);
     if (regions.second)
@@ -198,15 +198,15 @@ void OutputDevice::zeroBuffer()
 void OutputDevice::resetForStart()
 {
     buffer_->setPosition(0);
-    writeCursor = lastCursor = 0;
-    endOfData = false;
-    played = written = 0;
-    timeRing[0] = { 0, 0.0 };
+    writeCursor_ = lastCursor_ = 0;
+    endOfData_ = false;
+    played_ = written_ = 0;
+    timeRing_[0] = { 0, 0.0 };
     for (int32_t i = 1; i < timeEntries; ++i)
-        timeRing[i] = { -1, -1.0 };
-    timeIndex = 1;
+        timeRing_[i] = { -1, -1.0 };
+    timeIndex_ = 1;
     // 2048 silent frames ahead of the first real one, for the visuals.
-    ringHead = static_cast<uint32_t>(channels * 8192);
+    ringHead_ = static_cast<uint32_t>(channels_ * 8192);
     clearRing();
     zeroBuffer();
 }
@@ -220,23 +220,23 @@ void OutputDevice::startDevice()
         train_.reset();
         return;
     }
-    bool reuse = buffer_ && train_->rate() == rate && ring && !delayedStart;
+    bool reuse = buffer_ && train_->rate() == rate_ && ring_ && !delayedStart_;
     if (!reuse && !createBuffers()) {
         train_.reset();
         return;
     }
-    channels = train_->channels();
+    channels_ = train_->channels();
     resetForStart();
     giveSettings();
     buffer_->setPosition(0);
-    if (delayedStart) {
+    if (delayedStart_) {
         state_ = Running;
         return;
     }
     fill();
     if (!train_)
         return;
-    if (written > 0 || !endOfData) {
+    if (written_ > 0 || !endOfData_) {
         if (buffer_->play(true))
             state_ = Running;
         else
@@ -254,14 +254,14 @@ void OutputDevice::onTick()
     bool lost = false;
     if (!buffer_->status(playing, lost))
         return;
-    if (delayedStart) {
-        if (playing || written > 0) {
+    if (delayedStart_) {
+        if (playing || written_ > 0) {
             fill();
         } else {
             fill();
             if (state_ != Running)
                 return;
-            if (endOfData && written == 0)
+            if (endOfData_ && written_ == 0)
                 stopDevice();
             else if (!buffer_->play(true))
                 stopDevice();
@@ -286,68 +286,68 @@ void OutputDevice::fill()
     const int64_t frameBytes = 2 * bits_ / 8;
     uint32_t p = 0;
     uint32_t w = 0;
-    if (written > 0)
+    if (written_ > 0)
         buffer_->cursors(p, w);
-    if (written < bufferBytes && w < p)
+    if (written_ < bufferBytes_ && w < p)
         p = 0;
-    int64_t consumed = int64_t(p) - lastCursor;
+    int64_t consumed = int64_t(p) - lastCursor_;
     if (consumed < 0)
-        consumed += bufferBytes;
-    if (consumed > targetBytes) {
+        consumed += bufferBytes_;
+    if (consumed > targetBytes_) {
         // The device ran past everything queued: count all of it as heard
         // and go on from the cursor, never replaying stale data.
-        played = written;
-        writeCursor = p;
+        played_ = written_;
+        writeCursor_ = p;
         zeroBuffer();
         consumed = 0;
         underruns_.fetch_add(1, std::memory_order_relaxed);
     }
-    int64_t queued = int64_t(writeCursor) - p;
+    int64_t queued = int64_t(writeCursor_) - p;
     if (queued < 0)
-        queued += bufferBytes;
-    if (queued == 0 && written - played >= targetBytes)
-        queued = targetBytes;
-    queued = std::min<int64_t>(queued, targetBytes);
-    lastCursor = p;
-    played += consumed;
-    if (endOfData && played >= written) {
+        queued += bufferBytes_;
+    if (queued == 0 && written_ - played_ >= targetBytes_)
+        queued = targetBytes_;
+    queued = std::min<int64_t>(queued, targetBytes_);
+    lastCursor_ = p;
+    played_ += consumed;
+    if (endOfData_ && played_ >= written_) {
         stopDevice();
         return;
     }
-    if (played > written)
-        played = written;
-    if (queued > targetBytes - targetBytes / 5)
+    if (played_ > written_)
+        played_ = written_;
+    if (queued > targetBytes_ - targetBytes_ / 5)
         return;
     float* scratch = scratch_.get();
-    while (queued < targetBytes) {
-        auto frames = static_cast<int32_t>(std::min<int64_t>((targetBytes - queued) / frameBytes, scratchFrames));
+    while (queued < targetBytes_) {
+        auto frames = static_cast<int32_t>(std::min<int64_t>((targetBytes_ - queued) / frameBytes, scratchFrames));
         if (frames <= 0)
             break;
         int32_t n = 0;
-        if (!endOfData) {
+        if (!endOfData_) {
             // A failing train ends the stream as if it were exhausted.
             n = std::max(train_->read(scratch, frames), 0);
             n = std::min(n, frames);
         }
         if (n == 0) {
-            endOfData = true;
+            endOfData_ = true;
             std::fill_n(scratch, static_cast<size_t>(frames) * 2, 0.0f);
             n = frames;
         }
         // The visual ring keeps the floats as they were sent.
         const auto* floats = reinterpret_cast<const uint8_t*>(scratch);
         uint32_t floatBytes = static_cast<uint32_t>(n) * 8;
-        uint32_t head = ringHead;
-        uint32_t firstPart = std::min(floatBytes, ringSize - head);
-        std::memcpy(ring.get() + head, floats, firstPart);
-        std::memcpy(ring.get(), floats + firstPart, floatBytes - firstPart);
-        ringHead = (head + floatBytes) % ringSize;
+        uint32_t head = ringHead_;
+        uint32_t firstPart = std::min(floatBytes, ringSize_ - head);
+        std::memcpy(ring_.get() + head, floats, firstPart);
+        std::memcpy(ring_.get(), floats + firstPart, floatBytes - firstPart);
+        ringHead_ = (head + floatBytes) % ringSize_;
 
         auto bytes = static_cast<uint32_t>(n * frameBytes);
         BufferRegions regions;
-        bool locked = buffer_->lock(writeCursor, bytes, regions);
+        bool locked = buffer_->lock(writeCursor_, bytes, regions);
         if (!locked && buffer_->restore())
-            locked = buffer_->lock(writeCursor, bytes, regions);
+            locked = buffer_->lock(writeCursor_, bytes, regions);
         bool unlocked = false;
         if (locked) {
             const int64_t sampleBytes = bits_ / 8;
@@ -357,15 +357,15 @@ void OutputDevice::fill()
                 floatsToDevice(scratch + firstSamples, regions.secondBytes / sampleBytes, bits_, regions.second);
             unlocked = buffer_->unlock(regions);
         }
-        writeCursor = (writeCursor + bytes) % bufferBytes;
+        writeCursor_ = (writeCursor_ + bytes) % bufferBytes_;
         queued += bytes;
-        if (!endOfData) {
-            written += bytes;
-            timeRing[timeIndex] = { written, train_->currentTime() };
-            timeIndex = (timeIndex + 1) % timeEntries;
+        if (!endOfData_) {
+            written_ += bytes;
+            timeRing_[timeIndex_] = { written_, train_->currentTime() };
+            timeIndex_ = (timeIndex_ + 1) % timeEntries;
         }
         if (!locked || !unlocked) {
-            endOfData = true;
+            endOfData_ = true;
             stopDevice();
             return;
         }
@@ -374,21 +374,21 @@ void OutputDevice::fill()
 
 double OutputDevice::playPosition()
 {
-    if (played >= written)
-        return timeRing[(timeIndex + timeEntries - 1) % timeEntries].time;
+    if (played_ >= written_)
+        return timeRing_[(timeIndex_ + timeEntries - 1) % timeEntries].time;
     for (int32_t k = 0; k < timeEntries; ++k) {
-        int32_t i = (timeIndex + k) % timeEntries;
-        const TimeEntry& entry = timeRing[i];
-        if (entry.bytes < 0 || entry.bytes < played)
+        int32_t i = (timeIndex_ + k) % timeEntries;
+        const TimeEntry& entry = timeRing_[i];
+        if (entry.bytes < 0 || entry.bytes < played_)
             continue;
-        const TimeEntry& before = timeRing[(i + timeEntries - 1) % timeEntries];
-        if (entry.time > before.time && before.time >= 0 && played < entry.bytes && before.bytes >= 0)
+        const TimeEntry& before = timeRing_[(i + timeEntries - 1) % timeEntries];
+        if (entry.time > before.time && before.time >= 0 && played_ < entry.bytes && before.bytes >= 0)
             return entry.time
-                + (before.time - entry.time) * static_cast<double>(played - entry.bytes)
+                + (before.time - entry.time) * static_cast<double>(played_ - entry.bytes)
                 / static_cast<double>(before.bytes - entry.bytes);
         return entry.time;
     }
-    return timeRing[(timeIndex + timeEntries - 1) % timeEntries].time;
+    return timeRing_[(timeIndex_ + timeEntries - 1) % timeEntries].time;
 }
 
 double OutputDevice::soundPosition()
@@ -399,21 +399,21 @@ double OutputDevice::soundPosition()
 void OutputDevice::copyRecent(float* buffer)
 {
     const int64_t frameBytes = 2 * bits_ / 8;
-    int64_t queued = std::min<int64_t>(written - played, targetBytes);
-    int64_t start = int64_t(ringHead) - queued * 8 / frameBytes - recentBytes;
+    int64_t queued = std::min<int64_t>(written_ - played_, targetBytes_);
+    int64_t start = int64_t(ringHead_) - queued * 8 / frameBytes - recentBytes;
     if (start < 0)
-        start += ringSize;
-    if (start >= ringSize)
+        start += ringSize_;
+    if (start >= ringSize_)
         start = 0;
     auto* out = reinterpret_cast<uint8_t*>(buffer);
-    uint32_t firstPart = std::min<uint32_t>(recentBytes, ringSize - static_cast<uint32_t>(start));
-    std::memcpy(out, ring.get() + start, firstPart);
-    std::memcpy(out + firstPart, ring.get(), recentBytes - firstPart);
+    uint32_t firstPart = std::min<uint32_t>(recentBytes, ringSize_ - static_cast<uint32_t>(start));
+    std::memcpy(out, ring_.get() + start, firstPart);
+    std::memcpy(out + firstPart, ring_.get(), recentBytes - firstPart);
 }
 
 void OutputDevice::applyMode()
 {
-    mode_ = requestedMode;
+    mode_ = requestedMode_;
     if (state_ != Running || !train_)
         return;
     if (mode_ == Paused) {

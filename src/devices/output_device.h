@@ -65,21 +65,21 @@ private:
     bool opened_ = false; // the platform device is reachable
     AudioBackend::OpenFailure openFailure_;
     std::unique_ptr<OutputBuffer> buffer_;
-    uint32_t writeCursor = 0;
-    int32_t speed = 1000;
-    int32_t fastSpeed = 2000;
-    int32_t rewindSpeed = 1000;
-    int32_t timeIndex = 0;
-    float volume = 1.0f;
-    int32_t balance = 0;
+    uint32_t writeCursor_ = 0;
+    int32_t speed_ = 1000;
+    int32_t fastSpeed_ = 2000;
+    int32_t rewindSpeed_ = 1000;
+    int32_t timeIndex_ = 0;
+    float volume_ = 1.0f;
+    int32_t balance_ = 0;
     struct TimeEntry {
         int64_t bytes;
         double time;
     };
-    TimeEntry timeRing[timeEntries] {};
+    TimeEntry timeRing_[timeEntries] {};
     std::shared_ptr<OutputTrain> train_;
     std::unique_ptr<float[]> scratch_;
-    bool delayedStart = false;
+    bool delayedStart_ = false;
     std::atomic<uint64_t> underruns_ { 0 };
     uint64_t platformUnderruns_ = 0; // of buffers already released
 };

@@ -30,9 +30,9 @@ void SoundPlayWindow::setView(int64_t first, int64_t last)
 SoundPlayer::SoundPlayer(PlayWindow& window, int32_t rangeMode, bool loop, int32_t loopCount)
     : window_(window)
     , reader_(window.sound())
-    , loopCount(loop ? loopCount : 0)
-    , rangeMode(rangeMode)
-    , loop(loop)
+    , loopCount_(loop ? loopCount : 0)
+    , rangeMode_(rangeMode)
+    , loop_(loop)
 {
     channelCount = window.sound().channels();
     sampleRate = window.sound().rate();
@@ -40,8 +40,8 @@ SoundPlayer::SoundPlayer(PlayWindow& window, int32_t rangeMode, bool loop, int32
 
 void SoundPlayer::setRange(int64_t start, int64_t end)
 {
-    rangeStart = start;
-    rangeEnd = end;
+    rangeStart_ = start;
+    rangeEnd_ = end;
 }
 
 void SoundPlayer::segmentBounds(int32_t which, int64_t& start, int64_t& end)
@@ -52,7 +52,7 @@ void SoundPlayer::segmentBounds(int32_t which, int64_t& start, int64_t& end)
     const int64_t v0 = std::clamp<int64_t>(window_.firstVisible(), 0, length);
     const int64_t v1 = std::clamp<int64_t>(window_.lastVisible(), v0, length);
     start = end = 0;
-    switch (rangeMode) {
+    switch (rangeMode_) {
     case All:
         start = 0, end = length;
         break;
@@ -83,8 +83,8 @@ void SoundPlayer::segmentBounds(int32_t which, int64_t& start, int64_t& end)
             start = e, end = length;
         break;
     case Range:
-        start = rangeStart < 0 ? s : std::min(rangeStart, length);
-        end = rangeEnd < 0 ? e : std::min(rangeEnd, length);
+        start = rangeStart_ < 0 ? s : std::min(rangeStart_, length);
+        end = rangeEnd_ < 0 ? e : std::min(rangeEnd_, length);
         break;
     }
     end = std::max(end, start);
@@ -92,7 +92,7 @@ void SoundPlayer::segmentBounds(int32_t which, int64_t& start, int64_t& end)
 
 bool SoundPlayer::isEmpty()
 {
-    int32_t count = rangeMode == Unselected ? 2 : rangeMode == IntroLoopEnd ? 3 : 1;
+    int32_t count = rangeMode_ == Unselected ? 2 : rangeMode_ == IntroLoopEnd ? 3 : 1;
     int64_t frames = 0;
     for (int32_t i = 0; i < count; ++i) {
         int64_t start, end;
@@ -105,30 +105,30 @@ bool SoundPlayer::isEmpty()
 bool SoundPlayer::advance(bool first)
 {
     const bool backwards = reverse.load(std::memory_order_relaxed);
-    const int32_t b = loopCount != 0 || !loop ? loopCount : endlessLoops;
+    const int32_t b = loopCount_ != 0 || !loop_ ? loopCount_ : endlessLoops;
     if (first) {
-        if (rangeMode == Unselected) {
-            segmentCount = 2, segment = backwards ? 1 : 0, loopsLeft = b;
-        } else if (rangeMode == IntroLoopEnd) {
-            segmentCount = 3, segment = backwards ? 2 : 0, loopsLeft = 0;
+        if (rangeMode_ == Unselected) {
+            segmentCount_ = 2, segment_ = backwards ? 1 : 0, loopsLeft_ = b;
+        } else if (rangeMode_ == IntroLoopEnd) {
+            segmentCount_ = 3, segment_ = backwards ? 2 : 0, loopsLeft_ = 0;
         } else {
-            segmentCount = 1, segment = 0, loopsLeft = b;
+            segmentCount_ = 1, segment_ = 0, loopsLeft_ = b;
         }
     } else {
-        if (loopsLeft != 0 && loopCount != 0)
-            loopsLeft -= rangeMode == Unselected ? (backwards != (segment != 0) ? 1 : 0) : 1;
-        if (loopsLeft == 0) {
-            segment += backwards ? -1 : 1;
-            if (segment < 0 || segment >= segmentCount)
+        if (loopsLeft_ != 0 && loopCount_ != 0)
+            loopsLeft_ -= rangeMode_ == Unselected ? (backwards != (segment_ != 0) ? 1 : 0) : 1;
+        if (loopsLeft_ == 0) {
+            segment_ += backwards ? -1 : 1;
+            if (segment_ < 0 || segment_ >= segmentCount_)
                 return false;
-            if (rangeMode == IntroLoopEnd && segment == 1)
-                loopsLeft = b;
-        } else if (rangeMode == Unselected) {
-            segment = 1 - segment;
+            if (rangeMode_ == IntroLoopEnd && segment_ == 1)
+                loopsLeft_ = b;
+        } else if (rangeMode_ == Unselected) {
+            segment_ = 1 - segment_;
         }
     }
-    segmentBounds(segment, segmentStart_, segmentEnd_);
-    if (segmentCount == 1 && segmentEnd_ == segmentStart_ && loop && loopCount == 0)
+    segmentBounds(segment_, segmentStart_, segmentEnd_);
+    if (segmentCount_ == 1 && segmentEnd_ == segmentStart_ && loop_ && loopCount_ == 0)
         return false;
     position_.store(backwards ? segmentEnd_ : segmentStart_, std::memory_order_relaxed);
     return true;
@@ -141,10 +141,10 @@ void SoundPlayer::closeStretch(TimeMap& stretch)
     if (stretch.wraps != 0)
         // A reverse stretch began at the segment's end, so it wrapped at its start.
         stretch.endPos = stretch.reverse ? segmentStart_ : segmentEnd_;
-    std::lock_guard guard(mapLock);
-    timeMap.push_back(stretch);
-    while (timeMap.size() > mapEntries)
-        timeMap.pop_front();
+    std::lock_guard guard(mapLock_);
+    timeMap_.push_back(stretch);
+    while (timeMap_.size() > mapEntries)
+        timeMap_.pop_front();
 }
 
 int32_t SoundPlayer::read(float* buffer, int32_t count)
@@ -162,19 +162,19 @@ int32_t SoundPlayer::read(float* buffer, int32_t count)
         return 0;
     const bool backwards = reverse.load(std::memory_order_relaxed);
     const int32_t channels = channelCount;
-    if (segmentCount == 0) {
-        total = 0;
+    if (segmentCount_ == 0) {
+        total_ = 0;
         if (!advance(true)) {
             finished_ = true;
             return 0;
         }
     }
-    segmentBounds(segment, segmentStart_, segmentEnd_);
+    segmentBounds(segment_, segmentStart_, segmentEnd_);
     int64_t position = position_.load(std::memory_order_relaxed);
     position = backwards ? std::min(position, segmentEnd_) : std::max(position, segmentStart_);
 
-    TimeMap stretch { loopsLeft, segment, 0, backwards, position, position, double(total) / sampleRate,
-        double(total) / sampleRate };
+    TimeMap stretch { loopsLeft_, segment_, 0, backwards, position, position, double(total_) / sampleRate,
+        double(total_) / sampleRate };
     int32_t delivered = 0;
     while (delivered < count) {
         bool done = backwards ? position <= segmentStart_ || position > segmentEnd_ : position < segmentStart_ || position >= segmentEnd_;
@@ -201,8 +201,8 @@ int32_t SoundPlayer::read(float* buffer, int32_t count)
                 ++stretch.wraps;
             } else {
                 closeStretch(stretch);
-                stretch = { loopsLeft, segment, 0, backwards, position, position, double(total) / sampleRate,
-                    double(total) / sampleRate };
+                stretch = { loopsLeft_, segment_, 0, backwards, position, position, double(total_) / sampleRate,
+                    double(total_) / sampleRate };
             }
         }
         int32_t wanted = count - delivered;
@@ -230,9 +230,9 @@ int32_t SoundPlayer::read(float* buffer, int32_t count)
             break;
         }
         delivered += got;
-        total += got;
+        total_ += got;
         stretch.endPos = position;
-        stretch.endTime = double(total) / sampleRate;
+        stretch.endTime = double(total_) / sampleRate;
     }
     position_.store(position, std::memory_order_relaxed);
     closeStretch(stretch);
@@ -246,12 +246,12 @@ double SoundPlayer::position()
 
 double SoundPlayer::mapTime(double time)
 {
-    std::lock_guard guard(mapLock);
-    if (timeMap.empty())
+    std::lock_guard guard(mapLock_);
+    if (timeMap_.empty())
         return time;
-    while (timeMap.size() > 1 && time > timeMap.front().endTime)
-        timeMap.pop_front();
-    const TimeMap& entry = timeMap.front();
+    while (timeMap_.size() > 1 && time > timeMap_.front().endTime)
+        timeMap_.pop_front();
+    const TimeMap& entry = timeMap_.front();
     double d = entry.reverse ? entry.startTime - time : time - entry.startTime;
     if (entry.wraps != 0 && entry.endPos != entry.startPos)
         d = std::fmod(d, double(entry.endPos - entry.startPos) / sampleRate);
@@ -261,44 +261,44 @@ double SoundPlayer::mapTime(double time)
 void SoundPlayer::seekTo(double time)
 {
     double mapped = mapTime(time);
-    std::lock_guard guard(mapLock);
+    std::lock_guard guard(mapLock_);
     seekPending_ = true;
     seekPosition_ = static_cast<int64_t>(mapped * sampleRate);
-    seekRestores_ = !timeMap.empty();
+    seekRestores_ = !timeMap_.empty();
     if (seekRestores_) {
-        seekLoopsLeft_ = timeMap.front().loopsLeft;
-        seekSegment_ = timeMap.front().segment;
+        seekLoopsLeft_ = timeMap_.front().loopsLeft;
+        seekSegment_ = timeMap_.front().segment;
     }
-    timeMap.clear();
+    timeMap_.clear();
 }
 
 void SoundPlayer::reset()
 {
     // Runs where no read does (the read-ahead stage resets its source under
     // its control lock), so the reading state can change here.
-    std::lock_guard guard(mapLock);
-    timeMap.clear();
-    total = 0;
+    std::lock_guard guard(mapLock_);
+    timeMap_.clear();
+    total_ = 0;
     finished_ = false;
     if (!seekPending_) {
-        segmentCount = 0;
+        segmentCount_ = 0;
         return;
     }
     seekPending_ = false;
-    if (segmentCount == 0 && !advance(true))
+    if (segmentCount_ == 0 && !advance(true))
         finished_ = true;
     if (seekRestores_) {
-        loopsLeft = seekLoopsLeft_;
-        segment = seekSegment_;
+        loopsLeft_ = seekLoopsLeft_;
+        segment_ = seekSegment_;
     }
-    segmentBounds(segment, segmentStart_, segmentEnd_);
+    segmentBounds(segment_, segmentStart_, segmentEnd_);
     position_.store(seekPosition_, std::memory_order_relaxed);
 }
 
 size_t SoundPlayer::mapSize()
 {
-    std::lock_guard guard(mapLock);
-    return timeMap.size();
+    std::lock_guard guard(mapLock_);
+    return timeMap_.size();
 }
 
 TrainPlayer::TrainPlayer(Train& train)

@@ -121,20 +121,20 @@ private:
     int64_t segmentStart_ = 0;
     int64_t segmentEnd_ = 0;
     std::atomic<int64_t> position_ { 0 };
-    int64_t total = 0;
-    int64_t rangeStart = -1;
-    int64_t rangeEnd = -1;
-    int32_t loopsLeft = 0;
-    int32_t segment = 0;
-    int32_t segmentCount = 0;
-    int32_t loopCount;
-    int32_t rangeMode;
-    bool loop;
+    int64_t total_ = 0;
+    int64_t rangeStart_ = -1;
+    int64_t rangeEnd_ = -1;
+    int32_t loopsLeft_ = 0;
+    int32_t segment_ = 0;
+    int32_t segmentCount_ = 0;
+    int32_t loopCount_;
+    int32_t rangeMode_;
+    bool loop_;
     bool finished_ = false;
     bool priorityRaised_ = false;
 
-    std::mutex mapLock;
-    std::deque<TimeMap> timeMap;
+    std::mutex mapLock_;
+    std::deque<TimeMap> timeMap_;
     // A seek waiting for the next reset; guarded by mapLock.
     bool seekPending_ = false;
     int64_t seekPosition_ = 0;
