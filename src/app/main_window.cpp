@@ -156,9 +156,9 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     stage("Done");
     setAcceptDrops(true);
     resize(900, 600);
-    if (options_.mainWindowMode == 1)
+    if (options_.mainWindowMode == MainWindowPlacement::Maximised)
         setWindowState(Qt::WindowMaximized);
-    else if (options_.mainWindowMode == 2) {
+    else if (options_.mainWindowMode == MainWindowPlacement::AtStoredLocation) {
         QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableVirtualGeometry()
                                                         : QRect(0, 0, 1024, 768);
         ConfigRect desktop { screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1 };
@@ -483,9 +483,9 @@ void MainWindow::showError(int code)
 
 void MainWindow::tileIfWanted()
 {
-    if (options_.soundWindowMode == 2)
+    if (options_.soundWindowMode == SoundWindowArrangement::Tile)
         mdi_->tileSubWindows();
-    else if (options_.soundWindowMode == 1)
+    else if (options_.soundWindowMode == SoundWindowArrangement::Cascade)
         mdi_->cascadeSubWindows();
 }
 

@@ -102,8 +102,8 @@ void WindowOptionsDialog::load(const Options& o)
     ui->OldMouse->setChecked(o.oldMouse);
     ui->ZeroSnap->setChecked(o.zeroSnap);
     ui->MouseWheel->setCurrentIndex(o.mouseWheel);
-    ui->MainWindowMode->setCurrentIndex(o.mainWindowMode);
-    ui->SoundWindowMode->setCurrentIndex(o.soundWindowMode);
+    ui->MainWindowMode->setCurrentIndex(static_cast<int>(o.mainWindowMode));
+    ui->SoundWindowMode->setCurrentIndex(static_cast<int>(o.soundWindowMode));
     ui->ConfirmSave->setChecked(o.confirmSave);
     ui->UpdateDefaultPreset->setChecked(o.updateDefaultPreset);
 }
@@ -118,8 +118,8 @@ void WindowOptionsDialog::store(Options& o) const
     o.oldMouse = ui->OldMouse->isChecked();
     o.zeroSnap = ui->ZeroSnap->isChecked();
     o.mouseWheel = ui->MouseWheel->currentIndex();
-    o.mainWindowMode = ui->MainWindowMode->currentIndex();
-    o.soundWindowMode = ui->SoundWindowMode->currentIndex();
+    o.mainWindowMode = static_cast<MainWindowPlacement>(ui->MainWindowMode->currentIndex());
+    o.soundWindowMode = static_cast<SoundWindowArrangement>(ui->SoundWindowMode->currentIndex());
     o.confirmSave = ui->ConfirmSave->isChecked();
     o.updateDefaultPreset = ui->UpdateDefaultPreset->isChecked();
 }

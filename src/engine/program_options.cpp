@@ -11,10 +11,11 @@
 
 namespace {
 
-int readChoice(SettingsKey& key, const char* name, int defaultValue, int choices)
+// A stored choice is its number among choices; any other number is the default.
+template <typename Choice> Choice readChoice(SettingsKey& key, const char* name, Choice defaultValue, int choices)
 {
-    int value = key.readInteger(name, defaultValue);
-    return value >= 0 && value < choices ? value : defaultValue;
+    int value = key.readInteger(name, static_cast<int>(defaultValue));
+    return value >= 0 && value < choices ? static_cast<Choice>(value) : defaultValue;
 }
 
 } // namespace
@@ -72,9 +73,9 @@ void writeOptions(SettingsKey& key, const Options& o)
     key.writeInteger("UndoLevels", o.undoLevels);
     key.writeInteger("InitialZoom", o.initialZoom);
     key.writeReal("PresetZoom", o.presetZoom);
-    key.writeInteger("MainWindowMode", o.mainWindowMode);
+    key.writeInteger("MainWindowMode", static_cast<int>(o.mainWindowMode));
     key.writeRect("MainWindowLocation", o.mainWindowLocation);
-    key.writeInteger("SoundWindowMode", o.soundWindowMode);
+    key.writeInteger("SoundWindowMode", static_cast<int>(o.soundWindowMode));
     key.writeInteger("XAxis", o.xAxis);
     key.writeInteger("YAxis", o.yAxis);
     key.writeInteger("MouseWheel", o.mouseWheel);

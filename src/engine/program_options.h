@@ -28,6 +28,12 @@ constexpr int defaultStartupOptions = DisableOpenGL;
 
 // The program-wide options, kept under the key "Options" and written back
 // when the main window closes.
+// Where the main window opens: where the window system puts it, maximised,
+// or where it was last left.
+enum class MainWindowPlacement : int { Normal, Maximised, AtStoredLocation };
+// How the sound windows are arranged on every open and close.
+enum class SoundWindowArrangement : int { AsOpened, Cascade, Tile };
+
 struct Options {
     std::string soundFolder; // empty: the user's music folder
     std::string temporaryFolder;
@@ -45,9 +51,9 @@ struct Options {
     int undoLevels = 15;
     int initialZoom = 0;
     double presetZoom = 1.0;
-    int mainWindowMode = 2; // 0 normal, 1 maximised, 2 at the stored location
+    MainWindowPlacement mainWindowMode = MainWindowPlacement::AtStoredLocation;
     ConfigRect mainWindowLocation;
-    int soundWindowMode = 2; // 2 tiles the sound windows on every open and close
+    SoundWindowArrangement soundWindowMode = SoundWindowArrangement::Tile;
     int xAxis = 1;
     int yAxis = 1;
     int mouseWheel = 0; // 0 zoom, 1 playback speed, 2 scroll

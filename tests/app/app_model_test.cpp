@@ -164,7 +164,7 @@ TEST_F(SettingsTest, AbsentOptionsReadAsDefaults)
     EXPECT_EQ(options.undoLevels, 15);
     EXPECT_TRUE(options.useLastFolder);
     EXPECT_TRUE(options.drawOverview);
-    EXPECT_EQ(options.mainWindowMode, 2);
+    EXPECT_EQ(options.mainWindowMode, MainWindowPlacement::AtStoredLocation);
 }
 
 TEST_F(SettingsTest, OptionsRoundTripUnderTheirStoredNames)
@@ -214,10 +214,17 @@ TEST(MainWindowPlace, StoredLocationsOnADesktop)
         EXPECT_EQ(placeMainWindow(row.stored, desktop), row.placed) << row.name;
 }
 
+// A choice's number as read back; the choices are ints and enums.
+using ChoiceReader = int (*)(const Options&);
+template <auto field> int numberOf(const Options& options)
+{
+    return static_cast<int>(options.*field);
+}
+
 struct StoredChoice {
     const char* name;
     int stored;
-    int Options::*field;
+    ChoiceReader field;
     int expected;
 };
 
@@ -230,22 +237,24 @@ TEST_P(EnumeratedOptions, OutOfRangeFallsBackToTheDefault)
         key.writeInteger(GetParam().name, GetParam().stored);
     }
     SettingsKey key(settings.store(), optionsKey);
-    EXPECT_EQ(readOptions(key).*GetParam().field, GetParam().expected);
+    EXPECT_EQ(GetParam().field(readOptions(key)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EnumeratedOptions,
-    ::testing::Values(StoredChoice { "MouseWheel", 2, &Options::mouseWheel, 2 },
-        StoredChoice { "MouseWheel", 3, &Options::mouseWheel, 0 },
-        StoredChoice { "MouseWheel", -1, &Options::mouseWheel, 0 },
-        StoredChoice { "InitialZoom", 99, &Options::initialZoom, 0 },
-        StoredChoice { "MainWindowMode", 1, &Options::mainWindowMode, 1 },
-        StoredChoice { "MainWindowMode", 7, &Options::mainWindowMode, 2 },
-        StoredChoice { "SoundWindowMode", -5, &Options::soundWindowMode, 2 },
-        StoredChoice { "XAxis", 3, &Options::xAxis, 1 }, StoredChoice { "YAxis", 100, &Options::yAxis, 1 },
-        StoredChoice { "XAxis", 2, &Options::xAxis, 2 }, StoredChoice { "YAxis", 4, &Options::yAxis, 4 },
-        StoredChoice { "YAxis", 5, &Options::yAxis, 1 },
-        StoredChoice { "UndoLevels", -3, &Options::undoLevels, 15 },
-        StoredChoice { "UndoLevels", 0, &Options::undoLevels, 0 }));
+    ::testing::Values(StoredChoice { "MouseWheel", 2, numberOf<&Options::mouseWheel>, 2 },
+        StoredChoice { "MouseWheel", 3, numberOf<&Options::mouseWheel>, 0 },
+        StoredChoice { "MouseWheel", -1, numberOf<&Options::mouseWheel>, 0 },
+        StoredChoice { "InitialZoom", 99, numberOf<&Options::initialZoom>, 0 },
+        StoredChoice { "MainWindowMode", 1, numberOf<&Options::mainWindowMode>, 1 },
+        StoredChoice { "MainWindowMode", 7, numberOf<&Options::mainWindowMode>, 2 },
+        StoredChoice { "SoundWindowMode", -5, numberOf<&Options::soundWindowMode>, 2 },
+        StoredChoice { "XAxis", 3, numberOf<&Options::xAxis>, 1 },
+        StoredChoice { "YAxis", 100, numberOf<&Options::yAxis>, 1 },
+        StoredChoice { "XAxis", 2, numberOf<&Options::xAxis>, 2 },
+        StoredChoice { "YAxis", 4, numberOf<&Options::yAxis>, 4 },
+        StoredChoice { "YAxis", 5, numberOf<&Options::yAxis>, 1 },
+        StoredChoice { "UndoLevels", -3, numberOf<&Options::undoLevels>, 15 },
+        StoredChoice { "UndoLevels", 0, numberOf<&Options::undoLevels>, 0 }));
 
 TEST_F(SettingsTest, EngineFollowsTheOptions)
 {

@@ -166,9 +166,11 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
                           [](const Options& o) { return !o.drawOverview; },
                           [](const WaveOptions& w) { return !w.overviewWaveform; } },
         WindowOptionCase { "amplitudeInDecibels", [](auto& ui) { ui.YAxis->setCurrentIndex(4); },
-            [](const Options& o) { return o.yAxis == 4; }, [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::Decibels; } },
+            [](const Options& o) { return o.yAxis == 4; },
+            [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::Decibels; } },
         WindowOptionCase { "noAmplitudeGrid", [](auto& ui) { ui.YAxis->setCurrentIndex(0); },
-            [](const Options& o) { return o.yAxis == 0; }, [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::None; } },
+            [](const Options& o) { return o.yAxis == 0; },
+            [](const WaveOptions& w) { return w.amplitudeGrid == AmplitudeGrid::None; } },
         WindowOptionCase { "timeInSeconds", [](auto& ui) { ui.XAxis->setCurrentIndex(0); },
             [](const Options& o) { return o.xAxis == 0; },
             [](const WaveOptions& w) { return w.timeFormat == TimeTextForm::Seconds; } },
@@ -199,7 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Table, WindowOptions,
                 ui.MainWindowMode->setCurrentIndex(1);
                 ui.SoundWindowMode->setCurrentIndex(0);
             },
-            [](const Options& o) { return o.mainWindowMode == 1 && o.soundWindowMode == 0; },
+            [](const Options& o) {
+                return o.mainWindowMode == MainWindowPlacement::Maximised
+                    && o.soundWindowMode == SoundWindowArrangement::AsOpened;
+            },
             [](const WaveOptions&) { return true; } }),
     [](const auto& info) { return info.param.name; });
 
