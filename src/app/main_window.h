@@ -128,7 +128,7 @@ public:
     // The tool bar's buttons: command names and separators.
     const std::vector<std::string>& toolBarLayout() const { return toolBarLayout_; }
     void setToolBarLayout(const std::vector<std::string>& layout);
-    int statusUnits() const { return statusUnits_; }
+    StatusUnits statusUnits() const { return statusUnits_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -206,7 +206,7 @@ private:
     RecentFiles recent_;
     int statusChannelWidth_ = 0;
     int statusLengthWidth_ = 0;
-    int statusUnits_ = StatusTime;
+    StatusUnits statusUnits_ = StatusTime;
     QMenu* statusMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     std::vector<std::string> toolBarLayout_;

@@ -100,7 +100,7 @@ void MainWindow::buildStatusMenu()
     statusMenu_ = new QMenu(this);
     statusMenu_->setObjectName(QStringLiteral("MenuStatusTop"));
     auto* units = new QActionGroup(statusMenu_);
-    auto add = [&](const char* name, const QString& text, int unit) {
+    auto add = [&](const char* name, const QString& text, StatusUnits unit) {
         QAction* item = statusMenu_->addAction(text);
         item->setObjectName(QString::fromLatin1(name));
         item->setCheckable(true);
