@@ -98,32 +98,35 @@ bool SoundDocument::hasDeviceTrain()
 
 void SoundDocument::stopReaders()
 {
-    std::unique_lock stop(stopLock_);
-    stopping_ = true;
-    std::unique_lock lock(holderLock_);
-    stop.unlock();
-    // The mark is cleared under the stop lock it is read under, taken again
-    // in lock order once the list is let go. A holder that unregisters in
-    // between still sees the mark and leaves the list alone; the list is
-    // empty by then, and holders register only on the thread that edits.
+    // The stopper takes the device train and the threads out of the lists
+    // and stops them holding no lock: a holder may unregister from its own
+    // stop (the device train does) or as its thread ends, and the mark makes
+    // it leave the lists alone meanwhile. Holders register only on the
+    // thread that edits, which is this one.
+    {
+        std::lock_guard stop(stopLock_);
+        stopping_ = true;
+    }
     struct ClearStopping {
-        std::unique_lock<std::mutex>& holders;
-        std::unique_lock<std::mutex>& stop;
+        std::mutex& stopLock;
         bool& stopping;
         ~ClearStopping()
         {
-            holders.unlock();
-            stop.lock();
+            std::lock_guard stop(stopLock);
             stopping = false;
         }
-    } clear { lock, stop, stopping_ };
-    if (ThreadHolder* train = std::exchange(deviceTrain_, nullptr))
-        train->stop();
-    while (!threadHolders_.empty()) {
-        ThreadHolder* holder = threadHolders_.back();
-        holder->stop();
-        threadHolders_.pop_back();
+    } clear { stopLock_, stopping_ };
+    ThreadHolder* train;
+    std::vector<ThreadHolder*> holders;
+    {
+        std::lock_guard lock(holderLock_);
+        train = std::exchange(deviceTrain_, nullptr);
+        holders = std::exchange(threadHolders_, {});
     }
+    if (train)
+        train->stop();
+    for (auto holder = holders.rbegin(); holder != holders.rend(); ++holder)
+        (*holder)->stop();
 }
 
 void SoundDocument::setRate(int rate)
