@@ -6,22 +6,13 @@
 // back to the same stored form.
 #include "effects/builtin_effects.h"
 #include "tools/step_list.h"
+#include "text_lines.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool sameStoredForm(const StoredBatchStep& a, const StoredBatchStep& b)
 {
