@@ -96,7 +96,7 @@ bool parseCurves(const std::string& text, BatchStep::Fade& fade)
 
 } // namespace
 
-PositionSpec StepPosition::spec() const
+PositionSpec StepPosition::selectionPosition() const
 {
     PositionSpec position;
     position.percent = unit == Percent;
@@ -167,7 +167,7 @@ StepParser::Outcome StepParser::take(int count, char** arguments, int& at)
         auto end = endText ? parseStepPosition(endText) : std::nullopt;
         if (!start || !end)
             return fail(missing.empty() ? "--select takes two positions: seconds, N% or Ns frames" : missing);
-        steps_.push_back(editStep(std::make_unique<Selection>(start->spec(), end->spec())));
+        steps_.push_back(editStep(std::make_unique<Selection>(start->selectionPosition(), end->selectionPosition())));
     } else if (flag == "--mix" || flag == "--insert-silence") {
         const char* text = value("a number");
         double number = 0;

@@ -14,7 +14,7 @@ struct StepPosition {
     bool fromEnd = false;
 
     // As a selection step takes it; the same in files of every rate.
-    PositionSpec spec() const;
+    PositionSpec selectionPosition() const;
 };
 std::optional<StepPosition> parseStepPosition(std::string text);
 
