@@ -1,6 +1,7 @@
 // Draws the main window with the control window docked below the sounds,
-// its visual windows running while a chord plays through a fake card:
-// control_window_picture <folder>. Runs on the offscreen platform.
+// its visual windows running while a chord plays through a fake card, and
+// the control properties: control_window_picture <folder>. Runs on the offscreen platform.
+#include "app/control_properties_dialog.h"
 #include "app/control_window.h"
 #include "app/device_transport.h"
 #include "app/main_window.h"
@@ -85,6 +86,13 @@ int main(int argc, char** argv)
             open->document().modified = false;
         window.close();
         if (!saved)
+            return 1;
+    }
+    {
+        ControlPropertiesDialog properties(ControlSettings {}, devices, { QStringLiteral("VU Meter") });
+        properties.show();
+        QApplication::processEvents();
+        if (!properties.grab().save(folder + "/control-properties.png"))
             return 1;
     }
     context.setTransport(nullptr);

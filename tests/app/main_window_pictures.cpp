@@ -1,9 +1,12 @@
 // Draws the main window with two sound windows, each menu open, an effect's
 // settings dialog, the compressor's page with its curve, the parametric
 // equaliser's page over the spectrum of a sound, the noise-reduction page
-// with its envelope over a noisy sound's spectrum, the chain editor and Qt's
-// file dialog (in Russian) into PNG files: main_window_pictures <folder>.
+// with its envelope over a noisy sound's spectrum, the chain editor, Qt's file
+// dialog (in Russian), the batch processor and the CD reader into PNG files:
+// main_window_pictures <folder>.
 // Runs on the offscreen platform.
+#include "app/batch_dialog.h"
+#include "app/cd_reader_dialog.h"
 #include "app/command_icons.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
@@ -200,6 +203,21 @@ int main(int argc, char** argv)
         files.show();
         QApplication::processEvents();
         files.grab().save(folder + "/file-dialog.png");
+    }
+    {
+        BatchDialog batch(context.documents, BatchDialog::Host {}, &window);
+        batch.show();
+        QApplication::processEvents();
+        batch.grab().save(folder + "/batch.png");
+    }
+    {
+        // No drive is asked: the lookup answers nothing.
+        CdReaderDialog::Host host;
+        host.fetch = [](const std::string&, const std::string&, int) { return CddbLookup::Fetched {}; };
+        CdReaderDialog reader(context.documents, std::move(host), &window);
+        reader.show();
+        QApplication::processEvents();
+        reader.grab().save(folder + "/cd-reader.png");
     }
     window.close();
     return 0;
