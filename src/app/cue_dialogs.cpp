@@ -270,8 +270,7 @@ int splitSoundByCues(SoundDocument& document, UserDialogs* dialogs,
         else
             request.output = SplitRequest::Current; // no default: the sound's own
     }
-    WindowProgress progress(parent);
-    progress.setClearFloatingPointFlags(document.context().clearFloatingPointFlags);
+    WindowProgress progress(parent, document.context());
     request.progress = &progress;
     SplitResult result = splitByCues(document, request);
     if (!result.message.empty() && dialogs)
@@ -462,8 +461,7 @@ void CueListDialog::autoCues()
     AutoCueDialog dialog(document().context().settings(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    WindowProgress progress(this);
-    progress.setClearFloatingPointFlags(document().context().clearFloatingPointFlags);
+    WindowProgress progress(this, document().context());
     if (dialog.run(document(), host_.dialogs, &progress) > 0) {
         changed();
         fill();

@@ -142,8 +142,7 @@ bool EvaluatorDialog::run(SoundDocument& document, const Values& values)
     request.variables.f = values.f;
     request.variables.x = values.x;
     request.variables.y = values.y;
-    WindowProgress progress(this);
-    progress.setClearFloatingPointFlags(document.context().clearFloatingPointFlags);
+    WindowProgress progress(this, document.context());
     request.progress = &progress;
     EvaluationResult result = evaluateIntoSelection(request);
     if (result.code == 0)

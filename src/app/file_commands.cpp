@@ -68,8 +68,7 @@ bool FileCommands::openFile(const QString& path)
                     rate = format->Rate();
                 return format;
             };
-        WindowProgress progress(&host_.owner());
-        progress.setClearFloatingPointFlags(host_.editor().documents.clearFloatingPointFlags);
+        WindowProgress progress(&host_.owner(), host_.editor().documents);
         auto document = std::make_unique<SoundDocument>(context.documents, name, storageKind_, &progress, open);
         host_.addSound(std::move(document));
     } catch (const Oerr::Exception& error) {

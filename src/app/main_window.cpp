@@ -131,11 +131,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
 
     // The built-in file types' configure asks its question here.
     context_.engine.plugins().audio.builtin().setConfigureAsker(&asker_);
-    context_.documents.progressFactory = [this] {
-        auto* progress = new WindowProgress(this);
-        progress->setClearFloatingPointFlags(context_.documents.clearFloatingPointFlags);
-        return progress;
-    };
+    context_.documents.progressFactory = [this] { return new WindowProgress(this, context_.documents); };
 
     auto* centre = new QWidget(this);
     auto* layout = new QVBoxLayout(centre);

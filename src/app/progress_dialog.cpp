@@ -1,5 +1,7 @@
 #include "app/progress_dialog.h"
 
+#include "document/document_context.h"
+
 #include "ui_progress.h"
 
 #include <QApplication>
@@ -62,6 +64,12 @@ void ProgressDialog::buttonCancelClick()
 WindowProgress::WindowProgress(QWidget* owner)
     : owner_(owner)
 {
+}
+
+WindowProgress::WindowProgress(QWidget* owner, const DocumentContext& context)
+    : owner_(owner)
+{
+    setClearFloatingPointFlags(context.clearFloatingPointFlags);
 }
 
 WindowProgress::WindowProgress(QWidget* owner, const char* title, double start, double end)

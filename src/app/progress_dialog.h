@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+class DocumentContext;
+
 namespace Ui {
 class ProgressDialog;
 }
@@ -41,6 +43,9 @@ private:
 class WindowProgress : public ProgressBase {
 public:
     explicit WindowProgress(QWidget* owner = nullptr);
+    // Work on the documents of context: clears the floating-point flags
+    // when their start-up option says so.
+    WindowProgress(QWidget* owner, const DocumentContext& context);
     WindowProgress(QWidget* owner, const char* title, double start, double end);
     ~WindowProgress() override;
 
