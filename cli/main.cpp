@@ -132,6 +132,16 @@ void printUsage(FILE* to)
     std::fprintf(to, "  --help                    show this text\n  --version                 show the version\n");
 }
 
+// Whether the user asked for a command's usage: "--help" anywhere among its
+// arguments, or "-h" first (later a "-h" may be a value, as in an expression).
+bool asksForHelp(int argc, char** argv)
+{
+    for (int index = 0; index < argc; ++index)
+        if (std::strcmp(argv[index], "--help") == 0)
+            return true;
+    return argc > 0 && std::strcmp(argv[0], "-h") == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +160,10 @@ int main(int argc, char** argv)
     }
     for (const Command& command : commands)
         if (std::strcmp(argv[1], command.name) == 0) {
+            if (asksForHelp(argc - 2, argv + 2)) {
+                std::printf("Usage: ostrevan-cli %s\n", command.usage);
+                return exitSuccess;
+            }
             // Temporary stores live in a workspace of this run, removed at
             // exit; a killed run's is removed by the next one.
             std::string root = workspacesRoot();

@@ -2,7 +2,8 @@
 #
 # A plug-in module: a shared library "<MODULE_NAME>.pig" built into
 # <binary dir>/plugins/<KIND>, KIND being File, Effect or Visual. Only the
-# entry point is exported (the rest is hidden), and every symbol must be
+# entry point is exported (the rest is hidden, the standard library's
+# template instances too, by module_exports.map), and every symbol must be
 # resolved when the module links, so a missing one shows up at build time
 # and not as a module the editor skips. Copy the finished file into the
 # folder of its kind beside the editor.
@@ -11,7 +12,9 @@ function(ostrevan_add_plugin target kind module_name)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../include)
   target_compile_features(${target} PRIVATE cxx_std_20)
   target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined
+    -Wl,--version-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/module_exports.map)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/module_exports.map)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     SUFFIX ".pig"

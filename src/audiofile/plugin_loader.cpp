@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -32,6 +33,21 @@ std::vector<fs::path> pluginFiles(const fs::path& folder)
     std::sort(files.begin(), files.end(),
         [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     return files;
+}
+
+// Why a module or a folder of modules may not be loaded from, or empty: a
+// file another user could change would run their code as ours, so it must
+// be ours or root's and not writable by others.
+std::string distrust(const std::string& path)
+{
+    struct stat about;
+    if (::stat(path.c_str(), &about) != 0)
+        return "it cannot be examined";
+    if (about.st_uid != ::geteuid() && about.st_uid != 0)
+        return path + " belongs to another user";
+    if (about.st_mode & S_IWOTH)
+        return path + " is writable by others";
+    return {};
 }
 
 std::string programFolder()
@@ -74,9 +90,12 @@ std::string pluginRoot()
 {
     const char* given = std::getenv("OSTREVAN_PLUGIN_ROOT");
     if (given && *given) {
-        std::error_code error;
-        fs::path root = fs::absolute(given, error);
-        return error ? std::string() : root.lexically_normal().string();
+        // A relative root would load whatever lies where the program was started.
+        if (!fs::path(given).is_absolute()) {
+            logToStderr("OSTREVAN_PLUGIN_ROOT is not an absolute path; no plug-ins are loaded");
+            return {};
+        }
+        return fs::path(given).lexically_normal().string();
     }
     fs::path folder = programFolder();
     if (folder.empty())
@@ -97,14 +116,26 @@ std::vector<LoadedModule> loadPluginFolder(
     // A relative folder would load from wherever the program was started.
     if (folder.empty() || !fs::path(folder).is_absolute())
         return modules;
+    std::vector<fs::path> files = pluginFiles(folder);
+    if (files.empty())
+        return modules;
+    for (const fs::path& holder : { fs::path(folder), fs::path(folder).parent_path() })
+        if (std::string why = distrust(holder.string()); !why.empty()) {
+            log("plug-ins of " + folder + " skipped: " + why);
+            return modules;
+        }
     std::vector<std::string> names = taken;
-    for (const fs::path& file : pluginFiles(folder)) {
+    for (const fs::path& file : files) {
         std::string path = file.string();
         std::string name = file.filename().string();
         name.resize(name.size() - pluginExtension.size());
         auto skip = [&](const std::string& why) { log("plug-in " + path + " skipped: " + why); };
         if (std::find(names.begin(), names.end(), name) != names.end()) {
             skip("the name " + name + " is taken");
+            continue;
+        }
+        if (std::string why = distrust(path); !why.empty()) {
+            skip(why);
             continue;
         }
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -14,7 +14,9 @@
 // folder, taken sorted by name, each opened by its absolute path with all
 // its symbols bound at once and kept to itself. A file that cannot be
 // loaded, has no entry point, throws from it, reports a major version other
-// than 1 or takes a name already taken is skipped with one line on the log.
+// than 1 or takes a name already taken is skipped with one line on the log;
+// so is a module, or its folder or the root above it, that belongs to
+// another user than root or the program's, or that others can write.
 
 // One loaded library; closing it is the last thing that happens to a module,
 // after every object it made has been released.
@@ -48,9 +50,10 @@ constexpr const char* effect = "Effect";
 constexpr const char* visual = "Visual";
 } // namespace PluginFolder
 
-// Where the kinds' folders are: $OSTREVAN_PLUGIN_ROOT when set (tests),
-// else <prefix>/lib/ostrevan for a program installed in <prefix>/bin, else
-// the program's own folder. Always absolute; never the current folder.
+// Where the kinds' folders are: $OSTREVAN_PLUGIN_ROOT when set (tests) and
+// absolute (a relative one loads nothing), else <prefix>/lib/ostrevan for a
+// program installed in <prefix>/bin, else the program's own folder. Always
+// absolute or empty; never the current folder.
 std::string pluginRoot();
 
 using PluginLog = std::function<void(const std::string& line)>;

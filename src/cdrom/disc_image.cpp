@@ -1,6 +1,8 @@
 #include "cdrom/disc_image.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -71,6 +73,36 @@ bool upperEquals(std::string_view text, std::string_view upper)
     return true;
 }
 
+// Whether a FILE name stays inside the sheet's folder: a downloaded image
+// must not make a rip copy bytes from elsewhere ("../../etc/…", "/usr/…").
+bool namesFileInFolder(std::string_view name)
+{
+    if (name.empty() || name.front() == '/')
+        return false;
+    while (!name.empty()) {
+        size_t slash = name.find('/');
+        if (name.substr(0, slash) == "..")
+            return false;
+        name.remove_prefix(slash == std::string_view::npos ? name.size() : slash + 1);
+    }
+    return true;
+}
+
+// Whether the file a path leads to, links followed, lies within folder.
+bool resolvesInside(const std::string& path, const std::string& folder)
+{
+    char* resolvedPath = ::realpath(path.c_str(), nullptr);
+    char* resolvedFolder = ::realpath(folder.c_str(), nullptr);
+    bool inside = false;
+    if (resolvedPath && resolvedFolder) {
+        std::string prefix = std::string(resolvedFolder) + (std::strcmp(resolvedFolder, "/") == 0 ? "" : "/");
+        inside = std::string_view(resolvedPath).substr(0, prefix.size()) == prefix;
+    }
+    std::free(resolvedPath);
+    std::free(resolvedFolder);
+    return inside;
+}
+
 } // namespace
 
 std::optional<int64_t> DiscImage::fileSector(int64_t sector) const
@@ -113,6 +145,8 @@ std::optional<DiscImage> parseCueSheetImage(
             std::string_view name = word(rest);
             if (name.empty() || !upperEquals(word(rest), "BINARY"))
                 return fail(where + "FILE needs a name and the BINARY type");
+            if (!namesFileInFolder(name))
+                return fail(where + "FILE must name a file in the sheet's folder");
             fileName = std::string(name);
         } else if (upperEquals(keyword, "TRACK")) {
             if (fileName.empty())
@@ -210,6 +244,10 @@ std::optional<DiscImage> loadCueSheetImage(const std::string& path, std::string&
     struct stat about;
     if (::stat(image->binaryPath.c_str(), &about) != 0 || !S_ISREG(about.st_mode)) {
         error = "cannot find " + image->binaryPath;
+        return std::nullopt;
+    }
+    if (!resolvesInside(image->binaryPath, folder)) {
+        error = image->binaryPath + " leads outside the sheet's folder";
         return std::nullopt;
     }
     return parseCueSheetImage(text, folder, static_cast<uint64_t>(about.st_size), error);

@@ -1,5 +1,9 @@
 #include "cdrom/disc_image.h"
 #include "cdrom/image_drive.h"
+#include "support/temporary_folder.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,11 @@ TEST(CueSheetImage, ReadsTracksSessionsAndRefusesWhatItCannotPlay)
         { "FILE \"d.bin\" BINARY\nFILE \"e.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
         { "FILE \"d.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
         { "", 100, {}, 0 },
+        // The binary must lie in the sheet's folder.
+        { "FILE \"../../../../usr/bin/ls\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
+        { "FILE \"/usr/bin/ls\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
+        { "FILE \"sub/../../d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
+        { "FILE .. BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", 100, {}, 0 },
     };
     for (const Case& c : cases) {
         std::string error;
@@ -51,6 +60,29 @@ TEST(CueSheetImage, ReadsTracksSessionsAndRefusesWhatItCannotPlay)
         EXPECT_EQ(starts, c.starts);
         EXPECT_EQ(image->leadOut, c.leadOut);
         EXPECT_EQ(image->binaryPath, "/discs/d.bin");
+    }
+}
+
+TEST(CueSheetImage, LoadsOnlyABinaryThatLiesInTheSheetsFolder)
+{
+    TemporaryFolder folder;
+    namespace fs = std::filesystem;
+    fs::create_directories(folder.path() + "/disc/data");
+    std::ofstream(folder.path() + "/outside.bin") << std::string(sectorBytes * 10, '\x7f');
+    std::ofstream(folder.path() + "/disc/data/d.bin") << std::string(sectorBytes * 10, '\0');
+    fs::create_symlink(folder.path() + "/outside.bin", folder.path() + "/disc/linked.bin");
+    struct Case {
+        const char* binary;
+        bool loads;
+    } cases[] = { { "data/d.bin", true }, { "./data/d.bin", true }, { "linked.bin", false },
+        { "../outside.bin", false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.binary);
+        std::ofstream(folder.path() + "/disc/disc.cue")
+            << "FILE \"" << c.binary << "\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n";
+        std::string error;
+        std::optional<DiscImage> image = loadCueSheetImage(folder.path() + "/disc/disc.cue", error);
+        EXPECT_EQ(image.has_value(), c.loads) << error;
     }
 }
 

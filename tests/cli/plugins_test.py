@@ -210,6 +210,72 @@ class BuiltFromTheSdkAlone(unittest.TestCase):
                 self.assertEqual(names, [entry])
 
 
+class OnlyTrustedModulesLoad(unittest.TestCase):
+    """A module another user could change would run their code as ours."""
+
+    def setUp(self):
+        self.plugins = PluginRoot()
+        self.plugins.add("Effect", os.path.join(EXAMPLES, "Effect", "Example.pig"), "Example")
+        self.module = os.path.join(self.plugins.root, "Effect", "Example.pig")
+
+    def tearDown(self):
+        self.plugins.folder.cleanup()
+
+    def effects(self, environment=None):
+        result = subprocess.run([CLI, "effects"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                env=environment or self.plugins.environment, cwd=self.plugins.root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+    def test_a_trusted_module_loads(self):
+        self.assertIn("Gain <Example>\tavailable", self.effects().stdout)
+
+    def test_modules_and_folders_others_can_change_are_skipped(self):
+        root = self.plugins.root
+        cases = [(self.module, 0o757, "writable by others"), (os.path.join(root, "Effect"), 0o777, "writable by others"),
+                 (root, 0o1777, "writable by others")]
+        if os.geteuid() == 0:
+            cases.append((self.module, None, "belongs to another user"))
+        for path, mode, why in cases:
+            with self.subTest(path=path, mode=mode):
+                before = os.stat(path)
+                if mode is None:
+                    os.chown(path, 65534, 65534)
+                else:
+                    os.chmod(path, mode)
+                try:
+                    result = self.effects()
+                finally:
+                    os.chown(path, before.st_uid, before.st_gid)
+                    os.chmod(path, before.st_mode & 0o7777)
+                self.assertNotIn("Gain <Example>", result.stdout)
+                self.assertIn(why, result.stderr)
+
+    def test_a_relative_root_loads_nothing(self):
+        result = self.effects(dict(self.plugins.environment, OSTREVAN_PLUGIN_ROOT="."))
+        self.assertNotIn("Gain <Example>", result.stdout)
+        self.assertIn("OSTREVAN_PLUGIN_ROOT is not an absolute path", result.stderr)
+
+
+@require(programs=("nm",))
+class BuiltWithTheTemplate(unittest.TestCase):
+    def test_modules_export_only_entry_points_even_with_the_standard_library(self):
+        # StandardLibrary.pig keeps std::map, std::vector and std::string;
+        # their instances have default visibility and would be exported
+        # without the template's version script.
+        entries = {"GetAudioInterface", "GetEffectInterface", "GetVisualInterface"}
+        modules = [os.path.join(FIXTURES, "StandardLibrary.pig"), os.path.join(FIXTURES, "Thrower.pig")]
+        for kind in ("File", "Effect", "Visual"):
+            modules.append(os.path.join(EXAMPLES, kind, "Example.pig"))
+        for module in modules:
+            with self.subTest(module=os.path.basename(module)):
+                symbols = subprocess.run(["nm", "-DC", "--defined-only", module], check=True,
+                                         stdout=subprocess.PIPE, text=True).stdout.splitlines()
+                names = {line.split(" ", 2)[2] for line in symbols if line}
+                self.assertTrue(names, module)
+                self.assertLessEqual(names, entries)
+
+
 class ThrowingModule(unittest.TestCase):
     def setUp(self):
         self.plugins = PluginRoot()
