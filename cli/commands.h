@@ -17,4 +17,5 @@ int batchCommand(EngineContext& engine, int argc, char** argv);
 int recordCommand(EngineContext& engine, int argc, char** argv);
 int mixerCommand(EngineContext& engine, int argc, char** argv);
 int devicesCommand(EngineContext& engine, int argc, char** argv);
+int loudnessCommand(EngineContext& engine, int argc, char** argv);
 int cdCommand(EngineContext& engine, int argc, char** argv);

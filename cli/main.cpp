@@ -85,6 +85,12 @@ const Command commands[] = {
         "               --crossfade SECONDS [--at-end] [--curves OUT,IN]  (process's steps; a\n"
         "               stored list keeps every one)",
         true },
+    { "loudness", loudnessCommand,
+        "loudness [--json] FILE...  integrated loudness (LUFS), loudness range (LU), true peak\n"
+        "                            (dBTP) and the largest momentary and short-term loudness;\n"
+        "                            --json: one line per file with file, integrated, range,\n"
+        "                            true_peak, momentary_max, short_term_max (null for silence)",
+        true },
     { "formats", formatsCommand,
         "formats [TYPE]            the file types with their modules, or one type's formats",
         true },
