@@ -15,6 +15,7 @@
 #include "effects/interpolate.h"
 #include "effects/invert.h"
 #include "effects/level_match.h"
+#include "effects/loudness.h"
 #include "effects/maximize.h"
 #include "effects/mechanize.h"
 #include "effects/noise_reduction.h"
@@ -157,6 +158,7 @@ const std::vector<Command> table = {
     effect("EffectVolumeFadeOut", fadeOutDescriptor, Rule::Effect),
     effect("EffectVolumeMatch", matchDescriptor, Rule::Effect),
     effect("EffectVolumeMaximize", maximizeDescriptor, Rule::Effect),
+    effect("EffectVolumeLoudness", loudnessDescriptor, Rule::Effect),
     effect("EffectVolumeShape", volumeShapeDescriptor, Rule::Effect),
     effect("EffectPan", panDescriptor, Rule::StereoEffect),
     effect("EffectChannelMix", channelMixDescriptor, Rule::StereoEffect),

@@ -7,6 +7,7 @@
 #include "config/settings_stream.h"
 #include "effects/builtin_effects.h"
 #include "effects/fade.h"
+#include "effects/loudness.h"
 #include "effects/volume.h"
 
 #include <cmath>
@@ -42,6 +43,14 @@ ConfigBytes fadeBlock(double from, double to, bool logarithmic)
     return block;
 }
 
+ConfigBytes loudnessBlock(double target, double ceiling)
+{
+    ConfigBytes block;
+    appendDouble(block, target);
+    appendDouble(block, ceiling);
+    return block;
+}
+
 struct FactoryPreset {
     const char* effect;
     const char* name;
@@ -61,6 +70,10 @@ std::vector<FactoryPreset> factoryPresets()
         { fadeOutDescriptor.name, "Линейно в тишину", fadeBlock(1.0, 0.0, false) },
         { fadeOutDescriptor.name, "До половины громкости", fadeBlock(1.0, 0.5, false) },
         { fadeOutDescriptor.name, "До -40 дБ", fadeBlock(0.0, -40.0, true) },
+        // The delivery targets of broadcast (EBU R128), podcasts and streaming.
+        { loudnessDescriptor.name, "Broadcast -23 LUFS", loudnessBlock(-23, -1) },
+        { loudnessDescriptor.name, "Podcast -16 LUFS", loudnessBlock(-16, -1) },
+        { loudnessDescriptor.name, "Streaming -14 LUFS", loudnessBlock(-14, -1) },
     };
 }
 

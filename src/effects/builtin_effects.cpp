@@ -14,6 +14,7 @@
 #include "effects/interpolate.h"
 #include "effects/invert.h"
 #include "effects/level_match.h"
+#include "effects/loudness.h"
 #include "effects/maximize.h"
 #include "effects/mechanize.h"
 #include "effects/noise_reduction.h"
@@ -38,7 +39,7 @@
 namespace {
 
 // The order of the module's table, which menus and stored chains follow.
-constexpr std::array<const EffectDescriptor*, 32> descriptors = {
+constexpr std::array<const EffectDescriptor*, 33> descriptors = {
     &autoTrimDescriptor,
     &dopplerDescriptor,
     &dynamicsDescriptor,
@@ -71,6 +72,8 @@ constexpr std::array<const EffectDescriptor*, 32> descriptors = {
     &maximizeDescriptor,
     &matchDescriptor,
     &volumeShapeDescriptor,
+    // Added after the first 32, so their places stay.
+    &loudnessDescriptor,
 };
 
 Ofx::Effect* create(const char* displayName)

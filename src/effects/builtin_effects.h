@@ -22,7 +22,7 @@ const EffectDescriptor* builtinEffect(std::string_view displayName);
 // the text lives as long as the program.
 const char* builtinEffectLocation(const EffectDescriptor& descriptor);
 
-// The module's table of all 32 effects.
+// The module's table of all 33 effects.
 const Ofx::Interface& builtinEffectInterface();
 
 // A new effect by its exact display name; none for an unknown name or an

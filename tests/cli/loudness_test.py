@@ -85,6 +85,43 @@ class AgainstFfmpeg(unittest.TestCase):
         self.assertIn("range: 0.00 LU\n", result.stdout)
 
 
+@require(programs=("sox", "ffmpeg", "espeak-ng"))
+class LoudnessEffect(unittest.TestCase):
+    """The Loudness effect brings a sound to its target under its ceiling,
+    as ffmpeg measures the result."""
+
+    def test_targets_are_met_under_the_ceiling(self):
+        with tempfile.TemporaryDirectory() as folder:
+            speech = os.path.join(folder, "speech.wav")
+            subprocess.run(["espeak-ng", "-w", speech, "Podcasts and broadcasts deliver to a loudness target, "
+                            "with the true peak kept under a ceiling."], check=True)
+            music = os.path.join(folder, "music.wav")
+            subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "24", music, "synth", "8",
+                            "pinknoise", "band", "800", "700", "tremolo", "0.7", "60", "gain", "-25"], check=True)
+            # Speech needs the limiter at -16 and -14 (its peaks stand 15 dB
+            # above its loudness); at -23 the gain alone does.
+            for source, target, ceiling in ((speech, -23, -1), (speech, -16, -1), (speech, -14, -1.5),
+                                            (music, -14, -1), (music, -30, -2)):
+                with self.subTest(source=os.path.basename(source), target=target):
+                    out = os.path.join(folder, "out.wav")
+                    result = subprocess.run([CLI, "process", source, out, "--effect", "Loudness (LUFS)",
+                                             "--set", "target=%g" % target, "--set", "ceiling=%g" % ceiling],
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    theirs = ffmpeg_figures(out)
+                    self.assertAlmostEqual(theirs["integrated"], target, delta=0.1)
+                    self.assertLessEqual(theirs["true_peak"], ceiling)
+                    _, figures = ours(out)
+                    self.assertAlmostEqual(figures[0]["integrated"], target, delta=0.1)
+                    self.assertLessEqual(figures[0]["true_peak"], ceiling)
+
+    def test_fields_are_listed_by_name_with_their_defaults(self):
+        listed = subprocess.run([CLI, "effects", "--settings", "Loudness (LUFS) <Ostrevan*>"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.stdout.split("\n")[:2], ["target double -23", "ceiling double -1"])
+
+
 class Failures(unittest.TestCase):
     def test_silence_unreadable_files_and_usage(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -202,6 +202,7 @@ TEST(DescriptorFields, TheModuleTableKeepsItsEntries)
         { "Нормализация", 0x0081, 1130 },
         { "Уровень", 0x0081, 1310 },
         { "Форма", 0x0841, 1320 },
+        { "Loudness (LUFS)", 0x0081, 1130 },
     };
     const Ofx::Interface& table = builtinEffectInterface();
     ASSERT_EQ(table.count, static_cast<int32_t>(std::size(entries)));

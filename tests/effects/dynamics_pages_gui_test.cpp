@@ -5,10 +5,12 @@
 #include "effects/dynamics.h"
 #include "effects/effect_manager.h"
 #include "effects/expander.h"
+#include "effects/loudness.h"
 #include "effects/maximize.h"
 #include "effects/pages/compressor_graph.h"
 #include "effects/pages/dynamics_pages.h"
 #include "effects/pages/effect_page.h"
+#include "effects/pages/loudness_page.h"
 #include "effects/pages/shape_page.h"
 #include "effects/silencer.h"
 #include "support/own_settings.h"
@@ -69,6 +71,7 @@ TEST_F(DynamicsPages, EachEffectHasItsPageAndHelp)
         { dynamicsDescriptor.name, "effect_dynamics", Obase::PageResizable },
         { expanderDescriptor.name, "effect_expander", 0 },
         { maximizeDescriptor.name, "effect_maximize", 0 },
+        { loudnessDescriptor.name, "effect_loudness", 0 },
         { silencerDescriptor.name, "effect_silencereduction", 0 },
         { declickDescriptor.name, "effect_popclick", 0 },
     };
@@ -101,6 +104,20 @@ TEST_F(DynamicsPages, TheCurvePageSpansMinusOneToOneAndPushesItsPoints)
     ASSERT_EQ(shape.count, 2);
     EXPECT_EQ(shape.points[1].x, 1.0);
     EXPECT_DOUBLE_EQ(shape.points[1].y, 0.5);
+}
+
+TEST_F(DynamicsPages, TheLoudnessPageShowsTheScanAndPushesTargetAndCeiling)
+{
+    LoudnessEffect effect;
+    LoudnessPage page(effect);
+    page.showSettings();
+    EXPECT_EQ(page.target->value(), -23);
+    EXPECT_EQ(page.ceiling->value(), -1);
+    type(page.target, "-16");
+    type(page.ceiling, "-2");
+    EXPECT_EQ(effect.settings().target, -16);
+    EXPECT_EQ(effect.settings().ceiling, -2);
+    EXPECT_TRUE(page.measured->text().contains(QStringLiteral("measured when the effect runs")));
 }
 
 TEST_F(DynamicsPages, TheCompressorPageShowsAndPushesItsSettings)

@@ -65,13 +65,14 @@ std::string location(const char* name)
 
 } // namespace
 
-TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
+TEST(EffectTable, ListsAllThirtyThreeAndCreatesOnlyWhatIsBuilt)
 {
     const Ofx::Interface& table = builtinEffectInterface();
-    ASSERT_EQ(table.count, 32);
+    ASSERT_EQ(table.count, 33);
     EXPECT_STREQ(table.entries[0].name, "Обрезать");
     EXPECT_EQ(table.entries[17].flags, 0x8B41);
     EXPECT_STREQ(table.entries[31].name, "Форма");
+    EXPECT_STREQ(table.entries[32].name, "Loudness (LUFS)");
     int available = 0;
     for (int i = 0; i < table.count; ++i) {
         Ofx::Effect* effect = table.create(table.entries[i].name);
@@ -82,7 +83,7 @@ TEST(EffectTable, ListsAllThirtyTwoAndCreatesOnlyWhatIsBuilt)
         EXPECT_EQ(effect->Flags(), table.entries[i].flags);
         effect->Release();
     }
-    EXPECT_EQ(available, 32);
+    EXPECT_EQ(available, 33);
     EXPECT_EQ(table.create("громкость"), nullptr) << "names are exact";
 }
 

@@ -9,6 +9,7 @@
 #include "effects/fade.h"
 #include "effects/flanger.h"
 #include "effects/level_match.h"
+#include "effects/loudness.h"
 #include "effects/maximize.h"
 #include "effects/mechanize.h"
 #include "effects/noise_reduction.h"
@@ -20,6 +21,7 @@
 #include "effects/pages/filter_pages.h"
 #include "effects/pages/flanger_page.h"
 #include "effects/pages/level_pages.h"
+#include "effects/pages/loudness_page.h"
 #include "effects/pages/mechanize_page.h"
 #include "effects/pages/noise_page.h"
 #include "effects/pages/offset_page.h"
@@ -81,6 +83,7 @@ const PageChoice pageChoices[] = {
     { &dynamicsDescriptor, pageFor<ShapePage, DynamicsEffect>, Obase::PageResizable, "effect_dynamics" },
     { &expanderDescriptor, pageFor<ExpanderPage, ExpanderEffect>, 0, "effect_expander" },
     { &maximizeDescriptor, pageFor<MaximizePage, MaximizeEffect>, 0, "effect_maximize" },
+    { &loudnessDescriptor, pageFor<LoudnessPage, LoudnessEffect>, 0, "effect_loudness" },
     { &silencerDescriptor, pageFor<SilenceReductionPage, SilencerEffect>, 0, "effect_silencereduction" },
     { &declickDescriptor, pageFor<PopClickPage, DeclickEffect>, 0, "effect_popclick" },
     { &offsetDescriptor, pageFor<OffsetPage, OffsetEffect>, 0, "effect_offset" },
