@@ -142,6 +142,7 @@ void ToolCommands::fileBatchProcessing()
             info.copyFrom(holder.info);
     };
     host.help = [this] { openHelpPage("tool_batch"); };
+    host.storageKind = files_.storageKind();
     BatchDialog dialog(host_.editor().documents, std::move(host), &host_.owner());
     dialog.exec();
 }
