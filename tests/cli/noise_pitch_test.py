@@ -229,14 +229,16 @@ class PitchAndTimeWarp(Folder):
         run("sox", "-n", "-r", str(self.rate), "-c", "2", "-e", "floating-point", "-b", "32", source,
             "synth", "1", "sine", "1000", "vol", "0.5", "pad", "0.5", "0.5")
         # Frames and windows blur the edges by up to about a tenth of their
-        # length.
+        # length. The similarity search takes windows from the nominal
+        # position forward, up to twice the 5 ms search range ahead: a
+        # slowed burst may start and end that much earlier.
         cases = [
             (PITCH, ["factor=1.5", "preserveLength=1"], 1.0, 0.012),
             (PITCH, ["factor=0.75", "preserveLength=1", "fftBits=13", "overlapPercent=75"], 1.0, 0.025),
-            (TIME_WARP, ["algorithm=1", "value=0.8"], 0.8, 0.012),
-            (TIME_WARP, ["algorithm=1", "value=0.5"], 0.5, 0.012),
+            (TIME_WARP, ["algorithm=1", "value=0.8"], 0.8, 0.022),
+            (TIME_WARP, ["algorithm=1", "value=0.5"], 0.5, 0.022),
             (TIME_WARP, ["algorithm=1", "value=3"], 3.0, 0.02),
-            (TIME_WARP, ["algorithm=1", "value=0.25"], 0.25, 0.012),
+            (TIME_WARP, ["algorithm=1", "value=0.25"], 0.25, 0.022),
             (TIME_WARP, ["algorithm=2", "value=2"], 2.0, 0.02),
             (TIME_WARP, ["algorithm=2", "value=0.5"], 0.5, 0.012),
             (TIME_WARP, ["algorithm=2", "value=0.8", "synthesis=1"], 0.8, 0.012),

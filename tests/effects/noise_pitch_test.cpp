@@ -125,6 +125,56 @@ TEST(TimeWarp, SimilarityWindowsAndStepsFollowTheRate)
     }
 }
 
+// After the first, each window is the natural continuation or the best of
+// the candidates from the nominal position forward: never taken from before
+// it, nor further on than the search range.
+TEST(TimeWarp, SimilaritySearchesFromTheNominalPositionForward)
+{
+    const int rate = 8000;
+    std::vector<float> noise(static_cast<size_t>(3 * rate));
+    uint32_t seed = 12345;
+    for (float& sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / (1 << 23) * 0.5f;
+    }
+    std::vector<float> tones(static_cast<size_t>(3 * rate));
+    for (size_t i = 0; i < tones.size(); ++i)
+        tones[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 220 * i / rate)
+            + 0.2 * std::sin(2 * std::numbers::pi * 1375 * i / rate));
+    struct Row {
+        const char* signal;
+        const std::vector<float>* samples;
+        double speed;
+        double searchRange;
+    } rows[] = {
+        { "noise", &noise, 0.5, 0.005 },
+        { "noise", &noise, 0.8, 0.01 },
+        { "noise", &noise, 1.25, 0.005 },
+        { "noise", &noise, 2.0, 0.02 },
+        { "tones", &tones, 0.6, 0.005 },
+        { "tones", &tones, 1.7, 0.01 },
+    };
+    for (const Row& row : rows) {
+        SeekableSource source(*row.samples, 1, rate);
+        TransformSimilarity similarity(row.speed, row.searchRange, 0.03, rate);
+        ASSERT_TRUE(similarity.link(&source));
+        const int searchFrames = static_cast<int>(rate * row.searchRange * 2);
+        std::vector<float> block(static_cast<size_t>(similarity.window()));
+        int64_t furthest = 0;
+        int blocks = 0;
+        while (similarity.read(block.data(), similarity.window()) == similarity.window()) {
+            // The first window continues the sound's faded-in start.
+            if (++blocks == 1)
+                continue;
+            ASSERT_GE(similarity.lastOffset(), 0) << row.signal << " at " << row.speed << ", block " << blocks;
+            ASSERT_LE(similarity.lastOffset(), searchFrames) << row.signal << " at " << row.speed << ", block " << blocks;
+            furthest = std::max(furthest, similarity.lastOffset());
+        }
+        EXPECT_GT(blocks, 20) << row.signal << " at " << row.speed;
+        EXPECT_GT(furthest, searchFrames / 2) << row.signal << " at " << row.speed << ": the search looks forward";
+    }
+}
+
 TEST(TimeWarp, TheVocoderDoublesTooFewOverlappingFrames)
 {
     struct Row {
