@@ -200,6 +200,29 @@ class PitchAndTimeWarp(Folder):
                 # One oscillator per partial, as loud as the partial.
                 self.assertLessEqual(abs(db(rms(settled) / rms(x))), 0.5)
 
+    def test_pitch_keeping_the_length_moves_a_tone_exactly(self):
+        # A 440 Hz tone moved by semitones keeps its level and lands on the
+        # moved frequency, measured by a parabola through the log spectrum's
+        # peak of a long zero-padded transform.
+        self.rate = 44100
+        source = self.tone(frequency=440, seconds=4, channels=2)
+        x = samples(source, 2)
+        for semitones in (3, -3, 7, -12):
+            with self.subTest(semitones=semitones):
+                factor = 2 ** (semitones / 12)
+                y = samples(self.ours(source, PITCH, f"factor={factor!r}", "preserveLength=1"), 2)
+                self.assertEqual(y.shape, x.shape)
+                settled = y[len(y) // 4: -len(y) // 8]
+                for channel in (0, 1):
+                    s = settled[:, channel] * np.hanning(len(settled))
+                    spectrum = np.log(np.abs(np.fft.rfft(s, 1 << 22)) + 1e-30)
+                    k = int(np.argmax(spectrum))
+                    a, b, c = spectrum[k - 1: k + 2]
+                    hz = (k + 0.5 * (a - c) / (a - 2 * b + c)) * self.rate / (1 << 22)
+                    self.assertAlmostEqual(hz, 440 * factor, delta=0.1)
+                    level = db(rms(settled[:, channel]) / rms(x[len(x) // 4: -len(x) // 8, channel]))
+                    self.assertLessEqual(abs(level), 0.1)
+
     def test_time_warp_at_speed_0_8(self):
         # 0.8 × the 30 ms window is whole at 48 kHz: L = 1440, hopIn = 1152.
         source = self.tone()

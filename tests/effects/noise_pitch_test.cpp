@@ -323,6 +323,67 @@ TEST(NoiseReduction, OneChannelOfAStereoSelectionLeavesTheOther)
     }
 }
 
+namespace {
+
+// The frequency of a steady tone from its rising zero crossings, each placed
+// between its two samples.
+double crossingHz(const std::vector<float>& samples, int channels, int channel, int rate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size() / channels; ++i) {
+        const double a = samples[(i - 1) * channels + channel], b = samples[i * channels + channel];
+        if (a < 0 && b >= 0) {
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+double rmsOf(const std::vector<float>& samples, int channels, int channel)
+{
+    double sum = 0;
+    const size_t frames = samples.size() / channels;
+    for (size_t i = 0; i < frames; ++i)
+        sum += static_cast<double>(samples[i * channels + channel]) * samples[i * channels + channel];
+    return std::sqrt(sum / static_cast<double>(frames));
+}
+
+} // namespace
+
+// Keeping the length, a tone moves to exactly its new frequency at its own
+// level, on both channels.
+TEST(Pitch, KeepingTheLengthMovesASteadyToneAtItsLevel)
+{
+    const int rate = 44100;
+    const int64_t frames = 3 * rate;
+    const std::vector<float> input = stereoSines(frames, rate, 440, 440, 0.5);
+    for (double semitones : { 3.0, -3.0, 7.0, -12.0, 12.0 }) {
+        SeekableSource source(input, 2, rate);
+        PitchEffect pitch;
+        ASSERT_TRUE(pitch.link(&source));
+        PitchEffect::Settings settings;
+        settings.factor = std::pow(2.0, semitones / 12);
+        settings.preserveLength = 1;
+        pitch.setSettings(settings);
+        const std::vector<float> out = readAll(pitch, 2);
+        ASSERT_EQ(out.size(), input.size()) << semitones;
+        // The middle, past the frames that fill the transform.
+        const std::vector<float> settled(out.begin() + 2 * frames / 4, out.end() - 2 * frames / 8);
+        const std::vector<float> reference(input.begin() + 2 * frames / 4, input.end() - 2 * frames / 8);
+        for (int channel : { 0, 1 }) {
+            EXPECT_NEAR(crossingHz(settled, 2, channel, rate), 440 * settings.factor, 0.1)
+                << semitones << " semitones, channel " << channel;
+            EXPECT_NEAR(20 * std::log10(rmsOf(settled, 2, channel) / rmsOf(reference, 2, channel)), 0.0, 0.1)
+                << semitones << " semitones, channel " << channel;
+        }
+    }
+}
+
 // The page pushes new settings while a preview reads the effect on another
 // thread: the reader never meets a transform that is being replaced.
 TEST(PitchAndTimeWarp, SettingsChangeWhileAnotherThreadReads)
