@@ -489,7 +489,8 @@ public:
             change_();
             change_ = nullptr;
         }
-        return inner_.read(buffer, static_cast<int32_t>(std::min<int64_t>(count, at < changeAt_ ? changeAt_ - at : count)));
+        return inner_.read(
+            buffer, static_cast<int32_t>(std::min<int64_t>(count, at < changeAt_ ? changeAt_ - at : count)));
     }
     bool seek(double seconds) override { return inner_.seek(seconds); }
     void reset() override { inner_.reset(); }
@@ -527,8 +528,7 @@ TEST(Silencer, ANewKeepLengthRestartsTheRun)
         { "shorter, after 0.5 s of quiet", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 0.25, 0.25, 0.00398 },
             rate + rate / 2 + rate / 4 + rate - 5, rate - 5 },
         { "a new join alone", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 1.0, 0.5, 0.00398 }, 3 * rate - 5, rate - 5 },
-        { "a new threshold alone", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 1.0, 1.0, 0.01 }, 3 * rate - 5,
-            rate - 5 },
+        { "a new threshold alone", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 1.0, 1.0, 0.01 }, 3 * rate - 5, rate - 5 },
     };
     for (const Case& c : cases) {
         SamplesSource samples(in, 1, rate, -1, 1000);

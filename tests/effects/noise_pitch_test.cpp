@@ -167,7 +167,8 @@ TEST(TimeWarp, SimilaritySearchesFromTheNominalPositionForward)
             if (++blocks == 1)
                 continue;
             ASSERT_GE(similarity.lastOffset(), 0) << row.signal << " at " << row.speed << ", block " << blocks;
-            ASSERT_LE(similarity.lastOffset(), searchFrames) << row.signal << " at " << row.speed << ", block " << blocks;
+            ASSERT_LE(similarity.lastOffset(), searchFrames)
+                << row.signal << " at " << row.speed << ", block " << blocks;
             furthest = std::max(furthest, similarity.lastOffset());
         }
         EXPECT_GT(blocks, 20) << row.signal << " at " << row.speed;
