@@ -184,6 +184,7 @@ int batchCommand(EngineContext& engine, int argc, char** argv)
     if (request.settings.commonFolder && !isFolder(request.settings.folder))
         return printError("no such folder: " + request.settings.folder), exitUsage;
 
+    request.storageKind = storedStorageKind(engine.settings());
     DocumentContext documents = makeDocumentContext(engine);
     BatchJob job(documents, std::move(request));
     job.setReport([](BatchSeverity, const std::string& file, const std::string& line) {

@@ -4,6 +4,7 @@
 #include "config/settings_key.h"
 #include "engine/engine_context.h"
 #include "engine/program_options.h"
+#include "storage/store_factory.h"
 
 namespace {
 
@@ -29,4 +30,14 @@ void followStoredStartupOptions(EngineContext& engine)
 PluginKinds storedPluginKinds(ConfigStore& store)
 {
     return pluginKindsOf(storedStartupOptions(store));
+}
+
+int storedStorageKind(ConfigStore& store)
+{
+    try {
+        SettingsKey options(store, optionsKey);
+        return readOptions(options).useRam ? MemoryKind : TempFileKind;
+    } catch (const ConfigStoreError&) {
+        return TempFileKind;
+    }
 }

@@ -12,3 +12,7 @@ void followStoredStartupOptions(EngineContext& engine);
 
 // The plug-in kinds the stored start-up options leave on.
 PluginKinds storedPluginKinds(ConfigStore& store);
+
+// Where documents keep new samples under the stored storage option: memory
+// or temporary files (a StorageKind).
+int storedStorageKind(ConfigStore& store);

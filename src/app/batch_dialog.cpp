@@ -269,6 +269,7 @@ bool BatchDialog::begin()
     for (const QString& entry : files())
         request.entries.push_back(entry.toStdString());
     request.info = info_.get();
+    request.storageKind = host_.storageKind;
     if (chosen.convertAll) {
         int type = ui->Type->currentIndex();
         Oap::Format* picked = formats_->choose(type, ui->Attributes->currentIndex());

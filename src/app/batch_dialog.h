@@ -35,6 +35,7 @@ public:
         // Runs the request with its report window; the default shows
         // BatchProgressDialog modally.
         std::function<void(BatchRequest request)> run;
+        int storageKind = TempFileKind; // the editor's storage option
     };
     // Files open, save and take effects through the modules of documents,
     // whose store keeps the dialog's settings; it outlives the dialog.

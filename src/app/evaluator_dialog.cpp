@@ -3,9 +3,12 @@
 #include "app/number_boxes.h"
 #include "app/progress_dialog.h"
 #include "app/user_dialogs.h"
+#include "base/errors.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
+#include "effects/pages/effect_preview.h"
 #include "tools/evaluation.h"
+#include "tools/evaluation_transform.h"
 
 #include "ui_evaluator.h"
 #include "ui_evaluator_preset.h"
@@ -74,9 +77,9 @@ EvaluatorDialog::~EvaluatorDialog()
 
 void EvaluatorDialog::stopPreview()
 {
-    if (previewed_ && host_.stop)
-        host_.stop(*previewed_);
-    previewed_.reset();
+    if (previewTrain_ && host_.preview)
+        host_.preview->stop();
+    previewTrain_.reset();
 }
 
 SoundDocument* EvaluatorDialog::destination() const
@@ -130,7 +133,7 @@ bool EvaluatorDialog::readValues(Values& values)
     return true;
 }
 
-bool EvaluatorDialog::run(SoundDocument& document, const Values& values)
+EvaluationRequest EvaluatorDialog::requestFor(SoundDocument& document, const Values& values) const
 {
     EvaluationRequest request;
     request.formula = ui->Expression->text().toStdString();
@@ -142,16 +145,27 @@ bool EvaluatorDialog::run(SoundDocument& document, const Values& values)
     request.variables.f = values.f;
     request.variables.x = values.x;
     request.variables.y = values.y;
-    WindowProgress progress(this, document.context());
-    request.progress = &progress;
-    EvaluationResult result = evaluateIntoSelection(request);
-    if (result.code == 0)
-        return true;
+    return request;
+}
+
+void EvaluatorDialog::showFailure(const EvaluationResult& result)
+{
     if (result.code != ExpressionError::Cancelled && host_.dialogs)
         host_.dialogs->error(QString::fromUtf8(ExpressionError::message(result.code)));
     ui->Expression->setFocus();
     if (result.inFormula)
         ui->Expression->setCursorPosition(static_cast<int>(result.errorPosition));
+}
+
+bool EvaluatorDialog::run(SoundDocument& document, const Values& values)
+{
+    EvaluationRequest request = requestFor(document, values);
+    WindowProgress progress(this, document.context());
+    request.progress = &progress;
+    EvaluationResult result = evaluateIntoSelection(request);
+    if (result.code == 0)
+        return true;
+    showFailure(result);
     return false;
 }
 
@@ -180,9 +194,26 @@ void EvaluatorDialog::preview()
     if (!document || ui->Expression->text().trimmed().isEmpty() || !readValues(values))
         return;
     stopPreview();
-    previewed_ = std::make_unique<SoundDocument>(*document);
-    if (run(*previewed_, values) && host_.play)
-        host_.play(*previewed_);
+    // Computed block by block as the device reads: a long selection starts
+    // at once, and each time the preview plays again the formula runs
+    // afresh (rand anew, "wave" reading what the last pass wrote).
+    std::unique_ptr<EvaluationTransform> evaluation;
+    EvaluationResult result;
+    try {
+        evaluation = std::make_unique<EvaluationTransform>(requestFor(*document, values));
+        result = evaluation->start();
+    } catch (const Oerr::Exception&) {
+        result.code = ExpressionError::Calculation;
+    } catch (const std::bad_alloc&) {
+        result.code = ExpressionError::NoMemory;
+    }
+    if (result.code != 0) {
+        showFailure(result);
+        return;
+    }
+    previewTrain_ = std::make_unique<EvaluationTrain>(std::move(evaluation));
+    if (!host_.preview || !host_.preview->play(*previewTrain_))
+        previewTrain_.reset();
 }
 
 void EvaluatorDialog::loadPresets(const QString& select)

@@ -11,7 +11,11 @@ namespace Ui {
 class EvaluatorDialog;
 }
 class ConfigStore;
+class EffectPreview;
+class EvaluationTrain;
 class SoundDocument;
+struct EvaluationRequest;
+struct EvaluationResult;
 class UserDialogs;
 class QTreeWidgetItem;
 
@@ -37,9 +41,8 @@ public:
         int active = 0;
         UserDialogs* dialogs = nullptr;
         EvaluatorMemory* memory = nullptr;
-        // Plays a sound's selection, and stops it.
-        std::function<void(SoundDocument&)> play;
-        std::function<void(SoundDocument&)> stop;
+        // What the preview plays through (not owned); none plays nothing.
+        EffectPreview* preview = nullptr;
         std::function<void()> help;
     };
     // The formulas' presets live in store, which outlives the dialog.
@@ -50,7 +53,7 @@ public:
     SoundDocument* destination() const;
     // OK: evaluates into the destination; closes when it worked.
     void evaluate();
-    // Computes the result into a copy and plays it, changing nothing.
+    // Plays the formula computed as it plays, changing nothing.
     void preview();
     void loadPresets(const QString& select = {});
     void addPreset(const QString& group, const QString& name);
@@ -66,11 +69,14 @@ private:
     void destinationChanged();
     void insertSource(int index);
     void loadPreset(QTreeWidgetItem* item);
+    EvaluationRequest requestFor(SoundDocument& document, const Values& values) const;
+    // Shows a failed run's message and puts the caret at its place.
+    void showFailure(const EvaluationResult& result);
     // Runs the formula into document; false with the message shown.
     bool run(SoundDocument& document, const Values& values);
     void stopPreview();
 
     ConfigStore& store_;
     Host host_;
-    std::unique_ptr<SoundDocument> previewed_;
+    std::unique_ptr<EvaluationTrain> previewTrain_;
 };

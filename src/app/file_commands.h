@@ -67,6 +67,7 @@ public:
     // The kind of store new sounds and opened files keep their samples in,
     // as the storage options last applied.
     void setStorageKind(int kind) { storageKind_ = kind; }
+    int storageKind() const { return storageKind_; }
 
 private:
     // The save dialog with type and attributes over the sound (or its

@@ -87,11 +87,7 @@ void ToolCommands::toolExpressionEvaluator()
     }
     host.dialogs = &host_.dialogs();
     host.memory = &evaluatorMemory_;
-    host.play = [this](SoundDocument& document) {
-        host_.editor().transport().play(
-            document, document.selectionStart, document.selectionEnd, Transport::PlayCommand::First);
-    };
-    host.stop = [this](SoundDocument& document) { host_.editor().transport().stop(document); };
+    host.preview = host_.effectDialogContext().previewPlayer;
     host.help = [this] { openHelpPage("tool_evaluator"); };
     EvaluatorDialog dialog(host_.editor().engine.settings(), std::move(host), &host_.owner());
     if (dialog.exec() != QDialog::Accepted)
@@ -142,6 +138,7 @@ void ToolCommands::fileBatchProcessing()
             info.copyFrom(holder.info);
     };
     host.help = [this] { openHelpPage("tool_batch"); };
+    host.storageKind = files_.storageKind();
     BatchDialog dialog(host_.editor().documents, std::move(host), &host_.owner());
     dialog.exec();
 }

@@ -437,7 +437,8 @@ void Aiff::createFile(const std::string& path, Oap::Format* format)
     const int bits = ours->bits();
     const int channels = ours->channels();
     const int rate = ours->rate();
-    if ((bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    // A list entry still open to any rate has none to write into the header.
+    if (rate <= 0 || (bits != 8 && bits != 16 && bits != 24 && bits != 32)
         || (subType == SubType::Amiga && (bits != 8 || rate >= 65536)))
         throw Oerr::Exception(Oerr::FormatNotSupported);
     openOutput(path);

@@ -49,10 +49,10 @@ int mpegBitRate(MpegVersion version, int index)
     return 1000 * (version == MpegVersion::Mpeg1 ? mpeg1BitRates[index] : mpeg2BitRates[index]);
 }
 
+// Two channels are always joint stereo, even on a format that was plain
+// stereo or dual channel: the encoder chooses per frame how to code them.
 int MpegFormat::SetChannels(int channels)
 {
-    if (channels == Channels())
-        return 0;
     if (channels == 1)
         mode = ChannelMode::Mono;
     else if (channels == 2)

@@ -63,13 +63,17 @@ bool SilencerEffect::link(Ofx::Transform* from)
     return true;
 }
 
-// The buffers for the run's start and end; a change of length restarts the run.
+int64_t SilencerEffect::keepFramesFor(const Settings& settings) const
+{
+    // A join of one frame would fade over no frames at all.
+    return std::max<int64_t>(2, std::llround(std::max(sampleRate, 1) * settings.keepLength));
+}
+
+// The buffers for the run's start and end, sized between runs.
 void SilencerEffect::size(const Settings& settings)
 {
-    const double rate = std::max(sampleRate, 1);
-    // A join of one frame would fade over no frames at all.
-    const int64_t keep = std::max<int64_t>(2, std::llround(rate * settings.keepLength));
-    const int64_t join = std::clamp<int64_t>(std::llround(rate * settings.joinLength), 2, keep);
+    const int64_t keep = keepFramesFor(settings);
+    const int64_t join = std::clamp<int64_t>(std::llround(std::max(sampleRate, 1) * settings.joinLength), 2, keep);
     if (keep == keepFrames_ && join == joinFrames_)
         return;
     keepFrames_ = keep;
@@ -167,11 +171,12 @@ int32_t SilencerEffect::read(float* buffer, int32_t count)
 {
     if (!source || block_.empty())
         return 0;
-    std::lock_guard hold(lock_);
+    // Held while frames are processed, let go while the source reads, so a
+    // page change reaches the next frame even inside a long quiet run.
+    std::unique_lock hold(lock_);
     if (runLength_ == 0 && pending_ == Pending::None && !loudWaiting_)
         size(settings_);
     const int channels = channelCount;
-    const auto threshold = static_cast<float>(settings_.threshold);
     int32_t done = 0;
     while (done < count) {
         float* out = buffer + static_cast<int64_t>(done) * channels;
@@ -185,6 +190,16 @@ int32_t SilencerEffect::read(float* buffer, int32_t count)
             ++done;
             continue;
         }
+        // A new length restarts the run: what was gathered goes out as the
+        // old length would end it, and the next frames start a run measured
+        // by the new one.
+        if (keepFramesFor(settings_) != keepFrames_) {
+            if (runLength_ > 0) {
+                endRun(false);
+                continue;
+            }
+            size(settings_);
+        }
         if (blockAt_ == blockFrames_) {
             if (ended_) {
                 if (runLength_ > 0) {
@@ -193,7 +208,9 @@ int32_t SilencerEffect::read(float* buffer, int32_t count)
                 }
                 break;
             }
+            hold.unlock();
             const int32_t got = source->read(block_.data(), sourceBlock);
+            hold.lock();
             if (got < 0)
                 return done > 0 ? done : got;
             blockAt_ = 0;
@@ -201,6 +218,7 @@ int32_t SilencerEffect::read(float* buffer, int32_t count)
             ended_ = got == 0;
             continue;
         }
+        const auto threshold = static_cast<float>(settings_.threshold);
         // Loud frames outside a run go straight out.
         const float* in = block_.data() + static_cast<int64_t>(blockAt_) * channels;
         if (runLength_ == 0) {

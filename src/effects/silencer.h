@@ -45,6 +45,7 @@ public:
 
 private:
     enum class Pending { None, Start, Join };
+    int64_t keepFramesFor(const Settings& settings) const;
     void size(const Settings& settings);
     void clear();
     bool quiet(const float* frame, float threshold) const;

@@ -275,15 +275,17 @@ void TransformSimilarity::start()
 
 int64_t TransformSimilarity::choose()
 {
-    // The candidates lie around the nominal position, as far back as
-    // forward, so that the output keeps in step with the input; not before
-    // the sound's start, nor further back than the rings hold.
-    const int64_t first = std::max<int64_t>(0, nominal_ - std::min(searchFrames_ / 2, window_));
-    const int64_t ahead = matched_ - first;
-    if (firstBlock_ || (ahead >= 0 && ahead < searchFrames_)) {
+    // The natural continuation serves while it is no further ahead of the
+    // nominal position than the search would look; the candidates start at
+    // the nominal position and look forward only, so the output never goes
+    // back over input it has already used.
+    const int64_t ahead = matched_ - nominal_;
+    if (firstBlock_ || (ahead >= 0 && ahead <= searchFrames_)) {
         firstBlock_ = false;
+        lastOffset_ = ahead;
         return matched_;
     }
+    const int64_t first = nominal_;
     // The window most like the one that would have followed the last: the
     // left channel decides for both, so they stay together.
     const float* reference = at(0, matched_);
@@ -302,6 +304,7 @@ int64_t TransformSimilarity::choose()
             chosen = candidate;
         }
     }
+    lastOffset_ = chosen - nominal_;
     return chosen;
 }
 

@@ -76,6 +76,8 @@ public:
     int hopIn() const { return hopIn_; }
     int step() const { return step_; }
     double ratio() const { return ratio_; }
+    // Where the last window was taken, in frames after the nominal position.
+    int64_t lastOffset() const { return lastOffset_; }
 
 private:
     void start();
@@ -100,6 +102,7 @@ private:
     int64_t framesOut_ = 0;
     int64_t nominal_ = 0;
     int64_t matched_ = 0;
+    int64_t lastOffset_ = 0;
     int outputHalf_ = 0;
     int32_t ready_ = 0; // frames of the current block not yet delivered
     int32_t leadLeft_ = 0; // frames of silence still to go into the rings ahead of the sound

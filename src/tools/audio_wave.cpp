@@ -148,6 +148,17 @@ int AudioWave::flushWriting()
     return 0;
 }
 
+void AudioWave::copyWritten(int64_t k, int32_t frames, float* into) const
+{
+    if (!writing_)
+        return;
+    const float* from = writing_->samples.data() + (k - writing_->start) * documentChannels_ + channelOffset_;
+    for (int32_t i = 0; i < frames; ++i)
+        for (int c = 0; c < expressionChannels_; ++c)
+            into[static_cast<int64_t>(i) * expressionChannels_ + c]
+                = from[static_cast<int64_t>(i) * documentChannels_ + c];
+}
+
 int AudioWave::finish()
 {
     return writeFailure_ ? writeFailure_ : flushWriting();

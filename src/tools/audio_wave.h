@@ -33,6 +33,9 @@ public:
     // Writes the block still pending into the store: 0, or the code of the
     // failure, which stored results may also have met (see writeFailure).
     int finish();
+    // Copies the results of frames [k, k + frames), all in the block being
+    // written, interleaved in the expression's channels.
+    void copyWritten(int64_t k, int32_t frames, float* into) const;
     int writeFailure() const { return writeFailure_; }
     // The store of the results, whole once finish answered 0.
     RegionRef output() const { return output_; }

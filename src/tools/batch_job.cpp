@@ -244,7 +244,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
     try {
         SoundDocument::OpenOptions open;
         open.quiet = true;
-        document = std::make_unique<SoundDocument>(context, source, TempFileKind, &progress, open);
+        document = std::make_unique<SoundDocument>(context, source, request_.storageKind, &progress, open);
     } catch (const Oerr::Exception& failure) {
         if (failure.code() != Oerr::Cancelled)
             error(Oerr::message(failure.code()));

@@ -6,6 +6,7 @@
 #include "document/edit_command.h"
 #include "effects/effect_manager.h"
 #include "ostrevan/audio_file.h"
+#include "storage/store_factory.h"
 #include "tools/step_list.h"
 
 #include <atomic>
@@ -32,6 +33,9 @@ struct BatchRequest {
     std::function<Referencer<Oap::Format>(SoundDocument& document)> outputFormat;
     std::string extension;
     const InfoTable* info = nullptr; // written into every output with replaceInfo
+    // Where each file's new samples are kept (a StorageKind): the editor's
+    // storage option, as for the documents it opens itself.
+    int storageKind = TempFileKind;
     int jobs = 1; // files processed at once
 };
 

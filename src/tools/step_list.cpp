@@ -1,5 +1,6 @@
 #include "tools/step_list.h"
 
+#include "base/time_text.h"
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 
@@ -143,7 +144,8 @@ std::string positionText(const uint8_t* bytes)
     std::string from = origin == 1 ? "|+" : origin == 2 ? "T-" : "";
     if (bytes[0] == 2)
         return from + fixed(value, 0) + "s";
-    return from + fixed(value, 3);
+    // As the editor writes a time: minutes and hours once there are any.
+    return from + timeText(value, -3);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -279,6 +280,25 @@ TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
     EXPECT_EQ(back.recordResolution, SampleResolution::Pcm24);
     EXPECT_DOUBLE_EQ(back.latency, 0.35);
     EXPECT_TRUE(back.delayStart);
+}
+
+// The visual frame rate is offered from 20 to 200 in steps of 5.
+TEST_F(ControlWindowTest, FrameRateBoxStepsByFive)
+{
+    struct Case {
+        int start;
+        int steps;
+        int value;
+    } cases[] = { { 60, 1, 65 }, { 60, -2, 50 }, { 20, -1, 20 }, { 195, 1, 200 }, { 200, 1, 200 } };
+    for (const Case& c : cases) {
+        ControlSettings s;
+        s.visualFrameRate = c.start;
+        ControlPropertiesDialog dialog(s, devices, {});
+        auto* box = dialog.findChild<QSpinBox*>(QStringLiteral("VisualFrameRateEdit"));
+        ASSERT_NE(box, nullptr);
+        box->stepBy(c.steps);
+        EXPECT_EQ(dialog.settings().visualFrameRate, c.value) << c.start << " by " << c.steps;
+    }
 }
 
 TEST_F(ControlWindowTest, TroubleshootingWithoutDevicesSaysSo)

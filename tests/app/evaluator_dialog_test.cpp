@@ -2,18 +2,44 @@
 #include "audiofile/save_format.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
+#include "effects/pages/effect_preview.h"
+#include "pipeline/train.h"
 #include "support/own_settings.h"
 #include "support/qt_application.h"
 #include "support/temporary_store_folder.h"
+#include "support/test_engine.h"
 #include "ui_evaluator.h"
 #include "window_test_support.h"
-#include "support/test_engine.h"
 
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Reads what it is given to play into `heard`, as a device would.
+class ListeningPreview : public EffectPreview {
+public:
+    bool play(Train& train) override
+    {
+        played = &train;
+        running = true;
+        return true;
+    }
+    void stop() override { running = false; }
+    bool playing() const override { return running; }
+    std::vector<float> listen()
+    {
+        std::vector<float> heard, buffer(2 * 512);
+        for (int32_t got; (got = played->read(buffer.data(), 512)) > 0;)
+            heard.insert(heard.end(), buffer.begin(), buffer.begin() + got * played->channels());
+        played->done();
+        return heard;
+    }
+
+    Train* played = nullptr;
+    bool running = false;
+};
 
 class EvaluatorDialogs : public ::testing::Test, public WithApplication {
 protected:
@@ -69,6 +95,33 @@ TEST_F(EvaluatorDialogs, OkComputesIntoTheDestinationAndRemembersFxy)
 
     EvaluatorDialog next(documents.settings(), host(0));
     EXPECT_EQ(next.ui->X->text(), QStringLiteral("0.25"));
+}
+
+// The preview plays the formula as it is computed, from n = 0 each time it
+// plays, and changes nothing; OK stops it first.
+TEST_F(EvaluatorDialogs, PreviewPlaysTheFormulaAndChangesNothing)
+{
+    ListeningPreview player;
+    EvaluatorDialog::Host withPlayer = host(1);
+    withPlayer.preview = &player;
+    EvaluatorDialog dialog(documents.settings(), withPlayer);
+    dialog.ui->Expression->setText(QStringLiteral("n/1000+wave(n)"));
+    dialog.ui->Preview->click();
+    ASSERT_NE(player.played, nullptr);
+    EXPECT_TRUE(player.running);
+    EXPECT_DOUBLE_EQ(player.played->position(), 0.1) << "nothing is computed before it plays";
+    for (int pass = 1; pass <= 2; ++pass) {
+        const std::vector<float> heard = player.listen();
+        ASSERT_EQ(heard.size(), 2u * 800) << pass;
+        EXPECT_FLOAT_EQ(heard[2 * 799], 0.799f * pass) << "pass " << pass << " reads the last one's output";
+        EXPECT_FLOAT_EQ(heard[2 * 799 + 1], 0.799f * pass);
+    }
+    EXPECT_EQ(second->undoName(), nullptr);
+    EXPECT_EQ(sampleAt(*second, 1599), 0.0f);
+    dialog.ui->Expression->setText(QStringLiteral("0.5"));
+    dialog.ui->Ok->click();
+    EXPECT_FALSE(player.running) << "OK stops the preview first";
+    EXPECT_EQ(sampleAt(*second, 1599), 0.5f);
 }
 
 TEST_F(EvaluatorDialogs, ErrorsAreShownWithTheCaretAtTheirPlace)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -344,6 +345,39 @@ TEST(AiffFile, AmigaRefusesRatesBeyondItsField)
     Referencer<Oap::FormatList> list(writer->Formats());
     Referencer<Oap::Format> format(list->Get(1)->Clone());
     EXPECT_EQ(format->SetRate(96000), 18);
+}
+
+struct AiffCreateCase {
+    const char* type;
+    int formatIndex;
+    int rate; // 0 leaves the list entry's "any rate" unset
+    int code;
+};
+
+TEST(AiffFile, CreatingNeedsAChosenRate)
+{
+    const AiffCreateCase cases[] = {
+        { "Apple", 3, 0, 16 },
+        { "Apple-C", 3, 0, 16 },
+        { "Amiga", 1, 0, 16 },
+        { "Apple", 3, 44100, 0 },
+        { "Apple-C", 3, 8000, 0 },
+        { "Amiga", 1, 22050, 0 },
+    };
+    TempDir dir;
+    for (const AiffCreateCase& c : cases) {
+        Referencer<Oap::AudioFile> writer(createBuiltinAudioFile(c.type));
+        Referencer<Oap::FormatList> list(writer->Formats());
+        Referencer<Oap::Format> format(list->Get(c.formatIndex)->Clone());
+        if (c.rate != 0)
+            ASSERT_EQ(format->SetRate(c.rate), 0) << c.type;
+        const std::string path = dir.file(std::string("rate") + std::to_string(c.rate) + c.type);
+        EXPECT_EQ(writer->Create(path.c_str(), format.get()), c.code) << c.type << " at " << c.rate;
+        if (c.code == 0)
+            EXPECT_EQ(writer->Finish(), 0) << c.type;
+        else
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.type << ": a refused format creates no file";
+    }
 }
 
 // ---- VOC

@@ -200,6 +200,54 @@ TEST(SavedMp3, FfprobeReadsItsBitRateTitleAndLength)
     EXPECT_EQ(readAll(*reader, 2, 8192).size(), source.size());
 }
 
+// The channel mode of every frame header of an MPEG-1 Layer III stream that
+// starts the file (bits 7-6 of the fourth byte: 0 stereo, 1 joint stereo,
+// 2 dual channel, 3 mono), walked by the standard frame lengths.
+std::vector<int> frameModes(const std::vector<uint8_t>& bytes)
+{
+    static const int kbps[16] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates[4] = { 44100, 48000, 32000, 0 };
+    std::vector<int> modes;
+    for (size_t at = 0; at + 4 <= bytes.size();) {
+        const uint8_t* h = bytes.data() + at;
+        const int bitRate = kbps[h[2] >> 4] * 1000;
+        const int rate = rates[(h[2] >> 2) & 3];
+        if (h[0] != 0xFF || (h[1] & 0xFE) != 0xFA || bitRate == 0 || rate == 0)
+            break; // not an MPEG-1 Layer III header
+        modes.push_back(h[3] >> 6);
+        at += static_cast<size_t>(144 * bitRate / rate + ((h[2] >> 1) & 1));
+    }
+    return modes;
+}
+
+// A format given two channels writes joint stereo, whatever stereo mode it
+// had; one channel writes mono.
+TEST(SavedMp3, TwoChannelsAreJointStereoInEveryFrame)
+{
+    struct Case {
+        const char* name;
+        MpegFormat::ChannelMode mode;
+        int channels;
+        int headerMode;
+    } cases[] = {
+        { "stereo given two", MpegFormat::ChannelMode::Stereo, 2, 1 },
+        { "dual channel given two", MpegFormat::ChannelMode::DualChannel, 2, 1 },
+        { "mono given two", MpegFormat::ChannelMode::Mono, 2, 1 },
+        { "stereo given one", MpegFormat::ChannelMode::Stereo, 1, 3 },
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        MpegFormat format;
+        format.mode = c.mode;
+        ASSERT_EQ(format.SetChannels(c.channels), 0) << c.name;
+        const std::string path = dir.file(std::string(c.name) + ".mp3");
+        save(path, format, tones(c.channels, 44100, 0.5), nullptr);
+        const std::vector<int> modes = frameModes(readBytes(path));
+        ASSERT_GT(modes.size(), 10u) << c.name;
+        EXPECT_EQ(std::count(modes.begin(), modes.end(), c.headerMode), static_cast<long>(modes.size())) << c.name;
+    }
+}
+
 TEST(SavedMp3, VbrAndMonoStreamsKeepTheirLength)
 {
     SKIP_WITHOUT(requireTool("ffmpeg"));

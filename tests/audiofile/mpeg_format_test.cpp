@@ -62,7 +62,10 @@ TEST(MpegFormat, TakesOnlyItsRatesAndChannelCounts)
     } cases[] = {
         { MpegFormat::ChannelMode::Stereo, 1, 0, MpegFormat::ChannelMode::Mono },
         { MpegFormat::ChannelMode::Mono, 2, 0, MpegFormat::ChannelMode::JointStereo },
-        { MpegFormat::ChannelMode::DualChannel, 2, 0, MpegFormat::ChannelMode::DualChannel },
+        { MpegFormat::ChannelMode::DualChannel, 2, 0, MpegFormat::ChannelMode::JointStereo },
+        { MpegFormat::ChannelMode::Stereo, 2, 0, MpegFormat::ChannelMode::JointStereo },
+        { MpegFormat::ChannelMode::JointStereo, 2, 0, MpegFormat::ChannelMode::JointStereo },
+        { MpegFormat::ChannelMode::Mono, 1, 0, MpegFormat::ChannelMode::Mono },
         { MpegFormat::ChannelMode::Stereo, 3, 18, MpegFormat::ChannelMode::Stereo },
         { MpegFormat::ChannelMode::Mono, 0, 18, MpegFormat::ChannelMode::Mono },
     };

@@ -200,6 +200,29 @@ class PitchAndTimeWarp(Folder):
                 # One oscillator per partial, as loud as the partial.
                 self.assertLessEqual(abs(db(rms(settled) / rms(x))), 0.5)
 
+    def test_pitch_keeping_the_length_moves_a_tone_exactly(self):
+        # A 440 Hz tone moved by semitones keeps its level and lands on the
+        # moved frequency, measured by a parabola through the log spectrum's
+        # peak of a long zero-padded transform.
+        self.rate = 44100
+        source = self.tone(frequency=440, seconds=4, channels=2)
+        x = samples(source, 2)
+        for semitones in (3, -3, 7, -12):
+            with self.subTest(semitones=semitones):
+                factor = 2 ** (semitones / 12)
+                y = samples(self.ours(source, PITCH, f"factor={factor!r}", "preserveLength=1"), 2)
+                self.assertEqual(y.shape, x.shape)
+                settled = y[len(y) // 4: -len(y) // 8]
+                for channel in (0, 1):
+                    s = settled[:, channel] * np.hanning(len(settled))
+                    spectrum = np.log(np.abs(np.fft.rfft(s, 1 << 22)) + 1e-30)
+                    k = int(np.argmax(spectrum))
+                    a, b, c = spectrum[k - 1: k + 2]
+                    hz = (k + 0.5 * (a - c) / (a - 2 * b + c)) * self.rate / (1 << 22)
+                    self.assertAlmostEqual(hz, 440 * factor, delta=0.1)
+                    level = db(rms(settled[:, channel]) / rms(x[len(x) // 4: -len(x) // 8, channel]))
+                    self.assertLessEqual(abs(level), 0.1)
+
     def test_time_warp_at_speed_0_8(self):
         # 0.8 × the 30 ms window is whole at 48 kHz: L = 1440, hopIn = 1152.
         source = self.tone()
@@ -229,14 +252,16 @@ class PitchAndTimeWarp(Folder):
         run("sox", "-n", "-r", str(self.rate), "-c", "2", "-e", "floating-point", "-b", "32", source,
             "synth", "1", "sine", "1000", "vol", "0.5", "pad", "0.5", "0.5")
         # Frames and windows blur the edges by up to about a tenth of their
-        # length.
+        # length. The similarity search takes windows from the nominal
+        # position forward, up to twice the 5 ms search range ahead: a
+        # slowed burst may start and end that much earlier.
         cases = [
             (PITCH, ["factor=1.5", "preserveLength=1"], 1.0, 0.012),
             (PITCH, ["factor=0.75", "preserveLength=1", "fftBits=13", "overlapPercent=75"], 1.0, 0.025),
-            (TIME_WARP, ["algorithm=1", "value=0.8"], 0.8, 0.012),
-            (TIME_WARP, ["algorithm=1", "value=0.5"], 0.5, 0.012),
+            (TIME_WARP, ["algorithm=1", "value=0.8"], 0.8, 0.022),
+            (TIME_WARP, ["algorithm=1", "value=0.5"], 0.5, 0.022),
             (TIME_WARP, ["algorithm=1", "value=3"], 3.0, 0.02),
-            (TIME_WARP, ["algorithm=1", "value=0.25"], 0.25, 0.012),
+            (TIME_WARP, ["algorithm=1", "value=0.25"], 0.25, 0.022),
             (TIME_WARP, ["algorithm=2", "value=2"], 2.0, 0.02),
             (TIME_WARP, ["algorithm=2", "value=0.5"], 0.5, 0.012),
             (TIME_WARP, ["algorithm=2", "value=0.8", "synthesis=1"], 0.8, 0.012),

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -463,6 +464,84 @@ TEST(Silencer, TheSelectedChannelAloneIsTested)
         effect.setSettings({ 1.0, 0.5, 0.00398 });
         ASSERT_TRUE(effect.link(&source));
         EXPECT_EQ(readAll(effect, 2).size() / 2, mask == 2 ? size_t(rate / 2) : size_t(3 * rate)) << mask;
+    }
+}
+
+namespace {
+
+// Frames from memory that call `change` once, just before giving the frame
+// at `changeAt`: a page change arriving while the effect reads.
+class ChangingSource final : public Ofx::Transform {
+public:
+    ChangingSource(SamplesSource& inner, int64_t changeAt, std::function<void()> change)
+        : inner_(inner)
+        , changeAt_(changeAt)
+        , change_(std::move(change))
+    {
+        channelCount = inner.channelCount;
+        sampleRate = inner.sampleRate;
+        mask = inner.mask;
+    }
+    int32_t read(float* buffer, int32_t count) override
+    {
+        const int64_t at = std::llround(inner_.position() * sampleRate);
+        if (change_ && at >= changeAt_) {
+            change_();
+            change_ = nullptr;
+        }
+        return inner_.read(
+            buffer, static_cast<int32_t>(std::min<int64_t>(count, at < changeAt_ ? changeAt_ - at : count)));
+    }
+    bool seek(double seconds) override { return inner_.seek(seconds); }
+    void reset() override { inner_.reset(); }
+    double position() override { return inner_.position(); }
+    double startTime() override { return inner_.startTime(); }
+    double endTime() override { return inner_.endTime(); }
+
+private:
+    SamplesSource& inner_;
+    int64_t changeAt_;
+    std::function<void()> change_;
+};
+
+} // namespace
+
+// A new minimum length ends the quiet run gathered so far as the old length
+// would, and measures the rest of the quiet by the new one; a new join or
+// threshold alone leaves the run going.
+TEST(Silencer, ANewKeepLengthRestartsTheRun)
+{
+    const int rate = 8000;
+    const std::vector<float> in = toneGapTone(rate, rate, 3 * rate);
+    struct Case {
+        const char* name;
+        int64_t changeAt;
+        SilencerEffect::Settings before;
+        SilencerEffect::Settings after;
+        int64_t length;
+        int64_t sameAtEnd;
+    } cases[] = {
+        // 1.5 s gathered is joined into 1 s; the 1.5 s after stays, being under 2 s.
+        { "longer, after 1.5 s of quiet", rate + 3 * rate / 2, { 1.0, 1.0, 0.00398 }, { 2.0, 2.0, 0.00398 },
+            rate + rate + 3 * rate / 2 + rate, 3 * rate / 2 + rate },
+        // 0.5 s gathered stays; the 2.5 s after is joined into a quarter second.
+        { "shorter, after 0.5 s of quiet", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 0.25, 0.25, 0.00398 },
+            rate + rate / 2 + rate / 4 + rate - 5, rate - 5 },
+        { "a new join alone", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 1.0, 0.5, 0.00398 }, 3 * rate - 5, rate - 5 },
+        { "a new threshold alone", rate + rate / 2, { 1.0, 1.0, 0.00398 }, { 1.0, 1.0, 0.01 }, 3 * rate - 5, rate - 5 },
+    };
+    for (const Case& c : cases) {
+        SamplesSource samples(in, 1, rate, -1, 1000);
+        SilencerEffect effect;
+        ChangingSource source(samples, c.changeAt, [&] { effect.setSettings(c.after); });
+        effect.setSettings(c.before);
+        ASSERT_TRUE(effect.link(&source));
+        const std::vector<float> out = readAll(effect, 1, 333);
+        EXPECT_EQ(static_cast<int64_t>(out.size()), c.length) << c.name;
+        if (static_cast<int64_t>(out.size()) != c.length)
+            continue;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + rate, in.begin())) << c.name;
+        EXPECT_TRUE(std::equal(out.end() - c.sameAtEnd, out.end(), in.end() - c.sameAtEnd)) << c.name;
     }
 }
 

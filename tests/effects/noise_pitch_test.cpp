@@ -125,6 +125,57 @@ TEST(TimeWarp, SimilarityWindowsAndStepsFollowTheRate)
     }
 }
 
+// After the first, each window is the natural continuation or the best of
+// the candidates from the nominal position forward: never taken from before
+// it, nor further on than the search range.
+TEST(TimeWarp, SimilaritySearchesFromTheNominalPositionForward)
+{
+    const int rate = 8000;
+    std::vector<float> noise(static_cast<size_t>(3 * rate));
+    uint32_t seed = 12345;
+    for (float& sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<float>(static_cast<int32_t>(seed >> 8) - (1 << 23)) / (1 << 23) * 0.5f;
+    }
+    std::vector<float> tones(static_cast<size_t>(3 * rate));
+    for (size_t i = 0; i < tones.size(); ++i)
+        tones[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 220 * i / rate)
+            + 0.2 * std::sin(2 * std::numbers::pi * 1375 * i / rate));
+    struct Row {
+        const char* signal;
+        const std::vector<float>* samples;
+        double speed;
+        double searchRange;
+    } rows[] = {
+        { "noise", &noise, 0.5, 0.005 },
+        { "noise", &noise, 0.8, 0.01 },
+        { "noise", &noise, 1.25, 0.005 },
+        { "noise", &noise, 2.0, 0.02 },
+        { "tones", &tones, 0.6, 0.005 },
+        { "tones", &tones, 1.7, 0.01 },
+    };
+    for (const Row& row : rows) {
+        SeekableSource source(*row.samples, 1, rate);
+        TransformSimilarity similarity(row.speed, row.searchRange, 0.03, rate);
+        ASSERT_TRUE(similarity.link(&source));
+        const int searchFrames = static_cast<int>(rate * row.searchRange * 2);
+        std::vector<float> block(static_cast<size_t>(similarity.window()));
+        int64_t furthest = 0;
+        int blocks = 0;
+        while (similarity.read(block.data(), similarity.window()) == similarity.window()) {
+            // The first window continues the sound's faded-in start.
+            if (++blocks == 1)
+                continue;
+            ASSERT_GE(similarity.lastOffset(), 0) << row.signal << " at " << row.speed << ", block " << blocks;
+            ASSERT_LE(similarity.lastOffset(), searchFrames)
+                << row.signal << " at " << row.speed << ", block " << blocks;
+            furthest = std::max(furthest, similarity.lastOffset());
+        }
+        EXPECT_GT(blocks, 20) << row.signal << " at " << row.speed;
+        EXPECT_GT(furthest, searchFrames / 2) << row.signal << " at " << row.speed << ": the search looks forward";
+    }
+}
+
 TEST(TimeWarp, TheVocoderDoublesTooFewOverlappingFrames)
 {
     struct Row {
@@ -270,6 +321,67 @@ TEST(NoiseReduction, OneChannelOfAStereoSelectionLeavesTheOther)
         // The sines start at full level: the print, taken off every bin of
         // that click, changes its first frames by a little.
         EXPECT_LT(worst, 0.05) << "an envelope at -100 dB changes next to nothing";
+    }
+}
+
+namespace {
+
+// The frequency of a steady tone from its rising zero crossings, each placed
+// between its two samples.
+double crossingHz(const std::vector<float>& samples, int channels, int channel, int rate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < samples.size() / channels; ++i) {
+        const double a = samples[(i - 1) * channels + channel], b = samples[i * channels + channel];
+        if (a < 0 && b >= 0) {
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+double rmsOf(const std::vector<float>& samples, int channels, int channel)
+{
+    double sum = 0;
+    const size_t frames = samples.size() / channels;
+    for (size_t i = 0; i < frames; ++i)
+        sum += static_cast<double>(samples[i * channels + channel]) * samples[i * channels + channel];
+    return std::sqrt(sum / static_cast<double>(frames));
+}
+
+} // namespace
+
+// Keeping the length, a tone moves to exactly its new frequency at its own
+// level, on both channels.
+TEST(Pitch, KeepingTheLengthMovesASteadyToneAtItsLevel)
+{
+    const int rate = 44100;
+    const int64_t frames = 3 * rate;
+    const std::vector<float> input = stereoSines(frames, rate, 440, 440, 0.5);
+    for (double semitones : { 3.0, -3.0, 7.0, -12.0, 12.0 }) {
+        SeekableSource source(input, 2, rate);
+        PitchEffect pitch;
+        ASSERT_TRUE(pitch.link(&source));
+        PitchEffect::Settings settings;
+        settings.factor = std::pow(2.0, semitones / 12);
+        settings.preserveLength = 1;
+        pitch.setSettings(settings);
+        const std::vector<float> out = readAll(pitch, 2);
+        ASSERT_EQ(out.size(), input.size()) << semitones;
+        // The middle, past the frames that fill the transform.
+        const std::vector<float> settled(out.begin() + 2 * frames / 4, out.end() - 2 * frames / 8);
+        const std::vector<float> reference(input.begin() + 2 * frames / 4, input.end() - 2 * frames / 8);
+        for (int channel : { 0, 1 }) {
+            EXPECT_NEAR(crossingHz(settled, 2, channel, rate), 440 * settings.factor, 0.1)
+                << semitones << " semitones, channel " << channel;
+            EXPECT_NEAR(20 * std::log10(rmsOf(settled, 2, channel) / rmsOf(reference, 2, channel)), 0.0, 0.1)
+                << semitones << " semitones, channel " << channel;
+        }
     }
 }
 

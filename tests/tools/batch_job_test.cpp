@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -88,6 +89,47 @@ TEST(BatchJob, ReplacedInformationNumbersTracksInRunOrder)
         ASSERT_TRUE(output.info.Get(0)) << c.name;
         EXPECT_STREQ(output.info.Get(0), "Альбом") << c.name;
         EXPECT_EQ(output.info.Get(6), nullptr) << c.name << ": the source's own title is replaced";
+    }
+}
+
+// Each file's new samples are kept where the editor's storage option says:
+// in memory, or in temporary files beside the documents' others.
+TEST(BatchJob, NewSamplesFollowTheStorageOption)
+{
+    struct Case {
+        const char* name;
+        int storageKind;
+        bool temporaryFiles;
+    } cases[] = { { "in memory", MemoryKind, false }, { "in temporary files", TempFileKind, true } };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        TemporaryFolder temporary;
+        TestDocuments documents;
+        documents.storage().setTemporaryFolder(temporary.path());
+        {
+            SoundDocument sound(documents, 0.1, 8000, 1, MemoryKind, formatFor("Wave", 1, 8000, nullptr));
+            ASSERT_EQ(sound.saveAs(folder.path() + "/a.wav", *sound.format, false), 0) << c.name;
+        }
+        BatchStep evaluation;
+        evaluation.kind = BatchStep::Expression;
+        evaluation.caption = evaluationCaption;
+        evaluation.formula = BatchStep::Formula { "0.5", {}, false, BatchStep::Channels::Both };
+        BatchRequest request;
+        request.steps = { evaluation };
+        request.entries = { folder.path() + "/a.wav" };
+        std::filesystem::create_directory(folder.path() + "/out");
+        request.settings.commonFolder = true;
+        request.settings.folder = folder.path() + "/out";
+        request.storageKind = c.storageKind;
+        BatchJob job(documents, request);
+        std::optional<bool> filesWhileSaving;
+        job.setStep([&](const std::string& text) {
+            if (text == "Saving")
+                filesWhileSaving = !std::filesystem::is_empty(temporary.path());
+        });
+        EXPECT_EQ(job.run().successes, 1) << c.name;
+        ASSERT_TRUE(filesWhileSaving.has_value()) << c.name;
+        EXPECT_EQ(*filesWhileSaving, c.temporaryFiles) << c.name;
     }
 }
 

@@ -2,10 +2,11 @@
 #include "document/sound_document.h"
 #include "document/undo.h"
 #include "ostrevan/progress.h"
-#include "support/temporary_store_folder.h"
-#include "tools/evaluation.h"
 #include "support/document_frames.h"
+#include "support/temporary_store_folder.h"
 #include "support/test_engine.h"
+#include "tools/evaluation.h"
+#include "tools/evaluation_transform.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,125 @@ TEST_F(Evaluation, ARunIsOneUndoStepAndAFailedOneChangesNothing)
         EXPECT_EQ(run(*destination, failure.formula, {}, failure.progress).code, failure.code);
         EXPECT_EQ(framesOf(*destination), before);
         EXPECT_EQ(destination->undoName(), nullptr);
+    }
+}
+
+// Played as a transform, a formula gives the frames a run into the
+// selection writes, whatever pieces it is read in, leaving the sound as it
+// was.
+TEST_F(Evaluation, AsATransformItGivesWhatTheRunWrites)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        int32_t channelSelection;
+        const char* formula;
+        int32_t piece;
+    } cases[] = {
+        { "a tone", 1, -1, "sin(2*pi*f*t)", 1000 },
+        { "feedback on its own output", 1, -1, "wave(n-1)*0.5+wave(n)*0.25+0.1", 777 },
+        { "stereo from another sound", 2, -1, "wave1(n)*2+wave(n-2049)", 4096 },
+        { "the right channel alone", 2, 2, "wave(n)-n/N", 3000 },
+        { "pieces of one frame", 2, -1, "wave(n-1)+0.001", 1 },
+    };
+    for (const Case& c : cases) {
+        auto other = makeSound(documents, 1, 9000, [](int64_t i) { return static_cast<float>(i % 100) / 100; });
+        auto made = [&] {
+            auto sound
+                = makeSound(documents, c.channels, 12000, [](int64_t i) { return static_cast<float>(i % 7) / 7; });
+            sound->selectionStart = 1500;
+            sound->selectionEnd = 11000;
+            sound->channelSelection = c.channelSelection;
+            return sound;
+        };
+        auto played = made();
+        auto written = made();
+        const std::vector<float> before = framesOf(*played);
+
+        EvaluationRequest request;
+        request.formula = c.formula;
+        request.destination = played.get();
+        request.sounds = { other.get() };
+        EvaluationTransform transform(request);
+        ASSERT_EQ(transform.start().code, 0) << c.name;
+        ASSERT_TRUE(transform.link(nullptr)) << c.name;
+        const int channels = transform.channels();
+        std::vector<float> out;
+        std::vector<float> buffer(static_cast<size_t>(c.piece) * channels);
+        for (int32_t got; (got = transform.read(buffer.data(), c.piece)) > 0;)
+            out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<int64_t>(got) * channels);
+        EXPECT_EQ(transform.error(), 0) << c.name;
+        EXPECT_EQ(framesOf(*played), before) << c.name << ": the sound played stays as it was";
+
+        ASSERT_EQ(run(*written, c.formula, { other.get() }).code, 0) << c.name;
+        const std::vector<float> result = framesOf(*written);
+        std::vector<float> expected;
+        const int offset = c.channelSelection == 2 ? 1 : 0;
+        for (int64_t frame = 1500; frame < 11000; ++frame)
+            for (int channel = 0; channel < channels; ++channel)
+                expected.push_back(result[static_cast<size_t>(frame * c.channels + offset + channel)]);
+        EXPECT_EQ(out, expected) << c.name;
+    }
+}
+
+// Each pass after a reset runs the formula again from n = 0, and "wave"
+// reads what the pass before wrote until this one writes over it.
+TEST_F(Evaluation, AsATransformEachPassRunsAfresh)
+{
+    auto sound = makeSound(documents, 1, 5000, [](int64_t) { return 0.0f; });
+    EvaluationRequest request;
+    request.formula = "wave(n)+n*0+1";
+    request.destination = sound.get();
+    EvaluationTransform transform(request);
+    ASSERT_EQ(transform.start().code, 0);
+    ASSERT_TRUE(transform.link(nullptr));
+    std::vector<float> buffer(5000);
+    for (float pass : { 1.0f, 2.0f, 3.0f }) {
+        ASSERT_EQ(transform.read(buffer.data(), 5000), 5000) << pass;
+        EXPECT_EQ(buffer.front(), pass);
+        EXPECT_EQ(buffer.back(), pass);
+        EXPECT_EQ(transform.read(buffer.data(), 5000), 0) << "the selection's end";
+        transform.reset();
+        EXPECT_DOUBLE_EQ(transform.position(), 0.0);
+    }
+}
+
+// Nothing is computed before it is read: a long selection plays at once.
+TEST_F(Evaluation, AsATransformItComputesOnlyWhatIsRead)
+{
+    auto sound = makeSound(documents, 2, 8000 * 120, [](int64_t) { return 0.0f; });
+    EvaluationRequest request;
+    request.formula = "sin(n)";
+    request.destination = sound.get();
+    EvaluationTransform transform(request);
+    ASSERT_EQ(transform.start().code, 0);
+    ASSERT_TRUE(transform.link(nullptr));
+    EXPECT_DOUBLE_EQ(transform.position(), 0.0);
+    std::vector<float> buffer(2 * 1000);
+    ASSERT_EQ(transform.read(buffer.data(), 1000), 1000);
+    EXPECT_DOUBLE_EQ(transform.position(), 1000.0 / 8000);
+    EXPECT_FLOAT_EQ(buffer[2 * 999 + 1], static_cast<float>(std::sin(999.0)));
+}
+
+// A formula that does not compile or names no sound is refused before
+// anything plays, with its place.
+TEST_F(Evaluation, AsATransformFailuresComeBeforeItPlays)
+{
+    struct Case {
+        const char* formula;
+        int code;
+        bool inFormula;
+    } cases[] = { { "sin t", 6, true }, { "(1", 5, true }, { "wave9(n)", 13, false } };
+    for (const Case& c : cases) {
+        auto sound = makeSound(documents, 1, 100, [](int64_t) { return 0.0f; });
+        EvaluationRequest request;
+        request.formula = c.formula;
+        request.destination = sound.get();
+        EvaluationTransform transform(request);
+        const EvaluationResult result = transform.start();
+        EXPECT_EQ(result.code, c.code) << c.formula;
+        EXPECT_EQ(result.inFormula, c.inFormula) << c.formula;
+        EXPECT_FALSE(transform.link(nullptr)) << c.formula;
     }
 }
 

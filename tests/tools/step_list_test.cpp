@@ -208,6 +208,28 @@ TEST(StepList, ImpossibleStoredStepsAreRefused)
         EXPECT_EQ(batchStepFrom(c.stored).has_value(), c.accepted) << c.name;
 }
 
+// A selection's positions in seconds read as the editor's time text.
+TEST(StepList, SelectionPositionsReadAsTimes)
+{
+    struct Case {
+        PositionSpec position;
+        const char* text;
+    } cases[] = {
+        { { false, 0.0, PositionSpec::FromBeginning }, "0.000" },
+        { { false, 1.0, PositionSpec::FromEnd }, "T-1.000" },
+        { { false, 59.9996, PositionSpec::FromBeginning }, "1:00.000" },
+        { { false, 90.5, PositionSpec::FromBeginning }, "1:30.500" },
+        { { false, 3725.25, PositionSpec::FromSelectionStart }, "|+01:02:05.250" },
+        { { true, 12.5, PositionSpec::FromBeginning }, "12.5%" },
+        { { false, 4410, PositionSpec::FromBeginning, true }, "4410s" },
+    };
+    for (const Case& c : cases) {
+        const PositionSpec start { true, 0.0, PositionSpec::FromBeginning };
+        EXPECT_EQ(editStepDescription(Selection(start, c.position).record()), std::string("[0.0%] - [") + c.text + "]")
+            << c.text;
+    }
+}
+
 TEST(StepList, DescriptionsShowWhatEachStepDoes)
 {
     Parsed parsed = parse({ "--select", "4410s", "-1", "--select", "10%", "-3s", "--mix", "-6", "--insert-silence",
