@@ -5,10 +5,8 @@
 
 #include "base/errors.h"
 #include "document/sound_document.h"
-#include "dsp/loudness_meter.h"
 #include "engine/engine_context.h"
-#include "pipeline/stream_transforms.h"
-#include "pipeline/train.h"
+#include "tools/loudness_analysis.h"
 
 #include <charconv>
 #include <cmath>
@@ -52,23 +50,6 @@ std::string jsonString(const std::string& text)
         }
     }
     return quoted + "\"";
-}
-
-LoudnessFigures measure(SoundDocument& document)
-{
-    LoudnessMeter meter(document.channels(), document.rate());
-    Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length()));
-    constexpr int32_t block = 8192;
-    std::vector<float> frames(static_cast<size_t>(block) * document.channels());
-    for (;;) {
-        int32_t got = train.read(frames.data(), block);
-        if (got < 0)
-            throw Oerr::Exception(got);
-        if (got == 0)
-            break;
-        meter.add(frames.data(), got);
-    }
-    return meter.figures();
 }
 
 void printFigures(const std::string& file, const LoudnessFigures& figures, bool json)
@@ -120,7 +101,7 @@ int loudnessCommand(EngineContext& engine, int argc, char** argv)
             std::printf("\n");
         try {
             SoundDocument document(documents, files[i], TempFileKind, nullptr, options);
-            printFigures(files[i], measure(document), json);
+            printFigures(files[i], *measureLoudness(document, 0, document.length(), -1), json);
         } catch (const Oerr::Exception& error) {
             printError(files[i] + ": " + error.what());
             status = exitFailure;

@@ -169,6 +169,7 @@ const std::vector<Command> table = {
     { "EffectResample", "Effect", "Частота дискретизации...", "", "", Rule::SoundNotEmpty, Here },
 
     { "ToolCuePoints", "Tool", "Метки...", "", "Cues", Rule::SoundActive, Tools },
+    { "ToolLoudness", "Tool", "Loudness...", "", "LUFS", Rule::SoundNotEmpty, Tools },
     { "ToolExpressionEvaluator", "Tool", "Вычислитель выражений...", "", "Eval", Rule::SoundActive, Tools },
     { "ToolControl", "Tool", "Панель управления", "", "", Rule::Always, Control },
     { "ToolCDReader", "Tool", "Чтение CD...", "", "CDX", Rule::Always, Tools },

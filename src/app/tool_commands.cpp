@@ -5,13 +5,18 @@
 #include "app/cue_dialogs.h"
 #include "app/dialogs.h"
 #include "app/file_commands.h"
+#include "app/loudness_dialog.h"
 #include "app/merger_dialog.h"
+#include "app/progress_dialog.h"
 #include "app/sound_child.h"
 #include "app/user_dialogs.h"
 #include "audiofile/save_format.h"
+#include "base/errors.h"
+#include "base/time_text.h"
 #include "document/sound_document.h"
 #include "effects/pages/help_target.h"
 #include "soundwindow/editor_context.h"
+#include "tools/loudness_analysis.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -39,6 +44,7 @@ const std::vector<CommandEntry<ToolCommands>>& ToolCommands::commands()
         { "ToolCDReader", &ToolCommands::toolCdReader },
         { "ToolExpressionEvaluator", &ToolCommands::toolExpressionEvaluator },
         { "ToolCuePoints", &ToolCommands::toolCuePoints },
+        { "ToolLoudness", &ToolCommands::toolLoudness },
         { "EditCueSplitFile", &ToolCommands::editCueSplitFile },
         { "HelpContents", &ToolCommands::helpContents },
         { "HelpManual", &ToolCommands::helpManual },
@@ -112,6 +118,41 @@ void ToolCommands::toolCuePoints()
     dialog.exec();
     sound->documentChanged();
     host_.idle();
+}
+
+void ToolCommands::toolLoudness()
+{
+    SoundChild* sound = host_.activeSound();
+    if (!sound)
+        return;
+    SoundDocument& document = sound->document();
+    const bool selection = document.selectionEnd > document.selectionStart;
+    const int64_t start = selection ? document.selectionStart : 0;
+    const int64_t end = selection ? document.selectionEnd : document.length();
+    const int32_t channels = document.singleChannelSelected() ? document.channelSelection : -1;
+    std::optional<LoudnessFigures> figures;
+    try {
+        WindowProgress progress(&host_.owner(), document.context());
+        figures = measureLoudness(document, start, end, channels, &progress);
+    } catch (const Oerr::Exception& error) {
+        host_.dialogs().error(QString::fromUtf8(Oerr::message(error.code())));
+        return;
+    } catch (const std::invalid_argument& error) {
+        host_.dialogs().error(QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!figures)
+        return;
+    const double rate = document.rate();
+    auto time = [rate](int64_t frame) { return QString::fromStdString(timeText(frame / rate, 3)); };
+    QString range = selection ? QStringLiteral("Selection %1 – %2").arg(time(start), time(end))
+                              : QStringLiteral("The whole sound, %1").arg(time(end));
+    if (document.channels() == 2)
+        range += channels == 1 ? QStringLiteral(", left channel")
+            : channels == 2    ? QStringLiteral(", right channel")
+                               : QStringLiteral(", both channels");
+    LoudnessDialog dialog(*figures, range, &host_.owner());
+    dialog.exec();
 }
 
 void ToolCommands::editCueSplitFile()

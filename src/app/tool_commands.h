@@ -25,6 +25,8 @@ public:
     void toolCdReader();
     void toolExpressionEvaluator();
     void toolCuePoints();
+    // The loudness of the active sound's selection, or of all of it.
+    void toolLoudness();
     void editCueSplitFile();
     void helpContents();
     void helpManual();

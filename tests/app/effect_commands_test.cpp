@@ -1,3 +1,4 @@
+#include "app/loudness_dialog.h"
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
 #include "app/sound_child.h"
@@ -9,6 +10,8 @@
 #include "effects/pages/level_pages.h"
 #include "support/own_settings.h"
 #include "support/ramp_document.h"
+#include "tools/loudness_analysis.h"
+#include "ui_loudness.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -109,6 +112,35 @@ TEST_F(EffectCommands, AnEffectWithSettingsAsksForThemFirst)
     form->action("EffectVolumeChange")->trigger();
     EXPECT_EQ(samplesOf(document()), after);
     EXPECT_EQ(document().undoName(1), nullptr);
+}
+
+// The loudness analysis measures what is selected: the selection's frames,
+// and one channel of a stereo sound when only that one is selected.
+TEST_F(EffectCommands, TheLoudnessToolShowsTheSelectionsFigures)
+{
+    struct Row {
+        int32_t channels;
+        const char* range;
+    } rows[] = { { -1, "both channels" }, { 1, "left channel" }, { 2, "right channel" } };
+    for (const Row& row : rows) {
+        document().channelSelection = row.channels;
+        const LoudnessFigures expected = *measureLoudness(document(), 1000, 3000, row.channels);
+        QString integrated, truePeak, range;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<LoudnessDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            integrated = shown->ui->Integrated->text();
+            truePeak = shown->ui->TruePeak->text();
+            range = shown->ui->Range->text();
+            shown->reject();
+        });
+        form->action("ToolLoudness")->trigger();
+        EXPECT_EQ(integrated, loudnessText(expected.integrated, "LUFS")) << row.range;
+        EXPECT_EQ(truePeak, loudnessText(expected.truePeak, "dBTP")) << row.range;
+        EXPECT_TRUE(range.startsWith(QStringLiteral("Selection "))) << range.toStdString();
+        EXPECT_TRUE(range.endsWith(QString::fromLatin1(row.range))) << range.toStdString();
+    }
+    EXPECT_FALSE(document().modified);
 }
 
 TEST_F(EffectCommands, EffectsNotBuiltAndStereoRulesStayDisabled)
