@@ -126,14 +126,20 @@ TEST_F(EffectCommands, TheLoudnessToolShowsTheSelectionsFigures)
         document().channelSelection = row.channels;
         const LoudnessFigures expected = *measureLoudness(document(), 1000, 3000, row.channels);
         QString integrated, truePeak, range;
-        QTimer::singleShot(0, [&] {
+        // The measuring's progress window comes first; the figures' dialog
+        // is answered once it is the one shown.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* shown = qobject_cast<LoudnessDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(shown, nullptr);
+            if (!shown)
+                return;
+            answer.stop();
             integrated = shown->ui->Integrated->text();
             truePeak = shown->ui->TruePeak->text();
             range = shown->ui->Range->text();
             shown->reject();
         });
+        answer.start(5);
         form->action("ToolLoudness")->trigger();
         EXPECT_EQ(integrated, loudnessText(expected.integrated, "LUFS")) << row.range;
         EXPECT_EQ(truePeak, loudnessText(expected.truePeak, "dBTP")) << row.range;
