@@ -3,6 +3,7 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/builtin_file_module.h"
 #include "audiofile/plugin_loader.h"
+#include "audiofile/readable_rate.h"
 #include "base/errors.h"
 
 #include <cstring>
@@ -146,6 +147,13 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
     }
     if (code != 0)
         throw Oerr::Exception(code);
+    // Plug-in types and headerless formats answer for their own rates; none
+    // may hand the editor a rate it would size its buffers from unchecked.
+    Referencer<Oap::Format> opened(file->CurrentFormat());
+    if (opened && (opened->Rate() < 0 || opened->Rate() > highestReadableRate)) {
+        file->Close();
+        throw Oerr::Exception(Oerr::FormatNotSupported);
+    }
     // Later questions (none while reading) go to the caller's asker itself.
     file->Attach(request.cues, request.info, given);
     return file;
