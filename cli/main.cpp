@@ -157,7 +157,8 @@ int main(int argc, char** argv)
             std::unique_ptr<Workspace> workspace = Workspace::create(root);
             // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
             // closed only after the command released all it made.
-            std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
+            std::unique_ptr<ConfigStore> settings
+                = userStoreOnDemand([](const ConfigStoreError& error) { printError(unusableStoreText(error)); });
             EngineContext::Plugins plugins;
             if (command.loadsPlugins)
                 plugins = { pluginRoot(), storedPluginKinds(*settings) };

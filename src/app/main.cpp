@@ -16,10 +16,32 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 
 #include <clocale>
 #include <cstdio>
+
+namespace {
+
+// Says once that the settings cannot be kept, without stopping the start:
+// the box waits for the event loop and does not block it, so a start with
+// -close still ends by itself.
+void tellUnusableStore(const ConfigStoreError& error)
+{
+    std::string text = unusableStoreText(error);
+    std::fprintf(stderr, "ostrevan: %s\n", text.c_str());
+    QTimer::singleShot(0, qApp, [text] {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ostrevan"), QString::fromStdString(text));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // An open box does not keep the program running once its windows closed.
+        box->setAttribute(Qt::WA_QuitOnClose, false);
+        box->show();
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,7 +73,7 @@ int main(int argc, char** argv)
             return 0;
     }
 
-    std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
+    std::unique_ptr<ConfigStore> settings = userStoreOnDemand(tellUnusableStore);
     if (line.switches & SwitchConfig) {
         SettingsKey stored(*settings, optionsKey);
         Options options = readOptions(stored);
