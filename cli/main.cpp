@@ -4,6 +4,7 @@
 #include "terminal.h"
 
 #include "base/errors.h"
+#include "base/rename_records.h"
 #include "document/journal_recovery.h"
 #include "config/on_demand_store.h"
 #include "engine/engine_context.h"
@@ -163,8 +164,10 @@ int main(int argc, char** argv)
             if (command.loadsPlugins)
                 plugins = { pluginRoot(), storedPluginKinds(*settings) };
             EngineContext engine(std::move(settings), plugins);
-            if (workspace)
+            if (workspace) {
                 engine.storage().setTemporaryFolder(workspace->folder());
+                recordRenamesIn(workspace->folder());
+            }
             int result;
             try {
                 result = command.run(engine, argc - 2, argv + 2);

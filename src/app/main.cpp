@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
+#include "base/rename_records.h"
 #include "config/on_demand_store.h"
 #include "config/settings_key.h"
 #include "engine/engine_context.h"
@@ -106,8 +107,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevan: no workspace under %s; unsaved sounds cannot be recovered after a crash\n",
             workspacesRoot().c_str());
     EditorContext context(engine);
-    if (workspace)
+    if (workspace) {
         context.workspaceFolder = workspace->folder();
+        recordRenamesIn(workspace->folder());
+    }
     context.setTransport(&devices);
     MainWindow window(context, line);
     window.setEffectPreview(&devices);
