@@ -134,6 +134,8 @@ int processCommand(EngineContext& engine, int argc, char** argv)
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents = makeDocumentContext(engine);
+    // What a failure is about: the input and its edits, then the output.
+    std::string subject = options.in;
     try {
         SoundDocument::OpenOptions open;
         open.asker = &asker;
@@ -152,7 +154,7 @@ int processCommand(EngineContext& engine, int argc, char** argv)
         if (auto failure = runner.run(document)) {
             const BatchStep& step = steps[failure->step];
             if (step.kind == BatchStep::Edit)
-                return failWith(failure->code, asker);
+                return failWith(failure->code, asker, options.in);
             // Process names a step as it was typed: the effect or chain, the
             // formula itself, or "crossfade".
             std::string name = step.kind == BatchStep::Expression ? step.formula->text
@@ -182,13 +184,15 @@ int processCommand(EngineContext& engine, int argc, char** argv)
         if (options.format && !options.channels)
             channels = format->Channels();
         if (format->Channels() != channels && format->SetChannels(channels) != 0)
-            return failWith(Oerr::FormatNotSupported, asker);
+            return failWith(Oerr::FormatNotSupported, asker, options.out);
+        subject = options.out;
+        asker.setSubject(options.out);
         int code = document.saveAs(options.out, *format, false);
-        return code == 0 ? exitSuccess : failWith(code, asker);
+        return code == 0 ? exitSuccess : failWith(code, asker, options.out);
     } catch (const PluginFault& fault) {
         printError(fault.what());
         return exitFailure;
     } catch (const Oerr::Exception& error) {
-        return failWith(error.code(), asker);
+        return failWith(error, asker, subject);
     }
 }

@@ -2,13 +2,34 @@
 """Inputs that are not what their names promise.
 
 A FIFO named like a sound once blocked info and process in open() for ever:
-every input is refused at once unless it is a regular file.
+every input is refused at once unless it is a regular file. A folder, an
+empty file and a file the user may not read all said "This file type is not
+supported": each now says what is the matter, naming the file, in info and
+process alike; and a full workspace says it is the workspace.
 """
 import os
+import resource
 import shutil
+import signal
+import struct
 import subprocess
 import tempfile
 import unittest
+
+
+def wave(rate=8000, frames=8000):
+    data = bytes(frames * 2)
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def as_nobody():
+    """Drops root, under which no file is unreadable; others run as they are."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
 
 CLI = os.environ.get("OSTREVAN_CLI", "ostrevan-cli")
 
@@ -22,10 +43,57 @@ class HostileInputs(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder)
 
-    def run_cli(self, *arguments):
+    def run_cli(self, *arguments, before=None):
         # A blocked open would hang: the timeout fails the row instead.
         return subprocess.run([CLI, *arguments], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                              env=self.environment, timeout=30, stdin=subprocess.DEVNULL)
+                              env=self.environment, timeout=30, stdin=subprocess.DEVNULL, preexec_fn=before)
+
+    def test_a_file_that_cannot_be_read_says_why_and_names_itself(self):
+        os.chmod(self.folder, 0o755)
+        folder = os.path.join(self.folder, "folder.wav")
+        os.mkdir(folder)
+        empty = os.path.join(self.folder, "empty.wav")
+        open(empty, "wb").close()
+        locked = os.path.join(self.folder, "locked.wav")
+        with open(locked, "wb") as file:
+            file.write(wave())
+        os.chmod(locked, 0)
+        fifo = os.path.join(self.folder, "pipe.wav")
+        os.mkfifo(fifo)
+        rows = [(folder, "This is a folder, not a sound file.", None),
+                (empty, "The file is empty.", None),
+                (locked, "The file cannot be read: permission denied.", as_nobody),
+                (fifo, "This is not a regular file", None)]
+        # The state folders must be the dropped user's to write.
+        self.environment["XDG_STATE_HOME"] = tempfile.mkdtemp(prefix="ostrevan-state-")
+        self.environment["XDG_CONFIG_HOME"] = self.environment["XDG_STATE_HOME"]
+        os.chmod(self.environment["XDG_STATE_HOME"], 0o777)
+        try:
+            for path, said, before in rows:
+                for command in (["info", path], ["process", path, os.path.join(self.folder, "out.wav")]):
+                    with self.subTest(path=os.path.basename(path), command=command[0]):
+                        result = self.run_cli(*command, before=before)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        self.assertIn(f"{path}: {said}", result.stderr)
+                        self.assertNotIn("not supported", result.stderr)
+        finally:
+            shutil.rmtree(self.environment["XDG_STATE_HOME"])
+
+    def test_a_full_workspace_is_named_as_the_workspace(self):
+        source = os.path.join(self.folder, "long.wav")
+        with open(source, "wb") as file:
+            file.write(wave(rate=44100, frames=44100 * 20))
+        limit = 1024 * 1024  # the source's samples fit; their stored floats do not
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        target = os.path.join(self.folder, "out.wav")
+        result = self.run_cli("process", source, target, "--effect", "Инверсия", before=small_files)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("to the workspace " + os.path.join(self.folder, ".state"), result.stderr)
+        self.assertIn("The file being saved is not the cause.", result.stderr)
+        self.assertFalse(os.path.exists(target))
 
     def test_a_fifo_is_refused_at_once(self):
         names = ["song.wav", "song.mp3", "song.flac", "song.au", "song.aif", "song.txt", "song.raw", "song"]
