@@ -41,6 +41,8 @@ const Command commands[] = {
         "               \"Name <Module>\"; without --type OUT's extension chooses)\n"
         "               --raw-format N and raw options: IN is raw samples in entry N of\n"
         "               the Raw formats (or --format N when --type is Raw)\n"
+        "               --input-type NAME: IN is of that headerless type (Dialogic), in\n"
+        "               entry --raw-format N of its formats, as info --type reads it\n"
         "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
         "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
         "               --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...  --chain NAME\n"

@@ -70,6 +70,11 @@ bool parseArguments(int argc, char** argv, Options& options)
         } else if (argument == "--raw-format") {
             if (!integer(options.rawFormat))
                 return false;
+        } else if (argument == "--input-type") {
+            const char* text = value("a headerless type name");
+            if (!text)
+                return false;
+            options.input.type = text;
         } else if (argument == "--type") {
             const char* text = value("a type name");
             if (!text)
@@ -99,8 +104,11 @@ bool parseArguments(int argc, char** argv, Options& options)
     options.out = files[1];
     // Raw options open IN as raw samples: in the format --raw-format names,
     // or --format when the output is raw too.
+    // --input-type names another headerless type (Dialogic), as info's --type does.
     ForcedInput& input = options.input;
-    if (options.rawFormat || input.rate || input.channels || input.skip) {
+    if (input.wanted()) {
+        input.format = options.rawFormat;
+    } else if (options.rawFormat || input.rate || input.channels || input.skip) {
         input.type = "Raw";
         input.format = options.rawFormat ? options.rawFormat : options.type == "Raw" ? options.format : std::nullopt;
     }

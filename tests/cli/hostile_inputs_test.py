@@ -14,7 +14,12 @@ import signal
 import struct
 import subprocess
 import tempfile
+import sys
 import unittest
+import wave as wavefile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from required_tools import require  # noqa: E402
 
 
 def wave(rate=8000, frames=8000):
@@ -112,6 +117,75 @@ class HostileInputs(unittest.TestCase):
                     result = self.run_cli(*arguments(path))
                     self.assertEqual(result.returncode, 1, result.stderr)
                     self.assertFalse(os.path.exists(os.path.join(self.folder, "out.wav")))
+
+
+    def frames_saved(self, path):
+        with wavefile.open(path) as saved:
+            return saved.getnframes()
+
+    def info_frames(self, *arguments):
+        result = self.run_cli("info", *arguments)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return int(next(line.split()[1] for line in result.stdout.splitlines() if line.startswith("frames:")))
+
+    def test_a_sample_dump_cut_short_is_read_by_process_as_info_reads_it(self):
+        def seven_bits(value, count):
+            return bytes((value >> (7 * i)) & 0x7F for i in range(count))
+        header = (bytes([0xF0, 0x7E, 0, 0x01, 0, 0, 16]) + seven_bits(22676, 3) + seven_bits(120, 3)
+                  + seven_bits(0, 3) + seven_bits(0, 3) + bytes([0x7F, 0xF7]))
+        packets = b""
+        for number in range(3):
+            data = bytes([0x40, 0, 0] * 40)
+            checksum = 0
+            for byte in bytes([0x7E, 0, 0x02, number]) + data:
+                checksum ^= byte
+            packets += bytes([0xF0, 0x7E, 0, 0x02, number]) + data + bytes([checksum & 0x7F, 0xF7])
+        path = os.path.join(self.folder, "short.sds")
+        with open(path, "wb") as file:
+            file.write(header + packets[:-1])
+        frames = self.info_frames(path)
+        self.assertEqual(frames, 80, "the two whole packets")
+        target = os.path.join(self.folder, "short.wav")
+        result = self.run_cli("process", path, target)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.frames_saved(target), frames)
+
+    def test_process_reads_the_headerless_types_info_reads(self):
+        path = os.path.join(self.folder, "speech.vox")
+        with open(path, "wb") as file:
+            file.write(bytes(range(256)) * 8)
+        rows = [("Dialogic", [], 4096), ("Dialogic", ["--raw-format", "3"], 2048), ("Raw", [], None)]
+        for name, entry, frames in rows:
+            with self.subTest(type=name, entry=entry):
+                info_arguments = ["--type", name] + (["--format", entry[1]] if entry else [])
+                expected = self.info_frames(*info_arguments, path)
+                if frames is not None:
+                    self.assertEqual(expected, frames)
+                target = os.path.join(self.folder, "speech.wav")
+                result = self.run_cli("process", path, target, "--input-type", name, *entry)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.frames_saved(target), expected)
+
+    @require(programs=("ffmpeg",))
+    def test_an_mp3_whose_tag_claims_more_than_the_file_holds_has_no_audio(self):
+        plain = os.path.join(self.folder, "plain.mp3")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1", "-ac", "1",
+                        "-write_xing", "0", "-id3v2_version", "0", plain], check=True)
+        with open(plain, "rb") as file:
+            frames = file.read()
+        for name, size in (("a tag of 256 MB", b"\x7f\x7f\x7f\x7f"), ("a tag one byte past the end", None)):
+            with self.subTest(name):
+                if size is None:
+                    claimed = len(frames) + 1
+                    size = bytes((claimed >> shift) & 0x7F for shift in (21, 14, 7, 0))
+                path = os.path.join(self.folder, "tagged.mp3")
+                with open(path, "wb") as file:
+                    file.write(b"ID3\x03\x00\x00" + size + frames)
+                for command in (["info", path], ["process", path, os.path.join(self.folder, "out.wav")]):
+                    result = self.run_cli(*command)
+                    self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                    self.assertIn(f"{path}: Файл не содержит аудио данных.", result.stderr)
+        self.assertGreater(self.info_frames(plain), 40000, "the file itself reads")
 
 
 if __name__ == "__main__":
