@@ -4,6 +4,7 @@
 #include "terminal.h"
 
 #include "base/errors.h"
+#include "base/rename_records.h"
 #include "document/journal_recovery.h"
 #include "config/on_demand_store.h"
 #include "engine/engine_context.h"
@@ -40,6 +41,8 @@ const Command commands[] = {
         "               \"Name <Module>\"; without --type OUT's extension chooses)\n"
         "               --raw-format N and raw options: IN is raw samples in entry N of\n"
         "               the Raw formats (or --format N when --type is Raw)\n"
+        "               --input-type NAME: IN is of that headerless type (Dialogic), in\n"
+        "               entry --raw-format N of its formats, as info --type reads it\n"
         "      steps:   --select START END  --copy  --cut  --paste  --overwrite  --replace\n"
         "               --delete  --trim  --mute  --mix DB  --insert-silence SECONDS\n"
         "               --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...  --chain NAME\n"
@@ -177,13 +180,16 @@ int main(int argc, char** argv)
             std::unique_ptr<Workspace> workspace = Workspace::create(root);
             // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
             // closed only after the command released all it made.
-            std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
+            std::unique_ptr<ConfigStore> settings
+                = userStoreOnDemand([](const ConfigStoreError& error) { printError(unusableStoreText(error)); });
             EngineContext::Plugins plugins;
             if (command.loadsPlugins)
                 plugins = { pluginRoot(), storedPluginKinds(*settings) };
             EngineContext engine(std::move(settings), plugins);
-            if (workspace)
+            if (workspace) {
                 engine.storage().setTemporaryFolder(workspace->folder());
+                recordRenamesIn(workspace->folder());
+            }
             int result;
             try {
                 result = command.run(engine, argc - 2, argv + 2);

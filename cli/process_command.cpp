@@ -70,6 +70,11 @@ bool parseArguments(int argc, char** argv, Options& options)
         } else if (argument == "--raw-format") {
             if (!integer(options.rawFormat))
                 return false;
+        } else if (argument == "--input-type") {
+            const char* text = value("a headerless type name");
+            if (!text)
+                return false;
+            options.input.type = text;
         } else if (argument == "--type") {
             const char* text = value("a type name");
             if (!text)
@@ -99,8 +104,11 @@ bool parseArguments(int argc, char** argv, Options& options)
     options.out = files[1];
     // Raw options open IN as raw samples: in the format --raw-format names,
     // or --format when the output is raw too.
+    // --input-type names another headerless type (Dialogic), as info's --type does.
     ForcedInput& input = options.input;
-    if (options.rawFormat || input.rate || input.channels || input.skip) {
+    if (input.wanted()) {
+        input.format = options.rawFormat;
+    } else if (options.rawFormat || input.rate || input.channels || input.skip) {
         input.type = "Raw";
         input.format = options.rawFormat ? options.rawFormat : options.type == "Raw" ? options.format : std::nullopt;
     }
@@ -134,6 +142,8 @@ int processCommand(EngineContext& engine, int argc, char** argv)
     TerminalAsker asker;
     TerminalProgress progress;
     DocumentContext documents = makeDocumentContext(engine);
+    // What a failure is about: the input and its edits, then the output.
+    std::string subject = options.in;
     try {
         SoundDocument::OpenOptions open;
         open.asker = &asker;
@@ -152,7 +162,7 @@ int processCommand(EngineContext& engine, int argc, char** argv)
         if (auto failure = runner.run(document)) {
             const BatchStep& step = steps[failure->step];
             if (step.kind == BatchStep::Edit)
-                return failWith(failure->code, asker);
+                return failWith(failure->code, asker, options.in);
             // Process names a step as it was typed: the effect or chain, the
             // formula itself, or "crossfade".
             std::string name = step.kind == BatchStep::Expression ? step.formula->text
@@ -182,13 +192,15 @@ int processCommand(EngineContext& engine, int argc, char** argv)
         if (options.format && !options.channels)
             channels = format->Channels();
         if (format->Channels() != channels && format->SetChannels(channels) != 0)
-            return failWith(Oerr::FormatNotSupported, asker);
+            return failWith(Oerr::FormatNotSupported, asker, options.out);
+        subject = options.out;
+        asker.setSubject(options.out);
         int code = document.saveAs(options.out, *format, false);
-        return code == 0 ? exitSuccess : failWith(code, asker);
+        return code == 0 ? exitSuccess : failWith(code, asker, options.out);
     } catch (const PluginFault& fault) {
         printError(fault.what());
         return exitFailure;
     } catch (const Oerr::Exception& error) {
-        return failWith(error.code(), asker);
+        return failWith(error, asker, subject);
     }
 }

@@ -11,7 +11,7 @@ int TerminalAsker::Ask(const char* message, int, int defaultAnswer)
 {
     if (message) {
         lastMessage_ = message;
-        printError(message);
+        printError(subject_.empty() ? std::string(message) : subject_ + ": " + message);
     }
     return defaultAnswer;
 }
@@ -64,6 +64,20 @@ int failWith(int code, TerminalAsker& asker)
 {
     if (code != Oerr::Cancelled && !asker.lastToldWas(Oerr::message(code)))
         printError(Oerr::message(code));
+    return exitFailure;
+}
+
+int failWith(int code, TerminalAsker& asker, const std::string& subject)
+{
+    if (code != Oerr::Cancelled && !asker.lastToldWas(Oerr::message(code)))
+        printError(subject + ": " + Oerr::message(code));
+    return exitFailure;
+}
+
+int failWith(const Oerr::Exception& error, TerminalAsker& asker, const std::string& subject)
+{
+    if (error.code() != Oerr::Cancelled && !asker.lastToldWas(error.what()))
+        printError(subject + ": " + error.what());
     return exitFailure;
 }
 

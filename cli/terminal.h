@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/errors.h"
 #include "ostrevan/audio_file.h"
 #include "ostrevan/progress.h"
 
@@ -16,9 +17,12 @@ public:
     void Release() override {}
     // Whether the last message told was this one (to print a code's text once).
     bool lastToldWas(const std::string& message) const { return lastMessage_ == message; }
+    // The file later messages are about, named before each; none when empty.
+    void setSubject(std::string subject) { subject_ = std::move(subject); }
 
 private:
     std::string lastMessage_;
+    std::string subject_;
 };
 
 bool standardErrorIsTerminal();
@@ -42,6 +46,11 @@ private:
 void printError(std::string_view text);
 // The error table's text for code, once; answers the exit status 1.
 int failWith(int code, TerminalAsker& asker);
+// The same, naming the file it is about.
+int failWith(int code, TerminalAsker& asker, const std::string& subject);
+// The failure's own text (a refusal's sentence, else the code's message)
+// naming the file, once; answers the exit status 1.
+int failWith(const Oerr::Exception& error, TerminalAsker& asker, const std::string& subject);
 
 // Locale-independent shortest text of a number ("0.5", never "0,5").
 std::string numberText(double value);

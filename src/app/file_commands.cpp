@@ -71,6 +71,10 @@ bool FileCommands::openFile(const QString& path)
         WindowProgress progress(&host_.owner(), host_.editor().documents);
         auto document = std::make_unique<SoundDocument>(context.documents, name, storageKind_, &progress, open);
         host_.addSound(std::move(document));
+    } catch (const Oerr::Refusal& refusal) {
+        // Says which file and what is the matter with it.
+        host_.dialogs().error(path + QLatin1Char('\n') + QString::fromUtf8(refusal.what()));
+        return false;
     } catch (const Oerr::Exception& error) {
         host_.showError(error.code());
         return false;

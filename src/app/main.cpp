@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/qt_translation.h"
 #include "app/single_instance.h"
+#include "base/rename_records.h"
 #include "config/on_demand_store.h"
 #include "config/settings_key.h"
 #include "engine/engine_context.h"
@@ -16,10 +17,32 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
 
 #include <clocale>
 #include <cstdio>
+
+namespace {
+
+// Says once that the settings cannot be kept, without stopping the start:
+// the box waits for the event loop and does not block it, so a start with
+// -close still ends by itself.
+void tellUnusableStore(const ConfigStoreError& error)
+{
+    std::string text = unusableStoreText(error);
+    std::fprintf(stderr, "ostrevan: %s\n", text.c_str());
+    QTimer::singleShot(0, qApp, [text] {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Ostrevan"), QString::fromStdString(text));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // An open box does not keep the program running once its windows closed.
+        box->setAttribute(Qt::WA_QuitOnClose, false);
+        box->show();
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,7 +74,7 @@ int main(int argc, char** argv)
             return 0;
     }
 
-    std::unique_ptr<ConfigStore> settings = userStoreOnDemand();
+    std::unique_ptr<ConfigStore> settings = userStoreOnDemand(tellUnusableStore);
     if (line.switches & SwitchConfig) {
         SettingsKey stored(*settings, optionsKey);
         Options options = readOptions(stored);
@@ -84,8 +107,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ostrevan: no workspace under %s; unsaved sounds cannot be recovered after a crash\n",
             workspacesRoot().c_str());
     EditorContext context(engine);
-    if (workspace)
+    if (workspace) {
         context.workspaceFolder = workspace->folder();
+        recordRenamesIn(workspace->folder());
+    }
     context.setTransport(&devices);
     MainWindow window(context, line);
     window.setEffectPreview(&devices);

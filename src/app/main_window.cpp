@@ -462,8 +462,10 @@ void MainWindow::processCommandLine()
 {
     QStringList files;
     for (const std::string& argument : commandLine_.arguments) {
+        // A folder or anything else that exists is tried too, so the user
+        // hears why it did not open; missing names are left out as before.
         QFileInfo info(QString::fromStdString(argument));
-        if (info.isFile())
+        if (info.exists())
             files << info.absoluteFilePath();
     }
     openFiles(files);

@@ -5,6 +5,7 @@
 #include "audiofile/cue_list.h"
 #include "audiofile/format_list.h"
 #include "audiofile/planar.h"
+#include "audiofile/readable_rate.h"
 #include "base/errors.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@ constexpr const char* askFormSize = "Internal file size is incorrect.  The file 
 constexpr const char* askInconsistent
     = "Файл содержит противоречивые данные, испорчен или усечен.\n\nВсе равно открыть?";
 constexpr uint8_t timestamp[4] = { 0xA2, 0x80, 0x51, 0x40 };
-constexpr int maxReadRate = 1000000000;
 
 // The text chunks and the information items they carry, in the order they
 // are written.
@@ -318,8 +318,10 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
                 if ((bits != 8 && bits != 12 && bits != 16 && bits != 24 && bits != 32) || channels > 2)
                     throw Oerr::Exception(Oerr::FormatNotSupported);
                 double rate = readExtended(comm.data() + 8) + 0.1;
-                if (!(rate >= 1 && rate < maxReadRate + 1.0))
+                if (!(rate >= 1 && rate < 4294967296.0))
                     throw Oerr::Exception(Oerr::Corrupt);
+                if (!isReadableRate(static_cast<int64_t>(rate)))
+                    throw Oerr::Exception(Oerr::FormatNotSupported);
                 walk.channels = channels;
                 walk.bits = bits;
                 walk.rate = static_cast<int>(rate);

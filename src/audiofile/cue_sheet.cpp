@@ -1,17 +1,22 @@
 #include "audiofile/cue_sheet.h"
 
 #include "audiofile/cue_list.h"
+#include "base/file.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// A cue sheet of a thousand tracks is some 100 KB; anything beyond this is
+// not one, and reading it whole would take the memory.
+constexpr int64_t largestCueSheet = 1 << 20;
 
 void show(Oap::Asker* asker, const std::string& message)
 {
@@ -249,14 +254,29 @@ int parseCueSheet(const std::string& text, Oap::CueList& cues)
 bool readCueSheet(const std::string& soundPath, Oap::CueList& cues, Oap::Asker* asker)
 {
     std::string path = cueSheetPath(soundPath);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Read only a regular file of sensible size: a name linked to
+    // /dev/zero would fill the memory, a FIFO would wait for ever.
+    File in;
+    if (!in.openForReading(path)) {
+        if (errno == ENXIO || errno == EISDIR)
+            show(asker, path + "\nThe cue file is not a regular file and is not read.");
+        else
+            show(asker, path + "\nНе найден файл маркеров.");
+        return false;
+    }
+    int64_t size = in.size();
+    if (size < 0 || size > largestCueSheet) {
+        show(asker, path + "\nThe cue file is larger than 1 MB and is not read.");
+        return false;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    int64_t read = in.read(text.data(), size);
+    if (read < 0) {
         show(asker, path + "\nНе найден файл маркеров.");
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (parseCueSheet(buffer.str(), cues) == 0) {
+    text.resize(static_cast<size_t>(read));
+    if (parseCueSheet(text, cues) == 0) {
         show(asker, path + "\nCould not parse cue file.");
         return false;
     }

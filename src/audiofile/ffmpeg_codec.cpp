@@ -1,6 +1,7 @@
 #include "audiofile/ffmpeg_codec.h"
 
 #include "audiofile/ffmpeg_library.h"
+#include "audiofile/readable_rate.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,15 +35,13 @@ const CodecInfo* codecFor(int tag)
     return nullptr;
 }
 
-constexpr uint32_t highestRate = 768000;
-
 // Frames one block of the record decodes to; 0 for records the bridge does
 // not take.
 int framesPerBlock(const WaveRecord& record)
 {
     int channels = record.channels();
     int align = record.blockAlign();
-    if (channels < 1 || channels > 2 || align < 1 || record.rate() == 0 || record.rate() > highestRate)
+    if (channels < 1 || channels > 2 || align < 1 || !isReadableRate(record.rate()))
         return 0;
     switch (record.tag()) {
     case WaveRecord::ImaAdpcm:

@@ -3,11 +3,15 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/builtin_file_module.h"
 #include "audiofile/plugin_loader.h"
+#include "audiofile/readable_rate.h"
 #include "base/errors.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +19,30 @@ bool fileExists(const std::string& path)
 {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0;
+}
+
+// Refuses, with what is the matter, a path no file type could read: a
+// folder, something that is not a file, a file the user may not read, an
+// empty file. Said before any type probes it, so that none of them is
+// taken for an unsupported type or offered the manual format choice.
+void refuseUnreadable(const std::string& path)
+{
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0)
+        return; // a missing file keeps its own code
+    if (S_ISDIR(status.st_mode))
+        throw Oerr::Refusal(Oerr::CannotOpen, "This is a folder, not a sound file.");
+    if (!S_ISREG(status.st_mode))
+        throw Oerr::Refusal(Oerr::CannotOpen, "This is not a regular file (a FIFO, a socket or a device).");
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == EACCES || errno == EPERM)
+            throw Oerr::Refusal(Oerr::CannotOpen, "The file cannot be read: permission denied.");
+        return;
+    }
+    ::close(descriptor);
+    if (status.st_size == 0)
+        throw Oerr::Refusal(Oerr::NoAudio, "The file is empty.");
 }
 
 std::string extensionWithoutDot(const std::string& path)
@@ -92,6 +120,7 @@ Oap::AudioFile* createForFormat(const std::vector<AudioModule>& modules, Oap::Fo
 
 Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules, const OpenRequest& request)
 {
+    refuseUnreadable(request.path);
     Referencer<Oap::AudioFile> file;
     Oap::Asker* given = request.quiet ? nullptr : request.asker;
     AskOnce once(given);
@@ -146,6 +175,13 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
     }
     if (code != 0)
         throw Oerr::Exception(code);
+    // Plug-in types and headerless formats answer for their own rates; none
+    // may hand the editor a rate it would size its buffers from unchecked.
+    Referencer<Oap::Format> opened(file->CurrentFormat());
+    if (opened && (opened->Rate() < 0 || opened->Rate() > highestReadableRate)) {
+        file->Close();
+        throw Oerr::Exception(Oerr::FormatNotSupported);
+    }
     // Later questions (none while reading) go to the caller's asker itself.
     file->Attach(request.cues, request.info, given);
     return file;

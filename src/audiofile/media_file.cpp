@@ -3,6 +3,7 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/cue_list.h"
 #include "audiofile/media_library.h"
+#include "audiofile/readable_rate.h"
 #include "base/errors.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr int highestRate = 768000;
 
 // Every file the libraries would open goes through here: only the very
 // name we were given, never a second file a playlist, a concatenation or a
@@ -208,7 +207,7 @@ int MediaFile::openStream()
         return Oerr::FormatNotSupported;
     const int rate = stream->codec->sample_rate;
     const int inputChannels = stream->codec->ch_layout.nb_channels;
-    if (rate <= 0 || rate > highestRate || inputChannels <= 0)
+    if (!isReadableRate(rate) || inputChannels <= 0)
         return Oerr::FormatNotSupported;
     // The engine holds one or two channels: more are mixed down to stereo.
     const int channels = std::min(inputChannels, 2);

@@ -129,6 +129,15 @@ void Mpeg::openFile(const std::string& path, Oap::Format*)
     if (size < 0)
         fail(Oerr::CannotRead);
     const int64_t dataStart = mpegDataStart(file);
+    // A tag that claims more than the file holds would have the decoder skip
+    // past the end and find no frame at all: there is no audio to read, as a
+    // WAVE without its data says.
+    uint8_t head[10];
+    if (size - dataStart >= 10 && file.readAt(head, 10, dataStart) == 10) {
+        int64_t tagSize = id3v2TagSize(head, 10);
+        if (tagSize > 0 && dataStart + tagSize > size)
+            fail(Oerr::NoAudio);
+    }
     MpegFormat found;
     if (scanFile(file, dataStart, probeScanBytes, found, 2) < 2)
         fail(Oerr::TypeNotSupported);

@@ -207,7 +207,9 @@ void SampleDump::openFile(const std::string& path, Oap::Format*)
         throw Oerr::Exception(Oerr::Corrupt);
     const int perPacket = packetData / groups;
     int64_t length = get21(header + 10);
-    const int64_t available = (fileSize - headerBytes) * perPacket / packetBytes;
+    // Only whole packets decode: a file cut inside its last packet is read up
+    // to the packet before, so its length is what a reading gets.
+    const int64_t available = (fileSize - headerBytes) / packetBytes * perPacket;
     if (available < length) {
         try {
             askOrCancel(askSize);

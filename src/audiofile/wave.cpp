@@ -7,6 +7,7 @@
 #include "audiofile/compression.h"
 #include "audiofile/ffmpeg_codec.h"
 #include "audiofile/format_list.h"
+#include "audiofile/readable_rate.h"
 #include "audiofile/riff_wave.h"
 #include "audiofile/wave64.h"
 #include "base/errors.h"
@@ -304,6 +305,8 @@ void Wave::openFile(const std::string& path, Oap::Format*)
     const int64_t rate = record.rate();
     if (align == 0 || channels == 0 || rate < 1 || channels > 2)
         throw Oerr::Exception(Oerr::Corrupt);
+    if (!isReadableRate(rate))
+        throw Oerr::Exception(Oerr::FormatNotSupported);
     if (!walk.haveData)
         throw Oerr::Exception(Oerr::NoAudio);
     int64_t dataSize = walk.dataSize;

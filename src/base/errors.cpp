@@ -33,6 +33,36 @@ constexpr const char* messages[lastCode + 1] = {
 
 } // namespace
 
+namespace {
+
+thread_local int notedCode = Success;
+thread_local std::string notedText;
+
+} // namespace
+
+void noteRefusal(const Exception& error) noexcept
+{
+    try {
+        if (auto* refusal = dynamic_cast<const Refusal*>(&error)) {
+            notedText = refusal->what();
+            notedCode = refusal->code();
+        } else {
+            notedCode = Success;
+        }
+    } catch (...) {
+        notedCode = Success;
+    }
+}
+
+void raise(int code)
+{
+    if (code == notedCode && code != Success) {
+        notedCode = Success;
+        throw Refusal(code, std::move(notedText));
+    }
+    throw Exception(code);
+}
+
 const char* message(int code) noexcept
 {
     if (code < 0 || code > lastCode)

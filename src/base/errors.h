@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 namespace Oerr {
 
@@ -46,5 +47,30 @@ public:
 private:
     int code_;
 };
+
+// A failure whose code's message would send the user the wrong way: it
+// carries a sentence of its own that says what is the matter (the file is a
+// folder, is empty, cannot be read, the decoder's own complaint). Callers
+// that show what() show that sentence; callers that show the code show the
+// code's message as before.
+class Refusal : public Exception {
+public:
+    Refusal(int code, std::string text)
+        : Exception(code)
+        , text_(std::move(text))
+    {
+    }
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+// Transforms report failures as negated codes, which would lose a
+// refusal's sentence on the way up. The transform that turns a refusal into
+// its code notes it here (for this thread); whoever raises the code again
+// gets the refusal back when the codes agree.
+void noteRefusal(const Exception& error) noexcept;
+[[noreturn]] void raise(int code);
 
 } // namespace Oerr

@@ -39,7 +39,24 @@ bool File::openWithFlags(const std::string& path, int flags)
 
 bool File::openForReading(const std::string& path)
 {
-    return openWithFlags(path, O_RDONLY);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+    // come; a terminal or a device would block the read instead. Only
+    // regular files are read, then as blocking as any file.
+    if (!openWithFlags(path, O_RDONLY | O_NONBLOCK))
+        return false;
+    struct stat status { };
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        int reason = S_ISDIR(status.st_mode) ? EISDIR : ENXIO;
+        close();
+        errno = reason;
+        return false;
+    }
+    int flags = ::fcntl(descriptor_, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close();
+        return false;
+    }
+    return true;
 }
 
 bool File::openForReadWrite(const std::string& path)

@@ -18,6 +18,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
+    // Opens a regular file; anything else (a folder, a FIFO, a device) is
+    // refused with errno EISDIR or ENXIO, without waiting on it.
     bool openForReading(const std::string& path);
     bool openForReadWrite(const std::string& path);
     // Creates or truncates the file, readable and writable.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <random>
 #include <vector>
@@ -58,8 +59,11 @@ PendingFile::PendingFile(const std::string& folder)
     descriptor_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // Older kernels and some file systems (network ones among them) have no
     // unnamed files.
-    if (descriptor_ < 0)
+    if (descriptor_ < 0) {
         descriptor_ = makeNamed(folder_, name_);
+        if (descriptor_ >= 0)
+            record_.write(name_, std::string(), -1);
+    }
 }
 
 PendingFile::~PendingFile()
@@ -81,31 +85,47 @@ bool PendingFile::publish(const std::string& target, std::string* keptAt)
 {
     if (!valid())
         return false;
+    // The data first: a name given before it is on the disk could, after a
+    // crash of the system, stand for an empty or partly written file.
+    struct stat status { };
+    if (::fdatasync(descriptor_) != 0 || ::fstat(descriptor_, &status) != 0)
+        return false;
+    const int64_t size = status.st_size;
     if (name_.empty()) {
         // A new name is linked to the unnamed file in one step. linkat
         // cannot replace a name: over an existing file the unnamed one first
         // gets a name of its own, then takes the target's in one rename.
         if (::linkat(AT_FDCWD, procLink(descriptor_).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            syncFolderOf(target);
             ::close(descriptor_);
             descriptor_ = -1;
             return true;
         }
         if (errno != EEXIST)
             return false;
-        // The new name is linked directly (no placeholder made first), so
-        // only the two calls of linking and renaming ever leave it behind.
+        // The new name is linked directly (no placeholder made first), and
+        // recorded before it is, so that a kill between linking and
+        // renaming leaves a record the next start finishes.
         std::string name;
         for (int attempt = 0; attempt < 100 && name.empty(); ++attempt) {
             name = withSlash(folder_) + prefix + randomTag() + suffix;
+            if (!record_.write(name, target, size))
+                return false;
             if (::linkat(AT_FDCWD, procLink(descriptor_).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-                if (errno != EEXIST)
+                if (errno != EEXIST) {
+                    record_.remove();
                     return false;
+                }
                 name.clear();
             }
         }
-        if (name.empty())
+        if (name.empty()) {
+            record_.remove();
             return false;
+        }
         name_ = name;
+    } else if (!record_.write(name_, target, size)) {
+        return false;
     }
     if (::rename(name_.c_str(), target.c_str()) != 0) {
         if (keptAt)
@@ -113,9 +133,12 @@ bool PendingFile::publish(const std::string& target, std::string* keptAt)
         ::close(descriptor_);
         descriptor_ = -1;
         name_.clear(); // kept for the user: not removed
+        record_.remove();
         return false;
     }
+    syncFolderOf(target);
     name_.clear();
+    record_.remove();
     ::close(descriptor_);
     descriptor_ = -1;
     return true;
@@ -126,6 +149,7 @@ void PendingFile::discard()
     if (!name_.empty())
         ::unlink(name_.c_str());
     name_.clear();
+    record_.remove();
     if (descriptor_ >= 0)
         ::close(descriptor_);
     descriptor_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file.h"
+#include "base/rename_records.h"
 
 #include <string>
 
@@ -8,7 +9,10 @@
 // in one rename over whatever had the name. It is made without a name
 // (O_TMPFILE), so a process killed while writing leaves nothing behind;
 // where the file system cannot, it gets an "ovt…tmp" name of its own at
-// once, removed again on every path but success.
+// once, removed again on every path but success. Its data reaches the disk
+// before it takes any name, and the folder after it took the target's.
+// Every name of its own is recorded first (base/rename_records.h), so that
+// the next start completes or removes what a killed process left.
 class PendingFile {
 public:
     // In `folder`, which must hold the final name (a rename stays within
@@ -41,4 +45,5 @@ private:
     int descriptor_ = -1;
     std::string folder_;
     std::string name_; // empty while the file has none
+    RenameRecord record_; // while name_ is set
 };

@@ -2,19 +2,36 @@
 
 #include "config/sqlite_store.h"
 
+#include <optional>
 #include <sys/stat.h>
 
-OnDemandStore::OnDemandStore(std::string path, Opener open)
+OnDemandStore::OnDemandStore(std::string path, Opener open, Unusable unusable)
     : path_(std::move(path))
     , open_(std::move(open))
+    , unusable_(std::move(unusable))
 {
 }
 
 ConfigStore& OnDemandStore::opened()
 {
-    std::lock_guard hold(openLock_);
-    if (!store_)
-        store_ = open_();
+    std::optional<ConfigStoreError> refused;
+    {
+        std::lock_guard hold(openLock_);
+        if (!store_) {
+            try {
+                store_ = open_();
+            } catch (const ConfigStoreError& error) {
+                if (!unusable_)
+                    throw;
+                store_ = std::make_unique<SqliteStore>(path_, SqliteStore::Mode::Memory);
+                refused = error;
+            }
+        }
+    }
+    // Told outside the lock: the owner may show a window. The store, once
+    // set, never changes.
+    if (refused)
+        unusable_(*refused);
     return *store_;
 }
 
@@ -92,7 +109,7 @@ void OnDemandStore::rollbackTransaction()
     opened().rollbackTransaction();
 }
 
-std::unique_ptr<ConfigStore> userStoreOnDemand()
+std::unique_ptr<ConfigStore> userStoreOnDemand(OnDemandStore::Unusable unusable)
 {
     // The path is settled now: a later change of the environment does not
     // move a running program's settings. Without a home folder the store
@@ -102,9 +119,18 @@ std::unique_ptr<ConfigStore> userStoreOnDemand()
         path = userDatabasePath();
     } catch (const ConfigStoreError&) {
     }
-    return std::make_unique<OnDemandStore>(path, [path]() -> std::unique_ptr<ConfigStore> {
-        if (path.empty())
-            return openUserStore();
-        return std::make_unique<SqliteStore>(path, SqliteStore::Mode::Create);
-    });
+    return std::make_unique<OnDemandStore>(
+        path,
+        [path]() -> std::unique_ptr<ConfigStore> {
+            if (path.empty())
+                return openUserStore();
+            return std::make_unique<SqliteStore>(path, SqliteStore::Mode::Create);
+        },
+        std::move(unusable));
+}
+
+std::string unusableStoreText(const ConfigStoreError& error)
+{
+    return "The settings store cannot be used (" + error.detail()
+        + "). The program runs on its default settings and keeps no changes until it is started again.";
 }

@@ -3,6 +3,7 @@
 #include "config/case_folding.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -47,18 +48,57 @@ void makeFolders(const std::string& folder)
     }
 }
 
+// The path with its folder's links resolved. Users keep their settings
+// folder on another disk through a link, so folders on the way may be links;
+// only the database file itself must not be one (it is opened not following
+// links), so that nobody can point the store at a file of their choice.
+std::string withFolderResolved(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return path;
+    std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string real = resolved;
+    std::free(resolved);
+    return (real == "/" ? "" : real) + path.substr(slash);
+}
+
 // SQLite gives its journal files the mode of the database file, so creating
-// the file first with 0600 keeps all of them private.
-void createPrivateFile(const std::string& path)
+// the file first with 0600 keeps all of them private. Answers whether the
+// file is new.
+bool createPrivateFile(const std::string& path)
 {
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         makeFolders(path.substr(0, slash));
-    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0)
-        throw ConfigStoreError(Oerr::CannotCreate, "cannot create " + path + ": " + std::strerror(errno));
+    bool made = true;
+    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0 && errno == EEXIST) {
+        made = false;
+        descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (descriptor < 0) {
+        std::string reason = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        throw ConfigStoreError(Oerr::CannotCreate, "cannot open " + path + ": " + reason);
+    }
     fchmod(descriptor, 0600);
     close(descriptor);
+    return made;
+}
+
+// Removes a database file this open created when it is still empty, so a
+// store that failed to open leaves nothing that looks like settings.
+void removeIfEmpty(const std::string& path)
+{
+    struct stat status { };
+    if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0) {
+        unlink(path.c_str());
+        unlink((path + "-wal").c_str());
+        unlink((path + "-shm").c_str());
+    }
 }
 
 } // namespace
@@ -130,17 +170,28 @@ private:
 SqliteStore::SqliteStore(const std::string& path, Mode mode)
     : path_(path)
 {
+    // SQLite's own refusal of links looks at every folder on the way; ours
+    // looks at the file alone (withFolderResolved).
     int flags = SQLITE_OPEN_NOFOLLOW;
+    std::string opened = mode == Mode::Memory ? std::string(":memory:") : withFolderResolved(path);
+    bool made = false;
     if (mode == Mode::Create) {
-        createPrivateFile(path);
+        made = createPrivateFile(opened);
         flags |= SQLITE_OPEN_READWRITE;
+    } else if (mode == Mode::Memory) {
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     } else {
         flags |= SQLITE_OPEN_READONLY;
     }
-    if (sqlite3_open_v2(path.c_str(), &database_, flags, nullptr) != SQLITE_OK) {
+    auto forgetMade = [&] {
+        if (made)
+            removeIfEmpty(opened);
+    };
+    if (sqlite3_open_v2(opened.c_str(), &database_, flags, nullptr) != SQLITE_OK) {
         std::string detail = database_ ? sqlite3_errmsg(database_) : "out of memory";
         sqlite3_close_v2(database_);
         database_ = nullptr;
+        forgetMade();
         throw ConfigStoreError(Oerr::CannotOpen, path + ": " + detail);
     }
     try {
@@ -152,7 +203,7 @@ SqliteStore::SqliteStore(const std::string& path, Mode mode)
                 throw ConfigStoreError(Oerr::CannotOpen, path + ": the WAL journal cannot be used");
         }
         execute("PRAGMA synchronous = FULL", Oerr::CannotOpen);
-        if (mode == Mode::Create)
+        if (mode != Mode::ReadOnly)
             createSchema();
         Statement version(*this, "PRAGMA user_version");
         if (!version.step(Oerr::CannotOpen) || sqlite3_column_int(version.handle(), 0) != schemaVersion)
@@ -161,6 +212,7 @@ SqliteStore::SqliteStore(const std::string& path, Mode mode)
         for (auto& [sql, statement] : statements_)
             sqlite3_finalize(statement);
         sqlite3_close_v2(database_);
+        forgetMade();
         throw;
     }
 }

@@ -31,6 +31,9 @@ public:
         Create,
         // Opens an existing file read-only and never writes to it.
         ReadOnly,
+        // Keeps the store in memory only, for a program whose file cannot
+        // be used; the path is only named in errors.
+        Memory,
     };
 
     SqliteStore(const std::string& path, Mode mode);

@@ -46,8 +46,10 @@ bool SoundDocument::runTrain(Train& train)
         return false;
     } catch (const Oerr::Exception& error) {
         lastError_ = error.code();
+        // what(): the code's message, or a refusal's own sentence (a full
+        // workspace rather than the target, for one).
         if (error.code() != Oerr::Cancelled)
-            tell(Oerr::message(error.code()));
+            tell(error.what());
     } catch (const std::exception& error) {
         lastError_ = Oerr::Undefined;
         tell(error.what());

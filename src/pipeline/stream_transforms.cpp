@@ -16,6 +16,7 @@ template <typename Operation> int32_t reportingErrors(Operation operation)
     try {
         return operation();
     } catch (const Oerr::Exception& error) {
+        Oerr::noteRefusal(error);
         return -error.code();
     } catch (const std::bad_alloc&) {
         return -Oerr::OutOfMemory;

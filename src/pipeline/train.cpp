@@ -124,7 +124,7 @@ int64_t Train::run()
     for (;;) {
         int32_t got = read(buffer.data(), blockFrames);
         if (got < 0)
-            throw Oerr::Exception(-got);
+            Oerr::raise(-got);
         if (got == 0)
             return total;
         total += got;

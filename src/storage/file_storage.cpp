@@ -15,6 +15,16 @@ void putLittleEndian(unsigned char* to, uint32_t value, int bytes)
         to[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
+// A failed write of temporary sound data, said so that the user looks at
+// the folder that is full rather than at the file being saved.
+[[noreturn]] void refuseWrite(const std::string& fileName)
+{
+    std::string folder = fileName.substr(0, fileName.rfind('/'));
+    throw Oerr::Refusal(Oerr::CannotWrite,
+        "Could not write temporary sound data to the workspace " + folder
+            + ": no storage available there. The file being saved is not the cause.");
+}
+
 } // namespace
 
 static_assert(sizeof(float) == 4, "samples are stored as 32-bit floats");
@@ -34,7 +44,7 @@ FileStorage::FileStorage(int64_t capacity, int channels, int rate, bool growable
     if (file_.writeAt(header, sizeof header, 0) != static_cast<int64_t>(sizeof header)) {
         file_.close();
         ::unlink(fileName_.c_str());
-        throw Oerr::Exception(Oerr::CannotWrite);
+        refuseWrite(fileName_);
     }
     file_.raiseErrors(true);
 }
@@ -114,7 +124,13 @@ void FileStorage::write(const float* buffer, int64_t position, int32_t count)
     if (position < 0 || (end > capacity() && !growable_))
         throw Oerr::Exception(Oerr::OutOfRange);
     std::lock_guard lock(writeLock_);
-    file_.writeAt(buffer, count * frameBytes(), byteOffset(position));
+    try {
+        file_.writeAt(buffer, count * frameBytes(), byteOffset(position));
+    } catch (const Oerr::Exception& error) {
+        if (error.code() != Oerr::CannotWrite)
+            throw;
+        refuseWrite(fileName_);
+    }
     if (end > capacity_)
         capacity_ = end;
     if (end > length())

@@ -1,5 +1,7 @@
 #include "storage/workspace.h"
 
+#include "base/rename_records.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -138,6 +140,9 @@ std::vector<AbandonedWorkspace> findAbandonedWorkspaces(const std::string& root)
             if (!noLock || std::time(nullptr) - status.st_mtime < unlockedGraceSeconds)
                 continue;
         }
+        // Saves it left between linking and renaming are finished first,
+        // whatever becomes of the folder.
+        finishRecordedRenames(folder);
         found.emplace_back(folder, lock);
     }
     ::closedir(listing);

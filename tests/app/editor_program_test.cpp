@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -136,6 +139,62 @@ TEST_F(EditorProgram, HelpPrintsTheSwitchesAndStartsNothing)
             EXPECT_TRUE(usage.contains(QStringLiteral("-") + QString::fromLatin1(name) + QLatin1Char(' '))) << name;
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(home.path()) + QStringLiteral("/Ostrevan")))
             << "no settings were written";
+    }
+}
+
+// The settings folder reached through a link is the user's own; a store
+// that cannot be used is said once and the editor runs on its defaults.
+TEST_F(EditorProgram, StartsWhateverBecameOfTheSettingsStore)
+{
+    const struct {
+        const char* name;
+        // Prepares XDG_CONFIG_HOME; answers where the database ends up.
+        std::function<std::string(const std::string& home)> prepare;
+        bool told;
+    } rows[] = {
+        { "a linked settings folder",
+            [](const std::string& home) {
+                std::filesystem::create_directories(home + "/real");
+                std::filesystem::create_directory_symlink(home + "/real", home + "/Ostrevan");
+                return home + "/real/user.db";
+            },
+            false },
+        { "a damaged store",
+            [](const std::string& home) {
+                std::filesystem::create_directories(home + "/Ostrevan");
+                std::ofstream(home + "/Ostrevan/user.db") << std::string(4096, 'Z');
+                return home + "/Ostrevan/user.db";
+            },
+            true },
+        { "a store that cannot be opened",
+            [](const std::string& home) {
+                std::filesystem::create_directories(home + "/Ostrevan/user.db");
+                return home + "/Ostrevan/user.db";
+            },
+            true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder settings;
+        std::string database = row.prepare(settings.path());
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(settings.path()));
+        QProcess editor;
+        start(editor, { "-nosplash", "-close" });
+        ASSERT_EQ(finish(editor), 0);
+        std::string errors = editor.readAllStandardError().toStdString();
+        EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+        size_t said = errors.find("The settings store cannot be used");
+        EXPECT_EQ(said != std::string::npos, row.told) << errors;
+        if (said != std::string::npos)
+            EXPECT_EQ(errors.find("The settings store cannot be used", said + 1), std::string::npos) << "said once";
+        struct stat status { };
+        ASSERT_EQ(::stat(database.c_str(), &status), 0);
+        if (S_ISREG(status.st_mode))
+            EXPECT_GT(status.st_size, 0) << "no empty database";
+        if (!row.told) {
+            SqliteStore stored(database, SqliteStore::Mode::ReadOnly);
+            EXPECT_EQ(SettingsKey(stored, "Options").readInteger("UndoLevels", -1), 15);
+        }
     }
 }
 

@@ -469,6 +469,24 @@ TEST_F(MainFormTest, CommandLineFilesOpenOnTheFirstIdlePassAndLeaveTheRecentList
     closeAll(*form);
 }
 
+// A folder or an empty file given to the editor is not passed over in
+// silence nor taken for an unknown type (no format choice is offered): the
+// user is told which file and what is the matter.
+TEST_F(MainFormTest, CommandLineFoldersAndEmptyFilesSayWhatIsTheMatter)
+{
+    std::string folder = files.path() + "/takes";
+    std::filesystem::create_directory(folder);
+    std::string empty = files.path() + "/empty.wav";
+    std::ofstream(empty).close();
+    auto form = makeForm(parseCommandLine({ "-nosplash", folder, empty }), false);
+    form->idle();
+    EXPECT_TRUE(form->sounds().empty());
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0], QString::fromStdString(folder + "\nThis is a folder, not a sound file."));
+    EXPECT_EQ(dialogs.shown[1], QString::fromStdString(empty + "\nThe file is empty."));
+    closeAll(*form);
+}
+
 TEST_F(MainFormTest, NewSoundsAreNumberedAndNeverReuseANumber)
 {
     auto form = makeForm();

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -276,6 +280,54 @@ TEST(CueSheet, FileMessagesAndConfirmation)
     writeBytes(dir.file("take.cue"), { 'R', 'E', 'M', '\n' });
     EXPECT_FALSE(readCueSheet(sound, back, &asker));
     EXPECT_EQ(asker.questions.back(), dir.file("take.cue") + "\nCould not parse cue file.");
+}
+
+// The side file is named after the sound, so anyone who can name a file can
+// put something else there: it is read only when it is a regular file of at
+// most 1 MB, and never waited on.
+TEST(CueSheet, OnlyARegularFileOfSensibleSizeIsRead)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& cueFile)> make;
+        const char* said;
+    } rows[] = {
+        { "a link to /dev/zero", [](const std::string& at) { ASSERT_EQ(::symlink("/dev/zero", at.c_str()), 0); },
+            "The cue file is not a regular file and is not read." },
+        { "a FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+            "The cue file is not a regular file and is not read." },
+        { "a folder", [](const std::string& at) { ASSERT_EQ(::mkdir(at.c_str(), 0700), 0); },
+            "The cue file is not a regular file and is not read." },
+        { "a file over 1 MB",
+            [](const std::string& at) {
+                std::string sheet = "TRACK 01 AUDIO\nINDEX 01 00:01:00\n";
+                std::ofstream(at) << sheet << std::string((1 << 20) - sheet.size() + 1, '\n');
+            },
+            "The cue file is larger than 1 MB and is not read." },
+        { "a file of exactly 1 MB",
+            [](const std::string& at) {
+                std::string sheet = "TRACK 01 AUDIO\nINDEX 01 00:01:00\n";
+                std::ofstream(at) << sheet << std::string((1 << 20) - sheet.size(), '\n');
+            },
+            nullptr },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::string sound = dir.file("take.wav");
+        row.make(dir.file("take.cue"));
+        CueTable cues;
+        ScriptedAsker asker;
+        bool read = readCueSheet(sound, cues, &asker);
+        EXPECT_EQ(read, row.said == nullptr);
+        if (row.said) {
+            ASSERT_EQ(asker.questions.size(), 1u);
+            EXPECT_EQ(asker.questions[0], dir.file("take.cue") + "\n" + row.said);
+            EXPECT_EQ(cues.count, 0);
+        } else {
+            EXPECT_EQ(cues.count, 1);
+        }
+    }
 }
 
 } // namespace

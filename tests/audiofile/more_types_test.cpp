@@ -5,6 +5,7 @@
 #include "audiofile/audio_register.h"
 #include "audiofile/cue_list.h"
 #include "audiofile/type_format.h"
+#include "base/errors.h"
 #include "base/referencer.h"
 #include "test_support.h"
 
@@ -194,22 +195,38 @@ INSTANTIATE_TEST_SUITE_P(Faults, AiffRefused,
 
 // A file's rate may be far beyond any we write: its bit rate saturates
 // instead of wrapping.
-TEST(AiffFile, BitRateOfAHugeRateSaturates)
+// A rate beyond the highest readable one is refused (effects would size
+// their buffers from it); the highest itself opens, its bit rate whole.
+TEST(AiffFile, AHugeRateIsRefusedAndTheHighestOpens)
 {
-    const uint32_t rate = 1000000000; // 2^29 x 1.86...
-    Iff hugeRate;
-    hugeRate.u16(16383 + 29).u32(static_cast<uint32_t>((uint64_t { rate } << 34) >> 32)).u32(0);
-    Iff chunks;
-    chunks.chunk("COMM", Iff().u16(2).u32(2).u16(32).raw(hugeRate.data)).chunk("SSND", ssnd(std::vector<uint8_t>(16)));
-    TempDir dir;
-    std::string path = dir.file("huge.aif");
-    writeBytes(path, form("AIFF", chunks));
-    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
-    ASSERT_EQ(file->Open(path.c_str(), nullptr), 0);
-    Referencer<Oap::Format> format(file->CurrentFormat());
-    EXPECT_EQ(format->Rate(), 1000000000);
-    EXPECT_EQ(format->BitRate(), std::numeric_limits<int>::max());
-    EXPECT_STREQ(format->Description(), "PCM signed 32 bit, 1000000000 Hz, 2147483 kbps, stereo");
+    const struct {
+        uint32_t rate;
+        int exponent; // the rate is 2^exponent x 1.something
+        int code;
+        const char* description;
+    } rows[] = {
+        { 1000000000, 29, Oerr::FormatNotSupported, nullptr },
+        { 768001, 19, Oerr::FormatNotSupported, nullptr },
+        { 768000, 19, 0, "PCM signed 32 bit, 768000 Hz, 49152 kbps, stereo" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rate);
+        Iff rate;
+        const uint64_t mantissa = uint64_t { row.rate } << (63 - row.exponent);
+        rate.u16(16383 + row.exponent).u32(static_cast<uint32_t>(mantissa >> 32)).u32(static_cast<uint32_t>(mantissa));
+        Iff chunks;
+        chunks.chunk("COMM", Iff().u16(2).u32(2).u16(32).raw(rate.data)).chunk("SSND", ssnd(std::vector<uint8_t>(16)));
+        TempDir dir;
+        std::string path = dir.file("huge.aif");
+        writeBytes(path, form("AIFF", chunks));
+        Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+        ASSERT_EQ(file->Open(path.c_str(), nullptr), row.code);
+        if (row.code != 0)
+            continue;
+        Referencer<Oap::Format> format(file->CurrentFormat());
+        EXPECT_EQ(format->Rate(), static_cast<int>(row.rate));
+        EXPECT_STREQ(format->Description(), row.description);
+    }
 }
 
 TEST(AiffFile, TwelveBitSamplesReadFromTheirContainers)

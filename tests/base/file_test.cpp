@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(File, FailuresAreResultsUntilAskedToRaise)
 {
@@ -34,8 +39,10 @@ TEST(File, RaisesReadWriteAndSeekCodes)
     EXPECT_EQ(codeOf([&] { readOnly.seek(-5); }), Oerr::CannotSeek);
     EXPECT_EQ(codeOf([&] { readOnly.readAt(&byte, 1, -1); }), Oerr::CannotSeek);
 
+    // A folder's descriptor fails every read (openForReading refuses folders).
     File directory;
-    ASSERT_TRUE(directory.openForReading(folder.path()));
+    directory.adopt(::open(folder.path().c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(directory.isOpen());
     directory.raiseErrors(true);
     EXPECT_EQ(codeOf([&] { directory.read(&byte, 1); }), Oerr::CannotRead);
 }
@@ -56,4 +63,49 @@ TEST(File, ReadsShortOnlyAtTheEnd)
     EXPECT_EQ(std::memcmp(buffer.data(), "bc", 2), 0);
     EXPECT_EQ(file.seek(-1, File::Origin::End), 5);
     EXPECT_EQ(file.size(), 6);
+}
+
+// Opening for reading never waits: a FIFO without a writer would block
+// open() for ever, so only regular files are opened, and the open file
+// reads as blocking as any other.
+TEST(File, OpensOnlyRegularFilesForReadingAndNeverWaits)
+{
+    TemporaryFolder folder;
+    const std::string regular = folder.path() + "/regular.bin";
+    {
+        File file;
+        ASSERT_TRUE(file.create(regular));
+        ASSERT_EQ(file.write("abc", 3), 3);
+    }
+    const std::string fifo = folder.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string linked = folder.path() + "/linked";
+    ASSERT_EQ(::symlink(regular.c_str(), linked.c_str()), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        int refusal; // 0 when the file opens
+    } rows[] = {
+        { "a regular file", regular, 0 },
+        { "a link to a regular file", linked, 0 },
+        { "a FIFO without a writer", fifo, ENXIO },
+        { "a folder", folder.path(), EISDIR },
+        { "a character device", "/dev/null", ENXIO },
+        { "a missing file", folder.path() + "/missing", ENOENT },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        File file;
+        errno = 0;
+        bool opened = file.openForReading(row.path);
+        EXPECT_EQ(opened, row.refusal == 0);
+        if (!opened) {
+            EXPECT_EQ(errno, row.refusal);
+            EXPECT_FALSE(file.isOpen());
+            continue;
+        }
+        EXPECT_EQ(::fcntl(file.descriptor(), F_GETFL) & O_NONBLOCK, 0);
+        char bytes[3] = {};
+        EXPECT_EQ(file.read(bytes, 3), 3);
+    }
 }

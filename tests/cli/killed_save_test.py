@@ -12,6 +12,7 @@ sox reads to the full length.
 """
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -93,17 +94,13 @@ class KilledSave(unittest.TestCase):
             wait_for(lambda: (unnamed_output(process.pid, self.folder) or 0) >= FRAMES * 2 * 8, process)
         process.send_signal(signal.SIGKILL)
         process.wait()
+        # Over an existing file the finished file is linked to a name of its
+        # own and renamed over the target: the next start finishes a rename
+        # a kill left between those two calls.
+        subprocess.run([CLI, "formats"], check=True, stdout=subprocess.DEVNULL)
         after = {name for name in os.listdir(self.folder) if os.path.isfile(os.path.join(self.folder, name))}
         name = os.path.basename(target)
         left = after - set(before) - {name}
-        if moment == "written" and name in before:
-            # Over an existing file the finished file is linked to a name of
-            # its own and renamed over the target: a kill between those two
-            # calls leaves it, complete, under that name.
-            for extra in [n for n in left if n.startswith("ovt") and n.endswith(".tmp")]:
-                self.assertEqual(frames_of(os.path.join(self.folder, extra)), str(FRAMES))
-                os.unlink(os.path.join(self.folder, extra))
-                left.discard(extra)
         self.assertEqual(left, set(), f"{moment}: only the target may be new")
         self.assertEqual(set(before) - after, set(), f"{moment}: nothing is removed")
         if name not in after:
@@ -151,6 +148,108 @@ class KilledSave(unittest.TestCase):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.assertEqual(sorted(n for n in os.listdir(self.folder) if not n.startswith(".")),
                          ["big.wav", "done.wav"])
+
+
+def traced_calls(trace):
+    """The calls of an strace log in order, each as (name, its count so far)."""
+    calls, seen = [], {}
+    for line in trace.splitlines():
+        match = re.match(r"^\d+\s+(\w+)\(", line)
+        if match:
+            name = match.group(1)
+            seen[name] = seen.get(name, 0) + 1
+            calls.append((name, seen[name], line))
+    return calls
+
+
+SAVE_CALLS = "fdatasync,fsync,linkat,rename,renameat,renameat2,unlink,unlinkat"
+
+
+@require(programs=("strace", "sox"))
+class SaveSteps(unittest.TestCase):
+    """The order of a save's steps, and a kill at each of them."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ostrevan-save-steps-")
+        self.environment = dict(os.environ, XDG_CONFIG_HOME=os.path.join(self.folder, ".config"),
+                                XDG_STATE_HOME=os.path.join(self.folder, ".state"))
+        self.source = os.path.join(self.folder, "source.wav")
+        subprocess.run(["sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", self.source, "synth", "1",
+                        "sine", "300"], check=True)
+        self.old = os.path.join(self.folder, "old.wav")
+        subprocess.run(["sox", "-R", "-n", "-r", "8000", "-c", "1", "-b", "16", self.old, "synth", "0.5",
+                        "sine", "500"], check=True)
+
+    def tearDown(self):
+        shutil.rmtree(self.folder)
+
+    def save(self, target, *strace_options):
+        """process SOURCE TARGET --effect Инверсия under strace; the log's text."""
+        log = os.path.join(self.folder, ".trace")
+        subprocess.run(["strace", "-f", "-y", "-o", log, "-e", "trace=" + SAVE_CALLS, *strace_options,
+                        CLI, "process", self.source, target, "--effect", "Инверсия"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=self.environment, timeout=60)
+        with open(log) as file:
+            return file.read()
+
+    def test_the_data_reaches_the_disk_before_any_name_and_the_folder_after_the_rename(self):
+        for replacing in (False, True):
+            with self.subTest(replacing=replacing):
+                target = os.path.join(self.folder, "target.wav")
+                if replacing:
+                    shutil.copy(self.old, target)
+                elif os.path.exists(target):
+                    os.unlink(target)
+                calls = traced_calls(self.save(target))
+                lines = [line for _, _, line in calls]
+
+                def first(predicate, what):
+                    found = [i for i, line in enumerate(lines) if predicate(line)]
+                    self.assertTrue(found, f"no {what} in:\n" + "\n".join(lines))
+                    return found[0]
+                flushed = first(lambda line: "fdatasync(" in line and "(deleted)" in line, "flush of the new file")
+                named = first(lambda line: "linkat(" in line and "= 0" in line, "link")
+                self.assertLess(flushed, named, "the data is flushed before the file gets a name")
+                if replacing:
+                    renamed = first(lambda line: re.search(r"\brename(at2?)?\(.*ovt.*target\.wav.*= 0", line),
+                                    "rename over the target")
+                    self.assertLess(named, renamed)
+                else:
+                    renamed = named
+                folder_synced = first(lambda line: re.search(r"\bfsync\(\d+<" + re.escape(self.folder) + r">\)",
+                                                             line) and lines.index(line) > renamed,
+                                      "flush of the folder after the rename")
+                self.assertGreater(folder_synced, renamed)
+                with open(target, "rb") as saved, open(self.source, "rb") as source:
+                    self.assertEqual(len(saved.read()), len(source.read()))
+
+    def test_a_save_killed_at_any_step_leaves_the_target_old_or_new_and_nothing_else(self):
+        reference = os.path.join(self.folder, "reference.wav")
+        self.save(reference)
+        new = digest(reference)
+        os.unlink(reference)
+        for replacing in (True, False):
+            target = os.path.join(self.folder, "target.wav")
+            if replacing:
+                shutil.copy(self.old, target)
+            elif os.path.exists(target):
+                os.unlink(target)
+            steps = traced_calls(self.save(target))
+            for name, count, line in steps:
+                with self.subTest(replacing=replacing, step=f"before {name} #{count}", call=line):
+                    if replacing:
+                        shutil.copy(self.old, target)
+                    elif os.path.exists(target):
+                        os.unlink(target)
+                    before = sorted(os.listdir(self.folder))
+                    self.save(target, "-e", f"inject={name}:signal=KILL:when={count}")
+                    # The next start of the program finishes what the kill left.
+                    subprocess.run([CLI, "formats"], check=True, stdout=subprocess.DEVNULL, env=self.environment)
+                    after = sorted(os.listdir(self.folder))
+                    self.assertEqual(set(after) - set(before) - {"target.wav", ".trace"}, set())
+                    self.assertEqual(set(before) - set(after), set())
+                    if os.path.exists(target):
+                        self.assertIn(digest(target), {new, digest(self.old)} if replacing else {new})
 
 
 if __name__ == "__main__":

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A save over an existing file links its finished file to an "ovt…tmp" name
+// of its own, then renames that over the target: two calls, between which a
+// killed program would leave a complete file under a name the user never
+// chose. So before the name is linked, the pair is recorded in the running
+// program's workspace; the next start of either program finds the records of
+// a program that died and completes each rename whose file is whole, or
+// removes the file. A record says: `linked` becomes `target` once it holds
+// `size` bytes; with no target the file is removed.
+//
+// On disk, one file per pending rename in <workspace>/renames/, holding the
+// size as decimal text, the linked name and the target, each ended by a NUL.
+
+// Where this process records its pending renames: its own workspace. Until
+// it is set (or when it is empty) nothing is recorded.
+void recordRenamesIn(const std::string& workspace);
+
+class RenameRecord {
+public:
+    RenameRecord() = default;
+    // Removes the record: the rename happened or the file went.
+    ~RenameRecord();
+    RenameRecord(const RenameRecord&) = delete;
+    RenameRecord& operator=(const RenameRecord&) = delete;
+
+    // Records (or records anew) the pending rename, flushed to disk before
+    // it answers. False when it could not be recorded.
+    bool write(const std::string& linked, const std::string& target, int64_t size);
+    void remove();
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+};
+
+// For a dead program's workspace: completes every recorded rename whose file
+// is whole and removes every other recorded file, then the records.
+void finishRecordedRenames(const std::string& workspace);
+
+// Flushes the folder holding path, so a rename or link into it outlives a
+// crash of the system.
+void syncFolderOf(const std::string& path);
