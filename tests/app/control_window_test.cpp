@@ -18,6 +18,7 @@
 #include "support/test_editor.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
@@ -279,6 +280,36 @@ TEST_F(ControlWindowTest, PropertiesShowAndReturnEverySetting)
     EXPECT_EQ(back.recordResolution, SampleResolution::Pcm24);
     EXPECT_DOUBLE_EQ(back.latency, 0.35);
     EXPECT_TRUE(back.delayStart);
+}
+
+// Each choice of the transform window is labelled for the window the
+// visuals then use; the stored number of each choice never changes, so
+// settings stored earlier keep choosing the same window.
+TEST_F(ControlWindowTest, EachFftWindowChoiceNamesTheWindowItSelects)
+{
+    const struct {
+        const char* label;
+        int stored;
+        FourierWindow window;
+    } rows[] = {
+        {"Нет", 0, FourierWindow::Rectangular},
+        {"Hann", 1, FourierWindow::Hann},
+        {"Triangular", 2, FourierWindow::TriangleOnPedestal},
+        {"Kaiser 7", 3, FourierWindow::Kaiser},
+    };
+    ControlPropertiesDialog dialog(ControlSettings {}, devices, {});
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("VisualFFTWindowBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), static_cast<int>(std::size(rows)));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const int index = box->findText(QString::fromUtf8(row.label));
+        ASSERT_NE(index, -1) << "no choice labelled so";
+        box->setCurrentIndex(index);
+        const ControlSettings chosen = dialog.settings();
+        EXPECT_EQ(chosen.visualFftWindow, row.stored);
+        EXPECT_EQ(fourierWindowNumbered(chosen.visualFftWindow), row.window);
+    }
 }
 
 TEST_F(ControlWindowTest, TroubleshootingWithoutDevicesSaysSo)
