@@ -212,6 +212,32 @@ TEST_F(ControlWindowTest, JoystickRightFastForwardsCentreReturnsAndTheButtonStop
     EXPECT_FALSE(devices.outputRunning());
 }
 
+// Playback the platform loses for good (a sound server gone) ends with a
+// message; one that plays to its end or is stopped ends without one.
+TEST_F(ControlWindowTest, PlaybackLostWithTheDeviceSaysSo)
+{
+    ControlWindow& control = *form->controlWindow();
+    QString said;
+    control.tell = [&](const QString& message) { said = message; };
+    SoundDocument& document = addSound();
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    ASSERT_TRUE(devices.outputRunning());
+    control.tick();
+    playOn(document, 800);
+    card.loseBuffer(false);
+    devices.outputDevice().waitTicks(3);
+    ASSERT_FALSE(devices.outputRunning());
+    control.tick();
+    EXPECT_EQ(said, QString::fromUtf8(OutputDevice::outputLostMessage));
+
+    said.clear();
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    control.tick();
+    press("StopAction", QKeySequence(Qt::Key_F8));
+    control.tick();
+    EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+}
+
 TEST_F(ControlWindowTest, AMissingJoystickSaysSoAndSwitchesItOff)
 {
     ControlWindow& control = *form->controlWindow();
