@@ -163,6 +163,10 @@ int playCommand(EngineContext& engine, int argc, char** argv)
             }
         }
         playback.stopPlayback();
+        if (output.outputLost()) {
+            printError(OutputDevice::outputLostMessage);
+            return exitFailure;
+        }
         if (!options.quiet) {
             std::fprintf(stderr, "underruns: %llu, reported by the device: %llu\n",
                 static_cast<unsigned long long>(output.underruns()),

@@ -172,19 +172,29 @@ int recordCommand(EngineContext& engine, int argc, char** argv)
         if (!control.startRecording(&document))
             return exitFailure;
         const auto started = std::chrono::steady_clock::now();
+        auto secondsSinceStart
+            = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
         const auto stopFrame = static_cast<int64_t>(options.stopAfter * rate);
+        double firstFrame = -1; // seconds after the start when the record head first moved
         while (!interrupted && control.recording()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             control.deliver();
-            if (options.stopAfter >= 0 && control.recordCursor() >= stopFrame)
+            const int64_t cursor = control.recordCursor();
+            if (firstFrame < 0 && cursor > 0)
+                firstFrame = secondsSinceStart();
+            if (options.stopAfter >= 0 && cursor >= stopFrame)
                 break;
         }
         control.stopRecording();
         sigaction(SIGINT, &previous, nullptr);
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double took = secondsSinceStart();
         std::fprintf(stderr, "recorded %s s in %s s; frames lost to a full ring: %lld\n",
             numberText(static_cast<double>(document.length()) / rate).c_str(), numberText(took).c_str(),
             static_cast<long long>(capture.overrunFrames()));
+        // A source may start late (a server's monitor waits for its sink's
+        // next block): when the sound began to come shows how long it took.
+        if (firstFrame >= 0)
+            std::fprintf(stderr, "the first frames came %s s after the start\n", numberText(firstFrame).c_str());
 
         Referencer<Oap::Format> format
             = formatFor(documents.audioModules(), typeFor(options.out), channels, rate, nullptr);

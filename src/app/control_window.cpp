@@ -326,6 +326,9 @@ void ControlWindow::tick()
     const bool recording = devices_.recorder().recording();
     SoundDocument* active = host_.activeDocument();
     if (playing != wasPlaying_ || recording != wasRecording_ || active != lastActive_) {
+        // Playback that ended because the sound server went away says so.
+        if (wasPlaying_ && !playing && devices_.outputDevice().outputLost() && tell)
+            tell(QString::fromUtf8(OutputDevice::outputLostMessage));
         wasPlaying_ = playing;
         wasRecording_ = recording;
         lastActive_ = active;

@@ -316,6 +316,7 @@ public:
         snd_pcm_uframes_t buffer = 0, period = 0;
         snd_pcm_get_params(pcm_, &buffer, &period);
         periodFrames_ = static_cast<uint32_t>(std::clamp<snd_pcm_uframes_t>(period, 32, 4096));
+        spill_.reset(new uint8_t[static_cast<size_t>(periodFrames_) * static_cast<uint32_t>(format_.blockAlign())]);
         thread_ = std::thread([this] { run(); });
         raisePriority(thread_);
     }
@@ -343,7 +344,11 @@ public:
         regions = ring_.regions(offset, bytes);
         return regions.first != nullptr;
     }
-    bool unlock(const BufferRegions&) override { return true; }
+    bool unlock(const BufferRegions& regions) override
+    {
+        ring_.consume(ring_.endOf(regions));
+        return true;
+    }
     bool start() override
     {
         if (lost_.load())
@@ -362,8 +367,25 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
+    uint64_t overrunFrames() const override { return overrun_.load(std::memory_order_relaxed); }
 
 private:
+    // After the PCM overran: the frames it missed, from the time it stood
+    // still until now (an estimate: the PCM keeps no count).
+    uint64_t framesMissed()
+    {
+        snd_pcm_status_t* status;
+        snd_pcm_status_alloca(&status);
+        if (snd_pcm_status(pcm_, status) < 0 || snd_pcm_status_get_state(status) != SND_PCM_STATE_XRUN)
+            return 0;
+        snd_timestamp_t now, stopped;
+        snd_pcm_status_get_tstamp(status, &now);
+        snd_pcm_status_get_trigger_tstamp(status, &stopped);
+        const double seconds = static_cast<double>(now.tv_sec - stopped.tv_sec)
+            + static_cast<double>(now.tv_usec - stopped.tv_usec) * 1e-6;
+        return seconds > 0 ? static_cast<uint64_t>(seconds * format_.rate) : 0;
+    }
+
     void run()
     {
         const uint32_t frameBytes = static_cast<uint32_t>(format_.blockAlign());
@@ -383,16 +405,26 @@ private:
             idle_.store(false, std::memory_order_release);
             running = true;
             uint32_t cursor = ring_.publishedEnd();
-            uint32_t frames = std::min(periodFrames_, ring_.roomFrom(cursor) / frameBytes);
-            snd_pcm_sframes_t done = snd_pcm_readi(pcm_, ring_.at(cursor), frames);
+            uint32_t frames
+                = std::min({ periodFrames_, ring_.roomFrom(cursor) / frameBytes, ring_.room() / frameBytes });
+            // With the ring full of unread frames the PCM is still read, so
+            // that it runs on, and what it gives is counted as lost.
+            const bool spilling = frames == 0;
+            snd_pcm_sframes_t done
+                = snd_pcm_readi(pcm_, spilling ? spill_.get() : ring_.at(cursor), spilling ? periodFrames_ : frames);
             if (done < 0) {
+                if (done == -EPIPE)
+                    overrun_.fetch_add(framesMissed(), std::memory_order_relaxed);
                 if (!recoverable(pcm_, done)) {
                     lost_.store(true, std::memory_order_release);
                     capturing_.store(false, std::memory_order_release);
                 }
                 continue;
             }
-            ring_.publish(static_cast<uint32_t>(cursor + done * frameBytes));
+            if (spilling)
+                overrun_.fetch_add(static_cast<uint64_t>(done), std::memory_order_relaxed);
+            else
+                ring_.publish(static_cast<uint32_t>(cursor + done * frameBytes));
         }
         idle_.store(true, std::memory_order_release);
     }
@@ -401,6 +433,8 @@ private:
     ByteRing ring_;
     snd_pcm_t* pcm_;
     uint32_t periodFrames_ = 256;
+    std::unique_ptr<uint8_t[]> spill_; // one period read while the ring is full
+    std::atomic<uint64_t> overrun_ { 0 };
     std::atomic<uint32_t> signal_ { 0 };
     std::atomic<bool> capturing_ { false };
     std::atomic<bool> lost_ { false };
@@ -501,5 +535,5 @@ std::unique_ptr<CaptureBuffer> AlsaBackend::openCapture(
     snd_pcm_t* pcm = openPcm(id, SND_PCM_STREAM_CAPTURE, format, 0.1);
     if (!pcm)
         return nullptr;
-    return std::make_unique<AlsaCapture>(format, bufferBytes, pcm);
+    return std::make_unique<AlsaCapture>(format, captureRingBytes(bufferBytes), pcm);
 }

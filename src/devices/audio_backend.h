@@ -52,14 +52,19 @@ public:
 class CaptureBuffer {
 public:
     virtual ~CaptureBuffer() = default;
+    // May be more than was asked for.
     virtual uint32_t bytes() const = 0;
     virtual bool status(bool& capturing) = 0;
     // The byte after the newest captured one.
     virtual bool readCursor(uint32_t& cursor) = 0;
     virtual bool lock(uint32_t offset, uint32_t bytes, BufferRegions& regions) = 0;
+    // The pieces have been read: the platform may capture over them.
     virtual bool unlock(const BufferRegions& regions) = 0;
     virtual bool start() = 0;
     virtual bool stop() = 0;
+    // Frames the platform captured but had no room for (or lost to an
+    // overrun of its own) since the buffer was made.
+    virtual uint64_t overrunFrames() const { return 0; }
 };
 
 // One device as the platform lists it; an empty id is the system's default.

@@ -44,6 +44,13 @@ void ByteRing::append(const uint8_t* data, size_t bytes)
     end_.store(end, std::memory_order_release);
 }
 
+uint32_t ByteRing::room() const
+{
+    const uint32_t unread
+        = (end_.load(std::memory_order_relaxed) + size_ - read_.load(std::memory_order_acquire)) % size_;
+    return size_ - 1 - unread;
+}
+
 uint32_t ByteRing::readableFrom(uint32_t offset) const
 {
     const uint32_t available = (publishedEnd() + size_ - offset) % size_;

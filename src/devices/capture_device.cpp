@@ -44,6 +44,8 @@ bool CaptureDevice::createCaptureBuffer()
     buffer_ = backend_.openCapture(backendId(deviceId_), format, bufferBytes_);
     if (!buffer_)
         return false;
+    bufferBytes_ = buffer_->bytes();
+    platformOverrunSeen_ = 0;
     growRing(static_cast<uint32_t>(bufferBytes_ * floatFrameBytes / blockAlign + recentBytes));
     return true;
 }
@@ -105,7 +107,10 @@ void CaptureDevice::startDevice()
     }
     played_ = written_ = 0;
     lastCursor_ = consumed_ = 0;
-    resync_ = true;
+    // The buffer is new: all it captures from now on is the recording's, even
+    // what a source hands out in one piece before the first tick. Only a
+    // start that waits paused skips what comes meanwhile.
+    resync_ = mode_ == Paused;
     state_ = Running;
     if (!train_->monitorOnly())
         train_->start(*this);
@@ -131,27 +136,24 @@ void CaptureDevice::capture()
         stopDevice();
         return;
     }
+    countPlatformOverrun();
     uint32_t r = 0;
     if (resync_) {
-        if (mode_ == Paused)
-            return;
-        // Everything captured while paused or before the first tick is
-        // skipped.
-        resync_ = false;
+        // Everything captured while paused is skipped.
         buffer_->readCursor(r);
-        consumed_ = lastCursor_ = r;
+        skipTo(r);
+        if (mode_ != Paused)
+            resync_ = false;
         return;
     }
     if (mode_ == Paused)
         resync_ = true;
     buffer_->readCursor(r);
+    // The platform never captures over what has not been read, so however
+    // close to the whole buffer the cursor has moved, all of it is new.
     int64_t delta = int64_t(r) - lastCursor_;
     if (delta < 0)
         delta += bufferBytes_;
-    if (delta > int64_t(bufferBytes_) - 200) {
-        r = lastCursor_;
-        delta = 0;
-    }
     lastCursor_ = r;
     if (played_ + delta >= 0) {
         played_ += delta;
@@ -186,6 +188,32 @@ void CaptureDevice::capture()
     }
     buffer_->unlock(regions);
     train_->dataReady();
+}
+
+// What the platform read and skipped is free for it to capture over.
+void CaptureDevice::skipTo(uint32_t cursor)
+{
+    int64_t skipped = int64_t(cursor) - consumed_;
+    if (skipped < 0)
+        skipped += bufferBytes_;
+    BufferRegions regions;
+    if (skipped > 0 && buffer_->lock(consumed_, static_cast<uint32_t>(skipped), regions))
+        buffer_->unlock(regions);
+    consumed_ = lastCursor_ = cursor;
+}
+
+// Frames the platform had no room for are lost as surely as those the ring
+// drops, and are reported with them.
+void CaptureDevice::countPlatformOverrun()
+{
+    const uint64_t platform = buffer_->overrunFrames();
+    if (platform == platformOverrunSeen_)
+        return;
+    const auto lost = static_cast<int64_t>(platform - platformOverrunSeen_);
+    platformOverrunSeen_ = platform;
+    std::lock_guard guard(ringLock_);
+    overrun_ += lost;
+    overrunUntold_ += lost;
 }
 
 // Under ringLock. The head never passes the tail: when the reader is too far

@@ -28,9 +28,11 @@ public:
 
 // The capture device: drains the platform's looping capture buffer every
 // tick, converts the samples to floats and appends them to the ring that the
-// record train reads and the visuals look at. The ring holds two seconds
-// plus 2048 frames; when the train falls further behind, the oldest frames
-// are dropped (never overwritten under the reader) and counted.
+// record train reads and the visuals look at. The ring holds what the
+// platform's buffer holds (two seconds or more) plus 2048 frames; when the
+// train falls further behind, the oldest frames are dropped (never
+// overwritten under the reader) and counted, together with those the
+// platform had no room for.
 class CaptureDevice : public Device {
 public:
     explicit CaptureDevice(AudioBackend& backend, int32_t tickMilliseconds = 15);
@@ -42,8 +44,9 @@ public:
     // Up to frames stereo float frames from the ring, oldest first; the
     // record train's thread calls it without the device lock.
     int32_t readRing(float* buffer, int32_t frames);
-    // Frames dropped because the ring was full, since the device started,
-    // and the count not yet taken by takeOverrun (for a report).
+    // Frames lost because the ring or the platform's buffer was full, since
+    // the device started, and the count not yet taken by takeOverrun (for a
+    // report).
     int64_t overrunFrames();
     int64_t takeOverrun();
 
@@ -63,6 +66,8 @@ protected:
 private:
     bool createCaptureBuffer();
     void capture();
+    void skipTo(uint32_t cursor);
+    void countPlatformOverrun();
     void appendFloats(const float* samples, uint32_t bytes);
 
     std::unique_ptr<CaptureBuffer> buffer_;
@@ -73,4 +78,5 @@ private:
     bool resync_ = false;
     int64_t overrun_ = 0; // under ringLock
     int64_t overrunUntold_ = 0;
+    uint64_t platformOverrunSeen_ = 0; // of the buffer's count, already in overrun_
 };

@@ -142,6 +142,12 @@ void OutputDevice::releaseBuffer()
     buffer_.reset();
 }
 
+bool OutputDevice::outputLost()
+{
+    std::lock_guard held(lock_);
+    return outputLost_;
+}
+
 AudioBackend::OpenFailure OutputDevice::openFailure()
 {
     std::lock_guard held(lock_);
@@ -213,6 +219,7 @@ void OutputDevice::resetForStart()
 
 void OutputDevice::startDevice()
 {
+    outputLost_ = false;
     if (state_ != Open)
         stopDevice();
     if (state_ != Open || !train_) {
@@ -280,7 +287,11 @@ void OutputDevice::fill()
     if (!buffer_->status(playing, lost))
         return;
     if (lost && !buffer_->restore()) {
+        // The next start makes a new buffer, which may reach a server that
+        // has come back.
+        outputLost_ = true;
         stopDevice();
+        releaseBuffer();
         return;
     }
     const int64_t frameBytes = 2 * bits_ / 8;

@@ -39,6 +39,11 @@ public:
     // Why the platform refused the device at the last start, when it did:
     // empty when the device opened.
     AudioBackend::OpenFailure openFailure();
+    // The last playback ended because the platform lost the device (a sound
+    // server that went away or stopped answering), not at its end.
+    bool outputLost();
+    static constexpr const char* outputLostMessage
+        = "Playback stopped: the output device was lost (the sound server went away or does not answer).";
 
 protected:
     double playPosition() override;
@@ -63,6 +68,7 @@ private:
     void giveSettings();
 
     bool opened_ = false; // the platform device is reachable
+    bool outputLost_ = false;
     AudioBackend::OpenFailure openFailure_;
     std::unique_ptr<OutputBuffer> buffer_;
     uint32_t writeCursor_ = 0;

@@ -49,7 +49,7 @@ std::vector<BackendDevice> PulseBackend::outputDevices()
         return devices;
     Listing<pa_sink_info> listing { connection_->loop, &devices };
     complete(
-        connection_->loop, pa_context_get_sink_info_list(connection_->context, Listing<pa_sink_info>::add, &listing));
+        *connection_, pa_context_get_sink_info_list(connection_->context, Listing<pa_sink_info>::add, &listing));
     return devices;
 }
 
@@ -60,7 +60,7 @@ std::vector<BackendDevice> PulseBackend::captureDevices()
     if (!connection_->alive())
         return devices;
     Listing<pa_source_info> listing { connection_->loop, &devices };
-    complete(connection_->loop,
+    complete(*connection_,
         pa_context_get_source_info_list(connection_->context, Listing<pa_source_info>::add, &listing));
     return devices;
 }
@@ -82,7 +82,7 @@ std::string PulseBackend::defaultDevice(bool capture)
     } answer { connection_->loop, capture, {} };
     LoopLock held(connection_->loop);
     if (connection_->alive())
-        complete(connection_->loop, pa_context_get_server_info(connection_->context, Answer::take, &answer));
+        complete(*connection_, pa_context_get_server_info(connection_->context, Answer::take, &answer));
     return answer.name;
 }
 
@@ -109,7 +109,9 @@ bool PulseBackend::probe(const std::string& id, bool capture)
             known = known || device.id == id;
     }
     LoopLock held(connection_->loop);
-    if (!connection_->alive())
+    if (connection_->unanswered.load(std::memory_order_acquire))
+        pulseOpenFailure().reason = "the sound server does not answer";
+    else if (!connection_->alive())
         pulseOpenFailure().reason = "the sound server has gone";
     else if (!known)
         pulseOpenFailure().reason = "no such device on the sound server";

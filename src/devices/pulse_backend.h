@@ -14,7 +14,8 @@ struct PulseConnection;
 // server that goes away makes the buffer "lost".
 class PulseBackend : public AudioBackend {
 public:
-    // A backend connected to the server, or none when no server answers.
+    // A backend connected to the server, or none when there is no server.
+    // Over a server that does not answer, every device fails, saying so.
     static std::unique_ptr<PulseBackend> connect();
     ~PulseBackend() override;
 

@@ -2,12 +2,16 @@
 
 #include "devices/pulse_stream.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 
 class PulseCapture : public CaptureBuffer, private PulseStream {
 public:
-    PulseCapture(std::shared_ptr<PulseConnection> connection, pa_stream* stream, uint32_t bytes)
+    PulseCapture(std::shared_ptr<PulseConnection> connection, pa_stream* stream, uint32_t bytes, uint32_t frameBytes)
         : PulseStream(std::move(connection), stream, bytes)
+        , frameBytes_(frameBytes)
     {
         LoopLock held(connection_->loop);
         pa_stream_set_read_callback(stream_, onReadable, this);
@@ -30,7 +34,11 @@ public:
         regions = ring_.regions(offset, bytes);
         return regions.first != nullptr;
     }
-    bool unlock(const BufferRegions&) override { return true; }
+    bool unlock(const BufferRegions& regions) override
+    {
+        ring_.consume(ring_.endOf(regions));
+        return true;
+    }
     bool start() override
     {
         LoopLock held(connection_->loop);
@@ -50,6 +58,7 @@ public:
         }
         return true;
     }
+    uint64_t overrunFrames() const override { return overrun_.load(std::memory_order_relaxed); }
 
 private:
     static void onReadable(pa_stream*, size_t, void* self)
@@ -58,19 +67,26 @@ private:
         static_cast<PulseCapture*>(self)->take();
     }
 
-    // On the loop's thread: appends what the server sent to the ring.
+    // On the loop's thread: appends what the server sent to the ring, as far
+    // as it keeps what the engine has not read; the rest is counted.
     void take()
     {
         const void* data = nullptr;
         size_t bytes = 0;
         while (pa_stream_peek(stream_, &data, &bytes) == 0 && bytes > 0) {
-            if (capturing_)
-                ring_.append(static_cast<const uint8_t*>(data), bytes); // no data: a hole in the stream
+            if (capturing_) {
+                uint32_t room = ring_.room();
+                size_t kept = std::min<size_t>(bytes, room - room % frameBytes_);
+                ring_.append(static_cast<const uint8_t*>(data), kept); // no data: a hole in the stream
+                overrun_.fetch_add((bytes - kept) / frameBytes_, std::memory_order_relaxed);
+            }
             pa_stream_drop(stream_);
         }
     }
 
+    const uint32_t frameBytes_;
     bool capturing_ = false; // under the loop's lock
+    std::atomic<uint64_t> overrun_ { 0 };
 };
 
 } // namespace
@@ -95,5 +111,6 @@ std::unique_ptr<CaptureBuffer> openPulseCapture(std::shared_ptr<PulseConnection>
     }
     if (!waitReady(*connection, stream, id))
         return nullptr;
-    return std::make_unique<PulseCapture>(std::move(connection), stream, bufferBytes);
+    return std::make_unique<PulseCapture>(
+        std::move(connection), stream, captureRingBytes(bufferBytes), static_cast<uint32_t>(format.blockAlign()));
 }

@@ -65,12 +65,17 @@ std::shared_ptr<PulseConnection> PulseConnection::open()
     if (pa_threaded_mainloop_start(connection->loop) < 0)
         return nullptr;
     LoopLock held(connection->loop);
+    AnswerDeadline deadline(*connection);
     for (;;) {
         pa_context_state_t state = pa_context_get_state(connection->context);
         if (state == PA_CONTEXT_READY)
             return connection;
         if (!PA_CONTEXT_IS_GOOD(state))
             return nullptr;
+        // A server that takes the connection but never answers is there:
+        // falling back to another way to it would hang on it instead.
+        if (deadline.passed())
+            return connection;
         waitLoop(connection->loop);
     }
 }
@@ -122,12 +127,51 @@ void signalLoop(pa_threaded_mainloop* loop)
     pa_threaded_mainloop_signal(loop, 0);
 }
 
-void complete(pa_threaded_mainloop* loop, pa_operation* operation)
+AnswerDeadline::AnswerDeadline(PulseConnection& connection)
+    : connection_(connection)
+{
+    pa_gettimeofday(&deadline_);
+    pa_timeval_add(&deadline_, static_cast<pa_usec_t>(PulseConnection::answerTimeout * PA_USEC_PER_SEC));
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop);
+    alarm_ = api->time_new(
+        api, &deadline_,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* loop) {
+            InCallback held;
+            signalLoop(static_cast<pa_threaded_mainloop*>(loop));
+        },
+        connection_.loop);
+}
+
+AnswerDeadline::~AnswerDeadline()
+{
+    if (alarm_) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop);
+        api->time_free(alarm_);
+    }
+}
+
+bool AnswerDeadline::passed()
+{
+    timeval now;
+    pa_gettimeofday(&now);
+    if (pa_timeval_cmp(&now, &deadline_) < 0)
+        return false;
+    connection_.unanswered.store(true, std::memory_order_release);
+    return true;
+}
+
+void complete(PulseConnection& connection, pa_operation* operation)
 {
     if (!operation)
         return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        waitLoop(loop);
+    AnswerDeadline deadline(connection);
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        if (deadline.passed()) {
+            pa_operation_cancel(operation);
+            break;
+        }
+        waitLoop(connection.loop);
+    }
     pa_operation_unref(operation);
 }
 

@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <memory>
 
 // The connection to the sound server: a context on libpulse's threaded main
@@ -14,10 +15,19 @@ struct PulseConnection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
 
-    // A connection whose context is ready, or none when no server answers.
+    // A connection whose context is ready; one marked unanswered when the
+    // server took it but did not answer in time; none without a server.
     static std::shared_ptr<PulseConnection> open();
     ~PulseConnection();
-    bool alive() const { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); }
+    bool alive() const
+    {
+        return !unanswered.load(std::memory_order_acquire) && PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+    }
+
+    // A server that stops answering (frozen, or stopped by a signal) is as
+    // good as gone: whoever waited longer than answerTimeout for it says so.
+    static constexpr double answerTimeout = 3.0; // seconds
+    std::atomic<bool> unanswered { false };
 };
 
 // Holds the main loop's lock; never taken on the loop's own thread, whose
@@ -42,9 +52,26 @@ struct InCallback {
 // With the loop locked: lets go of the lock until signalled.
 void waitLoop(pa_threaded_mainloop* loop);
 void signalLoop(pa_threaded_mainloop* loop);
-// With the loop locked: waits until the operation is done (or the server
-// gone). Its callback signals the loop.
-void complete(pa_threaded_mainloop* loop, pa_operation* operation);
+// With the loop locked: a time, answerTimeout from now, after which the
+// server counts as not answering; waitLoop wakes when it comes.
+class AnswerDeadline {
+public:
+    explicit AnswerDeadline(PulseConnection& connection);
+    ~AnswerDeadline();
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+    // True once the time has come; the connection is then marked unanswered.
+    bool passed();
+
+private:
+    PulseConnection& connection_;
+    timeval deadline_;
+    pa_time_event* alarm_;
+};
+
+// With the loop locked: waits until the operation is done, the server gone
+// or the deadline passed (cancelling it). Its callback signals the loop.
+void complete(PulseConnection& connection, pa_operation* operation);
 
 // What went wrong in the last open on this thread.
 AudioBackend::OpenFailure& pulseOpenFailure();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -48,6 +49,7 @@ public:
     bool status(bool& playing, bool& lost) override
     {
         LoopLock held(connection_->loop);
+        noticeSilence();
         lost = gone();
         playing = playing_ && !lost;
         return true;
@@ -66,8 +68,11 @@ public:
         // what the sink holds, plus the time since the report while it
         // plays. Reports are asked for at every look, so they are fresh;
         // before the first one nothing has been heard.
-        if (!gone() && !timing_)
+        noticeSilence();
+        if (!gone() && !timing_) {
             timing_ = pa_stream_update_timing_info(stream_, onTiming, this);
+            timingAsked_ = std::chrono::steady_clock::now();
+        }
         const pa_timing_info* timing = gone() ? nullptr : pa_stream_get_timing_info(stream_);
         if (timing && !timing->read_index_corrupt && timing->read_index > 0) {
             int64_t bytes
@@ -131,6 +136,16 @@ public:
     uint64_t underruns() const override { return underruns_.load(std::memory_order_relaxed); }
 
 private:
+    // With the loop locked: a timing report asked for while playing and
+    // still not answered after the timeout means the server is frozen.
+    void noticeSilence()
+    {
+        if (!timing_ || !playing_)
+            return;
+        std::chrono::duration<double> waited = std::chrono::steady_clock::now() - timingAsked_;
+        if (waited.count() > PulseConnection::answerTimeout)
+            connection_->unanswered.store(true, std::memory_order_release);
+    }
     void watch()
     {
         pa_stream_set_write_callback(stream_, onWritable, this);
@@ -215,6 +230,7 @@ private:
     uint64_t sent_ = 0; // bytes given to the stream since the position was set
     uint64_t heard_ = 0;
     pa_operation* timing_ = nullptr; // a timing report asked for
+    std::chrono::steady_clock::time_point timingAsked_;
     bool playing_ = false;
     bool looping_ = true;
     std::atomic<uint64_t> underruns_ { 0 };

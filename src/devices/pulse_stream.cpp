@@ -49,12 +49,12 @@ bool PulseStream::gone() const
 
 void PulseStream::cork(bool corked)
 {
-    complete(connection_->loop, pa_stream_cork(stream_, corked ? 1 : 0, signalSuccess, connection_->loop));
+    complete(*connection_, pa_stream_cork(stream_, corked ? 1 : 0, signalSuccess, connection_->loop));
 }
 
 void PulseStream::flush()
 {
-    complete(connection_->loop, pa_stream_flush(stream_, signalSuccess, connection_->loop));
+    complete(*connection_, pa_stream_flush(stream_, signalSuccess, connection_->loop));
 }
 
 pa_sample_spec specOf(const DeviceFormat& format)
@@ -75,12 +75,15 @@ void onStreamState(pa_stream*, void* loop)
 
 bool waitReady(PulseConnection& connection, pa_stream*& stream, const std::string& id)
 {
+    AnswerDeadline deadline(connection);
     for (;;) {
         pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY)
             return true;
-        if (!PA_STREAM_IS_GOOD(state)) {
-            pulseOpenFailure() = { deviceNamed(id), pa_strerror(pa_context_errno(connection.context)) };
+        const bool unanswered = deadline.passed();
+        if (!PA_STREAM_IS_GOOD(state) || unanswered) {
+            pulseOpenFailure() = { deviceNamed(id),
+                unanswered ? "the sound server does not answer" : pa_strerror(pa_context_errno(connection.context)) };
             pa_stream_set_state_callback(stream, nullptr, nullptr);
             pa_stream_disconnect(stream);
             pa_stream_unref(stream);

@@ -89,8 +89,19 @@ int32_t SoundRecorder::write(const float* frames, int32_t count)
     return done;
 }
 
+int32_t SoundRecorder::framesWanted(int32_t count) const
+{
+    if (!bounded_ || loopMode_)
+        return count;
+    const int64_t room = selEnd_ - selStart_ - writePos_.load(std::memory_order_relaxed);
+    return static_cast<int32_t>(std::clamp<int64_t>(room, 0, count));
+}
+
 int32_t SoundRecorder::read(float* buffer, int32_t count)
 {
+    count = framesWanted(count);
+    if (count == 0)
+        return 0;
     int32_t got = source->read(buffer, count);
     if (got <= 0)
         return got;
@@ -149,7 +160,10 @@ void ThresholdRecorder::addTimeStamp()
 
 int32_t ThresholdRecorder::read(float* buffer, int32_t count)
 {
-    const int32_t got = source->read(buffer, std::min(count, outputBlockFrames));
+    count = framesWanted(std::min(count, outputBlockFrames));
+    if (count == 0)
+        return 0;
+    const int32_t got = source->read(buffer, count);
     if (got <= 0)
         return got;
     const int32_t c = channelCount;

@@ -91,6 +91,10 @@ protected:
     // Writes count frames, wrapping or stopping as the mode says: the frames
     // taken, fewer than count when the selection is full or writing failed.
     int32_t write(const float* frames, int32_t count);
+    // At most count, and no more than a bounded recording still has room
+    // for: 0 once it is full, so it ends then instead of waiting for frames
+    // it would not keep (a source may hand out nothing more for seconds).
+    int32_t framesWanted(int32_t count) const;
 
     SoundDocument& document_;
     RecordMail& mail_;

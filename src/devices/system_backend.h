@@ -7,7 +7,7 @@
 
 // Which platform the device threads use.
 enum class BackendKind {
-    Automatic, // the sound server's own protocol when a server answers, else ALSA
+    Automatic, // the sound server's own protocol when a server is there, else ALSA
     Alsa,
     SoundServer,
 };

@@ -18,10 +18,14 @@ EvaluationResult evaluateIntoSelection(const EvaluationRequest& request)
 {
     EvaluationResult result;
     SoundDocument* destination = request.destination;
-    if (!destination || destination->selectionEnd <= destination->selectionStart) {
+    if (!destination) {
         result.code = ExpressionError::CannotPrepare;
         return result;
     }
+    // An empty selection has no frames to compute: nothing to do, and
+    // nothing to report.
+    if (destination->selectionEnd <= destination->selectionStart)
+        return result;
     Expression expression;
     if ((result.code = expression.compile(request.formula)) != 0) {
         result.inFormula = true;

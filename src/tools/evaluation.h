@@ -12,7 +12,8 @@ class Progress;
 
 // One run of a formula over the selection of a sound: the result replaces
 // the selection as one undo step "Evaluation"; a failed or cancelled run
-// leaves the sound as it was.
+// leaves the sound as it was, and an empty selection is left alone without
+// an error.
 struct EvaluationRequest {
     std::string formula;
     SoundDocument* destination = nullptr;

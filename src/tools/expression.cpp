@@ -19,8 +19,8 @@ const char* message(int code)
         "Syntax error.",
         "Missing operand.",
         "Missing operator.",
-        "Unmatched '('.",
         "Unmatched ')'.",
+        "Unmatched '('.",
         "Function needs '('.",
         "Divide by zero.",
         "General calculation error.",
@@ -214,7 +214,7 @@ int Expression::compile(std::string_view text)
             }
         if (token.kind == Kind::Close) {
             if (stack.empty())
-                return ExpressionError::UnmatchedOpen;
+                return ExpressionError::UnmatchedClose;
             stack.pop_back();
         } else {
             stack.push_back({{token.op, token.value}, token.precedence, token.kind == Kind::Open});
@@ -231,7 +231,7 @@ int Expression::compile(std::string_view text)
             token.precedence = 1;
             error = feed(token);
             if (!error && !stack.empty())
-                error = ExpressionError::UnmatchedClose;
+                error = ExpressionError::UnmatchedOpen;
         } else {
             error = token.kind == Kind::End ? ExpressionError::Syntax : feed(token);
         }
@@ -305,6 +305,11 @@ int Expression::evaluate(int64_t frames)
         for (int channel = 0; channel < channels_; ++channel) {
             if (channel < runs && (error_ = run(channel, value)) != 0)
                 return error_;
+            // A decaying formula (exp(-1000*t)*…) sinks below what a float
+            // sample holds normally: that is silence, and denormal samples
+            // would only slow every later effect down.
+            if (std::fabs(value) < std::numeric_limits<float>::min())
+                value = 0;
             if (!destination_->store(frame_, channel, value))
                 return error_ = ExpressionError::DestinationRange;
         }
@@ -312,12 +317,10 @@ int Expression::evaluate(int64_t frames)
         variables.n += 1;
         ++frame_;
     }
-    // A failed run is discarded whole, so the flags are read once per piece;
-    // only what the formula computed counts, as storing raises no flag.
-    if (int raised = std::fetestexcept(FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID | FE_DIVBYZERO))
-        error_ = raised & FE_OVERFLOW ? ExpressionError::Overflow
-            : raised & FE_UNDERFLOW   ? ExpressionError::Underflow
-                                      : ExpressionError::Calculation;
+    // A failed run is discarded whole, so the flags are read once per piece.
+    // An underflow is no failure: its value was flushed to zero above.
+    if (int raised = std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO))
+        error_ = raised & FE_OVERFLOW ? ExpressionError::Overflow : ExpressionError::Calculation;
     return error_;
 }
 

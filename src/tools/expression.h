@@ -12,14 +12,14 @@ enum : int {
     Syntax = 1,
     MissingOperand = 2,
     MissingOperator = 3,
-    UnmatchedOpen = 4, // a ')' with no '(' before it
-    UnmatchedClose = 5, // a '(' never closed
+    UnmatchedClose = 4, // a ')' with no '(' before it
+    UnmatchedOpen = 5, // a '(' never closed
     FunctionNeedsBracket = 6,
     DivideByZero = 7,
     Calculation = 8,
     Stack = 9,
     Overflow = 10,
-    Underflow = 11,
+    Underflow = 11, // never raised: a value too small to hold is flushed to zero
     DestinationRange = 12,
     NoSuchWave = 13,
     Cancelled = 14,

@@ -18,6 +18,7 @@
 #include "support/test_editor.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLayout>
@@ -212,6 +213,32 @@ TEST_F(ControlWindowTest, JoystickRightFastForwardsCentreReturnsAndTheButtonStop
     EXPECT_FALSE(devices.outputRunning());
 }
 
+// Playback the platform loses for good (a sound server gone) ends with a
+// message; one that plays to its end or is stopped ends without one.
+TEST_F(ControlWindowTest, PlaybackLostWithTheDeviceSaysSo)
+{
+    ControlWindow& control = *form->controlWindow();
+    QString said;
+    control.tell = [&](const QString& message) { said = message; };
+    SoundDocument& document = addSound();
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    ASSERT_TRUE(devices.outputRunning());
+    control.tick();
+    playOn(document, 800);
+    card.loseBuffer(false);
+    devices.outputDevice().waitTicks(3);
+    ASSERT_FALSE(devices.outputRunning());
+    control.tick();
+    EXPECT_EQ(said, QString::fromUtf8(OutputDevice::outputLostMessage));
+
+    said.clear();
+    press("PlayActionGreen", QKeySequence(Qt::Key_F4));
+    control.tick();
+    press("StopAction", QKeySequence(Qt::Key_F8));
+    control.tick();
+    EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+}
+
 TEST_F(ControlWindowTest, AMissingJoystickSaysSoAndSwitchesItOff)
 {
     ControlWindow& control = *form->controlWindow();
@@ -298,6 +325,36 @@ TEST_F(ControlWindowTest, FrameRateBoxStepsByFive)
         ASSERT_NE(box, nullptr);
         box->stepBy(c.steps);
         EXPECT_EQ(dialog.settings().visualFrameRate, c.value) << c.start << " by " << c.steps;
+    }
+}
+
+// Each choice of the transform window is labelled for the window the
+// visuals then use; the stored number of each choice never changes, so
+// settings stored earlier keep choosing the same window.
+TEST_F(ControlWindowTest, EachFftWindowChoiceNamesTheWindowItSelects)
+{
+    const struct {
+        const char* label;
+        int stored;
+        FourierWindow window;
+    } rows[] = {
+        {"Нет", 0, FourierWindow::Rectangular},
+        {"Hann", 1, FourierWindow::Hann},
+        {"Triangular", 2, FourierWindow::TriangleOnPedestal},
+        {"Kaiser 7", 3, FourierWindow::Kaiser},
+    };
+    ControlPropertiesDialog dialog(ControlSettings {}, devices, {});
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("VisualFFTWindowBox"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->count(), static_cast<int>(std::size(rows)));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const int index = box->findText(QString::fromUtf8(row.label));
+        ASSERT_NE(index, -1) << "no choice labelled so";
+        box->setCurrentIndex(index);
+        const ControlSettings chosen = dialog.settings();
+        EXPECT_EQ(chosen.visualFftWindow, row.stored);
+        EXPECT_EQ(fourierWindowNumbered(chosen.visualFftWindow), row.window);
     }
 }
 

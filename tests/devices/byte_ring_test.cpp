@@ -113,6 +113,35 @@ INSTANTIATE_TEST_SUITE_P(Writes, ByteRingAppend,
         AppendCase { "HoleWrapsAsZeros", { 6, 4 }, true, { 0, 0, 3, 4, 5, 6, 0, 0 }, 2 }),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RoomCase {
+    const char* name;
+    uint32_t appended; // bytes the producer wrote in all
+    uint32_t consumed; // where the consumer said it has read to
+    uint32_t room;
+};
+
+class ByteRingRoom : public testing::TestWithParam<RoomCase> { };
+
+// A capture producer may write up to one byte short of what the consumer
+// has not read: a ring written full would read as empty, and writing over
+// unread bytes would lose them without a word.
+TEST_P(ByteRingRoom, EndsOneByteShortOfTheUnread)
+{
+    const RoomCase& c = GetParam();
+    ByteRing ring(ringBytes);
+    std::vector<uint8_t> data(c.appended, 1);
+    ring.append(data.data(), data.size());
+    ring.consume(c.consumed);
+    EXPECT_EQ(ring.room(), c.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Consumers, ByteRingRoom,
+    testing::Values(RoomCase { "Empty", 0, 0, 7 }, RoomCase { "PartlyUnread", 5, 2, 4 },
+        RoomCase { "AllRead", 5, 5, 7 }, RoomCase { "FullButOne", 7, 0, 0 },
+        RoomCase { "UnreadAcrossTheWrap", 10, 6, 3 }, RoomCase { "ReadAcrossTheWrap", 10, 1, 6 },
+        RoomCase { "ConsumedAtTheSizeIsTheStart", 8, ringBytes, 7 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ByteRing, OffsetsOfUnboundedCountsWrap)
 {
     ByteRing ring(ringBytes);

@@ -7,6 +7,7 @@ spectrum peaks at 1000 Hz. Each run is tried through the sound server's own
 protocol and through ALSA. The mixer's "Master" line, through ALSA's mixer
 of the server, is the default sink's volume and mute as pactl reads them."""
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -70,6 +71,35 @@ class RecordingOnServer(unittest.TestCase):
                 self.assertEqual(len(sound), 2 * RATE)
                 self.assertAlmostEqual(peak_frequency(sound[:, 0]), 1000.0, delta=1.0)
                 self.assertGreater(np.abs(sound[-RATE // 10:, 0]).max(), 1000)
+
+    def test_a_bounded_recording_ends_once_it_has_its_frames(self):
+        # A sine source hands out seconds at once, a monitor follows its
+        # sink's blocks (and may start a second or two late), ALSA's null
+        # device gives frames as fast as they are read: whatever the timing,
+        # the recording ends when it has its frames, counted from the first
+        # that came.
+        for device in ("pulse:ostrevan_sine", "pulse:ostrevan_tone.monitor", "alsa:null"):
+            with self.subTest(device=device):
+                out = os.path.join(self.folder, "timed.wav")
+                done = subprocess.run([CLI, "record", out, "--seconds", "2", "--device", device], env=self.env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                took = float(re.search(r"recorded [0-9.]+ s in ([0-9.e-]+) s", done.stderr).group(1))
+                first = re.search(r"the first frames came ([0-9.e-]+) s after the start", done.stderr)
+                began = float(first.group(1)) if first else 0.0
+                print("%s: first frames after %.2f s, done after %.2f s" % (device, began, took), file=sys.stderr)
+                self.assertLessEqual(took - began, 2.5, done.stderr)
+                self.assertEqual(len(read_wave(out)), 2 * RATE)
+
+    def test_frames_the_alsa_buffer_has_no_room_for_are_reported(self):
+        # ALSA's null device gives frames faster than any reader takes them:
+        # what finds the buffer full is lost, and said to be.
+        out = os.path.join(self.folder, "null.wav")
+        done = subprocess.run([CLI, "record", out, "--seconds", "1", "--device", "alsa:null"], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lost = int(re.search(r"frames lost to a full ring: (\d+)", done.stderr).group(1))
+        self.assertGreater(lost, 0, done.stderr)
 
     def test_stopped_early_the_rest_is_silent(self):
         for platform in PLATFORMS:

@@ -134,6 +134,51 @@ TEST_F(RecordingFixture, BoundedRecordingEndsByItselfAndKeepsTheLength)
     EXPECT_STREQ(sound->undoName(), "Record");
 }
 
+// A source may hand out nothing more for a long while once the selection's
+// frames have come (a server's sine source sends seconds at a time): the
+// recording ends with exactly those frames instead of waiting for a block
+// it would not keep.
+TEST_F(RecordingFixture, BoundedRecordingEndsOnceItHasItsFrames)
+{
+    const struct {
+        const char* name;
+        int64_t frames;
+        bool levelActivated;
+    } rows[] = {
+        { "two seconds", 2 * rate, false },
+        { "not a whole number of blocks", 1234, false },
+        { "a single block", 2048, false },
+        { "level activated, always loud", rate + 777, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fed = 0;
+        auto sound = document(static_cast<double>(row.frames) / rate);
+        ASSERT_EQ(sound->length(), row.frames);
+        sound->selectionStart = 0;
+        sound->selectionEnd = row.frames;
+        RecordSettings settings = mode(RecordMode::Bounded);
+        if (row.levelActivated) {
+            settings.levelActivated = true;
+            settings.threshold = 0.0;
+            settings.holdTime = 0.0;
+        }
+        if (row.levelActivated)
+            start(new ThresholdRecorder(*sound, settings, mail));
+        else
+            start(new SoundRecorder(*sound, settings, mail));
+        feed(row.frames);
+        ASSERT_TRUE(eventually([&] { return device.state() != Device::Running; }))
+            << "the recording waits for frames beyond its selection";
+        train.reset();
+        mail.deliver();
+        ASSERT_EQ(sound->length(), row.frames);
+        std::vector<float> got = samplesOf(*sound);
+        for (int64_t i = 0; i < row.frames; ++i)
+            ASSERT_EQ(indexOf(got[2 * i]), i) << i;
+    }
+}
+
 TEST_F(RecordingFixture, BoundedRecordingStoppedEarlyLeavesSilence)
 {
     auto sound = document(2.0);

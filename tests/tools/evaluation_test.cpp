@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -262,6 +264,91 @@ TEST_F(Evaluation, AsATransformFailuresComeBeforeItPlays)
         EXPECT_EQ(result.code, c.code) << c.formula;
         EXPECT_EQ(result.inFormula, c.inFormula) << c.formula;
         EXPECT_FALSE(transform.link(nullptr)) << c.formula;
+    }
+}
+
+// Each bracket message names the bracket left without its partner; the
+// codes stay as they were, as batch reports and stored lists carry them.
+TEST(ExpressionBrackets, TheMessageNamesTheBracketThatIsUnmatched)
+{
+    const struct {
+        const char* formula;
+        int code;
+        const char* message;
+    } rows[] = {
+        {"(1", 5, "Unmatched '('."},
+        {"((1+2)*3", 5, "Unmatched '('."},
+        {"1)", 4, "Unmatched ')'."},
+        {"(1+2))*3", 4, "Unmatched ')'."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.formula);
+        Expression expression;
+        int code = expression.compile(row.formula);
+        EXPECT_EQ(code, row.code);
+        EXPECT_STREQ(ExpressionError::message(code), row.message);
+    }
+}
+
+// A value that decays below the smallest normal number is silence: the run
+// goes on with zeros, while overflows and invalid operations still end it.
+TEST_F(Evaluation, UnderflowIsFlushedToZeroAndOtherFailuresStayErrors)
+{
+    const struct {
+        const char* formula;
+        int code;
+        double (*expected)(double t); // the sample at time t, when the run ends well
+    } rows[] = {
+        {"exp(-1000*t)*sin(2*pi*500*t)", 0,
+            [](double t) { return std::exp(-1000 * t) * std::sin(2 * 3.141592653589793 * 500 * t); }},
+        {"exp(-1000*t)", 0, [](double t) { return std::exp(-1000 * t); }},
+        {"1e-300*1e-300", 0, [](double) { return 0.0; }},
+        {"1e-300/1e300+0.5", 0, [](double) { return 0.5; }},
+        {"exp(1000*t)", 10, nullptr},
+        {"1e300*1e300*t", 10, nullptr},
+        {"sqrt(t-0.9)", 8, nullptr},
+        {"ln(t-0.9)", 8, nullptr},
+    };
+    constexpr int64_t frames = 8000; // one second: exp(-1000*t) is denormal past 0.71 s
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.formula);
+        auto destination = makeSound(documents, 1, frames, [](int64_t) { return 0.25f; });
+        std::vector<float> before = framesOf(*destination);
+        EvaluationResult result = run(*destination, row.formula);
+        ASSERT_EQ(result.code, row.code);
+        std::vector<float> after = framesOf(*destination);
+        if (!row.expected) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_EQ(after.size(), static_cast<size_t>(frames));
+        for (int64_t frame = 0; frame < frames; ++frame) {
+            double t = static_cast<double>(frame) / 8000;
+            double expected = row.expected(t);
+            float sample = after[static_cast<size_t>(frame)];
+            ASSERT_NE(std::fpclassify(sample), FP_SUBNORMAL) << "frame " << frame << " is not flushed to zero";
+            // The sine's zero crossings move a little with t's rounding, and
+            // a value below the smallest normal float may be flushed.
+            double tolerance = std::fabs(expected) * 1e-5 + std::exp(-1000 * t) * 1e-9;
+            ASSERT_NEAR(sample, expected, tolerance + std::numeric_limits<float>::min()) << "frame " << frame;
+        }
+    }
+}
+
+// An empty selection leaves the sound alone and is no error, whatever the
+// formula.
+TEST_F(Evaluation, AnEmptySelectionDoesNothing)
+{
+    for (const char* formula : {"0.5", "sin(2*pi*f*t)", "wave(n-1)*0.5"}) {
+        SCOPED_TRACE(formula);
+        auto destination = makeSound(documents, 2, 3000, [](int64_t i) { return static_cast<float>(i % 5) * 0.1f; });
+        std::vector<float> before = framesOf(*destination);
+        destination->selectionStart = destination->selectionEnd = 1200;
+        EvaluationResult result = run(*destination, formula, {destination.get()});
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(framesOf(*destination), before);
+        EXPECT_EQ(destination->undoName(), nullptr);
+        EXPECT_EQ(destination->length(), 3000);
     }
 }
 
