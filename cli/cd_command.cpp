@@ -26,6 +26,7 @@
 #include "config/settings_key.h"
 #include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
+#include "storage/storage_context.h"
 
 #include <cmath>
 #include <cstdio>
@@ -237,6 +238,7 @@ int rip(EngineContext& engine, const CdOptions& options, DiscReader& reader)
     TerminalProgress progress;
     TerminalAsker asker;
     DiscStretchSave save;
+    save.workspace = engine.storage().workspaceFolder();
     save.path = out;
     save.format = format.get();
     save.start = tracks[index].start;

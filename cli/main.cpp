@@ -188,7 +188,7 @@ int main(int argc, char** argv)
             EngineContext engine(std::move(settings), plugins);
             if (workspace) {
                 engine.storage().setTemporaryFolder(workspace->folder());
-                recordRenamesIn(workspace->folder());
+                engine.storage().setWorkspaceFolder(workspace->folder());
             }
             int result;
             try {

@@ -11,6 +11,7 @@
 #include "base/file_paths.h"
 #include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
+#include "storage/storage_context.h"
 #include "storage/temporary_files.h"
 #include "tools/file_merger.h"
 
@@ -96,6 +97,7 @@ int mergeCommand(EngineContext& engine, int argc, char** argv)
 
     TerminalProgress progress;
     MergeRequest request;
+    request.workspace = engine.storage().workspaceFolder();
     request.destination = absolutePath(files[0]);
     for (size_t i = 1; i < files.size(); ++i)
         request.inputs.push_back(absolutePath(files[i]));

@@ -14,6 +14,7 @@
 #include "document/document_context.h"
 #include "effects/pages/effect_preview.h"
 #include "pipeline/train.h"
+#include "storage/storage_context.h"
 #include "ui_batch_progress.h"
 #include "ui_cd_reader.h"
 #include "ui_cd_save_tracks.h"
@@ -510,6 +511,7 @@ void CdReaderDialog::saveTracks()
         InfoTable info;
         tagTrack(info, disc, track);
         DiscStretchSave save;
+        save.workspace = documents_.storage().workspaceFolder();
         save.path = item.path;
         save.format = choice.format.get();
         save.start = track.start;
@@ -572,6 +574,7 @@ void CdReaderDialog::saveRange()
             cues.Add(&cue);
         }
     DiscStretchSave save;
+    save.workspace = documents_.storage().workspaceFolder();
     save.path = QFileInfo(path).absoluteFilePath().toStdString();
     save.format = format.get();
     save.start = from;

@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     EditorContext context(engine);
     if (workspace) {
         context.workspaceFolder = workspace->folder();
-        recordRenamesIn(workspace->folder());
+        engine.storage().setWorkspaceFolder(workspace->folder());
     }
     context.setTransport(&devices);
     MainWindow window(context, line);

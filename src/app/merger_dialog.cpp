@@ -100,6 +100,7 @@ void MergerDialog::merge()
         request.inputs.push_back(file.toStdString());
     request.format = format.get();
     request.rate = chosenRate;
+    request.workspace = host_.workspace;
     WindowProgress progress(this);
     progress.setClearFloatingPointFlags(host_.clearFloatingPointFlags);
     request.progress = &progress;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class FileMergerDialog;
@@ -29,6 +30,8 @@ public:
         std::function<void()> help;
         // The start-up option "FixFPU", for the merge's progress.
         bool clearFloatingPointFlags = false;
+        // Where the save records its pending rename: the editor's workspace.
+        std::string workspace;
     };
     // Files open and the result saves through the file types of modules,
     // which outlive the dialog.

@@ -16,6 +16,7 @@
 #include "document/sound_document.h"
 #include "effects/pages/help_target.h"
 #include "soundwindow/editor_context.h"
+#include "storage/storage_context.h"
 #include "tools/loudness_analysis.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,7 @@ void ToolCommands::toolMerger()
     };
     host.help = [this] { openHelpPage("tool_merger"); };
     host.clearFloatingPointFlags = host_.editor().documents.clearFloatingPointFlags;
+    host.workspace = host_.editor().documents.storage().workspaceFolder();
     MergerDialog dialog(host_.editor().documents.audioModules(), std::move(host), &host_.owner());
     dialog.exec();
 }

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <random>
 #include <vector>
 
 namespace {
@@ -53,8 +53,9 @@ std::string procLink(int descriptor)
 
 } // namespace
 
-PendingFile::PendingFile(const std::string& folder)
+PendingFile::PendingFile(const std::string& folder, const std::string& workspace)
     : folder_(folder.empty() ? "." : folder)
+    , record_(workspace)
 {
     descriptor_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     // Older kernels and some file systems (network ones among them) have no

@@ -16,8 +16,9 @@
 class PendingFile {
 public:
     // In `folder`, which must hold the final name (a rename stays within
-    // one file system). Check valid().
-    explicit PendingFile(const std::string& folder);
+    // one file system); names of its own are recorded in `workspace`, the
+    // program's (none when empty). Check valid().
+    PendingFile(const std::string& folder, const std::string& workspace);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,9 +13,6 @@ namespace {
 
 constexpr char recordsFolderName[] = "/renames";
 constexpr char recordSuffix[] = ".rename";
-
-std::mutex recordsLock;
-std::string recordsWorkspace; // guarded by recordsLock
 
 std::string folderPart(const std::string& path)
 {
@@ -85,12 +81,6 @@ bool readRecord(const std::string& path, Recorded& into)
 
 } // namespace
 
-void recordRenamesIn(const std::string& workspace)
-{
-    std::lock_guard hold(recordsLock);
-    recordsWorkspace = workspace;
-}
-
 RenameRecord::~RenameRecord()
 {
     remove();
@@ -99,13 +89,9 @@ RenameRecord::~RenameRecord()
 bool RenameRecord::write(const std::string& linked, const std::string& target, int64_t size)
 {
     if (descriptor_ < 0) {
-        std::string folder;
-        {
-            std::lock_guard hold(recordsLock);
-            if (recordsWorkspace.empty())
-                return true;
-            folder = recordsWorkspace + recordsFolderName;
-        }
+        if (workspace_.empty())
+            return true;
+        const std::string folder = workspace_ + recordsFolderName;
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
         std::string pattern = folder + "/XXXXXX" + recordSuffix;

@@ -15,13 +15,13 @@
 // On disk, one file per pending rename in <workspace>/renames/, holding the
 // size as decimal text, the linked name and the target, each ended by a NUL.
 
-// Where this process records its pending renames: its own workspace. Until
-// it is set (or when it is empty) nothing is recorded.
-void recordRenamesIn(const std::string& workspace);
-
 class RenameRecord {
 public:
-    RenameRecord() = default;
+    // Records into workspace, the program's own; empty records nothing.
+    explicit RenameRecord(std::string workspace)
+        : workspace_(std::move(workspace))
+    {
+    }
     // Removes the record: the rename happened or the file went.
     ~RenameRecord();
     RenameRecord(const RenameRecord&) = delete;
@@ -33,6 +33,7 @@ public:
     void remove();
 
 private:
+    std::string workspace_;
     std::string path_;
     int descriptor_ = -1;
 };

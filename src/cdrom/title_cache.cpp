@@ -63,7 +63,9 @@ bool writeTitleCache(uint32_t identifier, const Cddb::DiscInfo& info)
     if (!makeFolders(folder))
         return false;
     std::string path = folder + "/" + Cddb::cacheFileName(identifier);
-    PendingFile pending(folder);
+    // A title cache entry is small and written again on the next lookup:
+    // nothing is recorded for it.
+    PendingFile pending(folder, std::string());
     File written = pending.writerFor(path);
     if (!written.isOpen())
         return false;

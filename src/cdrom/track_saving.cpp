@@ -86,7 +86,7 @@ int saveDiscStretch(const std::vector<AudioModule>& modules, DiscReader& reader,
     CdReaderTransform audio(reader, request.start, request.end, request.mode);
     audio.continueAfterGap = request.continueAfterGap;
     audio.link(nullptr);
-    PendingFile written(folderOf(request.path));
+    PendingFile written(folderOf(request.path), request.workspace);
     File handed = written.writerFor(request.path);
     if (!handed.isOpen())
         return Oerr::CannotCreate;

@@ -62,5 +62,6 @@ struct DiscStretchSave {
     Ofx::Progress* progress = nullptr;
     std::function<bool()> continueAfterGap;
     int readStatus = 0; // out: the CD status of a failed read
+    std::string workspace; // where the save records its pending rename
 };
 int saveDiscStretch(const std::vector<AudioModule>& modules, DiscReader& reader, DiscStretchSave& request);

@@ -120,7 +120,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     // gets a descriptor of the file, so nothing can be slipped in under a
     // name before it writes; the file takes the target's permissions, or a
     // new file's, before it has any content.
-    PendingFile written(folderOf(path));
+    PendingFile written(folderOf(path), storage().workspaceFolder());
     File handed = written.writerFor(path);
     if (!handed.isOpen())
         return Oerr::CannotCreate;

@@ -19,6 +19,18 @@ std::string StorageContext::temporaryFolder() const
     return temporaryFolder_;
 }
 
+void StorageContext::setWorkspaceFolder(std::string folder)
+{
+    std::lock_guard hold(folderLock_);
+    workspaceFolder_ = std::move(folder);
+}
+
+std::string StorageContext::workspaceFolder() const
+{
+    std::lock_guard hold(folderLock_);
+    return workspaceFolder_;
+}
+
 RegionRef StorageContext::findFileStore(const std::string& fileName)
 {
     std::lock_guard hold(fileStoresLock_);

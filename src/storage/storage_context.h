@@ -22,6 +22,10 @@ public:
     // Empty: the system's temporary folder.
     void setTemporaryFolder(std::string folder);
     std::string temporaryFolder() const;
+    // The program's workspace, where saves record the renames they have
+    // pending (base/rename_records.h); empty records nothing.
+    void setWorkspaceFolder(std::string folder);
+    std::string workspaceFolder() const;
 
     // The first live store reading fileName in place, with a reference, or null.
     RegionRef findFileStore(const std::string& fileName);
@@ -41,6 +45,7 @@ public:
 private:
     mutable std::mutex folderLock_;
     std::string temporaryFolder_;
+    std::string workspaceFolder_;
     std::mutex fileStoresLock_;
     std::vector<AudioFileStorage*> fileStores_; // no references held
 };

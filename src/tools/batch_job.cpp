@@ -12,6 +12,7 @@
 #include "effects/effect_manager.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
+#include "storage/storage_context.h"
 #include "storage/store_factory.h"
 #include "storage/temporary_files.h"
 #include "tools/step_runner.h"
@@ -299,7 +300,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
             error(Oerr::message(Oerr::FormatNotSupported));
             return false;
         }
-        PendingFile written(folderOf(absolutePath(output)));
+        PendingFile written(folderOf(absolutePath(output)), sound.storage().workspaceFolder());
         File handed = written.writerFor(output);
         if (!handed.isOpen()) {
             error(Oerr::message(Oerr::CannotCreate));

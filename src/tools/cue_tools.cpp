@@ -12,6 +12,7 @@
 #include "document/sound_document.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
+#include "storage/storage_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,7 +325,7 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
             fileCues.Add(&cue);
         }
 
-        PendingFile pending(request.folder.empty() ? "." : request.folder);
+        PendingFile pending(request.folder.empty() ? "." : request.folder, document.storage().workspaceFolder());
         File handed = pending.writerFor(path);
         if (!handed.isOpen()) {
             result.message = path + "\n" + Oerr::message(Oerr::CannotCreate);

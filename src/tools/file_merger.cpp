@@ -110,7 +110,7 @@ MergeResult mergeFiles(const std::vector<AudioModule>& modules, const MergeReque
     if (format->Flags() & Oap::AnyRate)
         format->SetRate(request.rate);
 
-    PendingFile written(folderOf(request.destination));
+    PendingFile written(folderOf(request.destination), request.workspace);
     File handed = written.writerFor(request.destination);
     if (!handed.isOpen())
         return fail(Oerr::CannotCreate, request.destination);

@@ -18,6 +18,7 @@ struct MergeRequest {
     Oap::Format* format = nullptr; // stays the caller's
     int rate = 44100; // for a format that takes any rate
     Ofx::Progress* progress = nullptr; // spans 0 … the number of inputs
+    std::string workspace; // where the save records its pending rename
 };
 
 struct MergeResult {

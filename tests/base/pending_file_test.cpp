@@ -70,7 +70,7 @@ TEST(PendingFile, TakesItsNameOnlyWhenPublished)
         if (c.targetExists)
             std::ofstream(target) << "old";
         {
-            PendingFile file(folder.path());
+            PendingFile file(folder.path(), std::string());
             ASSERT_TRUE(file.valid()) << c.name;
             writeThrough(file, "new");
             EXPECT_EQ(folder.names().size(), c.targetExists ? 1u : 0u) << c.name << ": nothing named while pending";
@@ -96,7 +96,7 @@ TEST(PendingFile, AFailedPublishKeepsTheContentsUnderANameItGives)
     fs::create_directory(target);
     std::string keptAt;
     {
-        PendingFile file(folder.path());
+        PendingFile file(folder.path(), std::string());
         writeThrough(file, "contents");
         EXPECT_FALSE(file.publish(target, &keptAt));
     }

@@ -45,15 +45,13 @@ TEST(RenameRecords, TheNextStartFinishesOnlyWholeFilesOfOurOwn)
         const std::string linked = (row.linkedElsewhere ? elsewhere.path() : files.path()) + "/" + row.linkedName;
         std::ofstream(linked) << "new content";
         {
-            recordRenamesIn(workspace.path());
-            RenameRecord record;
+            RenameRecord record(workspace.path());
             ASSERT_TRUE(record.write(linked, row.withTarget ? target : std::string(),
                 static_cast<int64_t>(fs::file_size(linked)) + row.sizeDifference));
             // A killed program never removes its record: copy it aside and
             // put it back after the record goes.
             fs::copy(workspace.path() + "/renames", workspace.path() + "/kept");
         }
-        recordRenamesIn(std::string());
         fs::remove_all(workspace.path() + "/renames");
         fs::rename(workspace.path() + "/kept", workspace.path() + "/renames");
 
@@ -66,8 +64,7 @@ TEST(RenameRecords, TheNextStartFinishesOnlyWholeFilesOfOurOwn)
 
 TEST(RenameRecords, NothingIsRecordedWithoutAWorkspace)
 {
-    recordRenamesIn(std::string());
-    RenameRecord record;
+    RenameRecord record{ std::string() };
     EXPECT_TRUE(record.write("/tmp/ovtX.tmp", "/tmp/x.wav", 1));
 }
 
