@@ -167,6 +167,17 @@ fuzz-disc-answers: deps
 	$(FUZZ_BUILD)/tests/fuzz/disc_answers_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/disc-answers- \
 		$(FUZZ_BUILD)/corpus-disc-answers $(FUZZ_BUILD)/seeds-disc-answers
 
+# The rename records of killed saves: make fuzz-rename-records SECONDS=600.
+.PHONY: fuzz-rename-records
+fuzz-rename-records: deps
+	$(call configure,$(FUZZ_BUILD),$(FUZZ_CMAKE_ARGS),CC=clang CXX=clang++)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target rename_record_fuzz
+	@mkdir -p $(FUZZ_BUILD)/seeds-rename-records $(FUZZ_BUILD)/corpus-rename-records
+	@printf '1234\000/music/ovtAb12cd.tmp\000/music/take.wav\000' > $(FUZZ_BUILD)/seeds-rename-records/whole
+	@printf -- '-1\000/music/ovtAb12cd.tmp\000\000' > $(FUZZ_BUILD)/seeds-rename-records/no-target
+	$(FUZZ_BUILD)/tests/fuzz/rename_record_fuzz -max_total_time=$(SECONDS) -timeout=10 -artifact_prefix=$(FUZZ_BUILD)/rename-records- \
+		$(FUZZ_BUILD)/corpus-rename-records $(FUZZ_BUILD)/seeds-rename-records
+
 # A stored step list's steps: make fuzz-stored-steps SECONDS=600.
 .PHONY: fuzz-stored-steps
 fuzz-stored-steps: deps

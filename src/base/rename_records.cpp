@@ -1,6 +1,7 @@
 #include "base/rename_records.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -34,25 +35,11 @@ bool endsWith(const std::string& text, const char* end)
     return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
 }
 
-// Only what our saves link is ever renamed or removed: an "ovt…tmp" name in
-// the target's own folder.
-bool looksLinkedByUs(const std::string& linked, const std::string& target)
-{
-    std::string name = namePart(linked);
-    return name.rfind("ovt", 0) == 0 && endsWith(name, ".tmp")
-        && (target.empty() || folderPart(linked) == folderPart(target));
-}
-
-struct Recorded {
-    int64_t size = -1;
-    std::string linked, target;
-};
-
-bool readRecord(const std::string& path, Recorded& into)
+std::optional<RecordedRename> readRecord(const std::string& path)
 {
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0)
-        return false;
+        return std::nullopt;
     std::string bytes;
     char buffer[4096];
     for (;;) {
@@ -64,22 +51,36 @@ bool readRecord(const std::string& path, Recorded& into)
         bytes.append(buffer, static_cast<size_t>(got));
     }
     ::close(descriptor);
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t end; fields.size() < 3 && (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-        fields.push_back(bytes.substr(start, end - start));
-    if (fields.size() != 3 || fields[0].empty())
-        return false;
-    char* stop = nullptr;
-    into.size = std::strtoll(fields[0].c_str(), &stop, 10);
-    if (*stop != '\0')
-        return false;
-    into.linked = fields[1];
-    into.target = fields[2];
-    return !into.linked.empty();
+    return parseRenameRecord(bytes);
 }
 
 } // namespace
+
+std::optional<RecordedRename> parseRenameRecord(std::string_view bytes)
+{
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t end; fields.size() < 3 && (end = bytes.find('\0', start)) != std::string_view::npos; start = end + 1)
+        fields.push_back(bytes.substr(start, end - start));
+    if (fields.size() != 3 || fields[0].empty() || fields[1].empty())
+        return std::nullopt;
+    RecordedRename record;
+    auto [stop, failure] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), record.size);
+    if (failure != std::errc() || stop != fields[0].data() + fields[0].size())
+        return std::nullopt;
+    record.linked = fields[1];
+    record.target = fields[2];
+    return record;
+}
+
+bool isOurRename(const RecordedRename& record)
+{
+    // Only what our saves link is ever renamed or removed: an "ovt…tmp" name
+    // in the target's own folder.
+    std::string name = namePart(record.linked);
+    return name.rfind("ovt", 0) == 0 && endsWith(name, ".tmp")
+        && (record.target.empty() || folderPart(record.linked) == folderPart(record.target));
+}
 
 RenameRecord::~RenameRecord()
 {
@@ -146,15 +147,15 @@ void finishRecordedRenames(const std::string& workspace)
     }
     ::closedir(listing);
     for (const std::string& record : records) {
-        Recorded recorded;
-        if (readRecord(record, recorded) && looksLinkedByUs(recorded.linked, recorded.target)) {
+        std::optional<RecordedRename> recorded = readRecord(record);
+        if (recorded && isOurRename(*recorded)) {
             struct stat status { };
-            if (::lstat(recorded.linked.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-                bool whole = !recorded.target.empty() && recorded.size >= 0 && status.st_size == recorded.size;
-                if (whole && ::rename(recorded.linked.c_str(), recorded.target.c_str()) == 0)
-                    syncFolderOf(recorded.target);
+            if (::lstat(recorded->linked.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+                bool whole = !recorded->target.empty() && recorded->size >= 0 && status.st_size == recorded->size;
+                if (whole && ::rename(recorded->linked.c_str(), recorded->target.c_str()) == 0)
+                    syncFolderOf(recorded->target);
                 else
-                    ::unlink(recorded.linked.c_str());
+                    ::unlink(recorded->linked.c_str());
             }
         }
         ::unlink(record.c_str());

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // A save over an existing file links its finished file to an "ovt…tmp" name
 // of its own, then renames that over the target: two calls, between which a
@@ -37,6 +39,19 @@ private:
     std::string path_;
     int descriptor_ = -1;
 };
+
+// One record's content, as a dead program's workspace holds it: outside
+// input, since anything may have been left there.
+struct RecordedRename {
+    int64_t size = -1;
+    std::string linked, target;
+};
+// None unless the bytes are three NUL-ended fields with a decimal size and
+// a linked name.
+std::optional<RecordedRename> parseRenameRecord(std::string_view bytes);
+// Whether the record names what our saves link: an "ovt…tmp" name in its
+// target's own folder. Nothing else is ever renamed or removed.
+bool isOurRename(const RecordedRename& record);
 
 // For a dead program's workspace: completes every recorded rename whose file
 // is whole and removes every other recorded file, then the records.

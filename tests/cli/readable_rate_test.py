@@ -56,10 +56,12 @@ def aiff(rate, frames=100, channels=2, compressed=False):
 
 
 def sanitized(program):
-    """Whether the program was built with the address checker, which needs far more address space."""
+    """Whether the program was built with the address or thread checker: both
+    reserve their shadow memory up front, far beyond any bound we would set."""
     path = shutil.which(program) or program
     with open(path, "rb") as binary:
-        return b"__asan_init" in binary.read()
+        content = binary.read()
+        return b"__asan_init" in content or b"__tsan_init" in content
 
 
 class ReadableRate(unittest.TestCase):
@@ -113,7 +115,7 @@ class ReadableRate(unittest.TestCase):
 
     def test_every_effect_and_a_second_of_silence_stay_within_bounds_at_the_highest_rate(self):
         if sanitized(CLI):
-            self.skipTest("the address checker reserves more address space than the bound")
+            self.skipTest("the sanitizers reserve more address space than the bound")
         source = self.write("highest.wav", wave(HIGHEST, frames=HIGHEST // 20))
         listing = self.run_cli("effects")
         self.assertEqual(listing.returncode, 0, listing.stderr)
