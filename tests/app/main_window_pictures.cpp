@@ -8,6 +8,7 @@
 #include "app/batch_dialog.h"
 #include "app/cd_reader_dialog.h"
 #include "app/command_icons.h"
+#include "app/loudness_dialog.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "app/save_types.h"
@@ -17,11 +18,14 @@
 #include "effects/builtin_effects.h"
 #include "effects/effect_manager.h"
 #include "effects/expander.h"
+#include "effects/loudness.h"
 #include "effects/noise_reduction.h"
 #include "effects/pages/chain_editor.h"
 #include "effects/pages/effect_settings_dialog.h"
 #include "effects/parametric_eq.h"
 #include "pipeline/train.h"
+#include "pipeline/train_progress.h"
+#include "tools/loudness_analysis.h"
 #include "support/stores.h"
 #include "effects/echo.h"
 #include "effects/fade.h"
@@ -218,6 +222,28 @@ int main(int argc, char** argv)
         reader.show();
         QApplication::processEvents();
         reader.grab().save(folder + "/cd-reader.png");
+    }
+    {
+        // Loudness to -16 LUFS, scanned over the stereo sound, and the
+        // loudness tool's figures of the same sound.
+        SoundDocument& sound = window.sounds().front()->document();
+        TrainEffect train(sound, 0, sound.length());
+        auto made = makeTransform<LoudnessEffect>();
+        LoudnessEffect& loudness = *made;
+        if (train.append(std::move(made))) {
+            loudness.setSettings({ -16, -1 });
+            loudness.scan(*new TrainProgress);
+            EffectSettingsDialog dialog(loudness, window.effectDialogContext(), nullptr, &window);
+            dialog.show();
+            QApplication::processEvents();
+            dialog.grab().save(folder + "/effect-loudness.png");
+        }
+        if (std::optional<LoudnessFigures> figures = measureLoudness(sound, 0, sound.length(), -1)) {
+            LoudnessDialog figuresDialog(*figures, QStringLiteral("The whole sound, 0:02.000, both channels"), &window);
+            figuresDialog.show();
+            QApplication::processEvents();
+            figuresDialog.grab().save(folder + "/loudness.png");
+        }
     }
     window.close();
     return 0;
