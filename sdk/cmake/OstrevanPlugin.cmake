@@ -12,9 +12,13 @@ function(ostrevan_add_plugin target kind module_name)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../include)
   target_compile_features(${target} PRIVATE cxx_std_20)
   target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
-  target_link_options(${target} PRIVATE -Wl,--no-undefined
-    -Wl,--version-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/module_exports.map)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/module_exports.map)
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # Not in our sanitizer builds: the undefined-behaviour runtime then loses
+  # track of a module's allocation when the module is closed.
+  if(NOT OSTREVAN_SANITIZE)
+    target_link_options(${target} PRIVATE -Wl,--version-script=${CMAKE_CURRENT_FUNCTION_LIST_DIR}/module_exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/module_exports.map)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     SUFFIX ".pig"

@@ -257,8 +257,19 @@ class OnlyTrustedModulesLoad(unittest.TestCase):
         self.assertIn("OSTREVAN_PLUGIN_ROOT is not an absolute path", result.stderr)
 
 
+def sanitized(program):
+    """Whether the program was built with a sanitizer: our sanitizer builds
+    link modules without the template's version script (see
+    OstrevanPlugin.cmake)."""
+    path = shutil.which(program) or program
+    with open(path, "rb") as binary:
+        content = binary.read()
+        return b"__asan_init" in content or b"__tsan_init" in content
+
+
 @require(programs=("nm",))
 class BuiltWithTheTemplate(unittest.TestCase):
+    @unittest.skipIf(sanitized(CLI), "sanitizer builds link modules without the version script")
     def test_modules_export_only_entry_points_even_with_the_standard_library(self):
         # StandardLibrary.pig keeps std::map, std::vector and std::string;
         # their instances have default visibility and would be exported
