@@ -239,10 +239,11 @@ int32_t LoudnessEffect::read(float* buffer, int32_t count)
     const int channels = channelCount;
     if (!limiter_) {
         int32_t got = source->read(buffer, count);
+        // An unselected channel keeps its samples: its gain is 1.
+        const float gains[2] = { selected(0) ? gain_ : 1.0f, selected(1) ? gain_ : 1.0f };
         for (int32_t i = 0; i < got; ++i)
             for (int c = 0; c < channels; ++c)
-                if (selected(c))
-                    buffer[static_cast<size_t>(i) * channels + c] *= gain_;
+                buffer[static_cast<size_t>(i) * channels + c] *= gains[c];
         return got;
     }
     // The selected channels go through the limiter; an unselected one waits
