@@ -142,6 +142,7 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
     }
 
     int code;
+    Oerr::noteRefusal(Oerr::Exception(Oerr::Success)); // nothing an earlier open said
     if (file) {
         file->Attach(request.cues, request.info, asker);
         code = file->Open(request.path.c_str(), nullptr);
@@ -174,7 +175,7 @@ Referencer<Oap::AudioFile> openAudioFile(const std::vector<AudioModule>& modules
         }
     }
     if (code != 0)
-        throw Oerr::Exception(code);
+        Oerr::raise(code); // with the type's own words, when it gave some
     // Plug-in types and headerless formats answer for their own rates; none
     // may hand the editor a rate it would size its buffers from unchecked.
     Referencer<Oap::Format> opened(file->CurrentFormat());

@@ -5,6 +5,7 @@
 #include "audiofile/media_library.h"
 #include "audiofile/readable_rate.h"
 #include "base/errors.h"
+#include "base/file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,38 @@ bool isRegularFile(const char* path)
 {
     struct stat status;
     return ::stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The container a file's own first bytes name, whatever its name says: null
+// when no demuxer is sure of it. Only such a file is called damaged when it
+// fails to open; a guess from the extension alone is not enough.
+const AVInputFormat* containerOf(const uint8_t* bytes, int count)
+{
+    std::vector<uint8_t> padded(static_cast<size_t>(std::max(count, 0)) + AVPROBE_PADDING_SIZE, 0);
+    if (count > 0)
+        std::memcpy(padded.data(), bytes, static_cast<size_t>(count));
+    AVProbeData data {};
+    data.buf = padded.data();
+    data.buf_size = std::max(count, 0);
+    int score = 0;
+    const AVInputFormat* format = media().av_probe_input_format3(&data, 1, &score);
+    return format && score >= AVPROBE_SCORE_EXTENSION ? format : nullptr;
+}
+
+const AVInputFormat* containerOfFile(const std::string& path)
+{
+    uint8_t bytes[probeBytes];
+    File file;
+    const int64_t count = file.openForReading(path) ? file.read(bytes, probeBytes) : -1;
+    return count > 0 ? containerOf(bytes, static_cast<int>(count)) : nullptr;
+}
+
+std::string errorText(int averror)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (media().av_strerror(averror, text, sizeof text) < 0)
+        return "error " + std::to_string(averror);
+    return text;
 }
 
 } // namespace
@@ -98,13 +131,17 @@ MediaFile::~MediaFile()
     Close();
 }
 
-bool MediaFile::probe(const std::string& path, const uint8_t*, int, const std::string& extension)
+bool MediaFile::probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension)
 {
     // The editor's own temporary files are never anyone else's.
     if (extension == ".tmp")
         return false;
     MediaFile trial;
-    return trial.Open(path.c_str(), nullptr) == 0;
+    if (trial.Open(path.c_str(), nullptr) == 0)
+        return true;
+    // A container recognised by its content is ours even when it fails to
+    // open: it is damaged, and saying so beats calling its type unknown.
+    return mediaLibrary() && containerOf(bytes, count);
 }
 
 void MediaFile::Attach(Oap::CueList* cues, Oap::InfoList* info, Oap::Asker* asker)
@@ -132,6 +169,14 @@ int MediaFile::Open(const char* path, Oap::Format*)
             readTags();
     } catch (const std::bad_alloc&) {
         code = Oerr::OutOfMemory;
+    }
+    if (code == Oerr::CannotRead) {
+        if (const AVInputFormat* container = containerOfFile(path_))
+            Oerr::noteRefusal(Oerr::Refusal(Oerr::CannotRead,
+                "The file is damaged and cannot be read (" + std::string(container->long_name) + ": " + complaint_
+                    + ")."));
+        else
+            code = Oerr::TypeNotSupported;
     }
     if (code != 0)
         Close();
@@ -171,9 +216,15 @@ int MediaFile::openStream()
     pending_.clear();
     taken_ = 0;
     position_ = 0;
+    complaint_.clear();
     if (!mediaLibrary())
         return Oerr::TypeNotSupported;
     const MediaLibrary& library = media();
+    // What the libraries said about a file they could not make sense of.
+    auto damaged = [this](int averror) {
+        complaint_ = errorText(averror);
+        return Oerr::CannotRead;
+    };
     auto stream = std::make_unique<Stream>();
     stream->url = "file:" + path_;
     stream->format = library.avformat_alloc_context();
@@ -189,9 +240,9 @@ int MediaFile::openStream()
     int result = library.avformat_open_input(&stream->format, stream->url.c_str(), nullptr, &options);
     library.av_dict_free(&options);
     if (result < 0)
-        return Oerr::TypeNotSupported; // the context is gone with the failure
-    if (library.avformat_find_stream_info(stream->format, nullptr) < 0)
-        return Oerr::TypeNotSupported;
+        return damaged(result); // the context is gone with the failure
+    if (result = library.avformat_find_stream_info(stream->format, nullptr); result < 0)
+        return damaged(result);
     const AVCodec* decoder = nullptr;
     stream->index = library.av_find_best_stream(stream->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream->index == AVERROR_DECODER_NOT_FOUND)
@@ -203,8 +254,8 @@ int MediaFile::openStream()
     if (!stream->codec || library.avcodec_parameters_to_context(stream->codec, audio->codecpar) < 0)
         return Oerr::FormatNotSupported;
     stream->codec->pkt_timebase = audio->time_base;
-    if (library.avcodec_open2(stream->codec, decoder, nullptr) < 0)
-        return Oerr::FormatNotSupported;
+    if (result = library.avcodec_open2(stream->codec, decoder, nullptr); result < 0)
+        return damaged(result);
     const int rate = stream->codec->sample_rate;
     const int inputChannels = stream->codec->ch_layout.nb_channels;
     if (!isReadableRate(rate) || inputChannels <= 0)

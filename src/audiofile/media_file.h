@@ -64,6 +64,7 @@ private:
     Oap::InfoList* info_ = nullptr;
     Oap::Asker* asker_ = nullptr;
     std::string path_;
+    std::string complaint_; // the libraries' words when the file would not open
     std::unique_ptr<Stream> stream_;
     SystemFormat layout_;
     int64_t length_ = 0;

@@ -26,7 +26,9 @@ extern "C" {
     F(av_packet_alloc)                                                                                                 \
     F(av_packet_free)                                                                                                  \
     F(av_packet_unref)                                                                                                 \
+    F(av_probe_input_format3)                                                                                          \
     F(av_read_frame)                                                                                                   \
+    F(av_strerror)                                                                                                     \
     F(avcodec_alloc_context3)                                                                                          \
     F(avcodec_find_decoder)                                                                                            \
     F(avcodec_free_context)                                                                                            \

@@ -5,7 +5,8 @@ A FIFO named like a sound once blocked info and process in open() for ever:
 every input is refused at once unless it is a regular file. A folder, an
 empty file and a file the user may not read all said "This file type is not
 supported": each now says what is the matter, naming the file, in info and
-process alike; and a full workspace says it is the workspace.
+process alike, as does a damaged file of a container the libraries know;
+and a full workspace says it is the workspace.
 """
 import os
 import resource
@@ -83,6 +84,33 @@ class HostileInputs(unittest.TestCase):
                         self.assertNotIn("not supported", result.stderr)
         finally:
             shutil.rmtree(self.environment["XDG_STATE_HOME"])
+
+    def test_a_damaged_file_of_a_known_container_says_it_is_damaged(self):
+        # The container is recognised by its first bytes; what follows is
+        # wrecked or missing. Such a file is not of an unknown type.
+        require("ffmpeg")
+        source = os.path.join(self.folder, "source.wav")
+        with open(source, "wb") as file:
+            file.write(wave())
+        # The message names the container the first bytes show.
+        rows = [("flac", [], "FLAC"), ("ogg", ["-c:a", "libvorbis"], "Ogg"), ("m4a", ["-c:a", "aac"], "MOV")]
+        for extension, codec, said in rows:
+            made = os.path.join(self.folder, "made." + extension)
+            subprocess.run(["ffmpeg", "-v", "quiet", "-y", "-i", source, *codec, made], check=True)
+            with open(made, "rb") as file:
+                whole = file.read()
+            damaged = {"wrecked": whole[:8] + b"\x5a" * (len(whole) - 8), "cut short": whole[:40]}
+            for how, content in damaged.items():
+                path = os.path.join(self.folder, f"{how.replace(' ', '-')}.{extension}")
+                with open(path, "wb") as file:
+                    file.write(content)
+                for command in (["info", path], ["process", path, os.path.join(self.folder, "out.wav")]):
+                    with self.subTest(extension=extension, damage=how, command=command[0]):
+                        result = self.run_cli(*command)
+                        self.assertEqual(result.returncode, 1, result.stderr)
+                        self.assertIn(f"{path}: The file is damaged and cannot be read", result.stderr)
+                        self.assertNotIn("not supported", result.stderr)
+                        self.assertIn(said, result.stderr)
 
     def test_a_full_workspace_is_named_as_the_workspace(self):
         source = os.path.join(self.folder, "long.wav")
