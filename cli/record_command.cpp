@@ -200,8 +200,15 @@ int recordCommand(EngineContext& engine, int argc, char** argv)
             = formatFor(documents.audioModules(), typeFor(options.out), channels, rate, nullptr);
         if (!format)
             return failWith(Oerr::FormatNotSupported, asker);
+        // What came before a lost device is kept, and the loss said.
         int code = document.saveAs(options.out, *format, false);
-        return code == 0 ? exitSuccess : failWith(code, asker);
+        if (code != 0)
+            return failWith(code, asker);
+        if (capture.captureLost()) {
+            printError(CaptureDevice::captureLostMessage);
+            return exitFailure;
+        }
+        return exitSuccess;
     } catch (const Oerr::Exception& error) {
         return failWith(error.code(), asker);
     }

@@ -329,6 +329,8 @@ void ControlWindow::tick()
         // Playback that ended because the sound server went away says so.
         if (wasPlaying_ && !playing && devices_.outputDevice().outputLost() && tell)
             tell(QString::fromUtf8(OutputDevice::outputLostMessage));
+        if (wasRecording_ && !recording && devices_.captureDevice().captureLost() && tell)
+            tell(QString::fromUtf8(CaptureDevice::captureLostMessage));
         wasPlaying_ = playing;
         wasRecording_ = recording;
         lastActive_ = active;

@@ -32,6 +32,12 @@ bool CaptureDevice::isMonitoring()
     return state_ == Running && train_ && train_->monitorOnly();
 }
 
+bool CaptureDevice::captureLost()
+{
+    std::lock_guard held(lock_);
+    return captureLost_;
+}
+
 bool CaptureDevice::createCaptureBuffer()
 {
     buffer_.reset();
@@ -79,6 +85,7 @@ void CaptureDevice::stopDevice()
 
 void CaptureDevice::startDevice()
 {
+    captureLost_ = false;
     if (state_ != Open)
         stopDevice();
     if (state_ != Open || !train_) {
@@ -126,7 +133,14 @@ void CaptureDevice::onTick()
     if (state_ != Running || !buffer_)
         return;
     bool capturing = false;
-    if (buffer_->status(capturing) && capturing)
+    if (!buffer_->status(capturing)) {
+        // Nothing more will come: the recording ends with what it has, and
+        // the next start opens a new buffer (over a server that may be back).
+        captureLost_ = true;
+        closeDevice();
+        return;
+    }
+    if (capturing)
         capture();
 }
 

@@ -41,6 +41,11 @@ public:
     // Stops a running device, attaches train and starts it; true when running.
     bool start(std::shared_ptr<CaptureTrain> train);
     bool isMonitoring();
+    // The last recording or monitor ended because the platform lost the
+    // device (a sound server that went away or stopped answering).
+    bool captureLost();
+    static constexpr const char* captureLostMessage
+        = "Recording stopped: the input device was lost (the sound server went away or does not answer).";
     // Up to frames stereo float frames from the ring, oldest first; the
     // record train's thread calls it without the device lock.
     int32_t readRing(float* buffer, int32_t frames);
@@ -76,6 +81,7 @@ private:
     uint32_t consumed_ = 0;
     std::mutex ringLock_; // guards ringHead, ringTail and the ring's frames
     bool resync_ = false;
+    bool captureLost_ = false;
     int64_t overrun_ = 0; // under ringLock
     int64_t overrunUntold_ = 0;
     uint64_t platformOverrunSeen_ = 0; // of the buffer's count, already in overrun_

@@ -41,27 +41,54 @@ PulseBackend::PulseBackend(std::shared_ptr<PulseConnection> connection)
 
 PulseBackend::~PulseBackend() = default;
 
+std::shared_ptr<PulseConnection> PulseBackend::liveConnection()
+{
+    std::lock_guard held(connectionLock_);
+    {
+        LoopLock loop(connection_->loop);
+        if (connection_->alive())
+            return connection_;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastDialled_ < redialPause)
+        return connection_;
+    lastDialled_ = now;
+    // Streams on the old connection keep it until they are closed.
+    std::shared_ptr<PulseConnection> fresh = PulseConnection::open(redialPatience);
+    if (!fresh)
+        return connection_;
+    bool answers = false;
+    {
+        LoopLock loop(fresh->loop);
+        answers = fresh->alive();
+    }
+    if (answers)
+        connection_ = std::move(fresh);
+    return connection_;
+}
+
 std::vector<BackendDevice> PulseBackend::outputDevices()
 {
     std::vector<BackendDevice> devices { { "", "Default output", "PulseAudio" } };
-    LoopLock held(connection_->loop);
-    if (!connection_->alive())
+    const std::shared_ptr<PulseConnection> connection = liveConnection();
+    LoopLock held(connection->loop);
+    if (!connection->alive())
         return devices;
-    Listing<pa_sink_info> listing { connection_->loop, &devices };
-    complete(
-        *connection_, pa_context_get_sink_info_list(connection_->context, Listing<pa_sink_info>::add, &listing));
+    Listing<pa_sink_info> listing { connection->loop, &devices };
+    complete(*connection, pa_context_get_sink_info_list(connection->context, Listing<pa_sink_info>::add, &listing));
     return devices;
 }
 
 std::vector<BackendDevice> PulseBackend::captureDevices()
 {
     std::vector<BackendDevice> devices { { "", "Default input", "PulseAudio" } };
-    LoopLock held(connection_->loop);
-    if (!connection_->alive())
+    const std::shared_ptr<PulseConnection> connection = liveConnection();
+    LoopLock held(connection->loop);
+    if (!connection->alive())
         return devices;
-    Listing<pa_source_info> listing { connection_->loop, &devices };
-    complete(*connection_,
-        pa_context_get_source_info_list(connection_->context, Listing<pa_source_info>::add, &listing));
+    Listing<pa_source_info> listing { connection->loop, &devices };
+    complete(
+        *connection, pa_context_get_source_info_list(connection->context, Listing<pa_source_info>::add, &listing));
     return devices;
 }
 
@@ -79,10 +106,12 @@ std::string PulseBackend::defaultDevice(bool capture)
             answer->name = name ? name : "";
             signalLoop(answer->loop);
         }
-    } answer { connection_->loop, capture, {} };
-    LoopLock held(connection_->loop);
-    if (connection_->alive())
-        complete(*connection_, pa_context_get_server_info(connection_->context, Answer::take, &answer));
+    };
+    const std::shared_ptr<PulseConnection> connection = liveConnection();
+    Answer answer { connection->loop, capture, {} };
+    LoopLock held(connection->loop);
+    if (connection->alive())
+        complete(*connection, pa_context_get_server_info(connection->context, Answer::take, &answer));
     return answer.name;
 }
 
@@ -108,14 +137,15 @@ bool PulseBackend::probe(const std::string& id, bool capture)
         for (const BackendDevice& device : capture ? captureDevices() : outputDevices())
             known = known || device.id == id;
     }
-    LoopLock held(connection_->loop);
-    if (connection_->unanswered.load(std::memory_order_acquire))
+    const std::shared_ptr<PulseConnection> connection = liveConnection();
+    LoopLock held(connection->loop);
+    if (connection->unanswered.load(std::memory_order_acquire))
         pulseOpenFailure().reason = "the sound server does not answer";
-    else if (!connection_->alive())
+    else if (!connection->alive())
         pulseOpenFailure().reason = "the sound server has gone";
     else if (!known)
         pulseOpenFailure().reason = "no such device on the sound server";
-    return connection_->alive() && known;
+    return connection->alive() && known;
 }
 
 AudioBackend::OpenFailure PulseBackend::lastOpenFailure()
@@ -126,8 +156,9 @@ AudioBackend::OpenFailure PulseBackend::lastOpenFailure()
 std::unique_ptr<OutputBuffer> PulseBackend::openOutput(
     const std::string& id, const DeviceFormat& format, uint32_t bufferBytes, double aheadSeconds)
 {
-    LoopLock held(connection_->loop);
-    if (!connection_->alive())
+    const std::shared_ptr<PulseConnection> connection = liveConnection();
+    LoopLock held(connection->loop);
+    if (!connection->alive())
         return nullptr;
     // The server keeps about what the engine keeps queued, and starts as
     // soon as 20 ms are there rather than when its buffer is full.
@@ -137,14 +168,15 @@ std::unique_ptr<OutputBuffer> PulseBackend::openOutput(
     setup.attributes.prebuf = std::min(bytesFor(format, 0.02), setup.attributes.tlength);
     setup.attributes.minreq = bytesFor(format, 0.005);
     setup.attributes.fragsize = static_cast<uint32_t>(-1);
-    return openPulseOutput(connection_, std::move(setup), bufferBytes);
+    return openPulseOutput(connection, std::move(setup), bufferBytes);
 }
 
 std::unique_ptr<CaptureBuffer> PulseBackend::openCapture(
     const std::string& id, const DeviceFormat& format, uint32_t bufferBytes)
 {
-    LoopLock held(connection_->loop);
-    if (!connection_->alive())
+    const std::shared_ptr<PulseConnection> connection = liveConnection();
+    LoopLock held(connection->loop);
+    if (!connection->alive())
         return nullptr;
-    return openPulseCapture(connection_, id, format, bufferBytes);
+    return openPulseCapture(connection, id, format, bufferBytes);
 }

@@ -2,7 +2,9 @@
 
 #include "devices/audio_backend.h"
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 struct PulseConnection;
 
@@ -11,7 +13,9 @@ struct PulseConnection;
 // stream starts as soon as a few milliseconds are queued instead of when the
 // server's buffer is full; its play cursor comes from the stream's timing
 // information, its underruns from the server's notices (pulse_output), and a
-// server that goes away makes the buffer "lost".
+// server that goes away makes the buffer "lost"; the next device opened
+// dials the server again, so one that restarts (updates, a new log-in) is
+// found without restarting the program.
 class PulseBackend : public AudioBackend {
 public:
     // A backend connected to the server, or none when there is no server.
@@ -33,5 +37,17 @@ public:
 
 private:
     explicit PulseBackend(std::shared_ptr<PulseConnection> connection);
+    // The connection to use now: a gone or silent one is replaced by a new
+    // one when the server answers again. Dialled at most once per
+    // redialPause, so that a server still away does not make every call wait.
+    // Never called with a loop locked.
+    std::shared_ptr<PulseConnection> liveConnection();
+
+    static constexpr std::chrono::milliseconds redialPause { 1000 };
+    // How long a redial waits for the server: one that is still frozen must
+    // not hold up the call that dialled it as long as a first connection may.
+    static constexpr double redialPatience = 0.25; // seconds
+    std::mutex connectionLock_;
     std::shared_ptr<PulseConnection> connection_;
+    std::chrono::steady_clock::time_point lastDialled_ {};
 };

@@ -37,7 +37,7 @@ void onContextState(pa_context*, void* loop)
 
 } // namespace
 
-std::shared_ptr<PulseConnection> PulseConnection::open()
+std::shared_ptr<PulseConnection> PulseConnection::open(double patience)
 {
     auto connection = std::make_shared<PulseConnection>();
     connection->loop = pa_threaded_mainloop_new();
@@ -65,7 +65,7 @@ std::shared_ptr<PulseConnection> PulseConnection::open()
     if (pa_threaded_mainloop_start(connection->loop) < 0)
         return nullptr;
     LoopLock held(connection->loop);
-    AnswerDeadline deadline(*connection);
+    AnswerDeadline deadline(*connection, patience);
     for (;;) {
         pa_context_state_t state = pa_context_get_state(connection->context);
         if (state == PA_CONTEXT_READY)
@@ -127,11 +127,11 @@ void signalLoop(pa_threaded_mainloop* loop)
     pa_threaded_mainloop_signal(loop, 0);
 }
 
-AnswerDeadline::AnswerDeadline(PulseConnection& connection)
+AnswerDeadline::AnswerDeadline(PulseConnection& connection, double seconds)
     : connection_(connection)
 {
     pa_gettimeofday(&deadline_);
-    pa_timeval_add(&deadline_, static_cast<pa_usec_t>(PulseConnection::answerTimeout * PA_USEC_PER_SEC));
+    pa_timeval_add(&deadline_, static_cast<pa_usec_t>(seconds * PA_USEC_PER_SEC));
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_.loop);
     alarm_ = api->time_new(
         api, &deadline_,

@@ -16,8 +16,9 @@ struct PulseConnection {
     pa_context* context = nullptr;
 
     // A connection whose context is ready; one marked unanswered when the
-    // server took it but did not answer in time; none without a server.
-    static std::shared_ptr<PulseConnection> open();
+    // server took it but did not answer within patience seconds; none
+    // without a server.
+    static std::shared_ptr<PulseConnection> open(double patience = answerTimeout);
     ~PulseConnection();
     bool alive() const
     {
@@ -52,11 +53,11 @@ struct InCallback {
 // With the loop locked: lets go of the lock until signalled.
 void waitLoop(pa_threaded_mainloop* loop);
 void signalLoop(pa_threaded_mainloop* loop);
-// With the loop locked: a time, answerTimeout from now, after which the
+// With the loop locked: a time, answerTimeout (or seconds) from now, after which the
 // server counts as not answering; waitLoop wakes when it comes.
 class AnswerDeadline {
 public:
-    explicit AnswerDeadline(PulseConnection& connection);
+    explicit AnswerDeadline(PulseConnection& connection, double seconds = PulseConnection::answerTimeout);
     ~AnswerDeadline();
     AnswerDeadline(const AnswerDeadline&) = delete;
     AnswerDeadline& operator=(const AnswerDeadline&) = delete;

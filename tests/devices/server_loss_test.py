@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from required_tools import require  # noqa: E402
@@ -80,6 +81,28 @@ class ServerLoss(unittest.TestCase):
                 self.assertIn(message, errors)
                 self.assertNotIn("underruns:", errors, "a lost server is no normal end")
                 self.assertLess(took, within)
+
+    def test_a_lost_server_ends_a_recording_keeping_what_came(self):
+        # Killed two seconds into a ten-second recording: record saves what
+        # came, says the input was lost and fails, instead of waiting for
+        # frames that will never come.
+        out = os.path.join(self.folder, "cut.wav")
+        recorder = subprocess.Popen([CLI, "record", out, "--seconds", "10", "--device", "pulse:ostrevan_sine"],
+                                    env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(2)
+        os.kill(self.pid, signal.SIGKILL)
+        acted = time.monotonic()
+        try:
+            _, errors = recorder.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            recorder.kill()
+            recorder.communicate()
+            self.fail("record hangs on a lost server")
+        self.assertNotEqual(recorder.returncode, 0, errors)
+        self.assertIn("the input device was lost", errors)
+        self.assertLess(time.monotonic() - acted, 2.0 + ANSWER_TIMEOUT)
+        with wave.open(out) as kept:
+            self.assertGreater(kept.getnframes(), 0)
 
 
 if __name__ == "__main__":
