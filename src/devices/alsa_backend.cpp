@@ -421,9 +421,15 @@ private:
                 }
                 continue;
             }
-            if (spilling)
+            if (spilling) {
                 overrun_.fetch_add(static_cast<uint64_t>(done), std::memory_order_relaxed);
-            else
+                // A device that gives frames faster than they are played
+                // (ALSA's null device) would keep this real-time thread
+                // spinning and starve every other thread of its core: while
+                // the ring is full, wait as long as the spilled frames last.
+                std::this_thread::sleep_for(std::chrono::microseconds(
+                    static_cast<int64_t>(done) * 1000000 / std::max<int32_t>(format_.rate, 1)));
+            } else
                 ring_.publish(static_cast<uint32_t>(cursor + done * frameBytes));
         }
         idle_.store(true, std::memory_order_release);
