@@ -2,7 +2,11 @@
 // not built with them, so the thread checker cannot see Qt's own locks (its
 // event queue, thread pool and font cache look racy), nor those of Mesa's
 // software renderer and the LLVM it compiles shaders with, which the OpenGL
-// visuals start threads of and lock inside; and
+// visuals start threads of and lock inside; nor the unwinder's lock in
+// libgcc_s, which registers the frames of each compiled shader: the checker
+// sees it taken but not left, so every lock the thread takes afterwards
+// (the visual's picture lock among them) looked ordered after it, a cycle
+// that cannot happen; and
 // fontconfig keeps a few allocations until exit. The scan thread's own safety is checked by
 // the engine tests, which use no Qt.
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,7 +33,6 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libfreetype.so.6\n"
            "called_from_lib:swrast_dri.so\n"
            "called_from_lib:libLLVM-15.so.1\n"
-           "deadlock:__register_frame_info_bases\n"
-           "deadlock:libLLVM-15.so.1\n";
+           "called_from_lib:libgcc_s.so.1\n";
 }
 #endif
