@@ -101,6 +101,7 @@ void StorageDialog::load(const Options& o)
     ui->UseInitial->setChecked(!o.useLastFolder);
     ui->SoundFolder->setText(QString::fromStdString(o.soundFolder));
     ui->UndoLevels->setValue(o.undoLevels);
+    ui->ClearUndoOnSave->setChecked(o.clearUndoOnSave);
     ui->UseCueFile->setChecked(o.useCueFile);
     enableFields();
 }
@@ -112,6 +113,7 @@ void StorageDialog::store(Options& o) const
     o.useLastFolder = ui->UseLast->isChecked();
     o.soundFolder = ui->SoundFolder->text().toStdString();
     o.undoLevels = ui->UndoLevels->value();
+    o.clearUndoOnSave = ui->ClearUndoOnSave->isChecked();
     o.useCueFile = ui->UseCueFile->isChecked();
 }
 

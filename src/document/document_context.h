@@ -41,6 +41,9 @@ public:
 
     // Read by reader threads while the options dialog sets them.
     std::atomic<int> undoLevels { 15 };
+    // Whether a save empties the undo and redo lists; by default they
+    // survive it, reading the replaced file through the descriptor held.
+    std::atomic<bool> clearUndoOnSave { false };
     // "UseCueFile": keep cue points in a ".cue" side file for file types
     // that cannot store them.
     std::atomic<bool> useCueFile { false };

@@ -154,6 +154,9 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
         tell(Oerr::message(Oerr::DestinationLocked));
         return Oerr::Cancelled;
     }
+    const bool keepHistory = !context_.clearUndoOnSave && (canUndo() || canRedo());
+    if (replacing && keepHistory)
+        storage().keepReplacedFile(path);
     std::string keptAt;
     if (!written.publish(path, &keptAt)) {
         if (keptAt.empty())
@@ -165,8 +168,12 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     }
     if (replacing)
         storage().forgetSourceFile(path);
-    emptyUndoList();
-    emptyRedoList();
+    if (keepHistory) {
+        markHistorySaved();
+    } else {
+        emptyUndoList();
+        emptyRedoList();
+    }
     modified = false;
 
     bool cuesToSideFile
@@ -184,6 +191,11 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
                 VirtualStorage::operator=(reopened);
                 channels_ = reopened.channels();
                 rate_ = reopened.rate();
+                // Steps of the old format cannot be undone into the new one.
+                if (keepHistory)
+                    tell("The undo history was cleared: the sound now has the saved file's format.");
+                emptyUndoList();
+                emptyRedoList();
                 selectionStart = 0;
                 selectionEnd = length();
                 channelSelection = -1;

@@ -186,6 +186,8 @@ void SoundDocument::undoLast(bool discard)
     undoList_.pop_front();
     ++stepCount_;
     record->undo(*this);
+    if (record->crossedSave)
+        modified = true;
     if (!discard)
         redoList_.push_front(std::move(record));
 }
@@ -199,6 +201,13 @@ void SoundDocument::redoLast()
     redoList_.pop_front();
     record->redo(*this);
     pushUndo(std::move(record), true);
+}
+
+void SoundDocument::markHistorySaved()
+{
+    for (auto* list : { &undoList_, &redoList_ })
+        for (std::unique_ptr<UndoData>& record : *list)
+            record->crossedSave = true;
 }
 
 void SoundDocument::emptyUndoList()

@@ -143,6 +143,8 @@ public:
     void redoLast();
     void emptyUndoList();
     void emptyRedoList();
+    // After a save: every step kept was made before it.
+    void markHistorySaved();
     // Counts the steps taken, undone and redone, so that whoever keeps a
     // copy of the document's state can tell it changed.
     uint64_t stepCount() const { return stepCount_; }

@@ -13,6 +13,9 @@ public:
     virtual void undo(SoundDocument& document) = 0;
     virtual void redo(SoundDocument& document) = 0;
     virtual ~UndoData() = default;
+    // Made before the document was last saved: undoing or redoing it
+    // leaves the document different from its file.
+    bool crossedSave = false;
 
     std::string undoName;
 };

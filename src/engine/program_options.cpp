@@ -40,6 +40,7 @@ Options readOptions(SettingsKey& key)
     o.undoLevels = key.readInteger("UndoLevels", defaults.undoLevels);
     if (o.undoLevels < 0 || o.undoLevels > maximumUndoLevels)
         o.undoLevels = defaults.undoLevels;
+    o.clearUndoOnSave = key.readBool("ClearUndoOnSave", defaults.clearUndoOnSave);
     o.initialZoom = readChoice(key, "InitialZoom", defaults.initialZoom, initialZoomChoices);
     o.presetZoom = key.readReal("PresetZoom", defaults.presetZoom);
     if (!(o.presetZoom > 0.0))
@@ -71,6 +72,7 @@ void writeOptions(SettingsKey& key, const Options& o)
     key.writeBool("UpdateDefaultPreset", o.updateDefaultPreset);
     key.writeBool("UseCueFile", o.useCueFile);
     key.writeInteger("UndoLevels", o.undoLevels);
+    key.writeBool("ClearUndoOnSave", o.clearUndoOnSave);
     key.writeInteger("InitialZoom", o.initialZoom);
     key.writeReal("PresetZoom", o.presetZoom);
     key.writeInteger("MainWindowMode", static_cast<int>(o.mainWindowMode));
@@ -87,6 +89,7 @@ int applyEngineOptions(
     Options& options, EngineContext& engine, DocumentContext& documents, const std::string& workspaceFolder)
 {
     documents.undoLevels = options.undoLevels;
+    documents.clearUndoOnSave = options.clearUndoOnSave;
     documents.useCueFile = options.useCueFile;
     documents.clearFloatingPointFlags = (options.startupOptions & FixFPU) != 0;
     engine.plugins().audio.builtin().setCompressedFormatsOffered((options.startupOptions & DisableACM) == 0);

@@ -49,6 +49,7 @@ struct Options {
     bool updateDefaultPreset = false;
     bool useCueFile = false;
     int undoLevels = 15;
+    bool clearUndoOnSave = false; // keep the undo history across saves
     int initialZoom = 0;
     double presetZoom = 1.0;
     MainWindowPlacement mainWindowMode = MainWindowPlacement::AtStoredLocation;

@@ -87,6 +87,16 @@ int AudioFileStorage::moveFileAside(const std::string& newName)
     return 0;
 }
 
+int AudioFileStorage::linkFileAs(const std::string& newName)
+{
+    std::lock_guard lock(lock_);
+    if (::link(fileName_.c_str(), newName.c_str()) != 0)
+        return Oerr::CannotCreate;
+    fileName_ = newName;
+    deleteOnDestroy_ = true;
+    return 0;
+}
+
 void AudioFileStorage::keepLists(Oap::CueList* cues, Oap::InfoList* info)
 {
     cues_.clear();

@@ -50,6 +50,12 @@ public:
     // The file was replaced under its name: this store reads on from the
     // old file it holds open and no longer answers to the name.
     void forgetName();
+    // Before the file is replaced: gives it a second name (newName, on the
+    // same file system), under which this store answers from now on, so
+    // that the old audio can still be named (by a journal, after a crash)
+    // once the save has taken the first. The new name is deleted when the
+    // store dies. Answers 0, or Oerr::CannotCreate when the link failed.
+    int linkFileAs(const std::string& newName);
 
 private:
     struct KeptCue {

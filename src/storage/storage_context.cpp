@@ -68,6 +68,38 @@ void StorageContext::forgetSourceFile(const std::string& fileName)
     }
 }
 
+int StorageContext::keepReplacedFile(const std::string& fileName)
+{
+    const std::string workspace = workspaceFolder();
+    const size_t dot = fileName.rfind('.');
+    const size_t slash = fileName.rfind('/');
+    // The kept name ends as the file did, so that a later run opens it as
+    // the same type.
+    const std::string extension
+        = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? fileName.substr(dot) : "";
+    int unkept = 0;
+    while (RegionRef found = findFileStore(fileName)) {
+        auto& store = static_cast<AudioFileStorage&>(*found);
+        if (!store.keepsFileOpen())
+            break;
+        // A fresh exclusive name reserves the stem; the link takes the
+        // stem with the file's own extension.
+        TemporaryFile reserved = workspace.empty() ? TemporaryFile {} : createTemporaryFileIn(workspace);
+        bool linked = false;
+        if (reserved.descriptor >= 0) {
+            ::close(reserved.descriptor);
+            const std::string stem = reserved.path.substr(0, reserved.path.size() - 4); // without ".tmp"
+            linked = store.linkFileAs(stem + "-replaced" + extension) == 0;
+            ::unlink(reserved.path.c_str());
+        }
+        if (!linked) {
+            ++unkept;
+            break; // the rest read on through their descriptors too
+        }
+    }
+    return unkept;
+}
+
 void StorageContext::addFileStore(AudioFileStorage& store)
 {
     std::lock_guard hold(fileStoresLock_);

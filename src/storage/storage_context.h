@@ -36,6 +36,12 @@ public:
     // After a save replaced the file: stores that keep it open stop
     // answering to its name, since the name now belongs to the new file.
     void forgetSourceFile(const std::string& fileName);
+    // Before a save replaces fileName while undo steps may still read it:
+    // stores that keep it open give it a second name in the workspace, so a
+    // journal can name the old audio after the save. Where that cannot be
+    // (no workspace, another file system) they go on reading it through
+    // their descriptor alone; answers how many could not.
+    int keepReplacedFile(const std::string& fileName);
 
     // Kept by the stores themselves, from whichever thread drops their last
     // reference.

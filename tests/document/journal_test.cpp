@@ -346,6 +346,71 @@ TEST_F(Journals, AnUnreadableJournalIsReportedAndTheOthersRead)
 
 // The same layout written field by field by a writer of its own, apart
 // from ours: a change of layout on either side shows here.
+// Undo survives a save: the steps go on reading the replaced file, which
+// the save gives a second name in the workspace, so that a journal written
+// after the save (the program killed then) still finds the old audio.
+TEST_F(Journals, UndoAfterASaveGivesBackTheFileAsItWas)
+{
+    documents.storage().setWorkspaceFolder(stores.path());
+    struct Case {
+        const char* name;
+        const char* savedAs; // null: over the source
+        const char* type;
+        bool clearOnSave;
+    } cases[] = {
+        { "saved over the source", nullptr, "Wave", false },
+        { "saved as another type", "other.aif", "Apple", false },
+        { "saved with the history cleared", nullptr, "Wave", true },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        documents.clearUndoOnSave = test.clearOnSave;
+        const std::string source = own.path() + "/source.wav";
+        {
+            auto made = rampDocument(documents, 2, 20000, TempFileKind);
+            ASSERT_EQ(made->saveAs(source, *formatFor("Wave", 2, 44100, nullptr), false), 0);
+        }
+        auto opened = std::make_unique<SoundDocument>(
+            documents, source, TempFileKind, nullptr, SoundDocument::OpenOptions {});
+        const std::vector<float> original = framesOf(*opened);
+        select(*opened, 1000, 3000);
+        opened->cutToClipboard(true);
+        select(*opened, 5000, 6000);
+        opened->muteSelection(true);
+        const std::vector<float> edited = framesOf(*opened);
+
+        const std::string target = test.savedAs ? own.path() + "/" + test.savedAs : source;
+        ASSERT_EQ(opened->saveAs(target, *formatFor(test.type, 2, 44100, nullptr), true), 0);
+        EXPECT_FALSE(opened->modified);
+        if (test.clearOnSave) {
+            EXPECT_FALSE(opened->canUndo());
+            continue;
+        }
+        opened->undoLast(false);
+        opened->undoLast(false);
+        EXPECT_TRUE(opened->modified) << "the sound now differs from its file";
+        EXPECT_EQ(framesOf(*opened), original);
+
+        // Killed now: the journal brings the undone state back.
+        Rebuilt recovered = rebuild(roundTrip(*opened));
+        ASSERT_TRUE(recovered.document) << recovered.error;
+        EXPECT_EQ(framesOf(*recovered.document), original);
+        recovered.document.reset();
+
+        opened->redoLast();
+        opened->redoLast();
+        EXPECT_EQ(framesOf(*opened), edited);
+        opened.reset();
+        documents.clipboard().clear(); // it holds the cut, read from the replaced file
+        for (const std::string& name : stores.filesStartingWith("ovt"))
+            EXPECT_EQ(name.find("-replaced"), std::string::npos) << name << " outlived its store";
+        std::filesystem::remove(source);
+        if (test.savedAs)
+            std::filesystem::remove(target);
+    }
+    documents.clearUndoOnSave = false;
+}
+
 TEST(JournalLayout, RecordsWrittenApartFromOurWriterAreReadAndBuilt)
 {
     TemporaryFolder seeds;

@@ -70,21 +70,35 @@ TEST_F(DocumentFiles, AMissingOrUnknownFileIsRefused)
     EXPECT_EQ(codeOf([&] { SoundDocument(documents, text, TempFileKind, nullptr, quiet); }), Oerr::TypeNotSupported);
 }
 
-TEST_F(DocumentFiles, SavingOverItsOwnFileKeepsTheSoundAndEmptiesUndo)
+// Undo survives a save unless the user chose to clear it; either way the
+// sound plays on from the original, which the save replaced.
+TEST_F(DocumentFiles, SavingOverItsOwnFileKeepsTheSoundAndTheHistoryAsChosen)
 {
-    auto document = openDocument(documents, sine);
-    std::vector<float> original = framesOf(*document);
-    document->selectionStart = 0;
-    document->selectionEnd = 22050;
-    document->deleteSelection(true);
-    std::vector<float> edited = framesOf(*document);
-    ASSERT_EQ(document->saveAs(sine, *document->format, true), 0);
-    EXPECT_FALSE(document->canUndo());
-    EXPECT_FALSE(document->modified);
-    EXPECT_EQ(framesOf(*document), edited) << "still plays from the moved original";
-    EXPECT_EQ(sixteenBit(soxDecode(sine), 32768), sixteenBit(edited, 32767));
-    document.reset();
-    EXPECT_EQ(folder.storeFileCount(), 0u) << "the moved original goes with the last sound reading it";
+    for (bool clearUndoOnSave : { false, true }) {
+        SCOPED_TRACE(clearUndoOnSave ? "history cleared" : "history kept");
+        documents.clearUndoOnSave = clearUndoOnSave;
+        const std::string path = folder.path() + "/own.wav";
+        std::filesystem::copy_file(sine, path, std::filesystem::copy_options::overwrite_existing);
+        auto document = openDocument(documents, path);
+        std::vector<float> original = framesOf(*document);
+        document->selectionStart = 0;
+        document->selectionEnd = 22050;
+        document->deleteSelection(true);
+        std::vector<float> edited = framesOf(*document);
+        ASSERT_EQ(document->saveAs(path, *document->format, true), 0);
+        EXPECT_EQ(document->canUndo(), !clearUndoOnSave);
+        EXPECT_FALSE(document->modified);
+        EXPECT_EQ(framesOf(*document), edited) << "still plays from the moved original";
+        EXPECT_EQ(sixteenBit(soxDecode(path), 32768), sixteenBit(edited, 32767));
+        if (!clearUndoOnSave) {
+            document->undoLast(false);
+            EXPECT_EQ(framesOf(*document), original);
+            EXPECT_TRUE(document->modified);
+        }
+        document.reset();
+        EXPECT_EQ(folder.storeFileCount(), 0u) << "the moved original goes with the last sound reading it";
+    }
+    documents.clearUndoOnSave = false;
 }
 
 TEST_F(DocumentFiles, AnotherDocumentReadingTheReplacedFileKeepsItsAudio)
