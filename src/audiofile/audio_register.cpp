@@ -77,7 +77,7 @@ const std::vector<AudioRegister>& audioRegisters()
         { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, madeAlone<Text::create> },
         { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, madeAlone<Tmp::create> },
         // Last: it trial-opens whatever no other type recognised.
-        { "System", Oap::CanRead, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus", MediaFile::probe,
+        { "System", Oap::CanRead, MediaFile::extensions, MediaFile::probe,
             madeAlone<MediaFile::create>, true },
     };
     return records;

@@ -8,11 +8,13 @@
 #include "base/file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -63,6 +65,29 @@ const AVInputFormat* containerOf(const uint8_t* bytes, int count)
     int score = 0;
     const AVInputFormat* format = media().av_probe_input_format3(&data, 1, &score);
     return format && score >= AVPROBE_SCORE_EXTENSION ? format : nullptr;
+}
+
+// Whether the name ends as the files of a container we read do (".flac"
+// among "avi, …, flac, …"), without regard to case.
+bool namedAsOurs(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string_view list = MediaFile::extensions;
+    for (size_t start = 0; start < list.size();) {
+        size_t end = std::min(list.find(',', start), list.size());
+        std::string_view item = list.substr(start, end - start);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        if (item == extension)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 const AVInputFormat* containerOfFile(const std::string& path)
@@ -139,9 +164,11 @@ bool MediaFile::probe(const std::string& path, const uint8_t* bytes, int count, 
     MediaFile trial;
     if (trial.Open(path.c_str(), nullptr) == 0)
         return true;
-    // A container recognised by its content is ours even when it fails to
-    // open: it is damaged, and saying so beats calling its type unknown.
-    return mediaLibrary() && containerOf(bytes, count);
+    // A file named as ours whose content a container recognises is ours
+    // even when it fails to open: it is damaged, and saying so beats
+    // calling its type unknown. (A playlist, which names other files, is
+    // not named as ours.)
+    return namedAsOurs(path) && mediaLibrary() && containerOf(bytes, count);
 }
 
 void MediaFile::Attach(Oap::CueList* cues, Oap::InfoList* info, Oap::Asker* asker)
@@ -171,7 +198,7 @@ int MediaFile::Open(const char* path, Oap::Format*)
         code = Oerr::OutOfMemory;
     }
     if (code == Oerr::CannotRead) {
-        if (const AVInputFormat* container = containerOfFile(path_))
+        if (const AVInputFormat* container = namedAsOurs(path_) ? containerOfFile(path_) : nullptr)
             Oerr::noteRefusal(Oerr::Refusal(Oerr::CannotRead,
                 "The file is damaged and cannot be read (" + std::string(container->long_name) + ": " + complaint_
                     + ")."));
