@@ -172,6 +172,51 @@ void PlayCursorMove(benchmark::State& state)
 }
 BENCHMARK(PlayCursorMove)->Unit(benchmark::kMicrosecond);
 
+// The spectral view of the hour: its first whole picture (one window per
+// column) after the view is switched on, and after zooming in to ten
+// seconds in the middle; beside sox drawing its spectrogram of the same
+// file at the same width ("sox_ratio" is ours over sox's, first picture).
+bool spectrumDrawn(SoundWindow& view)
+{
+    const BoxSpectrogramScan* scan = view.waveBox->spectrogram();
+    return scan && scan->currentRequest().columns == view.waveBox->width()
+        && scan->finished(view.waveBox->width() - 1);
+}
+
+void SpectralViewOfAnHour(benchmark::State& state)
+{
+    application();
+    const std::string& path = hourFile();
+    TestEditorContext context;
+    auto view = openAndDraw(context, path);
+    double first = 0, zoomed = 0;
+    for (auto _ : state) {
+        view->setView(0, view->document().length());
+        first += secondsOf([&] {
+            view->waveBox->setSpectral(true);
+            view->waveBox->repaint();
+            QTest::qWaitFor([&] { return spectrumDrawn(*view); }, 60000);
+        });
+        const int64_t middle = view->document().length() / 2;
+        zoomed += secondsOf([&] {
+            view->setView(middle, middle + 10 * 44100);
+            view->waveBox->repaint();
+            QTest::qWaitFor([&] { return spectrumDrawn(*view); }, 60000);
+        });
+        view->waveBox->setSpectral(false);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double sox = secondsOf([&] {
+        std::system(("sox '" + path + "' -n spectrogram -x " + std::to_string(view->waveBox->width())
+            + " -y 257 -o /dev/null 2>/dev/null").c_str());
+    });
+    state.counters["first_picture_ms"] = first * 1000 / runs;
+    state.counters["zoomed_ms"] = zoomed * 1000 / runs;
+    state.counters["sox_seconds"] = sox;
+    state.counters["sox_ratio"] = first / runs / sox;
+}
+BENCHMARK(SpectralViewOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -122,6 +122,7 @@ const std::vector<Command> table = {
     { "ViewFinish", "View", "К концу выделения", "End", "Finish", Rule::SoundActive, Window },
     { "ViewBeginning", "View", "К началу звука", "Ctrl+Home", "", Rule::SoundActive, Here },
     { "ViewEnd", "View", "К концу звука", "Ctrl+End", "", Rule::SoundActive, Here },
+    startsGroup({ "ViewSpectral", "View", "Spectral View", "Shift+F", "Spectrum", Rule::SoundActive, Here }),
     // The transport keys, also on the play/record control window's buttons.
     startsGroup({ "PlayActionGreen", "View", "Воспроизвести", "F4", "Play", Rule::Playable, Here }),
     { "PlayActionYellow", "View", "Воспроизвести (вторая кнопка)", "Shift+F4", "Play 2", Rule::Playable, Control },
@@ -181,6 +182,7 @@ const std::vector<Command> table = {
     { "OptionFileFormats", "Options", "Форматы файлов...", "", "FmtOp", Rule::Always, Here },
     { "OptionToolBar", "Options", "Панель инструментов...", "", "BarOp", Rule::Always, Here },
     { "OptionWindow", "Options", "Окна...", "", "WinOp", Rule::Always, Here },
+    { "OptionSpectralView", "Options", "Spectral View...", "", "SpecOp", Rule::Always, Here },
     { "OptionControlProperties", "Options", "Свойства управления...", "F11", "", Rule::Always, Control },
 
     { "WindowCascade", "Window", "Каскадом", "", "", Rule::WindowsExist, Here },

@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "app/option_pages.h"
 #include "app/recovery.h"
+#include "app/spectral_view_dialog.h"
 #include "document/journal_writer.h"
 #include "app/progress_dialog.h"
 #include "app/single_instance.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(EditorContext& context, const CommandLine& commandLine, Q
     files_.setStorageKind(applyEngineOptions(options_, context_.engine, context_.documents, context_.workspaceFolder));
     applyWaveOptions(options_, context_.waveOptions);
     context_.waveOptions.colours = readColours(settingsStore());
+    context_.waveOptions.spectrogram = readSpectrogramSettings(settingsStore());
     readStatusSettings();
     {
         SettingsKey key(settingsStore(), recentFilesKey);
@@ -257,6 +259,7 @@ void MainWindow::buildActions()
     carry("OptionToolBar", [this] { optionToolBar(); });
     optionCommands_.showWheelMode();
     action("ToolControl")->setCheckable(true);
+    action("ViewSpectral")->setCheckable(true);
     action("ToolControl")->setChecked(options_.controlVisible);
 }
 
@@ -413,6 +416,9 @@ void MainWindow::idle()
     }
     // Undo and redo name the step they would take.
     SoundChild* sound = activeSound();
+    const bool spectral = sound && sound->waveBox->spectral();
+    if (action("ViewSpectral")->isChecked() != spectral)
+        action("ViewSpectral")->setChecked(spectral);
     auto nameStep = [&](const char* command, const std::string& named) {
         int index = commandIndex(command);
         QString text = QString::fromUtf8(enabled[index] && sound ? named.c_str() : commandTable()[index].caption);

@@ -6,6 +6,7 @@
 #include "app/option_pages.h"
 #include "app/options.h"
 #include "app/sound_child.h"
+#include "app/spectral_view_dialog.h"
 #include "app/user_dialogs.h"
 #include "config/config_store.h"
 #include "soundwindow/editor_context.h"
@@ -37,6 +38,7 @@ const std::vector<CommandEntry<OptionCommands>>& OptionCommands::commands()
         { "OptionStorage", &OptionCommands::optionStorage },
         { "OptionColour", &OptionCommands::optionColour },
         { "OptionWindow", &OptionCommands::optionWindow },
+        { "OptionSpectralView", &OptionCommands::optionSpectralView },
         { "WheelZoom", &OptionCommands::wheelZoom },
         { "WheelSpeed", &OptionCommands::wheelSpeed },
         { "WheelScroll", &OptionCommands::wheelScroll },
@@ -76,6 +78,21 @@ void OptionCommands::optionColour()
     redrawSounds();
     try {
         writeColours(context.engine.settings(), form.colours());
+    } catch (const ConfigStoreError& error) {
+        host_.showError(error.code());
+    }
+}
+
+void OptionCommands::optionSpectralView()
+{
+    EditorContext& context = host_.editor();
+    SpectralViewDialog form(context.waveOptions.spectrogram, &host_.owner());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    context.waveOptions.spectrogram = form.settings();
+    redrawSounds();
+    try {
+        writeSpectrogramSettings(context.engine.settings(), context.waveOptions.spectrogram);
     } catch (const ConfigStoreError& error) {
         host_.showError(error.code());
     }

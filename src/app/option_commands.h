@@ -18,6 +18,7 @@ public:
     void optionStorage();
     void optionColour();
     void optionWindow();
+    void optionSpectralView();
     void wheelZoom();
     void wheelSpeed();
     void wheelScroll();

@@ -50,6 +50,7 @@ const std::vector<CommandEntry<ViewCommands>>& ViewCommands::commands()
         { "ViewZoom1to1", &ViewCommands::viewZoom1to1 },
         { "ViewStart", &ViewCommands::viewStart },
         { "ViewFinish", &ViewCommands::viewFinish },
+        { "ViewSpectral", &ViewCommands::viewSpectral },
     };
     return table;
 }
@@ -220,4 +221,9 @@ void ViewCommands::viewStart()
 void ViewCommands::viewFinish()
 {
     view([](SoundChild& sound) { sound.scrollTo(sound.selectionEnd()); });
+}
+
+void ViewCommands::viewSpectral()
+{
+    view([](SoundChild& sound) { sound.waveBox->setSpectral(!sound.waveBox->spectral()); });
 }

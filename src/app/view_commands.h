@@ -41,6 +41,8 @@ public:
     void viewZoom1to1();
     void viewStart();
     void viewFinish();
+    // The active window shows its spectrum in place of its waveform, or back.
+    void viewSpectral();
 
 private:
     // Shows span frames from the view's start (moved back at the end).

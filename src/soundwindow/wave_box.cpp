@@ -4,6 +4,7 @@
 #include "controls/axis_ticks.h"
 #include "base/time_text.h"
 #include "soundwindow/wave_display.h"
+#include "visuals/spectrum_visuals.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +34,12 @@ void BoxPeakScan::columnsFinished(int32_t first, int32_t last)
         &box_, [box = &box_, first, last] { box->columnsReady(first, last); }, Qt::QueuedConnection);
 }
 
+void BoxSpectrogramScan::columnsFinished(int32_t first, int32_t last)
+{
+    QMetaObject::invokeMethod(
+        &box_, [box = &box_, first, last] { box->spectrumReady(first, last); }, Qt::QueuedConnection);
+}
+
 WaveBox::WaveBox(WaveDisplay& form, QWidget* parent)
     : QWidget(parent)
     , form_(form)
@@ -48,6 +55,81 @@ WaveBox::WaveBox(WaveDisplay& form, QWidget* parent)
 WaveBox::~WaveBox()
 {
     boxer_.cancel();
+    spectrum_.reset();
+}
+
+void WaveBox::setSpectral(bool on)
+{
+    if (on == spectral())
+        return;
+    if (on)
+        spectrum_ = std::make_unique<BoxSpectrogramScan>(document_, *this);
+    else
+        spectrum_.reset();
+    spectrumWanted_ = {};
+    invalidatePicture();
+}
+
+void WaveBox::ensureSpectrum()
+{
+    SpectrogramRequest wanted { viewStart(), viewLength(), width(), channelRect_[0].height(),
+        form_.options().spectrogram };
+    if (wanted == spectrumWanted_ && spectrumGeneration_ == document_.generation())
+        return;
+    spectrumWanted_ = wanted;
+    spectrumGeneration_ = document_.generation();
+    spectrum_->request(wanted);
+}
+
+void WaveBox::spectrumReady(int32_t first, int32_t last)
+{
+    if (!spectrum_ || !pictureValid_) {
+        update();
+        return;
+    }
+    drawColumns(first, last);
+    update(QRect(first - 1, 0, last - first + 3, height()));
+}
+
+void WaveBox::drawSpectrum(QPainter& painter, int channel, int x0, int x1)
+{
+    const SpectrogramRequest& scan = spectrum_->currentRequest();
+    const QRect& area = channelRect_[channel];
+    if (scan.columns != width() || scan.rows <= 0 || area.height() <= 0)
+        return;
+    const int source = std::min(channel, spectrum_->channels() - 1);
+    const SpectrogramSettings& settings = scan.settings;
+    ColourScale scale;
+    scale.setScheme(settings.scheme);
+    // A level table: the rows are coloured by lookup, not per pixel.
+    constexpr int shades = 256;
+    QRgb palette[shades];
+    for (int i = 0; i < shades; ++i)
+        palette[i] = scale.colour(static_cast<double>(i) / (shades - 1)).rgb();
+    const int rows = std::min(scan.rows, area.height());
+    QImage strip(x1 - x0 + 1, rows, QImage::Format_RGB32);
+    strip.fill(colour(ColourBackground));
+    for (int x = x0; x <= x1; ++x) {
+        if (!spectrum_->finished(x))
+            continue;
+        for (int row = 0; row < rows; ++row) {
+            const float level = spectrum_->level(source, x, row);
+            const double shade = std::clamp(1.0 + level / settings.rangeDecibels, 0.0, 1.0);
+            reinterpret_cast<QRgb*>(strip.scanLine(row))[x - x0] = palette[static_cast<int>(shade * (shades - 1))];
+        }
+    }
+    painter.drawImage(QPoint(x0, area.top()), strip);
+    // The selection shows through as a veil of its colour.
+    FrameMapping map = mapping();
+    if (isEditedChannel(channel) && form_.selectionEnd() > form_.selectionStart()) {
+        QRect inside = QRect(QPoint(x0, area.top()), QPoint(x1, area.bottom()))
+                           .intersected(QRect(QPoint(map.frameToColumn(form_.selectionStart()), area.top()),
+                               QPoint(map.frameToColumn(form_.selectionEnd()), area.bottom())));
+        QColor veil = colour(ColourSelectedBackground);
+        veil.setAlpha(110);
+        if (!inside.isEmpty())
+            painter.fillRect(inside, veil);
+    }
 }
 
 int64_t WaveBox::viewStart() const
@@ -228,8 +310,48 @@ void WaveBox::drawBackground(QPainter& painter, int x0, int x1)
     }
 }
 
+std::vector<WaveBox::GridLine> WaveBox::frequencyGrid() const
+{
+    std::vector<GridLine> grid;
+    const SpectrogramSettings& settings = form_.options().spectrogram;
+    const int rate = std::max(1, document_.rate());
+    std::vector<double> frequencies;
+    if (settings.logarithmic)
+        frequencies = { 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+    else
+        for (double f = 2000; f < rate / 2.0; f += 2000)
+            frequencies.push_back(f);
+    const QFontMetrics metrics = fontMetrics();
+    for (int channel = 0; channel < channelAreas_; ++channel) {
+        const QRect& area = channelRect_[channel];
+        const int32_t rows = channelRect_[0].height();
+        std::vector<QRect> taken;
+        for (double frequency : frequencies) {
+            const int32_t row = rowOfFrequency(frequency, rows, rate, settings.logarithmic);
+            if (row < 0)
+                continue;
+            const QString label = frequency >= 1000 ? QString::number(frequency / 1000) + QStringLiteral("k")
+                                                    : QString::number(frequency);
+            GridLine line { area.top() + row, {}, label };
+            QRect box(labelLeft, line.row - metrics.height() / 2, metrics.horizontalAdvance(label) + 2, metrics.height());
+            bool clear = area.contains(box);
+            for (const QRect& other : taken)
+                clear = clear && !box.adjusted(0, -1, 0, 1).intersects(other);
+            if (clear) {
+                line.label = box;
+                taken.push_back(box);
+            }
+            grid.push_back(line);
+        }
+    }
+    return grid;
+}
+
 std::vector<WaveBox::GridLine> WaveBox::amplitudeGrid() const
 {
+    // The spectral view's rows are frequencies, labelled at round ones.
+    if (spectrum_)
+        return frequencyGrid();
     std::vector<GridLine> grid;
     AmplitudeGrid kind = drawsAmplitudeGrid() ? form_.options().amplitudeGrid : AmplitudeGrid::None;
     if (kind == AmplitudeGrid::None)
@@ -306,6 +428,14 @@ void WaveBox::drawGridLabels(QPainter& painter, int x0, int x1)
 
 void WaveBox::drawWave(QPainter& painter, int x0, int x1)
 {
+    if (spectrum_) {
+        if (viewLength() <= 0)
+            return;
+        ensureSpectrum();
+        for (int channel = 0; channel < channelAreas_; ++channel)
+            drawSpectrum(painter, channel, x0, x1);
+        return;
+    }
     ensureScan();
     if (viewLength() <= 0)
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "soundwindow/wave_geometry.h"
 #include "soundwindow/peak_scanner.h"
+#include "soundwindow/spectrogram_scanner.h"
+#include "soundwindow/wave_geometry.h"
 
 #include <QImage>
 #include <QRect>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class WaveDisplay;
@@ -24,6 +26,24 @@ public:
     {
     }
     ~BoxPeakScan() override { terminate(); }
+
+protected:
+    void columnsFinished(int32_t first, int32_t last) override;
+
+private:
+    WaveBox& box_;
+};
+
+// The spectral view's scan of one box, posting finished columns as the
+// peak scan does.
+class BoxSpectrogramScan : public SpectrogramScanner {
+public:
+    BoxSpectrogramScan(SoundDocument& document, WaveBox& box)
+        : SpectrogramScanner(document)
+        , box_(box)
+    {
+    }
+    ~BoxSpectrogramScan() override { terminate(); }
 
 protected:
     void columnsFinished(int32_t first, int32_t last) override;
@@ -67,6 +87,14 @@ public:
 
     void columnsReady(int32_t first, int32_t last);
 
+    // The spectral view in place of the waveform: each channel's spectrum
+    // over the visible range, with the selection, cues and cursors over it.
+    void setSpectral(bool on);
+    bool spectral() const { return spectrum_ != nullptr; }
+    // Null while the waveform is shown.
+    const BoxSpectrogramScan* spectrogram() const { return spectrum_.get(); }
+    void spectrumReady(int32_t first, int32_t last);
+
     // A line of the amplitude grid at its row, with its label's place and
     // text; a label that would touch another or leave its channel's area
     // has no place (a null rectangle).
@@ -76,6 +104,8 @@ public:
         QString text;
     };
     std::vector<GridLine> amplitudeGrid() const;
+    // The spectral view's: round frequencies, in Hz ("1k" for 1000).
+    std::vector<GridLine> frequencyGrid() const;
     static constexpr int labelLeft = 2;
 
 protected:
@@ -102,6 +132,8 @@ protected:
     virtual float highAmplitude() const;
     void drawColumns(int x0, int x1);
     void drawTrace(QPainter& painter, int channel, int x0, int x1);
+    void drawSpectrum(QPainter& painter, int channel, int x0, int x1);
+    void ensureSpectrum();
     void columnStrip(int x, int widthPixels = 1);
 
 private:
@@ -127,6 +159,9 @@ private:
     void layoutChannels();
 
     BoxPeakScan boxer_;
+    std::unique_ptr<BoxSpectrogramScan> spectrum_;
+    SpectrogramRequest spectrumWanted_;
+    uint64_t spectrumGeneration_ = 0;
     QTimer scrollTimer_;
     QImage picture_;
     bool pictureValid_ = false;

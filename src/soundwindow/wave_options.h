@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/time_text.h"
+#include "soundwindow/spectrogram_scanner.h"
 
 #include <QColor>
 
@@ -46,6 +47,7 @@ struct WaveOptions {
     TimeTextForm timeFormat = TimeTextForm::Auto; // of the axes
     bool disableWaveformThread = false;
     bool scrollLock = false; // follow the play and record cursors
+    SpectrogramSettings spectrogram; // of the windows that show the spectral view
 };
 
 

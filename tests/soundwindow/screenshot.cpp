@@ -1,6 +1,7 @@
 // Draws a stereo sound with a selection, cues and axes in a sound window on
 // Qt's offscreen platform and saves the window as a PNG, for people to look
-// at (make screenshots). Usage: soundwindow_screenshot output.png
+// at (make screenshots), then the same window in the spectral view beside
+// it (output-spectral.png). Usage: soundwindow_screenshot output.png
 #include "audiofile/test_support.h"
 #include "controls/messages.h"
 #include "soundwindow/sound_window.h"
@@ -71,5 +72,19 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s\n", argv[1]);
+
+    // The same window in the spectral view, beside the first picture.
+    view->waveBox->setSpectral(true);
+    view->waveBox->repaint();
+    if (!QTest::qWaitFor([&] { return view->waveBox->spectrogram()->complete(); }, 30000))
+        return 1;
+    QApplication::processEvents();
+    QString spectral = QString::fromLocal8Bit(argv[1]);
+    spectral.replace(QStringLiteral(".png"), QStringLiteral("-spectral.png"));
+    if (!host.grab().save(spectral)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(spectral));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(spectral));
     return 0;
 }

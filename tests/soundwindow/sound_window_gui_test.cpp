@@ -782,3 +782,46 @@ TEST(SoundWindowReadout, SixteenBitSamplesReadOutAsStored)
 }
 
 } // namespace
+
+// The spectral view colours each channel's own tone loud at its frequency's
+// row and the other channel's quiet there; switched off, the waveform is back.
+TEST_F(SoundWindowTest, TheSpectralViewShowsEachChannelsToneInItsRow)
+{
+    WaveBox& box = *view->waveBox;
+    box.setSpectral(true);
+    box.repaint();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return box.spectrogram() && box.spectrogram()->complete()
+                  && box.spectrogram()->currentRequest().columns == box.width(); },
+        20000));
+    QApplication::processEvents();
+    const QImage picture = box.grab().toImage();
+    const SpectrogramRequest& scan = box.spectrogram()->currentRequest();
+    auto rowOf = [&](double frequency) {
+        for (int32_t row = 0; row < scan.rows; ++row) {
+            RowBand band = rowBand(row, scan.rows, 44100, scan.settings.logarithmic);
+            if (frequency >= band.low && frequency < band.high)
+                return row;
+        }
+        return -1;
+    };
+    const int x = box.width() / 2;
+    const int rightTop = box.rows(1).top;
+    struct Cell {
+        const char* name;
+        int y;
+        bool loud;
+    } cells[] = {
+        { "left at 220 Hz", rowOf(220), true },
+        { "left at 330 Hz", rowOf(330), false },
+        { "right at 330 Hz", rightTop + rowOf(330), true },
+        { "right at 220 Hz", rightTop + rowOf(220), false },
+    };
+    for (const Cell& cell : cells) {
+        // The rainbow runs from blue (quiet) to red (loud).
+        const QColor shown = picture.pixelColor(x, cell.y);
+        EXPECT_EQ(shown.red() > shown.blue(), cell.loud) << cell.name << ": " << shown.name().toStdString();
+    }
+    box.setSpectral(false);
+    EXPECT_EQ(box.spectrogram(), nullptr);
+}
