@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -151,6 +152,36 @@ bool asksForHelp(int argc, char** argv)
     return argc > 0 && std::strcmp(argv[0], "-h") == 0;
 }
 
+// Runs a command in an engine context of this run.
+int runInEngine(bool loadsPlugins, const std::function<int(EngineContext&)>& run)
+{
+    // Temporary stores live in a workspace of this run, removed at exit; a
+    // killed run's is removed by the next one.
+    std::string root = workspacesRoot();
+    sweepAbandonedWorkspaces(root);
+    std::unique_ptr<Workspace> workspace = Workspace::create(root);
+    // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT), closed
+    // only after the command released all it made.
+    std::unique_ptr<ConfigStore> settings
+        = userStoreOnDemand([](const ConfigStoreError& error) { printError(unusableStoreText(error)); });
+    EngineContext::Plugins plugins;
+    if (loadsPlugins)
+        plugins = { pluginRoot(), storedPluginKinds(*settings) };
+    EngineContext engine(std::move(settings), plugins);
+    if (workspace) {
+        engine.storage().setTemporaryFolder(workspace->folder());
+        engine.storage().setWorkspaceFolder(workspace->folder());
+    }
+    try {
+        return run(engine);
+    } catch (const std::exception& error) {
+        // A plug-in's own failure, with its text; the managers still close
+        // the libraries in order.
+        printError(error.what());
+        return exitFailure;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,39 +198,21 @@ int main(int argc, char** argv)
         std::puts("ostrevan-cli 0.1");
         return exitSuccess;
     }
+    if (std::strcmp(argv[1], "--complete") == 0) {
+        std::vector<CommandUsage> usages;
+        for (const Command& command : commands)
+            usages.push_back({ command.name, command.usage });
+        return runInEngine(true,
+            [&](EngineContext& engine) { return completionCommand(engine, usages, argc - 2, argv + 2); });
+    }
     for (const Command& command : commands)
         if (std::strcmp(argv[1], command.name) == 0) {
             if (asksForHelp(argc - 2, argv + 2)) {
                 std::printf("Usage: ostrevan-cli %s\n", command.usage);
                 return exitSuccess;
             }
-            // Temporary stores live in a workspace of this run, removed at
-            // exit; a killed run's is removed by the next one.
-            std::string root = workspacesRoot();
-            sweepAbandonedWorkspaces(root);
-            std::unique_ptr<Workspace> workspace = Workspace::create(root);
-            // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
-            // closed only after the command released all it made.
-            std::unique_ptr<ConfigStore> settings
-                = userStoreOnDemand([](const ConfigStoreError& error) { printError(unusableStoreText(error)); });
-            EngineContext::Plugins plugins;
-            if (command.loadsPlugins)
-                plugins = { pluginRoot(), storedPluginKinds(*settings) };
-            EngineContext engine(std::move(settings), plugins);
-            if (workspace) {
-                engine.storage().setTemporaryFolder(workspace->folder());
-                engine.storage().setWorkspaceFolder(workspace->folder());
-            }
-            int result;
-            try {
-                result = command.run(engine, argc - 2, argv + 2);
-            } catch (const std::exception& error) {
-                // A plug-in's own failure, with its text; the managers
-                // still close the libraries in order.
-                printError(error.what());
-                result = exitFailure;
-            }
-            return result;
+            return runInEngine(command.loadsPlugins,
+                [&](EngineContext& engine) { return command.run(engine, argc - 2, argv + 2); });
         }
     printError(std::string("unknown command: ") + argv[1]);
     printUsage(stderr);
