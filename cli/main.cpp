@@ -76,12 +76,17 @@ const Command commands[] = {
         true },
     { "batch", batchCommand,
         "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
-        "      [--overwrite-outputs] [--jobs N] FILE|PATTERN...\n"
+        "      [--overwrite-outputs] [--jobs N] [--shard K/N|auto] [--skip-done] [--report FILE] FILE|PATTERN...\n"
         "                            the same steps on every file, each saved beside its source\n"
         "                            or into FOLDER (converted with --type or --rate); --steps\n"
         "                            runs a stored step list, --save-steps stores one; --jobs N processes N files at "
         "once.\n"
         "                            Report lines go to stderr; exit 1 when a file failed\n"
+        "      --shard K/N: only share K of N, by each path's text (the same file always in the same\n"
+        "               share); auto: this Slurm array task's share (SLURM_ARRAY_TASK_ID, _MIN, _COUNT)\n"
+        "      --skip-done: leave out files whose output exists (outputs are named only once complete)\n"
+        "      --report FILE: append a JSON line per file: input, output, status (done, skipped,\n"
+        "               failed, cancelled), message, seconds; shards may share one report\n"
         "      steps:   --select START END (seconds, N% or Ns frames, negative from the end)  --copy\n"
         "               --cut  --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
