@@ -52,6 +52,13 @@ test: build
 package: build
 	@cd $(BUILD) && cpack --config CPackConfig.cmake
 
+# The Slurm array script of docs/batch.md on a single-node Slurm cluster
+# started for the test (not part of make test): installs slurm-wlm and munge
+# when missing, and stops all it started.
+.PHONY: test-cluster
+test-cluster: build
+	@scripts/test-cluster $(BUILD)
+
 test-asan: deps
 	$(call configure_and_build,build-asan,-DCMAKE_BUILD_TYPE=Debug -DOSTREVAN_SANITIZE=address)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)

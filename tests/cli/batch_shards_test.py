@@ -201,7 +201,7 @@ class Shares(unittest.TestCase):
             file.write(documented_blocks()["A Slurm array job"])
         tasks = []
         for task in range(4):
-            tasks.append(subprocess.Popen(["sh", script], cwd=self.folder, stderr=subprocess.PIPE, text=True,
+            tasks.append(subprocess.Popen(["sh", script, *STEPS], cwd=self.folder, stderr=subprocess.PIPE, text=True,
                                           env=dict(self.environment, SLURM_ARRAY_TASK_ID=str(task),
                                                    SLURM_ARRAY_TASK_MIN="0", SLURM_ARRAY_TASK_COUNT="4",
                                                    SLURM_CPUS_PER_TASK="1")))
