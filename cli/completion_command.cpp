@@ -63,7 +63,8 @@ int completionCommand(EngineContext& engine, const std::vector<CommandUsage>& co
     if (what == "effects" && argc == 1) {
         for (const EffectModule& module : engine.plugins().effects.modules())
             for (int i = 0; i < module.table->count; ++i)
-                std::printf("%s\n", typedName(module.table->entries[i].name, module.name, builtinEffectModuleName).c_str());
+                std::printf(
+                    "%s\n", typedName(module.table->entries[i].name, module.name, builtinEffectModuleName).c_str());
         return exitSuccess;
     }
     if (what == "types" && argc == 1) {

@@ -207,8 +207,8 @@ int main(int argc, char** argv)
         std::vector<CommandUsage> usages;
         for (const Command& command : commands)
             usages.push_back({ command.name, command.usage });
-        return runInEngine(true,
-            [&](EngineContext& engine) { return completionCommand(engine, usages, argc - 2, argv + 2); });
+        return runInEngine(
+            true, [&](EngineContext& engine) { return completionCommand(engine, usages, argc - 2, argv + 2); });
     }
     for (const Command& command : commands)
         if (std::strcmp(argv[1], command.name) == 0) {
@@ -216,8 +216,8 @@ int main(int argc, char** argv)
                 std::printf("Usage: ostrevan-cli %s\n", command.usage);
                 return exitSuccess;
             }
-            return runInEngine(command.loadsPlugins,
-                [&](EngineContext& engine) { return command.run(engine, argc - 2, argv + 2); });
+            return runInEngine(
+                command.loadsPlugins, [&](EngineContext& engine) { return command.run(engine, argc - 2, argv + 2); });
         }
     printError(std::string("unknown command: ") + argv[1]);
     printUsage(stderr);

@@ -20,10 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <glob.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -171,8 +171,7 @@ void BatchJob::report(BatchSeverity severity, const std::string& file, const std
         ++summary_.errors;
         if (finished_ && !file.empty())
             firstErrors_.try_emplace(file, flattened(line));
-    }
-    else if (severity == BatchSeverity::Warning)
+    } else if (severity == BatchSeverity::Warning)
         ++summary_.warnings;
     if (report_)
         report_(severity, file, flattened(line));

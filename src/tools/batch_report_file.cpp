@@ -64,8 +64,8 @@ std::string batchReportLine(const BatchFileOutcome& outcome)
     // Written without the locale, so that a decimal comma never makes it
     // two JSON numbers.
     char seconds[32];
-    auto written = std::to_chars(seconds, seconds + sizeof seconds, outcome.seconds >= 0 ? outcome.seconds : 0.0,
-        std::chars_format::fixed, 3);
+    auto written = std::to_chars(
+        seconds, seconds + sizeof seconds, outcome.seconds >= 0 ? outcome.seconds : 0.0, std::chars_format::fixed, 3);
     line += ",\"seconds\":";
     line.append(seconds, written.ptr);
     line += "}\n";

@@ -205,9 +205,11 @@ TEST(BatchJob, SharesOfARunTakeEveryFileOnce)
     std::vector<std::string> joined;
     for (int number = 1; number <= 3; ++number) {
         std::vector<std::string> share = BatchJob::shareOf(files, { number, 3 });
-        EXPECT_TRUE(std::is_sorted(share.begin(), share.end(), [&](const std::string& a, const std::string& b) {
-            return std::find(files.begin(), files.end(), a) < std::find(files.begin(), files.end(), b);
-        })) << "share " << number << " keeps the list's order";
+        EXPECT_TRUE(std::is_sorted(share.begin(), share.end(),
+            [&](const std::string& a, const std::string& b) {
+                return std::find(files.begin(), files.end(), a) < std::find(files.begin(), files.end(), b);
+            }))
+            << "share " << number << " keeps the list's order";
         joined.insert(joined.end(), share.begin(), share.end());
     }
     std::sort(joined.begin(), joined.end());
