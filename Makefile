@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := -G Ninja
 CMAKE_ARGS ?=
 
-.PHONY: all deps build run run-check test test-asan test-tsan bench clean
+.PHONY: all deps build run run-check test test-asan test-tsan bench clean package
 
 all: build
 
@@ -45,6 +45,19 @@ run: run-check
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Debian packages into $(BUILD): ostrevan (the programs and their data),
+# ostrevan-examples (the example plug-in modules) and ostrevan-dev (the
+# plug-in interfaces), with dependencies read from the binaries.
+package: build
+	@cd $(BUILD) && cpack --config CPackConfig.cmake
+
+# The Slurm array script of docs/batch.md on a single-node Slurm cluster
+# started for the test (not part of make test): installs slurm-wlm and munge
+# when missing, and stops all it started.
+.PHONY: test-cluster
+test-cluster: build
+	@scripts/test-cluster $(BUILD)
 
 test-asan: deps
 	$(call configure_and_build,build-asan,-DCMAKE_BUILD_TYPE=Debug -DOSTREVAN_SANITIZE=address)

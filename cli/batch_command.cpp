@@ -1,4 +1,5 @@
-// ostrevan-cli batch [steps] [--type --format --rate] [--out FOLDER] [--jobs N] FILE|PATTERN...
+// ostrevan-cli batch [steps] [--type --format --rate] [--out FOLDER] [--jobs N]
+//     [--shard K/N|auto] [--skip-done] [--report FILE] FILE|PATTERN...
 #include "commands.h"
 #include "output_format.h"
 #include "stored_options.h"
@@ -11,12 +12,17 @@
 #include "engine/engine_context.h"
 #include "engine/plugin_managers.h"
 #include "tools/batch_job.h"
+#include "tools/batch_report_file.h"
+#include "tools/batch_shard.h"
 #include "tools/step_parser.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -45,6 +51,7 @@ struct Options {
     std::optional<long> format;
     std::optional<std::string> stepsPreset;
     std::optional<std::string> saveSteps;
+    std::optional<std::string> reportPath;
     StepParser steps;
 };
 
@@ -112,6 +119,25 @@ bool parseArguments(int argc, char** argv, Options& options)
             if (!integer(number) || number < 1 || number > 64)
                 return printError("--jobs takes 1 to 64"), false;
             request.jobs = static_cast<int>(number);
+        } else if (argument == "--shard") {
+            const char* text = value("K/N or auto");
+            if (!text)
+                return false;
+            if (std::string(text) == "auto") {
+                SlurmArrayShard task = slurmArrayShard([](const char* name) { return std::getenv(name); });
+                if (!task.shard)
+                    return printError(task.error), false;
+                request.shard = task.shard;
+            } else if (!(request.shard = parseBatchShard(text))) {
+                return printError("--shard takes K/N (1 <= K <= N) or auto"), false;
+            }
+        } else if (argument == "--skip-done") {
+            request.skipDone = true;
+        } else if (argument == "--report") {
+            const char* text = value("a file");
+            if (!text)
+                return false;
+            options.reportPath = text;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return printError("unknown option: " + argument), false;
         } else {
@@ -184,12 +210,21 @@ int batchCommand(EngineContext& engine, int argc, char** argv)
     if (request.settings.commonFolder && !isFolder(request.settings.folder))
         return printError("no such folder: " + request.settings.folder), exitUsage;
 
+    BatchReportFile report;
+    if (options.reportPath && !report.open(*options.reportPath))
+        return printError("cannot open the report " + *options.reportPath + ": " + std::strerror(errno)), exitUsage;
+
     request.storageKind = storedStorageKind(engine.settings());
     DocumentContext documents = makeDocumentContext(engine);
     BatchJob job(documents, std::move(request));
     job.setReport([](BatchSeverity, const std::string& file, const std::string& line) {
         std::fprintf(stderr, "%s%s%s\n", file.c_str(), file.empty() ? "" : ": ", line.c_str());
     });
+    if (report.isOpen())
+        job.setFinished([&report, path = *options.reportPath](const BatchFileOutcome& outcome) {
+            if (!report.append(outcome))
+                printError("cannot append to the report " + path + ": " + std::strerror(errno));
+        });
     interruptedJob = &job;
     struct sigaction cancel {
     }, before {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 class EngineContext;
 
 // The program's commands; each takes the run's engine context and the
@@ -19,3 +21,11 @@ int mixerCommand(EngineContext& engine, int argc, char** argv);
 int devicesCommand(EngineContext& engine, int argc, char** argv);
 int loudnessCommand(EngineContext& engine, int argc, char** argv);
 int cdCommand(EngineContext& engine, int argc, char** argv);
+
+// A command's name and usage text, as the program lists them.
+struct CommandUsage {
+    const char* name;
+    const char* usage;
+};
+// The hidden --complete: the words shell completion offers, one a line.
+int completionCommand(EngineContext& engine, const std::vector<CommandUsage>& commands, int argc, char** argv);

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -75,12 +76,17 @@ const Command commands[] = {
         true },
     { "batch", batchCommand,
         "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
-        "      [--overwrite-outputs] [--jobs N] FILE|PATTERN...\n"
+        "      [--overwrite-outputs] [--jobs N] [--shard K/N|auto] [--skip-done] [--report FILE] FILE|PATTERN...\n"
         "                            the same steps on every file, each saved beside its source\n"
         "                            or into FOLDER (converted with --type or --rate); --steps\n"
         "                            runs a stored step list, --save-steps stores one; --jobs N processes N files at "
         "once.\n"
         "                            Report lines go to stderr; exit 1 when a file failed\n"
+        "      --shard K/N: only share K of N, by each path's text (the same file always in the same\n"
+        "               share); auto: this Slurm array task's share (SLURM_ARRAY_TASK_ID, _MIN, _COUNT)\n"
+        "      --skip-done: leave out files whose output exists (outputs are named only once complete)\n"
+        "      --report FILE: append a JSON line per file: input, output, status (done, skipped,\n"
+        "               failed, cancelled), message, seconds; shards may share one report\n"
         "      steps:   --select START END (seconds, N% or Ns frames, negative from the end)  --copy\n"
         "               --cut  --paste  --overwrite  --replace  --delete  --trim  --mute  --mix DB\n"
         "               --insert-silence SECONDS  --effect LOCATION [--preset NAME] [--set FIELD=VALUE]...\n"
@@ -151,6 +157,36 @@ bool asksForHelp(int argc, char** argv)
     return argc > 0 && std::strcmp(argv[0], "-h") == 0;
 }
 
+// Runs a command in an engine context of this run.
+int runInEngine(bool loadsPlugins, const std::function<int(EngineContext&)>& run)
+{
+    // Temporary stores live in a workspace of this run, removed at exit; a
+    // killed run's is removed by the next one.
+    std::string root = workspacesRoot();
+    sweepAbandonedWorkspaces(root);
+    std::unique_ptr<Workspace> workspace = Workspace::create(root);
+    // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT), closed
+    // only after the command released all it made.
+    std::unique_ptr<ConfigStore> settings
+        = userStoreOnDemand([](const ConfigStoreError& error) { printError(unusableStoreText(error)); });
+    EngineContext::Plugins plugins;
+    if (loadsPlugins)
+        plugins = { pluginRoot(), storedPluginKinds(*settings) };
+    EngineContext engine(std::move(settings), plugins);
+    if (workspace) {
+        engine.storage().setTemporaryFolder(workspace->folder());
+        engine.storage().setWorkspaceFolder(workspace->folder());
+    }
+    try {
+        return run(engine);
+    } catch (const std::exception& error) {
+        // A plug-in's own failure, with its text; the managers still close
+        // the libraries in order.
+        printError(error.what());
+        return exitFailure;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,39 +203,21 @@ int main(int argc, char** argv)
         std::puts("ostrevan-cli 0.1");
         return exitSuccess;
     }
+    if (std::strcmp(argv[1], "--complete") == 0) {
+        std::vector<CommandUsage> usages;
+        for (const Command& command : commands)
+            usages.push_back({ command.name, command.usage });
+        return runInEngine(
+            true, [&](EngineContext& engine) { return completionCommand(engine, usages, argc - 2, argv + 2); });
+    }
     for (const Command& command : commands)
         if (std::strcmp(argv[1], command.name) == 0) {
             if (asksForHelp(argc - 2, argv + 2)) {
                 std::printf("Usage: ostrevan-cli %s\n", command.usage);
                 return exitSuccess;
             }
-            // Temporary stores live in a workspace of this run, removed at
-            // exit; a killed run's is removed by the next one.
-            std::string root = workspacesRoot();
-            sweepAbandonedWorkspaces(root);
-            std::unique_ptr<Workspace> workspace = Workspace::create(root);
-            // Plug-ins of the program's folder (or $OSTREVAN_PLUGIN_ROOT),
-            // closed only after the command released all it made.
-            std::unique_ptr<ConfigStore> settings
-                = userStoreOnDemand([](const ConfigStoreError& error) { printError(unusableStoreText(error)); });
-            EngineContext::Plugins plugins;
-            if (command.loadsPlugins)
-                plugins = { pluginRoot(), storedPluginKinds(*settings) };
-            EngineContext engine(std::move(settings), plugins);
-            if (workspace) {
-                engine.storage().setTemporaryFolder(workspace->folder());
-                engine.storage().setWorkspaceFolder(workspace->folder());
-            }
-            int result;
-            try {
-                result = command.run(engine, argc - 2, argv + 2);
-            } catch (const std::exception& error) {
-                // A plug-in's own failure, with its text; the managers
-                // still close the libraries in order.
-                printError(error.what());
-                result = exitFailure;
-            }
-            return result;
+            return runInEngine(
+                command.loadsPlugins, [&](EngineContext& engine) { return command.run(engine, argc - 2, argv + 2); });
         }
     printError(std::string("unknown command: ") + argv[1]);
     printUsage(stderr);

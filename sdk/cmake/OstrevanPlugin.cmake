@@ -7,9 +7,17 @@
 # resolved when the module links, so a missing one shows up at build time
 # and not as a module the editor skips. Copy the finished file into the
 # folder of its kind beside the editor.
+#
+# The headers are found beside this file's folder, as in the source tree,
+# unless OSTREVAN_SDK_INCLUDE_DIR names them (the installed package does).
+
 function(ostrevan_add_plugin target kind module_name)
   add_library(${target} MODULE ${ARGN})
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../include)
+  set(headers ${OSTREVAN_SDK_INCLUDE_DIR})
+  if(NOT headers)
+    set(headers ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../include)
+  endif()
+  target_include_directories(${target} PRIVATE ${headers})
   target_compile_features(${target} PRIVATE cxx_std_20)
   target_compile_options(${target} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)

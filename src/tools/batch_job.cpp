@@ -18,10 +18,12 @@
 #include "tools/step_runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <glob.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +36,7 @@ constexpr char alreadyExists[] = "Этот файт уже существует 
 constexpr char sameOutput[] = "Another file of this run has the same output name; it is not overwritten.";
 constexpr char rateRefused[] = "The sampling rate for the output file could not be set.";
 constexpr char done[] = "Готово.";
+constexpr char outputComplete[] = "Its output exists: skipped.";
 constexpr char tooLarge[]
     = "The file is too large for this file format (4GB limit).  Use Extended Audio, Ogg, or WMA format instead.";
 
@@ -101,6 +104,8 @@ bool isRegularFile(const std::string& path)
 
 struct BatchJob::Worker {
     std::mutex* settingsLock = nullptr;
+    // How the current file ended, once it was written or skipped.
+    std::optional<BatchFileStatus> ended;
 };
 
 BatchJob::BatchJob(const DocumentContext& shared, BatchRequest request)
@@ -131,6 +136,14 @@ std::vector<std::string> BatchJob::expand(const std::vector<std::string>& entrie
     return files;
 }
 
+std::vector<std::string> BatchJob::shareOf(const std::vector<std::string>& files, BatchShard shard)
+{
+    std::vector<std::string> share;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(share),
+        [shard](const std::string& file) { return inBatchShard(file, shard); });
+    return share;
+}
+
 std::string BatchJob::outputName(const std::string& source) const
 {
     const BatchSettings& settings = request_.settings;
@@ -154,9 +167,11 @@ std::string BatchJob::outputName(const std::string& source) const
 void BatchJob::report(BatchSeverity severity, const std::string& file, const std::string& line)
 {
     std::lock_guard lock(reportLock_);
-    if (severity == BatchSeverity::Error)
+    if (severity == BatchSeverity::Error) {
         ++summary_.errors;
-    else if (severity == BatchSeverity::Warning)
+        if (finished_ && !file.empty())
+            firstErrors_.try_emplace(file, flattened(line));
+    } else if (severity == BatchSeverity::Warning)
         ++summary_.warnings;
     if (report_)
         report_(severity, file, flattened(line));
@@ -184,6 +199,8 @@ bool BatchJob::claimOutput(const std::string& output, const std::string& source)
 BatchSummary BatchJob::run()
 {
     files_ = expand(request_.entries);
+    if (request_.shard)
+        files_ = shareOf(files_, *request_.shard);
     summary_ = {};
     summary_.files = static_cast<int>(files_.size());
     next_ = 0;
@@ -199,7 +216,7 @@ BatchSummary BatchJob::run()
             size_t index = next_.fetch_add(1);
             if (index >= files_.size())
                 return;
-            processFile(index, worker);
+            runFile(index, worker);
         }
     };
     int jobs = std::clamp(request_.jobs, 1, 64);
@@ -217,6 +234,40 @@ BatchSummary BatchJob::run()
     return summary_;
 }
 
+void BatchJob::runFile(size_t index, Worker& worker)
+{
+    worker.ended.reset();
+    const auto start = std::chrono::steady_clock::now();
+    processFile(index, worker);
+    if (!finished_)
+        return;
+    BatchFileOutcome outcome;
+    outcome.input = files_[index];
+    outcome.output = outputName(outcome.input);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::lock_guard lock(reportLock_);
+    auto error = firstErrors_.find(outcome.input);
+    if (worker.ended) {
+        outcome.status = *worker.ended;
+        outcome.message = *worker.ended == BatchFileStatus::Skipped ? outputComplete : done;
+    } else if (error != firstErrors_.end()) {
+        outcome.status = BatchFileStatus::Failed;
+        outcome.message = error->second;
+    } else {
+        outcome.status = cancelled() ? BatchFileStatus::Cancelled : BatchFileStatus::Failed;
+    }
+    if (error != firstErrors_.end())
+        firstErrors_.erase(error);
+    finished_(outcome);
+}
+
+void BatchJob::succeeded(Worker& worker, BatchFileStatus how)
+{
+    worker.ended = how;
+    std::lock_guard lock(reportLock_);
+    ++summary_.successes;
+}
+
 void BatchJob::processFile(size_t index, Worker& worker)
 {
     const std::string& source = files_[index];
@@ -232,6 +283,11 @@ void BatchJob::processFile(size_t index, Worker& worker)
         return;
     struct stat existing;
     bool exists = ::stat(output.c_str(), &existing) == 0;
+    if (exists && request_.skipDone && S_ISREG(existing.st_mode)) {
+        // Done by an earlier run: it counts as done in this one's summary.
+        succeeded(worker, BatchFileStatus::Skipped);
+        return report(BatchSeverity::Information, source, "\"" + baseName(output) + "\": " + outputComplete);
+    }
     if (exists && !settings.overwrite)
         return error("\"" + baseName(output) + "\": " + alreadyExists);
     if (exists && (::access(output.c_str(), W_OK) != 0 || !S_ISREG(existing.st_mode)))
@@ -377,10 +433,8 @@ void BatchJob::processFile(size_t index, Worker& worker)
             // The last effect over the whole sound is written straight to
             // the output.
             showStep(steps.back().caption + "/Saving" + counted(steps.size() - 1));
-            if (write(*finalTrain)) {
-                std::lock_guard lock(reportLock_);
-                ++summary_.successes;
-            }
+            if (write(*finalTrain))
+                succeeded(worker, BatchFileStatus::Done);
             return;
         }
         if (cancelled())
@@ -389,10 +443,8 @@ void BatchJob::processFile(size_t index, Worker& worker)
         sound.selectionStart = 0;
         sound.selectionEnd = sound.length();
         Train train(new CancelProgress(cancelled_), makeTransform<TransformReader>(sound, 0, sound.length(), -1));
-        if (write(train)) {
-            std::lock_guard lock(reportLock_);
-            ++summary_.successes;
-        }
+        if (write(train))
+            succeeded(worker, BatchFileStatus::Done);
     } catch (const Oerr::Exception& failure) {
         if (failure.code() != Oerr::Cancelled)
             error(Oerr::message(failure.code()));

@@ -7,10 +7,13 @@
 #include "effects/effect_manager.h"
 #include "ostrevan/audio_file.h"
 #include "storage/store_factory.h"
+#include "tools/batch_report_file.h"
+#include "tools/batch_shard.h"
 #include "tools/step_list.h"
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +40,11 @@ struct BatchRequest {
     // storage option, as for the documents it opens itself.
     int storageKind = TempFileKind;
     int jobs = 1; // files processed at once
+    // Only the files of this share of the expanded list (--shard).
+    std::optional<BatchShard> shard;
+    // A file whose output exists is skipped: outputs take their name only
+    // once complete, so an existing one is finished (--skip-done).
+    bool skipDone = false;
 };
 
 struct BatchSummary {
@@ -72,12 +80,17 @@ public:
     void setReport(Report report) { report_ = std::move(report); }
     void setStarted(Started started) { started_ = std::move(started); }
     void setStep(Step step) { step_ = std::move(step); }
+    // Called as each file ends, with how it ended and how long it took.
+    using Finished = std::function<void(const BatchFileOutcome& outcome)>;
+    void setFinished(Finished finished) { finished_ = std::move(finished); }
     // Safe from any thread and from a signal handler.
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
     // Every file matching the entries, in entry order, without duplicates.
     static std::vector<std::string> expand(const std::vector<std::string>& entries);
+    // Those of files in the share, in their order.
+    static std::vector<std::string> shareOf(const std::vector<std::string>& files, BatchShard shard);
     // The output name of a source under the settings.
     std::string outputName(const std::string& source) const;
 
@@ -86,7 +99,9 @@ public:
 
 private:
     struct Worker;
+    void runFile(size_t index, Worker& worker);
     void processFile(size_t index, Worker& worker);
+    void succeeded(Worker& worker, BatchFileStatus how);
     bool claimOutput(const std::string& output, const std::string& source);
     void report(BatchSeverity severity, const std::string& file, const std::string& line);
     void showStep(const std::string& text);
@@ -96,11 +111,14 @@ private:
     Report report_;
     Started started_;
     Step step_;
+    Finished finished_;
     std::atomic<bool> cancelled_ { false };
     std::vector<std::string> files_;
     std::atomic<size_t> next_ { 0 };
     std::mutex reportLock_;
     std::mutex claimLock_;
     std::set<std::string> claimed_;
+    // The first error line of each file being processed, for its outcome.
+    std::map<std::string, std::string> firstErrors_;
     BatchSummary summary_;
 };

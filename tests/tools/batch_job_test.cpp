@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -131,6 +132,90 @@ TEST(BatchJob, NewSamplesFollowTheStorageOption)
         ASSERT_TRUE(filesWhileSaving.has_value()) << c.name;
         EXPECT_EQ(*filesWhileSaving, c.temporaryFiles) << c.name;
     }
+}
+
+// Each file ends in one outcome: done when written, skipped with
+// skipDone when its output exists, failed with its first error line
+// otherwise; the existing output is left as it was.
+TEST(BatchJob, EachFileEndsInOneOutcome)
+{
+    struct Case {
+        const char* name;
+        bool outputExists;
+        bool skipDone;
+        bool overwrite;
+        BatchFileStatus status;
+        const char* messagePart;
+        bool outputKept;
+    } cases[] = {
+        { "new output", false, false, false, BatchFileStatus::Done, "Готово.", false },
+        { "new output, skipping done ones", false, true, false, BatchFileStatus::Done, "Готово.", false },
+        { "existing output skipped", true, true, false, BatchFileStatus::Skipped, "exists", true },
+        { "existing output skipped before overwriting", true, true, true, BatchFileStatus::Skipped, "exists", true },
+        { "existing output refused", true, false, false, BatchFileStatus::Failed, "уже существует", true },
+        { "existing output overwritten", true, false, true, BatchFileStatus::Done, "Готово.", false },
+    };
+    for (const Case& c : cases) {
+        TemporaryFolder folder;
+        TestDocuments documents;
+        {
+            SoundDocument sound(documents, 0.1, 8000, 1, MemoryKind, formatFor("Wave", 1, 8000, nullptr));
+            ASSERT_EQ(sound.saveAs(folder.path() + "/a.wav", *sound.format, false), 0) << c.name;
+        }
+        std::filesystem::create_directory(folder.path() + "/out");
+        const std::string output = folder.path() + "/out/a.wav";
+        if (c.outputExists)
+            std::ofstream(output) << "earlier";
+        BatchStep evaluation;
+        evaluation.kind = BatchStep::Expression;
+        evaluation.caption = evaluationCaption;
+        evaluation.formula = BatchStep::Formula { "0.5", {}, false, BatchStep::Channels::Both };
+        BatchRequest request;
+        request.steps = { evaluation };
+        request.entries = { folder.path() + "/a.wav", folder.path() + "/missing.wav" };
+        request.settings.commonFolder = true;
+        request.settings.folder = folder.path() + "/out";
+        request.settings.overwrite = c.overwrite;
+        request.skipDone = c.skipDone;
+        BatchJob job(documents, request);
+        std::vector<BatchFileOutcome> outcomes;
+        job.setFinished([&](const BatchFileOutcome& outcome) { outcomes.push_back(outcome); });
+        BatchSummary summary = job.run();
+        ASSERT_EQ(outcomes.size(), 1u) << c.name << ": a missing entry is no file";
+        EXPECT_EQ(outcomes[0].input, folder.path() + "/a.wav") << c.name;
+        EXPECT_EQ(outcomes[0].output, output) << c.name;
+        EXPECT_EQ(outcomes[0].status, c.status) << c.name;
+        EXPECT_NE(outcomes[0].message.find(c.messagePart), std::string::npos) << c.name << ": " << outcomes[0].message;
+        EXPECT_GE(outcomes[0].seconds, 0) << c.name;
+        EXPECT_EQ(summary.successes, c.status == BatchFileStatus::Failed ? 0 : 1) << c.name;
+        std::ifstream written(output);
+        std::string start(7, '\0');
+        written.read(start.data(), 7);
+        EXPECT_EQ(start == "earlier", c.outputKept) << c.name;
+    }
+}
+
+// Shares of a run take their files from the expanded list: between them,
+// every file once.
+TEST(BatchJob, SharesOfARunTakeEveryFileOnce)
+{
+    std::vector<std::string> files;
+    for (int index = 0; index < 50; ++index)
+        files.push_back("in/" + std::to_string(index) + ".wav");
+    std::vector<std::string> joined;
+    for (int number = 1; number <= 3; ++number) {
+        std::vector<std::string> share = BatchJob::shareOf(files, { number, 3 });
+        EXPECT_TRUE(std::is_sorted(share.begin(), share.end(),
+            [&](const std::string& a, const std::string& b) {
+                return std::find(files.begin(), files.end(), a) < std::find(files.begin(), files.end(), b);
+            }))
+            << "share " << number << " keeps the list's order";
+        joined.insert(joined.end(), share.begin(), share.end());
+    }
+    std::sort(joined.begin(), joined.end());
+    std::vector<std::string> sorted = files;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(joined, sorted);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "effects/pages/effect_settings_dialog.h"
 
+#include "audiofile/plugin_loader.h"
 #include "config/presets.h"
 #include "effects/pages/effect_page.h"
 #include "effects/pages/effect_preview.h"
@@ -233,10 +234,12 @@ void EffectSettingsDialog::buttonHelpClick()
 {
     if (!page_ || !page_->helpKey())
         return;
-    QString program = QCoreApplication::applicationDirPath();
-    QString manual = helpFolder(program) + QStringLiteral("/manual.html");
+    QString manual = helpFolder(QCoreApplication::applicationDirPath()) + QStringLiteral("/manual.html");
+    // A module's own help files lie beside it, in the folder of its kind:
+    // below the plug-in root, which is ../lib/ostrevan for an installed program.
+    QString modules = QString::fromStdString(pluginRoot());
     HelpWindow::open(
-        helpTarget(QString::fromUtf8(page_->helpKey()), program, QStringLiteral("Effect\\"), manual), this);
+        helpTarget(QString::fromUtf8(page_->helpKey()), modules, QStringLiteral("Effect\\"), manual), this);
 }
 
 void EffectSettingsDialog::done(int result)

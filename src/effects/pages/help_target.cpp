@@ -6,12 +6,12 @@
 
 namespace {
 
-QString underGroup(const QString& programFolder, const QString& group, const QString& name)
+QString underGroup(const QString& pluginRoot, const QString& group, const QString& name)
 {
     if (QDir::isAbsolutePath(name))
         return name;
     QString folder = QString(group).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(programFolder + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+    return QDir::cleanPath(pluginRoot + QLatin1Char('/') + folder + QLatin1Char('/') + name);
 }
 
 } // namespace
@@ -27,7 +27,7 @@ QString helpFolder(const QString& programFolder)
     return {};
 }
 
-QUrl helpTarget(const QString& key, const QString& programFolder, const QString& group, const QString& helpFile)
+QUrl helpTarget(const QString& key, const QString& pluginRoot, const QString& group, const QString& helpFile)
 {
     if (key.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive))
         return QUrl(key);
@@ -36,12 +36,12 @@ QUrl helpTarget(const QString& key, const QString& programFolder, const QString&
         QString rest = key.mid(scheme.size());
         if (!rest.startsWith(QLatin1Char('/')))
             return QUrl(key);
-        return QUrl::fromLocalFile(underGroup(programFolder, group, rest.mid(1)));
+        return QUrl::fromLocalFile(underGroup(pluginRoot, group, rest.mid(1)));
     }
     static const QRegularExpression quotedFileAndTopic(QString::fromLatin1(R"re(^\s*"([^"]+)"\s*"([^"]*)"\s*$)re"));
     QRegularExpressionMatch match = quotedFileAndTopic.match(key);
     if (match.hasMatch()) {
-        QUrl file = QUrl::fromLocalFile(underGroup(programFolder, group, match.captured(1)));
+        QUrl file = QUrl::fromLocalFile(underGroup(pluginRoot, group, match.captured(1)));
         file.setFragment(match.captured(2));
         return file;
     }

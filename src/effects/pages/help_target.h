@@ -8,6 +8,7 @@
 QString helpFolder(const QString& programFolder);
 
 // Where a page's help key leads: a web address as it is; "http:///name"
-// and a quoted help file are files below the program's folder and the
-// dialog's group; any other key is a topic of the program's help file.
-QUrl helpTarget(const QString& key, const QString& programFolder, const QString& group, const QString& helpFile);
+// and a quoted help file are files below the plug-in root and the dialog's
+// group (where the page's module lies); any other key is a topic of the
+// program's help file.
+QUrl helpTarget(const QString& key, const QString& pluginRoot, const QString& group, const QString& helpFile);
