@@ -79,7 +79,8 @@ const std::vector<AudioRegister>& audioRegisters()
             madeAlone<Raw::create> },
         { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, madeAlone<Text::create> },
         { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, madeAlone<Tmp::create> },
-        { "FLAC", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo, "flac", Flac::probe,
+        { "FLAC", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "flac",
+            Flac::probe,
             madeAlone<Flac::create> },
         // Written here, opened by the system decoders.
         { "Ogg Vorbis", Oap::HasOptions | Oap::CanWrite | Oap::StoresInfo, "ogg, oga", nullptr,

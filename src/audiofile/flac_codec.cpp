@@ -211,6 +211,15 @@ void FlacDecoder::seek(int64_t frame)
     Handle& handle = *handle_;
     if (!handle.decoder || frame < 0)
         throw Oerr::Exception(Oerr::CannotSeek);
+    // Readers in place seek before every read: the next frames, or a few
+    // ahead within the block already decoded, need no search.
+    const auto count = static_cast<size_t>(channels_);
+    const int64_t ahead = frame - position_;
+    if (ahead >= 0 && static_cast<size_t>(ahead) <= (handle.decoded.size() - handle.taken) / count) {
+        handle.taken += static_cast<size_t>(ahead) * count;
+        position_ = frame;
+        return;
+    }
     handle.decoded.clear();
     handle.taken = 0;
     if (!FLAC__stream_decoder_seek_absolute(handle.decoder, static_cast<FLAC__uint64>(frame))) {
@@ -288,6 +297,28 @@ FLAC__StreamMetadata* newBlock(FLAC__MetadataType type)
     return block;
 }
 
+// A cue sheet of a sound that is no CD: a track at each cue with its one
+// index, then the lead-out, numbered 255 as such sheets number it.
+FLAC__StreamMetadata* makeCueSheet(const std::vector<int64_t>& starts, int64_t leadOut)
+{
+    constexpr FLAC__byte leadOutNumber = 255;
+    FLAC__StreamMetadata* sheet = newBlock(FLAC__METADATA_TYPE_CUESHEET);
+    sheet->data.cue_sheet.is_cd = false;
+    auto add = [&](uint32_t at, int64_t offset, FLAC__byte number, bool indexed) {
+        if (!FLAC__metadata_object_cuesheet_insert_blank_track(sheet, at))
+            throw Oerr::Exception(Oerr::OutOfMemory);
+        FLAC__StreamMetadata_CueSheet_Track& track = sheet->data.cue_sheet.tracks[at];
+        track.offset = static_cast<FLAC__uint64>(offset);
+        track.number = number;
+        if (indexed && !FLAC__metadata_object_cuesheet_track_insert_index(sheet, at, 0, { 0, 1 }))
+            throw Oerr::Exception(Oerr::OutOfMemory);
+    };
+    for (size_t i = 0; i < starts.size(); ++i)
+        add(static_cast<uint32_t>(i), starts[i], static_cast<FLAC__byte>(i + 1), true);
+    add(static_cast<uint32_t>(starts.size()), leadOut, leadOutNumber, false);
+    return sheet;
+}
+
 } // namespace
 
 FlacEncoder::FlacEncoder(File& file, Setup setup)
@@ -329,6 +360,8 @@ void FlacEncoder::open()
             || !FLAC__metadata_object_seektable_template_sort(seekTable, true))
             throw Oerr::Exception(Oerr::OutOfMemory);
     }
+    if (!setup_.cueFrames.empty())
+        handle.metadata.push_back(makeCueSheet(setup_.cueFrames, setup_.expectedFrames));
     FLAC__StreamMetadata* padding = newBlock(FLAC__METADATA_TYPE_PADDING);
     padding->length = paddingBytes;
     handle.metadata.push_back(padding);

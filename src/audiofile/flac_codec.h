@@ -36,7 +36,7 @@ int32_t flacSampleFromFloat(float sample, int bits);
 
 // FLAC streams encoded by libFLAC into the type's output file: libFLAC
 // writes the stream info, the tags as a Vorbis comment, a seek table with
-// a point every ten seconds and padding, and rewrites the stream info and
+// a point every ten seconds, the cues as a cue sheet, and padding, and rewrites the stream info and
 // seek table when the stream is done.
 class FlacEncoder final : public AudioEncoder {
 public:
@@ -47,6 +47,9 @@ public:
         int level;
         int64_t expectedFrames; // 0 when unknown: no seek table then
         std::vector<std::string> comments;
+        // Where the tracks of a cue sheet start, ascending and before
+        // expectedFrames, which is its lead-out; none for no cue sheet.
+        std::vector<int64_t> cueFrames;
     };
     FlacEncoder(File& file, Setup setup);
     ~FlacEncoder() override;

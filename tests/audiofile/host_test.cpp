@@ -150,7 +150,7 @@ TEST(Registry, TheBuiltinTableListsTheTypesInProbingOrder)
         { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" }, { "Sound Blaster", 0xC0, "voc" },
         { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" }, { "Dialogic", 0x4C0, "vox" },
         { "Matlab", 0xC0, "mat" }, { "Raw", 0x4C1, "snd, raw" }, { "Numerical Text", 0xC0, "txt" },
-        { "Ostrevan Tmp File", 0x40, "tmp" }, { "FLAC", 0x1C1, "flac" }, { "Ogg Vorbis", 0x181, "ogg, oga" },
+        { "Ostrevan Tmp File", 0x40, "tmp" }, { "FLAC", 0x3C1, "flac" }, { "Ogg Vorbis", 0x181, "ogg, oga" },
         { "Opus", 0x181, "opus" }, { "System", 0x40, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, ogg, opus" } };
     const Oap::Interface& table = builtinInterface();
     EXPECT_EQ(table.version, 1.0f);

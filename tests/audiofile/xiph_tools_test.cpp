@@ -268,6 +268,108 @@ TEST(ToolMadeFlac, OpensInPlaceWithTheTagsMetaflacSet)
         EXPECT_TRUE(std::equal(piece.begin(), piece.end(), whole.begin() + at * 2)) << at;
     }
     EXPECT_EQ(file->Read(piece.data(), 3000), 0) << "at the end";
+
+    // A store read in place seeks before every read, mostly to where the
+    // last one stopped, and now and then a little ahead.
+    std::vector<float> block(2 * 1000);
+    int64_t at = 500000;
+    for (int i = 0; i < 300; ++i) {
+        at += i % 7 == 3 ? 37 : 0;
+        ASSERT_EQ(file->Seek(at), 0) << at;
+        ASSERT_EQ(file->Read(block.data(), 1000), 1000) << at;
+        ASSERT_TRUE(std::equal(block.begin(), block.end(), whole.begin() + at * 2)) << at;
+        at += 1000;
+    }
+}
+
+// A stream written to a pipe has no length in its stream info: it is
+// decoded whole, into a store that grows to what the frames hold.
+TEST(ToolMadeFlac, AStreamOfUnknownLengthIsDecodedWhole)
+{
+    SKIP_WITHOUT(requireTool("sox"));
+    SKIP_WITHOUT(requireTool("flac"));
+    TempDir dir;
+    const std::string source = dir.file("source.wav");
+    const std::string path = dir.file("piped.flac");
+    runCommand("sox -n -b 16 -r 8000 -c 1 '" + source + "' synth 2 sine 300 vol 0.5 2>/dev/null");
+    runCommand("sox '" + source + "' -t raw - | flac -s --force-raw-format --endian=little --sign=signed "
+               "--channels=1 --bps=16 --sample-rate=8000 -c - 2>/dev/null > '" + path + "'");
+    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->Open(path.c_str(), nullptr), 0);
+    Referencer<Oap::Format> format(file->CurrentFormat());
+    EXPECT_EQ(format->Flags() & (Oap::DecodeWhole | Oap::InexactLength), Oap::DecodeWhole | Oap::InexactLength);
+    EXPECT_TRUE(readAll(*file, 1, 1000) == openAndRead(source, 1));
+}
+
+// Cues go in the cue sheet where their positions allow one track each;
+// metaflac lists the tracks, and our reader gives the cues back.
+TEST(SavedFlacCues, TheCueSheetHoldsTheCuesThatFit)
+{
+    SKIP_WITHOUT(requireTool("metaflac"));
+    TempDir dir;
+    const std::string path = dir.file("cued.flac");
+    XiphFormat format(XiphCodec::Flac);
+    ASSERT_EQ(format.SetRate(8000), 0);
+    CueTable cues;
+    const Oap::CuePoint written[] = { { 0.0, "Start", "" }, { 0.5, "Intro", "First words" },
+        { 0.5, "Same place", "" }, { 1.25, "Verse", "" }, { 2.0, "At the end", "" }, { 9.0, "Beyond", "" } };
+    for (const Oap::CuePoint& cue : written)
+        cues.Add(&cue);
+    Referencer<Oap::AudioFile> writer(createBuiltinAudioFile("FLAC"));
+    writer->Attach(&cues, nullptr, nullptr);
+    auto* own = dynamic_cast<AudioBase*>(writer.get());
+    own->expectDataBytes(2 * 8000 * 2 * 2);
+    ASSERT_EQ(writer->Create(path.c_str(), &format), 0);
+    const std::vector<float> samples = music(2, 8000, 2.0);
+    ASSERT_EQ(writer->Write(samples.data(), 16000), 0);
+    ASSERT_EQ(writer->Finish(), 0);
+
+    const std::string sheet = runText("metaflac --export-cuesheet-to=- '" + path + "'");
+    EXPECT_NE(sheet.find("TRACK 01"), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("TRACK 03"), std::string::npos) << sheet;
+    EXPECT_EQ(sheet.find("TRACK 04"), std::string::npos) << sheet;
+
+    CueTable back;
+    Referencer<Oap::AudioFile> reader(createBuiltinAudioFile(path.c_str()));
+    reader->Attach(&back, nullptr, nullptr);
+    ASSERT_EQ(reader->Open(path.c_str(), nullptr), 0);
+    const Oap::CuePoint expected[] = { { 0.0, "Start", "" }, { 0.5, "Intro", "First words" }, { 1.25, "Verse", "" } };
+    ASSERT_EQ(back.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(back.Get(i)->position, expected[i].position) << i;
+        EXPECT_STREQ(back.Get(i)->name, expected[i].name) << i;
+        EXPECT_STREQ(back.Get(i)->text, expected[i].text) << i;
+    }
+}
+
+TEST(ToolMadeFlac, ACueSheetMetaflacImportedGivesNumberedCues)
+{
+    SKIP_WITHOUT(requireTool("sox"));
+    SKIP_WITHOUT(requireTool("flac"));
+    SKIP_WITHOUT(requireTool("metaflac"));
+    TempDir dir;
+    const std::string source = dir.file("cd.wav");
+    const std::string path = dir.file("cd.flac");
+    const std::string sheet = dir.file("cd.cue");
+    runCommand("sox -n -b 16 -r 44100 -c 2 '" + source + "' synth 10 sine 440 vol 0.3 2>/dev/null");
+    runCommand("flac -s -o '" + path + "' '" + source + "'");
+    const std::string text = "FILE \"cd.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                             "  TRACK 02 AUDIO\n    INDEX 00 00:03:00\n    INDEX 01 00:04:00\n"
+                             "  TRACK 03 AUDIO\n    INDEX 01 00:07:30\n";
+    writeBytes(sheet, std::vector<uint8_t>(text.begin(), text.end()));
+    runCommand("metaflac --import-cuesheet-from='" + sheet + "' '" + path + "'");
+
+    CueTable cues;
+    Referencer<Oap::AudioFile> file(createBuiltinAudioFile(path.c_str()));
+    file->Attach(&cues, nullptr, nullptr);
+    ASSERT_EQ(file->Open(path.c_str(), nullptr), 0);
+    ASSERT_EQ(cues.count, 3);
+    const double positions[] = { 0.0, 4.0, 7.4 };
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(cues.Get(i)->position, positions[i], 1e-9) << i;
+        EXPECT_EQ(cues.Get(i)->name, std::to_string(i + 1)) << i;
+    }
 }
 
 // ---- Ogg Vorbis and Opus
