@@ -188,8 +188,13 @@ int FlacDecoder::read(float* buffer, int frames)
     int done = 0;
     while (done < frames) {
         if (handle.taken == handle.decoded.size()) {
-            if (FLAC__stream_decoder_get_state(handle.decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
+            const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(handle.decoder);
+            if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
                 break;
+            // An aborted decoder answers every later call with success and
+            // no frame: it must not be asked again.
+            if (state != FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC && state != FLAC__STREAM_DECODER_READ_FRAME)
+                throw Oerr::Exception(handle.failure ? handle.failure : Oerr::CannotRead);
             handle.decoded.clear();
             handle.taken = 0;
             if (!FLAC__stream_decoder_process_single(handle.decoder))
