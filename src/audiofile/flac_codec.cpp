@@ -144,8 +144,8 @@ FlacDecoder::FlacDecoder(std::unique_ptr<CodecReader> reader, int channels, int 
     : AudioDecoder(std::move(reader), channels, 0)
     , handle_(std::make_unique<Handle>())
     , bits_(bits)
+    , fileBytes_(fileBytes)
 {
-    handle_->fileBytes = fileBytes;
 }
 
 FlacDecoder::~FlacDecoder() = default;
@@ -153,10 +153,9 @@ FlacDecoder::~FlacDecoder() = default;
 void FlacDecoder::open()
 {
     reader_->open();
-    const int64_t fileBytes = handle_->fileBytes;
     handle_ = std::make_unique<Handle>();
     handle_->reader = reader_.get();
-    handle_->fileBytes = fileBytes;
+    handle_->fileBytes = fileBytes_;
     handle_->channels = channels_;
     handle_->bits = bits_;
     handle_->decoder = FLAC__stream_decoder_new();
@@ -173,9 +172,7 @@ void FlacDecoder::open()
 
 void FlacDecoder::close()
 {
-    int64_t fileBytes = handle_ ? handle_->fileBytes : 0;
     handle_ = std::make_unique<Handle>();
-    handle_->fileBytes = fileBytes;
     reader_->close();
 }
 

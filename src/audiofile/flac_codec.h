@@ -27,6 +27,7 @@ public:
 private:
     std::unique_ptr<Handle> handle_;
     int bits_;
+    int64_t fileBytes_;
 };
 
 // The sample data of a stream, converted to our floats as the file's
