@@ -89,7 +89,7 @@ clean:
 # settings (effect blocks, shapes, curve profiles) with libFuzzer under
 # AddressSanitizer: make fuzz-wave SECONDS=600, likewise fuzz-cue, fuzz-settings,
 # and the other file types' readers: fuzz-aiff, fuzz-au, fuzz-voc, fuzz-vox,
-# fuzz-sds, fuzz-smp, fuzz-mat, fuzz-xac (extended audio), fuzz-text
+# fuzz-sds, fuzz-smp, fuzz-mat, fuzz-xac (extended audio), fuzz-flac, fuzz-text
 # (numerical text files), fuzz-raw-options (stored raw options) and
 # fuzz-journal (the journals of unsaved sounds), fuzz-expression (formulas of
 # the expression evaluator); fuzz-mp3 below.
@@ -97,7 +97,7 @@ SECONDS ?= 600
 FUZZ_BUILD := build-fuzz
 FUZZ_CMAKE_ARGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREVAN_SANITIZE=address -DOSTREVAN_FUZZ=ON \
 	-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-TYPE_FUZZERS := aiff au voc vox sds smp mat xac
+TYPE_FUZZERS := aiff au voc vox sds smp mat xac flac
 TYPE_FUZZ_TARGETS := $(addsuffix _fuzz,$(TYPE_FUZZERS))
 .PHONY: fuzz-build fuzz-wave fuzz-cue fuzz-settings fuzz-text fuzz-raw-options fuzz-journal fuzz-expression $(addprefix fuzz-,$(TYPE_FUZZERS))
 fuzz-build: deps

@@ -52,6 +52,7 @@ struct Options {
     std::optional<std::string> stepsPreset;
     std::optional<std::string> saveSteps;
     std::optional<std::string> reportPath;
+    FormatOptions formatOptions;
     StepParser steps;
 };
 
@@ -78,6 +79,12 @@ bool parseArguments(int argc, char** argv, Options& options)
             return printError(options.steps.failure()), false;
         if (step == StepParser::Outcome::Taken)
             continue;
+        std::string failure;
+        if (options.formatOptions.take(argc, argv, i, failure)) {
+            if (!failure.empty())
+                return printError(failure), false;
+            continue;
+        }
         if (argument == "--steps") {
             const char* text = value("a stored step list's name");
             if (!text)
@@ -151,6 +158,8 @@ bool parseArguments(int argc, char** argv, Options& options)
         return printError("--steps and typed steps cannot be mixed"), false;
     if (options.format && options.type.empty())
         return printError("--format needs --type"), false;
+    if (!options.formatOptions.settings.empty() && options.type.empty())
+        return printError("--option needs --type"), false;
     return true;
 }
 
@@ -193,8 +202,20 @@ int batchCommand(EngineContext& engine, int argc, char** argv)
             return printError("no writable file type is called " + options.type), exitUsage;
         request.extension = firstExtension(*type.type);
         std::optional<long> entry = options.format;
-        request.outputFormat = [type, entry](SoundDocument& document) {
-            return chooseOutputFormat(type, entry, document.channels(), document.rate(), document.format.get());
+        // A setting the type does not take stops the run before any file.
+        {
+            Referencer<Oap::Format> trial = chooseOutputFormat(type, entry, 2, 44100, nullptr);
+            std::string failure;
+            if (trial && !options.formatOptions.applyTo(*trial, failure))
+                return printError(failure), exitUsage;
+        }
+        request.outputFormat = [type, entry, settings = options.formatOptions](SoundDocument& document) {
+            Referencer<Oap::Format> format
+                = chooseOutputFormat(type, entry, document.channels(), document.rate(), document.format.get());
+            std::string failure;
+            if (format && !settings.applyTo(*format, failure))
+                return Referencer<Oap::Format>();
+            return format;
         };
     } else if (request.settings.convertAll) {
         // Only the rate changes: each file keeps its own type.

@@ -38,6 +38,8 @@ const Command commands[] = {
         "process IN OUT [options] [steps]\n"
         "                            open IN, apply the steps in order, save OUT\n"
         "      options: --type NAME  --format N  --rate HZ  --channels 1|2\n"
+        "               --option NAME=VALUE: a setting of OUT's type: FLAC level=0..8,\n"
+        "               Ogg Vorbis quality=-1..10, Opus bitrate=6..510 (kb/s)\n"
         "               (NAME any writable type of 'formats', plug-in types too, or\n"
         "               \"Name <Module>\"; without --type OUT's extension chooses)\n"
         "               --raw-format N and raw options: IN is raw samples in entry N of\n"
@@ -75,8 +77,9 @@ const Command commands[] = {
         "                            in whole sectors; else IN's own type and format",
         true },
     { "batch", batchCommand,
-        "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N]] [--rate HZ] [--out FOLDER]\n"
-        "      [--overwrite-outputs] [--jobs N] [--shard K/N|auto] [--skip-done] [--report FILE] FILE|PATTERN...\n"
+        "batch [steps [--save-steps NAME] | --steps NAME] [--type NAME [--format N] [--option NAME=VALUE]...]\n"
+        "      [--rate HZ] [--out FOLDER] [--overwrite-outputs] [--jobs N] [--shard K/N|auto] [--skip-done]\n"
+        "      [--report FILE] FILE|PATTERN...\n"
         "                            the same steps on every file, each saved beside its source\n"
         "                            or into FOLDER (converted with --type or --rate); --steps\n"
         "                            runs a stored step list, --save-steps stores one; --jobs N processes N files at "

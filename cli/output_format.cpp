@@ -2,6 +2,7 @@
 
 #include "audiofile/audio_register.h"
 #include "audiofile/save_format.h"
+#include "audiofile/xiph_format.h"
 
 #include <cctype>
 
@@ -64,4 +65,28 @@ Referencer<Oap::Format> chooseOutputFormat(
     if (clone)
         clone->moduleName = output.module->name.c_str();
     return clone;
+}
+
+bool FormatOptions::take(int argc, char** argv, int& i, std::string& failure)
+{
+    if (std::string(argv[i]) != "--option")
+        return false;
+    if (i + 1 >= argc) {
+        failure = "--option needs NAME=VALUE";
+        return true;
+    }
+    settings.emplace_back(argv[++i]);
+    return true;
+}
+
+bool FormatOptions::applyTo(Oap::Format& format, std::string& failure) const
+{
+    auto* xiph = dynamic_cast<XiphFormat*>(&format);
+    for (const std::string& setting : settings) {
+        if (!xiph || !xiph->setOption(setting)) {
+            failure = "the type " + std::string(format.TypeName()) + " takes no option " + setting;
+            return false;
+        }
+    }
+    return true;
 }

@@ -26,3 +26,17 @@ OutputType chooseOutputType(
 // is no such entry.
 Referencer<Oap::Format> chooseOutputFormat(
     const OutputType& output, std::optional<long> entry, int channels, int rate, Oap::Format* current);
+
+// The settings given with --option NAME=VALUE, in order, for the format a
+// save writes: FLAC's level (0 to 8), Ogg Vorbis's quality (-1 to 10),
+// Opus's bitrate (6 to 510 kb/s). process and batch take them alike.
+struct FormatOptions {
+    std::vector<std::string> settings;
+
+    // Takes argv[i] when it is --option with its value (advancing i);
+    // false when it is another argument. A missing value is a failure.
+    bool take(int argc, char** argv, int& i, std::string& failure);
+    // Applies every setting to the format; false, with the reason, when
+    // the format has no such setting or the value is out of its range.
+    bool applyTo(Oap::Format& format, std::string& failure) const;
+};

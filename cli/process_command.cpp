@@ -32,6 +32,7 @@ struct Options {
     std::optional<long> format, rate, channels;
     std::optional<long> rawFormat;
     ForcedInput input; // for a headerless IN
+    FormatOptions formatOptions;
     StepParser steps;
 };
 
@@ -61,6 +62,12 @@ bool parseArguments(int argc, char** argv, Options& options)
         StepParser::Outcome step = options.steps.take(argc, argv, i);
         if (step == StepParser::Outcome::Failed)
             return printError(options.steps.failure()), false;
+        std::string failure;
+        if (options.formatOptions.take(argc, argv, i, failure)) {
+            if (!failure.empty())
+                return printError(failure), false;
+            continue;
+        }
         if (step == StepParser::Outcome::Taken)
             continue;
         bool badRaw = false;
@@ -193,6 +200,8 @@ int processCommand(EngineContext& engine, int argc, char** argv)
             channels = format->Channels();
         if (format->Channels() != channels && format->SetChannels(channels) != 0)
             return failWith(Oerr::FormatNotSupported, asker, options.out);
+        if (std::string failure; !options.formatOptions.applyTo(*format, failure))
+            return printError(failure), exitUsage;
         subject = options.out;
         asker.setSubject(options.out);
         int code = document.saveAs(options.out, *format, false);

@@ -2,6 +2,7 @@
 
 #include "audiofile/audio_register.h"
 #include "audiofile/mpeg_format.h"
+#include "audiofile/xiph_format.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
 #include "config/settings_stream.h"
@@ -114,6 +115,40 @@ void writeMpegPresets(ConfigStore& store)
     }
 }
 
+struct XiphPreset {
+    XiphCodec codec;
+    const char* name;
+    int setting;
+    int bits; // FLAC only
+};
+
+// The FLAC, Ogg Vorbis and Opus settings offered on saving besides the
+// plain formats.
+constexpr XiphPreset xiphPresets[] = {
+    { XiphCodec::Flac, "Fastest, level 0", 0, 16 },
+    { XiphCodec::Flac, "Smallest, level 8", 8, 16 },
+    { XiphCodec::Flac, "24 bit, level 5", 5, 24 },
+    { XiphCodec::Vorbis, "Speech, quality 1", 1, 16 },
+    { XiphCodec::Vorbis, "Music, quality 6", 6, 16 },
+    { XiphCodec::Vorbis, "Archive, quality 9", 9, 16 },
+    { XiphCodec::Opus, "Speech, 32 kbps", 32, 16 },
+    { XiphCodec::Opus, "Music, 128 kbps", 128, 16 },
+    { XiphCodec::Opus, "Transparent, 192 kbps", 192, 16 },
+};
+
+void writeXiphPresets(ConfigStore& store)
+{
+    for (const XiphPreset& preset : xiphPresets) {
+        SettingsKey key(store, presetKeyPath("File\\", builtinModuleName, XiphFormat::typeNameOf(preset.codec), true));
+        XiphFormat settings(preset.codec);
+        settings.setting = preset.setting;
+        settings.bits = preset.bits;
+        SettingsWriter block;
+        settings.write(block);
+        key.writeBinary(preset.name, block.data(), static_cast<size_t>(block.size()));
+    }
+}
+
 } // namespace
 
 bool installFactoryPresets(ConfigStore& store, std::string_view installFolder)
@@ -126,6 +161,7 @@ bool installFactoryPresets(ConfigStore& store, std::string_view installFolder)
             key.writeBinary(preset.name, preset.block.data(), preset.block.size());
         }
         writeMpegPresets(store);
+        writeXiphPresets(store);
         product.writeText(installFolderValue, installFolder);
         transaction.commit();
         return true;

@@ -1,8 +1,14 @@
 #include "app/format_choice_dialogs.h"
 
+#include "app/flac_options_page.h"
 #include "app/hosted_form_page.h"
 #include "app/mpeg_options_page.h"
+#include "app/opus_options_page.h"
+#include "app/vorbis_options_page.h"
+#include "audiofile/flac.h"
 #include "audiofile/mpeg.h"
+#include "audiofile/ogg_vorbis.h"
+#include "audiofile/opus_file.h"
 #include "audiofile/raw_file.h"
 #include "config/presets.h"
 #include "config/settings_key.h"
@@ -523,5 +529,11 @@ Obase::Page* typeSettingsPage(Oap::AudioFile& object)
         raw->setPageMaker(makeRawPage);
     if (auto* mpeg = dynamic_cast<Mpeg*>(&object))
         mpeg->setPageMaker(makeMpegOptionsPage);
+    if (auto* flac = dynamic_cast<Flac*>(&object))
+        flac->setPageMaker(makeFlacOptionsPage);
+    if (auto* vorbis = dynamic_cast<OggVorbis*>(&object))
+        vorbis->setPageMaker(makeVorbisOptionsPage);
+    if (auto* opus = dynamic_cast<OpusFile*>(&object))
+        opus->setPageMaker(makeOpusOptionsPage);
     return object.CreatePage();
 }

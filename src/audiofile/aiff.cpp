@@ -1,6 +1,7 @@
 #include "audiofile/aiff.h"
 
 #include "audiofile/byte_fields.h"
+#include "audiofile/codecs/law.h"
 #include "audiofile/codecs/plain_codecs.h"
 #include "audiofile/cue_list.h"
 #include "audiofile/format_list.h"
@@ -9,6 +10,7 @@
 #include "base/errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -173,9 +175,65 @@ std::unique_ptr<AudioEncoder> encoderFor(int bits, File& file, int channels)
     return std::make_unique<BasicSwapEncoder<int>>(std::move(writer), channels);
 }
 
+// How an AIFC file stores its samples. Besides the uncompressed "NONE",
+// the kinds other programs write: "sowt" little-endian PCM (what macOS
+// writes), big-endian floats, the telephone laws, and explicit 24 and
+// 32-bit PCM. Each is read under either case of its name.
+enum class SampleCoding { BigEndian, LittleEndian, Float32, Float64, MuLaw, ALaw };
+
+struct CompressionType {
+    const char* id;
+    SampleCoding coding;
+    int storedBits; // 0: the sample size COMM gives
+};
+constexpr CompressionType compressionTypes[] = { { "NONE", SampleCoding::BigEndian, 0 },
+    { "SOWT", SampleCoding::LittleEndian, 0 }, { "FL32", SampleCoding::Float32, 32 },
+    { "FL64", SampleCoding::Float64, 64 }, { "ULAW", SampleCoding::MuLaw, 8 }, { "ALAW", SampleCoding::ALaw, 8 },
+    { "IN24", SampleCoding::BigEndian, 24 }, { "IN32", SampleCoding::BigEndian, 32 } };
+
+const CompressionType* compressionTypeOf(const uint8_t* id)
+{
+    for (const CompressionType& type : compressionTypes) {
+        bool same = true;
+        for (int i = 0; i < 4; ++i)
+            same = same && std::toupper(id[i]) == type.id[i];
+        if (same)
+            return &type;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<AudioDecoder> decoderFor(
+    SampleCoding coding, int bits, std::unique_ptr<CodecReader> reader, int channels)
+{
+    switch (coding) {
+    case SampleCoding::BigEndian:
+        return decoderFor(bits, std::move(reader), channels);
+    case SampleCoding::LittleEndian:
+        if (bits <= 8)
+            return std::make_unique<BasicDecoder<char>>(std::move(reader), channels);
+        if (bits <= 16)
+            return std::make_unique<BasicDecoder<short>>(std::move(reader), channels);
+        if (bits <= 24)
+            return std::make_unique<BasicDecoder<pcm24>>(std::move(reader), channels);
+        return std::make_unique<BasicDecoder<int>>(std::move(reader), channels);
+    case SampleCoding::Float32:
+        return std::make_unique<BasicSwapDecoder<float>>(std::move(reader), channels);
+    case SampleCoding::Float64:
+        return std::make_unique<BasicSwapDecoder<double>>(std::move(reader), channels);
+    case SampleCoding::MuLaw:
+        return std::make_unique<BasicDecoderFn<unsigned char>>(std::move(reader), channels, Law::muLawDecode);
+    case SampleCoding::ALaw:
+        return std::make_unique<BasicDecoderFn<unsigned char>>(std::move(reader), channels, Law::aLawDecode);
+    }
+    return nullptr;
+}
+
 struct Walk {
     Aiff::SubType subType = Aiff::SubType::Apple;
-    int bits = 0;
+    SampleCoding coding = SampleCoding::BigEndian;
+    int bits = 0; // as stored in the file
+    int decodedBits = 0; // what the sound is described with
     int channels = 0;
     int rate = 0;
     bool haveFrames = false;
@@ -311,12 +369,24 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
                 if (size <= 17)
                     throw Oerr::Exception(Oerr::Corrupt);
                 std::vector<uint8_t> comm = read(body, std::min<int64_t>(size, 22));
-                if (walk.subType == SubType::AppleC && size > 22 && !isId(comm.data() + 18, "NONE"))
-                    throw Oerr::Exception(Oerr::FormatNotSupported);
+                const CompressionType* compression = &compressionTypes[0];
+                if (walk.subType == SubType::AppleC && size > 22) {
+                    compression = compressionTypeOf(comm.data() + 18);
+                    if (!compression)
+                        throw Oerr::Exception(Oerr::FormatNotSupported);
+                }
                 int channels = get16be(comm.data());
-                int bits = get16be(comm.data() + 6);
-                if ((bits != 8 && bits != 12 && bits != 16 && bits != 24 && bits != 32) || channels > 2)
+                int bits = compression->storedBits ? compression->storedBits : get16be(comm.data() + 6);
+                if (!compression->storedBits && bits != 8 && bits != 12 && bits != 16 && bits != 24 && bits != 32)
                     throw Oerr::Exception(Oerr::FormatNotSupported);
+                if (channels > 2)
+                    throw Oerr::Exception(Oerr::FormatNotSupported);
+                walk.coding = compression->coding;
+                // Floats and the laws are saved back as the widest PCM they fit.
+                walk.decodedBits = compression->coding == SampleCoding::Float32 || compression->coding == SampleCoding::Float64
+                    ? 32
+                    : compression->coding == SampleCoding::MuLaw || compression->coding == SampleCoding::ALaw ? 16
+                    : bits == 12 ? 16 : bits;
                 double rate = readExtended(comm.data() + 8) + 0.1;
                 if (!(rate >= 1 && rate < 4294967296.0))
                     throw Oerr::Exception(Oerr::Corrupt);
@@ -407,10 +477,10 @@ void Aiff::openFile(const std::string& path, Oap::Format*)
         reader = std::make_unique<PlanarReader>(path, walk.dataStart, frames, 1);
     else
         reader = std::make_unique<CodecFileReader>(path, walk.dataStart, frames * frameBytes);
-    decoder_ = decoderFor(walk.bits, std::move(reader), walk.channels);
+    decoder_ = decoderFor(walk.coding, walk.bits, std::move(reader), walk.channels);
     length_ = frames;
     fileSubType_ = walk.subType;
-    bits_ = walk.bits == 12 ? 16 : walk.bits;
+    bits_ = walk.decodedBits ? walk.decodedBits : walk.bits;
     channels_ = walk.channels;
     rate_ = walk.rate;
 

@@ -1,9 +1,12 @@
 #include "audiofile/audio_register.h"
 
 #include "audiofile/aiff.h"
+#include "audiofile/flac.h"
 #include "audiofile/matlab.h"
-#include "audiofile/mpeg.h"
 #include "audiofile/media_file.h"
+#include "audiofile/mpeg.h"
+#include "audiofile/ogg_vorbis.h"
+#include "audiofile/opus_file.h"
 #include "audiofile/raw_file.h"
 #include "audiofile/sample_dump.h"
 #include "audiofile/sun.h"
@@ -76,6 +79,13 @@ const std::vector<AudioRegister>& audioRegisters()
             madeAlone<Raw::create> },
         { "Numerical Text", Oap::CanRead | Oap::CanWrite, "txt", Text::probe, madeAlone<Text::create> },
         { "Ostrevan Tmp File", Oap::CanRead, "tmp", Tmp::probe, madeAlone<Tmp::create> },
+        { "FLAC", Oap::HasOptions | Oap::CanRead | Oap::CanWrite | Oap::StoresInfo | Oap::StoresCues, "flac",
+            Flac::probe,
+            madeAlone<Flac::create> },
+        // Written here, opened by the system decoders.
+        { "Ogg Vorbis", Oap::HasOptions | Oap::CanWrite | Oap::StoresInfo, "ogg, oga", nullptr,
+            madeAlone<OggVorbis::create> },
+        { "Opus", Oap::HasOptions | Oap::CanWrite | Oap::StoresInfo, "opus", nullptr, madeAlone<OpusFile::create> },
         // Last: it trial-opens whatever no other type recognised.
         { "System", Oap::CanRead, MediaFile::extensions, MediaFile::probe,
             madeAlone<MediaFile::create>, true },

@@ -29,7 +29,7 @@ public:
     ~MediaFile() override;
 
     // The extensions the type list offers for these files.
-    static constexpr const char extensions[] = "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus";
+    static constexpr const char extensions[] = "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, ogg, opus";
 
     static bool probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
     static Oap::AudioFile* create() { return new MediaFile; }

@@ -598,6 +598,37 @@ TEST_F(OptionPagesTest, FactoryMp3PresetsAreOfferedOnSaving)
     }
 }
 
+// So are those of FLAC, Ogg Vorbis and Opus.
+TEST_F(OptionPagesTest, FactoryFlacVorbisAndOpusPresetsAreOfferedOnSaving)
+{
+    ASSERT_TRUE(installFactoryPresets(context.settings(), "/opt/ostrevan"));
+    SaveFormatList list(builtinModules(), filePresets(context.settings()));
+    const struct {
+        const char* type;
+        const char* entry;
+        const char* description;
+    } presets[] = {
+        { "FLAC", "Preset: Smallest, level 8", "FLAC 16 bit, level 8, 44100 Hz, stereo" },
+        { "FLAC", "Preset: 24 bit, level 5", "FLAC 24 bit, level 5, 44100 Hz, stereo" },
+        { "Ogg Vorbis", "Preset: Speech, quality 1", "Vorbis, quality 1, 44100 Hz, stereo" },
+        { "Opus", "Preset: Transparent, 192 kbps", "Opus, 192 kbps VBR, 48000 Hz, stereo" },
+    };
+    for (const auto& preset : presets) {
+        auto table = std::find_if(list.types().begin(), list.types().end(),
+            [&](const TypeTable& type) { return type.typeName == preset.type; });
+        ASSERT_NE(table, list.types().end()) << preset.type;
+        auto found = std::find(table->texts.begin(), table->texts.end(), preset.entry);
+        ASSERT_NE(found, table->texts.end()) << preset.entry;
+        Oap::Format* format = list.choose(
+            static_cast<int>(table - list.types().begin()), static_cast<int>(found - table->texts.begin()));
+        ASSERT_TRUE(format) << preset.entry;
+        // The sound's rate is set on saving; a fresh object's settings have 44100.
+        if (format->Flags() & Oap::AnyRate)
+            format->SetRate(44100);
+        EXPECT_STREQ(format->Description(), preset.description);
+    }
+}
+
 TEST_F(OptionPagesTest, InstallKeepsTheUsersOwnSettingsAndNotesTheFolder)
 {
     const unsigned char own[8] = { 0, 0, 0, 0, 0, 0, 0xF0, 0x3F }; // 1.0

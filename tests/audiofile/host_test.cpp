@@ -150,8 +150,8 @@ TEST(Registry, TheBuiltinTableListsTheTypesInProbingOrder)
         { "Amiga", 0x1C0, "iff" }, { "Sun", 0xC0, "au" }, { "Sound Blaster", 0xC0, "voc" },
         { "MIDI Instrument Sample", 0xC0, "sds" }, { "Sample Vision", 0xC0, "smp" }, { "Dialogic", 0x4C0, "vox" },
         { "Matlab", 0xC0, "mat" }, { "Raw", 0x4C1, "snd, raw" }, { "Numerical Text", 0xC0, "txt" },
-        { "Ostrevan Tmp File", 0x40, "tmp" },
-        { "System", 0x40, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus" } };
+        { "Ostrevan Tmp File", 0x40, "tmp" }, { "FLAC", 0x3C1, "flac" }, { "Ogg Vorbis", 0x181, "ogg, oga" },
+        { "Opus", 0x181, "opus" }, { "System", 0x40, "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, ogg, opus" } };
     const Oap::Interface& table = builtinInterface();
     EXPECT_EQ(table.version, 1.0f);
     ASSERT_EQ(table.typeCount, static_cast<int>(std::size(rows)));
@@ -614,7 +614,7 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
             "Apple-C (*.afc)",
             "Amiga (*.iff)", "Sun (*.au)", "Sound Blaster (*.voc)", "MIDI Instrument Sample (*.sds)",
             "Sample Vision (*.smp)", "Dialogic (*.vox)", "Matlab (*.mat)", "Raw (*.snd)", "Numerical Text (*.txt)",
-            "Fake (*.fk)   <Fake module>" }));
+            "FLAC (*.flac)", "Ogg Vorbis (*.ogg)", "Opus (*.opus)", "Fake (*.fk)   <Fake module>" }));
     const int fakeIndex = static_cast<int>(list.labels().size()) - 1;
     TypeTable& wave = list.types()[0];
     EXPECT_EQ(wave.defaultStereo, 2);
@@ -626,6 +626,13 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
 
     EXPECT_EQ(list.types()[1].texts.back(), "Custom") << "MPEG settings of the user's own";
     EXPECT_EQ(list.types()[12].texts.back(), "Custom") << "raw layouts of the user's own";
+    for (size_t type : { 14u, 15u, 16u })
+        EXPECT_EQ(list.types()[type].texts.back(), "Custom") << list.types()[type].typeName;
+    EXPECT_EQ(list.types()[14].texts[static_cast<size_t>(list.types()[14].defaultStereo)],
+        "FLAC 16 bit, level 5, stereo");
+    EXPECT_EQ(list.types()[15].texts[static_cast<size_t>(list.types()[15].defaultMono)], "Vorbis, quality 5, mono");
+    EXPECT_EQ(list.types()[16].texts[static_cast<size_t>(list.types()[16].defaultStereo)],
+        "Opus, 96 kbps VBR, 48000 Hz, stereo");
     TypeTable& fakeType = list.types()[static_cast<size_t>(fakeIndex)];
     EXPECT_EQ(fakeType.texts, (std::vector<std::string> { "Fake 16 bit", "Custom", "Preset: Loud" }));
     EXPECT_EQ(fakeType.defaultMono, 0);
@@ -640,13 +647,13 @@ TEST(SaveFormats, TypeTablesAndTheOpenFilter)
 
     EXPECT_EQ(openDialogFilter(modules),
         "Supported files|*.wav;*.w64;*.mp3;*.xac;*.aif;*.aiff;*.afc;*.aifc;*.iff;*.au;*.voc;*.sds;*.smp;*.vox;*.mat;"
-        "*.snd;*.raw;*.txt;*.tmp;*.avi;*.mp2;*.mov;*.mpg;*.mp4;*.ac3;*.aac;*.wmv;*.m4a;*.flac;*.ogg;*.opus;*.fk;*.fake|"
+        "*.snd;*.raw;*.txt;*.tmp;*.flac;*.avi;*.mp2;*.mov;*.mpg;*.mp4;*.ac3;*.aac;*.wmv;*.m4a;*.ogg;*.opus;*.fk;*.fake|"
         "Wave (*.wav)|*.wav;*.w64|MPEG Audio (*.mp3)|*.mp3|Extended Audio (*.xac)|*.xac|Apple (*.aif)|*.aif;*.aiff|"
         "Apple-C (*.afc)|*.afc;*.aifc|Amiga (*.iff)|*.iff|Sun (*.au)|*.au|Sound Blaster (*.voc)|*.voc|"
         "MIDI Instrument Sample (*.sds)|*.sds|"
         "Sample Vision (*.smp)|*.smp|Dialogic (*.vox)|*.vox|Matlab (*.mat)|*.mat|"
-        "Raw (*.snd)|*.snd;*.raw|Numerical Text (*.txt)|*.txt|Ostrevan Tmp File (*.tmp)|*.tmp|"
-        "System (*.avi)|*.avi;*.mp2;*.mov;*.mpg;*.mp4;*.ac3;*.aac;*.wmv;*.m4a;*.flac;*.ogg;*.opus|"
+        "Raw (*.snd)|*.snd;*.raw|Numerical Text (*.txt)|*.txt|Ostrevan Tmp File (*.tmp)|*.tmp|FLAC (*.flac)|*.flac|"
+        "System (*.avi)|*.avi;*.mp2;*.mov;*.mpg;*.mp4;*.ac3;*.aac;*.wmv;*.m4a;*.ogg;*.opus|"
         "Fake (*.fk)   <Fake module>|*.fk;*.fake|All (*.*)|*.*");
 }
 

@@ -75,7 +75,8 @@ TEST(SystemDecoders, FilesFfmpegMadeDecodeAsFfmpegDecodesThem)
         bool lossless;
     };
     const Case cases[] = {
-        { "song.flac", "", 2, true },
+        // FLAC of one or two channels is our own type's; a wider one the system's.
+        { "surround.flac", "-af 'pan=5.1|c0=c0|c1=c1|c2=c0|c3=c1|c4=c0|c5=c1'", 6, true },
         { "song.m4a", "-c:a aac -b:a 192k", 2, false },
         { "song.ogg", "-c:a libvorbis", 2, false },
         { "song.opus", "-c:a libopus", 2, false },
@@ -117,7 +118,7 @@ TEST(SystemDecoders, ReadsInPiecesAndSeeksToExactFrames)
 {
     SKIP_WITHOUT(requireTool("ffmpeg"));
     TempDir dir;
-    const std::string path = dir.file("song.flac");
+    const std::string path = dir.file("song.wv");
     runCommand("ffmpeg -v error -y -i '" + makeSource(dir) + "' '" + path + "'");
     const std::vector<float> reference = ffmpegDecode(path);
     Referencer<Oap::AudioFile> file = openProbed(path);
@@ -157,13 +158,13 @@ TEST(SystemDecoders, WhatTheProbeLeavesAlone)
     SKIP_WITHOUT(requireTool("ffmpeg"));
     TempDir dir;
     const std::string source = makeSource(dir);
-    const std::string flac = dir.file("song.flac");
-    runCommand("ffmpeg -v error -y -i '" + source + "' '" + flac + "'");
-    const std::vector<uint8_t> flacBytes = readBytes(flac);
+    const std::string lossless = dir.file("song.wv");
+    runCommand("ffmpeg -v error -y -i '" + source + "' '" + lossless + "'");
+    const std::vector<uint8_t> losslessBytes = readBytes(lossless);
 
     // The editor's own temporary files are never trial-opened.
     const std::string tmp = dir.file("song.tmp");
-    writeBytes(tmp, flacBytes);
+    writeBytes(tmp, losslessBytes);
     EXPECT_EQ(createBuiltinAudioFile(tmp.c_str()), nullptr);
     // Text is no sound.
     const std::string text = dir.file("notes.dat");
@@ -177,10 +178,10 @@ TEST(SystemDecoders, WhatTheProbeLeavesAlone)
     module.setConfigureAsker(&yes);
     module.configure();
     EXPECT_FALSE(module.choices().systemDecodersAllowed);
-    EXPECT_EQ(createBuiltinAudioFile(flac.c_str(), module.choices()), nullptr);
+    EXPECT_EQ(createBuiltinAudioFile(lossless.c_str(), module.choices()), nullptr);
     module.configure();
     EXPECT_TRUE(module.choices().systemDecodersAllowed);
-    Referencer<Oap::AudioFile> back(createBuiltinAudioFile(flac.c_str(), module.choices()));
+    Referencer<Oap::AudioFile> back(createBuiltinAudioFile(lossless.c_str(), module.choices()));
     ASSERT_TRUE(back);
     EXPECT_STREQ(back->Name(), "System");
 }
@@ -192,8 +193,8 @@ TEST(SystemDecoders, EachEngineProbesWithItsOwnChoice)
 {
     SKIP_WITHOUT(requireTool("ffmpeg"));
     TempDir dir;
-    const std::string flac = dir.file("song.flac");
-    runCommand("ffmpeg -v error -y -i '" + makeSource(dir) + "' '" + flac + "'");
+    const std::string lossless = dir.file("song.wv");
+    runCommand("ffmpeg -v error -y -i '" + makeSource(dir) + "' '" + lossless + "'");
     AudioManager allowing("");
     AudioManager refusing("");
     refusing.builtin().setSystemDecodersAllowed(false);
@@ -207,7 +208,7 @@ TEST(SystemDecoders, EachEngineProbesWithItsOwnChoice)
         bool opened = false;
         std::thread worker([&] {
             OpenRequest request;
-            request.path = flac;
+            request.path = lossless;
             request.quiet = true;
             try {
                 opened = openAudioFile(row.engine.modules(), request).get() != nullptr;

@@ -177,10 +177,10 @@ TEST_P(AiffRefused, WithItsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AiffRefused,
-    testing::Values(AiffFault { "ByteSwappedAifc",
+    testing::Values(AiffFault { "AdpcmAifc",
                         form("AIFC",
                             Iff()
-                                .chunk("COMM", Iff().raw(comm(1, 4, 16).data).id("sowt").u8(0).u8(0))
+                                .chunk("COMM", Iff().raw(comm(1, 4, 16).data).id("ima4").u8(0).u8(0))
                                 .chunk("SSND", ssnd(std::vector<uint8_t>(8)))),
                         16 },
         // 2 channels x (2^30 + 1) frames x 2 bytes is 4 when worked out in 32 bits.

@@ -57,14 +57,18 @@ class Folder(unittest.TestCase):
 @require(programs=("ffmpeg",))
 class MediaFiles(Folder):
     def test_info_opens_what_ffmpeg_made(self):
-        # (file, ffmpeg's options, channels of the file)
-        cases = (("song.flac", (), 2), ("song.m4a", ("-c:a", "aac"), 2), ("song.ogg", ("-c:a", "libvorbis"), 2),
-                 ("surround.ac3", ("-af", "pan=5.1|c0=c0|c1=c1|c2=c0|c3=c1|c4=c0|c5=c1"), 6))
-        for name, options, channels in cases:
+        # (file, ffmpeg's options, the type that opens it): a FLAC file of
+        # one or two channels is read in place by our own type, a wider one
+        # mixed down by the system decoders
+        surround = ("-af", "pan=5.1|c0=c0|c1=c1|c2=c0|c3=c1|c4=c0|c5=c1")
+        cases = (("song.flac", (), "FLAC"), ("song.m4a", ("-c:a", "aac"), "System"),
+                 ("song.ogg", ("-c:a", "libvorbis"), "System"), ("surround.ac3", surround, "System"),
+                 ("surround.flac", surround, "System"))
+        for name, options, kind in cases:
             with self.subTest(file=name):
                 path = self.encode(name, *options)
                 info = fields(output(CLI, "info", path))
-                self.assertEqual(info["type"], "System")
+                self.assertEqual(info["type"], kind)
                 self.assertEqual(info["channels"], "2")
                 self.assertEqual(info["rate"], "44100")
                 self.assertEqual(int(info["frames"]), ffmpeg_frames(path, 2))

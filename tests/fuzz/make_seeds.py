@@ -5,7 +5,9 @@ forms, and a cue sheet. With a third argument, a folder prefix, it also
 writes seeds of the other file types into <prefix>aiff, <prefix>au and so
 on."""
 import os
+import shutil
 import struct
+import subprocess
 import sys
 
 
@@ -158,6 +160,15 @@ if len(sys.argv) > 3:
                                          iff_chunk(b'COMM', struct.pack('>hIh', 1, 10, 24) + RATE_8000 + b'NONE'
                                                    + b'\x0enot compressed\0'),
                                          iff_chunk(b'SSND', bytes(8) + bytes(range(30)))]),
+            'sowt.aifc': iff(b'AIFC', [iff_chunk(b'COMM', struct.pack('>hIh', 2, 16, 16) + RATE_8000 + b'sowt'
+                                                 + b'\0\0'),
+                                       iff_chunk(b'SSND', bytes(8) + bytes(range(64)))]),
+            'fl64.aifc': iff(b'AIFC', [iff_chunk(b'COMM', struct.pack('>hIh', 1, 4, 64) + RATE_8000 + b'FL64'
+                                                 + b'\0\0'),
+                                       iff_chunk(b'SSND', bytes(8) + struct.pack('>4d', 0.5, -0.5, 1e300, -0.0))]),
+            'ulaw.aifc': iff(b'AIFC', [iff_chunk(b'COMM', struct.pack('>hIh', 2, 20, 16) + RATE_8000 + b'ulaw'
+                                                 + b'\0\0'),
+                                       iff_chunk(b'SSND', bytes(8) + bytes(range(40)))]),
             'stereo.8svx': iff(b'8SVX', [iff_chunk(b'VHDR', struct.pack('>IIIHBBI', 16, 0, 0, 8000, 1, 0, 65536)),
                                          iff_chunk(b'CHAN', struct.pack('>I', 6)),
                                          iff_chunk(b'BODY', bytes(range(32)))]),
@@ -191,6 +202,18 @@ if len(sys.argv) > 3:
             'int32.mat': mat(b'wavedata', 1, 12, list(range(12)), '<', 2),
         },
     }
+    # FLAC streams as the flac program writes them, when it is there.
+    others['flac'] = {}
+    if shutil.which('flac'):
+        for name, options, samples in (('stereo16.flac', ['--channels=2', '--bps=16'], bytes(range(256)) * 8),
+                                       ('mono8.flac', ['--channels=1', '--bps=8', '--blocksize=192'],
+                                        bytes(range(256)) * 3),
+                                       ('tagged24.flac', ['--channels=2', '--bps=24', '-T', 'TITLE=Seed'],
+                                        bytes(range(240)) * 6)):
+            others['flac'][name] = subprocess.run(
+                ['flac', '-s', '--no-padding', '--force-raw-format', '--endian=little', '--sign=signed', '--sample-rate=8000']
+                + options + ['-c', '-'], input=samples, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                check=True).stdout
     for kind, files in others.items():
         folder = prefix + kind
         os.makedirs(folder, exist_ok=True)
