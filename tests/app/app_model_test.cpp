@@ -430,7 +430,23 @@ INSTANTIATE_TEST_SUITE_P(
                               s.rangeStored = true;
                               s.previousView = true;
                           }),
-                     {{"EditMarkerDropStart", true}, {"EditMarkerRecallRange", true}, {"ViewPrevious", true}}}),
+                     {{"EditMarkerDropStart", true}, {"EditMarkerRecallRange", true}, {"ViewPrevious", true}}},
+        // Plain playback has a position but nothing to pause or stop recording.
+        EnablingCase{"playing",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.positionExists = true;
+                              s.playing = true;
+                          }),
+                     {{"PlayActionGreen", true}, {"StopAction", true}, {"PauseAction", true},
+                      {"PauseRecordAction", false}, {"StopRecordAction", false}}},
+        EnablingCase{"recording",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.positionExists = true;
+                              s.recording = true;
+                          }),
+                     {{"StopAction", false}, {"PauseRecordAction", true}, {"StopRecordAction", true}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Enabling, CommandsNotCarriedOutStayDisabled)
