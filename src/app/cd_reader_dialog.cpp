@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStyle>
@@ -148,6 +149,12 @@ CdReaderDialog::CdReaderDialog(const DocumentContext& documents, Host host, QWid
     , host_(std::move(host))
 {
     ui->setupUi(this);
+    // Titles take the room left; the times keep their headers whole.
+    QHeaderView* header = ui->TrackList->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     if (!host_.fetch)
         host_.fetch = [this](const std::string& server, const std::string& request, int status) {
             return fetchWithWindow(server, request, status, this);

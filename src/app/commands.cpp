@@ -131,8 +131,8 @@ const std::vector<Command> table = {
     { "PauseAction", "View", "Пауза", "F7", "Pause", Rule::Playing, Control },
     { "StopAction", "View", "Остановить", "F8", "Stop", Rule::Playing, Here },
     { "RecordAction", "View", "Записать", "Ctrl+F9", "Record", Rule::Always, Here },
-    { "PauseRecordAction", "View", "Пауза записи", "Ctrl+F7", "", Rule::PositionExists, Here },
-    { "StopRecordAction", "View", "Остановить запись", "Ctrl+F8", "", Rule::PositionExists, Here },
+    { "PauseRecordAction", "View", "Пауза записи", "Ctrl+F7", "", Rule::Recording, Here },
+    { "StopRecordAction", "View", "Остановить запись", "Ctrl+F8", "", Rule::Recording, Here },
 
     effect("EffectDoppler", dopplerDescriptor, Rule::Effect),
     effect("EffectDynamic", dynamicsDescriptor, Rule::Effect),
@@ -263,6 +263,8 @@ bool ruleHolds(const Command& command, const CommandState& s)
         return (active && s.length > 0) || s.playing;
     case Rule::Playing:
         return s.playing;
+    case Rule::Recording:
+        return s.recording;
     case Rule::RangeStored:
         return active && s.rangeStored;
     case Rule::HasCues:

@@ -26,6 +26,7 @@ enum class Rule {
     PositionExists, // a playing or recording position
     Playable, // the active sound is not empty, or playback runs
     Playing, // playback runs
+    Recording, // recording into a sound runs (not monitoring only)
     RangeStored,
     HasCues, // the sound is not empty and has a cue point
     ViewNotWhole,
@@ -85,6 +86,7 @@ struct CommandState {
     bool previousView = false;
     bool positionExists = false;
     bool playing = false; // the output device plays, whatever it plays
+    bool recording = false; // the capture device records into a sound
     bool rangeStored = false;
     int cueCount = 0;
     double amplitudeLow = -1.0;

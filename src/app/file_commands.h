@@ -10,6 +10,7 @@
 #include <vector>
 
 class SaveFormatList;
+struct TypeTable;
 namespace Oap {
 class Format;
 }
@@ -76,6 +77,9 @@ private:
     // FileSave of a sound without a file: with "UseDefaultSave" only the name
     // is asked, else the whole save dialog.
     void saveNewSound(SoundChild& sound);
+    // The type's settings page for its "Custom" entry, started from and
+    // stored as its "Default" preset; false when cancelled.
+    bool customizeType(const TypeTable& table);
     void rememberFolder(const QString& path);
 
     CommandHost& host_;

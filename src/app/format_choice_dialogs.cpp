@@ -41,14 +41,39 @@ QString text(const std::string& s)
 const char* const rates[] = { "5500", "6000", "7333", "8000", "11025", "16000", "22050", "32000", "44100", "48000",
     "88200", "96000", "192000" };
 
-// The file type's settings page in a dialog of its own, titled with the
-// type's name; the page takes its values on OK.
+} // namespace
+
+namespace {
+
+// Accepted however it is (OK, Enter), the page takes its values first and
+// may refuse.
+class TypeSettingsDialog : public QDialog {
+public:
+    TypeSettingsDialog(Obase::Page& page, QWidget* parent)
+        : QDialog(parent)
+        , page_(page)
+    {
+    }
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && !page_.apply())
+            return;
+        QDialog::done(result);
+    }
+
+private:
+    Obase::Page& page_;
+};
+
+} // namespace
+
 bool showTypeSettings(Oap::AudioFile& object, const QString& title, QWidget* parent)
 {
     Obase::Page* page = typeSettingsPage(object);
     if (!page)
         return false;
-    QDialog dialog(parent);
+    TypeSettingsDialog dialog(*page, parent);
+    dialog.setObjectName(QStringLiteral("AudioForm"));
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
     auto* panel = new QWidget(&dialog);
@@ -60,10 +85,7 @@ bool showTypeSettings(Oap::AudioFile& object, const QString& title, QWidget* par
     page->show();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        if (page->apply())
-            dialog.accept();
-    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     bool accepted = dialog.exec() == QDialog::Accepted;
     page->hide();
@@ -72,7 +94,18 @@ bool showTypeSettings(Oap::AudioFile& object, const QString& title, QWidget* par
     return accepted;
 }
 
-} // namespace
+void storeTypeDefault(ConfigStore& store, Oap::AudioFile& object)
+{
+    try {
+        SettingsWriter settings;
+        if (object.WriteConfig(settings))
+            settings.save(store,
+                presetKeyPath(std::string("File\\") + (object.moduleName ? object.moduleName : ""), "", object.Name(), true),
+                defaultPresetName);
+    } catch (const std::exception&) {
+        // The choice stands without the preset.
+    }
+}
 
 // ---- RawFormatFrame
 
@@ -167,15 +200,7 @@ void RawFormatFrame::customClick()
     choice_.acceptCustom();
     // The last layout made is the type's "Default" preset, which the save
     // dialog's "Custom" entry starts from.
-    try {
-        SettingsWriter settings;
-        if (object->WriteConfig(settings))
-            settings.save(store_, presetKeyPath(std::string("File\\") + (object->moduleName ? object->moduleName : ""), "",
-                              object->Name(), true),
-                defaultPresetName);
-    } catch (const std::exception&) {
-        // The choice stands without the preset.
-    }
+    storeTypeDefault(store_, *object);
     showChoice();
     emit changed();
 }

@@ -120,3 +120,9 @@ private:
 // MPEG types get theirs from the forms here, a plug-in's type makes its own.
 // None for a type without settings.
 Obase::Page* typeSettingsPage(Oap::AudioFile& object);
+// The type's settings page in a dialog of its own, titled title; the page
+// takes its values on OK. False when cancelled or the type has no page.
+bool showTypeSettings(Oap::AudioFile& object, const QString& title, QWidget* parent);
+// Stores the object's settings as its type's "Default" preset, which the
+// save dialog's "Custom" entry reads.
+void storeTypeDefault(ConfigStore& store, Oap::AudioFile& object);

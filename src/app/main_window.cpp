@@ -458,6 +458,7 @@ void MainWindow::refreshState()
     }
     if (devices_)
         s.playing = devices_->outputRunning();
+    s.recording = context_.transport().recordingDocument() != nullptr;
     s.clipboardLength = context_.documents.clipboard().length();
     s.windowCount = static_cast<int>(mdi_->subWindowList().size());
     state_ = s;

@@ -109,6 +109,10 @@ void MergerDialog::merge()
     setEnabled(true);
     setFocus();
     if (result.code == 0) {
+        // A merge of long files ends long after it began: say it is done.
+        if (host_.dialogs)
+            host_.dialogs->information(
+                QStringLiteral("%1 files merged into\n%2").arg(request.inputs.size()).arg(path));
         accept();
         return;
     }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
+
 ProgressDialog::ProgressDialog(QWidget* parent)
     : QDialog(parent)
     , ui_(new Ui::ProgressDialog)
@@ -80,12 +82,18 @@ WindowProgress::WindowProgress(QWidget* owner, const char* title, double start, 
 
 WindowProgress::~WindowProgress()
 {
+    depth_ = std::min(depth_, 1);
     end();
     delete form_;
 }
 
 void WindowProgress::begin()
 {
+    // Work that shows progress may run work that shows it too (a split
+    // saves each file through the save, which begins it again): only the
+    // outermost begin and end disable and restore the window covered.
+    if (depth_++ > 0)
+        return;
     QWidget* cover = owner_ ? owner_ : QApplication::activeWindow();
     if (!form_) {
         // A window of its own rather than a child of the window it covers:
@@ -111,10 +119,11 @@ void WindowProgress::begin()
 
 void WindowProgress::end()
 {
-    if (!form_ || !form_->isVisible())
+    if (depth_ == 0 || --depth_ > 0)
         return;
     if (disabled_)
         disabled_->setEnabled(wasEnabled_);
     disabled_ = nullptr;
-    form_->hide();
+    if (form_)
+        form_->hide();
 }

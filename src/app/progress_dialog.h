@@ -59,4 +59,5 @@ private:
     ProgressDialog* form_ = nullptr;
     QPointer<QWidget> disabled_;
     bool wasEnabled_ = true;
+    int depth_ = 0; // begins not yet ended
 };

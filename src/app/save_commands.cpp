@@ -1,4 +1,5 @@
 #include "app/file_commands.h"
+#include "app/format_choice_dialogs.h"
 #include "app/options.h"
 #include "app/precedence_page.h"
 #include "app/save_dialogs.h"
@@ -8,6 +9,7 @@
 #include "audiofile/audio_module.h"
 #include "audiofile/save_format.h"
 #include "base/errors.h"
+#include "config/presets.h"
 #include "config/settings_key.h"
 #include "document/sound_document.h"
 #include "engine/plugin_managers.h"
@@ -34,8 +36,7 @@ int proposedType(SaveFormatList& list, Oap::Format* current)
 
 QString savePath(const QString& chosen, const TypeTable& table)
 {
-    return QString::fromStdString(
-        nameWithExtension(QFileInfo(chosen).absoluteFilePath().toStdString(), typeExtension(table)));
+    return QString::fromStdString(saveNameFor(QFileInfo(chosen).absoluteFilePath().toStdString(), table));
 }
 
 } // namespace
@@ -68,7 +69,18 @@ bool FileCommands::askSaveTarget(
         choice.types << QString::fromStdString(label);
     choice.attributes = [&list](int type) { return textsOf(list.types()[static_cast<size_t>(type)]); };
     choice.proposedAttribute = [&list, channels, current](int type) {
-        return proposedEntry(list.types()[static_cast<size_t>(type)], channels, current);
+        return proposedEntryKeeping(list.types()[static_cast<size_t>(type)], channels, current);
+    };
+    choice.attributePicked = [this, &list](int type, int attribute) {
+        if (type < 0 || type >= static_cast<int>(list.types().size()))
+            return true;
+        TypeTable& table = list.types()[static_cast<size_t>(type)];
+        if (!table.hasOptions || attribute != table.realFormats)
+            return true;
+        return customizeType(table);
+    };
+    choice.typeOfName = [&list](const QString& name, int chosen) {
+        return typeClaimingName(list, name.toStdString(), chosen);
     };
     choice.type = proposedType(list, current);
     choice.attribute = choice.proposedAttribute(choice.type);
@@ -78,6 +90,12 @@ bool FileCommands::askSaveTarget(
         return false;
     if (choice.type < 0 || choice.type >= static_cast<int>(list.types().size()))
         return false;
+    // An extension typed that another type claims chooses that type.
+    const int claiming = typeClaimingName(list, chosen.toStdString(), choice.type);
+    if (claiming >= 0 && claiming != choice.type) {
+        choice.type = claiming;
+        choice.attribute = choice.proposedAttribute(claiming);
+    }
     Oap::Format* picked = list.choose(choice.type, choice.attribute);
     format = Referencer<Oap::Format>(picked ? picked->Clone() : nullptr);
     if (!format) {
@@ -86,6 +104,24 @@ bool FileCommands::askSaveTarget(
     }
     format->moduleName = picked->moduleName;
     path = savePath(chosen, list.types()[static_cast<size_t>(choice.type)]);
+    return true;
+}
+
+bool FileCommands::customizeType(const TypeTable& table)
+{
+    if (!table.module)
+        return false;
+    Referencer<Oap::AudioFile> object(createAudioFile(*table.module, table.typeName.c_str()));
+    if (!object)
+        return false;
+    object->moduleName = table.module->name.c_str();
+    // The page starts from the settings made last time.
+    ConfigStore& store = host_.editor().engine.settings();
+    PresetSource presets = filePresets(store);
+    presets.load("File\\" + table.module->name, table.typeName, std::string(defaultPresetName), *object);
+    if (!showTypeSettings(*object, QString::fromStdString(table.typeName), &host_.owner()))
+        return false;
+    storeTypeDefault(store, *object);
     return true;
 }
 
@@ -226,3 +262,4 @@ void FileCommands::optionFileFormats()
         host_.showError(error.code());
     }
 }
+

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 QStringList textsOf(const TypeTable& table)
 {
@@ -61,17 +62,44 @@ QString QtUserDialogs::saveFileAs(const QString& proposed, SaveAsChoice& choice)
         grid->addWidget(label, row, 0);
         grid->addWidget(attributes, row, 1);
     }
+    int attributeShown = choice.attribute;
     auto fill = [&](int type, int attribute) {
         attributes->clear();
         if (type >= 0 && choice.attributes)
             attributes->addItems(choice.attributes(type));
         attributes->setCurrentIndex(attribute);
+        attributeShown = attribute;
     };
     fill(choice.type, choice.attribute);
+    // "Custom" opens the type's settings page; cancelled, the entry before
+    // stays chosen.
+    QObject::connect(attributes, &QComboBox::activated, &dialog, [&, attributes](int attribute) {
+        const int type = choice.types.indexOf(dialog.selectedNameFilter());
+        if (choice.attributePicked && !choice.attributePicked(type, attribute)) {
+            attributes->setCurrentIndex(attributeShown);
+            return;
+        }
+        attributeShown = attribute;
+    });
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
         int type = choice.types.indexOf(filter);
         fill(type, type >= 0 && choice.proposedAttribute ? choice.proposedAttribute(type) : 0);
     });
+    // An extension typed that a type claims selects that type, and the
+    // attributes follow; the name stays as typed.
+    auto* nameEdit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameEdit && choice.typeOfName)
+        QObject::connect(nameEdit, &QLineEdit::textEdited, &dialog, [&, nameEdit](const QString& name) {
+            const int shown = choice.types.indexOf(dialog.selectedNameFilter());
+            const int claiming = choice.typeOfName(name, shown);
+            if (claiming < 0 || claiming == shown)
+                return;
+            const int cursor = nameEdit->cursorPosition();
+            dialog.selectNameFilter(choice.types[claiming]);
+            nameEdit->setText(name);
+            nameEdit->setCursorPosition(cursor);
+            fill(claiming, choice.proposedAttribute ? choice.proposedAttribute(claiming) : 0);
+        });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     choice.type = choice.types.indexOf(dialog.selectedNameFilter());

@@ -38,14 +38,6 @@ size_t extensionDot(const std::string& name)
 
 } // namespace
 
-std::string nameWithExtension(const std::string& name, const std::string& extension)
-{
-    size_t dot = extensionDot(name);
-    if (dot != std::string::npos && name.size() - dot - 1 <= 5 && dot + 1 < name.size())
-        return name;
-    return name + "." + extension;
-}
-
 std::string nameWithoutExtension(const std::string& name)
 {
     size_t dot = extensionDot(name);

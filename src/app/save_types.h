@@ -18,9 +18,6 @@ struct SaveType {
 };
 std::vector<SaveType> saveTypes();
 
-// The name to save under: the extension of the type is added when the name
-// has none or one longer than five characters.
-std::string nameWithExtension(const std::string& name, const std::string& extension);
 // The proposed name of the save dialog: the extension is dropped when it is
 // shorter than five characters.
 std::string nameWithoutExtension(const std::string& name);

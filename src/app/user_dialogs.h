@@ -20,6 +20,12 @@ struct SaveAsChoice {
     std::function<QStringList(int type)> attributes;
     // The attribute proposed when the user picks another type.
     std::function<int(int type)> proposedAttribute;
+    // The type whose extension a typed name has (the chosen one first), or
+    // -1; the dialog follows it while the name is typed.
+    std::function<int(const QString& name, int chosen)> typeOfName;
+    // Called when the user picks an attribute: the "Custom" entry shows the
+    // type's settings page; false when that page was cancelled.
+    std::function<bool(int type, int attribute)> attributePicked;
     int type = 0;
     int attribute = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "audiofile/audio_register.h"
 
+#include <cctype>
+
 Referencer<Oap::Format> formatFor(
     const AudioModule& module, const std::string& typeName, int channels, int rate, Oap::Format* current)
 {
@@ -69,6 +71,99 @@ std::string firstExtension(const Oap::TypeEntry& type)
     const size_t start = first.find_first_not_of(' ');
     const size_t end = first.find_last_not_of(' ');
     return start == std::string::npos ? std::string() : first.substr(start, end - start + 1);
+}
+
+namespace {
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The extension of a name's last component, without its dot; empty when it
+// has none (a leading dot starts a hidden name, not an extension).
+std::string extensionOfName(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot <= start)
+        return {};
+    return name.substr(dot + 1);
+}
+
+} // namespace
+
+bool typeClaimsExtension(const TypeTable& table, const std::string& extension)
+{
+    const Oap::Interface* types = table.module ? table.module->table : nullptr;
+    const std::string wanted = lowerCase(extension);
+    if (wanted.empty())
+        return false;
+    for (int t = 0; types && t < types->typeCount; ++t) {
+        if (table.typeName != types->types[t].name)
+            continue;
+        const std::string extensions = types->types[t].extensions ? types->types[t].extensions : "";
+        for (size_t at = 0; at <= extensions.size();) {
+            size_t comma = extensions.find(',', at);
+            if (comma == std::string::npos)
+                comma = extensions.size();
+            std::string one = extensions.substr(at, comma - at);
+            const size_t first = one.find_first_not_of(' ');
+            const size_t last = one.find_last_not_of(' ');
+            if (first != std::string::npos && lowerCase(one.substr(first, last - first + 1)) == wanted)
+                return true;
+            at = comma + 1;
+        }
+    }
+    return false;
+}
+
+int typeClaimingName(SaveFormatList& list, const std::string& name, int chosen)
+{
+    const std::string extension = extensionOfName(name);
+    const std::vector<TypeTable>& types = list.types();
+    if (chosen >= 0 && chosen < static_cast<int>(types.size())
+        && typeClaimsExtension(types[static_cast<size_t>(chosen)], extension))
+        return chosen;
+    for (size_t t = 0; t < types.size(); ++t)
+        if (typeClaimsExtension(types[t], extension))
+            return static_cast<int>(t);
+    return -1;
+}
+
+std::string saveNameFor(const std::string& name, const TypeTable& table)
+{
+    if (typeClaimsExtension(table, extensionOfName(name)))
+        return name;
+    const std::string extension = typeExtension(table);
+    if (extension.empty())
+        return name;
+    // "take." is a name with an empty extension: the dot is not doubled.
+    return name + (!name.empty() && name.back() == '.' ? "" : ".") + extension;
+}
+
+int proposedEntryKeeping(const TypeTable& table, int channels, Oap::Format* current)
+{
+    const bool sameType = current && table.typeName == current->TypeName();
+    if (current && !sameType && current->Channels() == channels && current->Description()) {
+        // Descriptions name the rate once it is set: each entry is compared
+        // at the sound's rate.
+        const std::string own = current->Description();
+        for (int e = 0; e < table.realFormats; ++e) {
+            Referencer<Oap::Format> format(table.formats->Get(e)->Clone());
+            if (!format || format->Channels() != channels)
+                continue;
+            if (format->Flags() & Oap::AnyRate)
+                format->SetRate(current->Rate());
+            const char* description = format->Description();
+            if (description && own == description)
+                return e;
+        }
+    }
+    return proposedEntry(table, channels, current);
 }
 
 int entryNamed(const TypeTable& table, const std::string& text)

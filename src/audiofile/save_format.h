@@ -25,6 +25,21 @@ std::string typeExtension(const TypeTable& table);
 // The first of a type's comma-separated extensions, spaces around it
 // trimmed: the one its saved files get. Empty when it lists none.
 std::string firstExtension(const Oap::TypeEntry& type);
+// Whether the type lists extension (without its dot) among its
+// comma-separated extensions, letters of either case alike.
+bool typeClaimsExtension(const TypeTable& table, const std::string& extension);
+// The type a name typed in the save dialog saves as: the chosen type when it
+// claims the name's extension, else the first type of the list that does;
+// -1 when the name has no extension or no type claims it.
+int typeClaimingName(SaveFormatList& list, const std::string& name, int chosen);
+// The name a file of the type is saved under: the name itself when the type
+// claims its extension, else the name with the type's first extension
+// added, so that one type's data never goes under another's extension.
+std::string saveNameFor(const std::string& name, const TypeTable& table);
+// The entry the save dialog proposes when the type changes: the sound's own
+// format's text when the type lists it (a 24-bit sound stays 24-bit), else
+// proposedEntry's choice.
+int proposedEntryKeeping(const TypeTable& table, int channels, Oap::Format* current);
 // The format box entry whose text is text, or -1.
 int entryNamed(const TypeTable& table, const std::string& text);
 // The entry the save dialog proposes for a sound of `channels` channels:

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
 
 NumberFrame::NumberFrame(QWidget* parent)
@@ -36,6 +37,8 @@ NumberFrame::NumberFrame(QWidget* parent)
 void NumberFrame::setCaption(const QString& caption)
 {
     prompt->setText(caption);
+    if (promptWidth_ > 0)
+        setPromptWidth(promptWidth_);
     valueEdit->label = caption;
     fader_->setAccessibleName(caption);
 }
@@ -71,7 +74,10 @@ void NumberFrame::setLimits(double min, double max)
 
 void NumberFrame::setPromptWidth(int width)
 {
-    prompt->setFixedWidth(width);
+    // Rows of a page line up at the width asked for; a caption longer than
+    // that widens its own row rather than losing its first letters.
+    promptWidth_ = width;
+    prompt->setFixedWidth(std::max(width, prompt->fontMetrics().horizontalAdvance(prompt->text()) + 2 * prompt->margin() + 4));
 }
 
 void NumberFrame::setValueWidth(int width)

@@ -29,6 +29,9 @@ public:
 
 signals:
     void changed();
+
+private:
+    int promptWidth_ = 0;
 };
 
 // A gain entered in decibels, with its percentage and a menu of presets.

@@ -22,6 +22,12 @@ constexpr int stretches[] = { 2, 3, 3, 3 };
 
 } // namespace
 
+namespace {
+
+constexpr int visualMinimumHeight = 96;
+
+} // namespace
+
 VisualPanel::VisualPanel(VisualFeed feed, std::function<TransportStatus()> status, int frameRate, bool withOpenGl,
     std::unique_ptr<FrameClock> clock, QWidget* parent)
     : QWidget(parent)
@@ -36,14 +42,15 @@ VisualPanel::VisualPanel(VisualFeed feed, std::function<TransportStatus()> statu
         view->setObjectName(QString::fromLatin1(windows[i].name));
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, i](const QPoint& at) { chooseVisual(i, at); });
-        view->setMinimumSize(60, 40);
+        // Tall enough for a meter's scale and a spectrum's bands to be read.
+        view->setMinimumSize(60, visualMinimumHeight);
         layout->addWidget(view, stretches[i]);
         views_[i] = view;
         view->setFrameRate(frameRate);
         setVisual(i, windows[i].defaultVisual);
         refresh_->addWindow(view);
     }
-    setMinimumHeight(48);
+    setMinimumHeight(visualMinimumHeight + 8);
     followTransport();
     connect(&follow_, &QTimer::timeout, this, &VisualPanel::followTransport);
     follow_.start(100);

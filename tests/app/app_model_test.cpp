@@ -4,6 +4,8 @@
 #include "app/rate_commands.h"
 #include "app/recent_files.h"
 #include "app/save_types.h"
+#include "audiofile/audio_module.h"
+#include "audiofile/save_format.h"
 #include "app/tool_bar_layout.h"
 #include "config/config_store.h"
 #include "config/settings_key.h"
@@ -428,7 +430,23 @@ INSTANTIATE_TEST_SUITE_P(
                               s.rangeStored = true;
                               s.previousView = true;
                           }),
-                     {{"EditMarkerDropStart", true}, {"EditMarkerRecallRange", true}, {"ViewPrevious", true}}}),
+                     {{"EditMarkerDropStart", true}, {"EditMarkerRecallRange", true}, {"ViewPrevious", true}}},
+        // Plain playback has a position but nothing to pause or stop recording.
+        EnablingCase{"playing",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.positionExists = true;
+                              s.playing = true;
+                          }),
+                     {{"PlayActionGreen", true}, {"StopAction", true}, {"PauseAction", true},
+                      {"PauseRecordAction", false}, {"StopRecordAction", false}}},
+        EnablingCase{"recording",
+                     with(sound(100, 0, 0),
+                          [](CommandState& s) {
+                              s.positionExists = true;
+                              s.recording = true;
+                          }),
+                     {{"StopAction", false}, {"PauseRecordAction", true}, {"StopRecordAction", true}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Enabling, CommandsNotCarriedOutStayDisabled)
@@ -512,17 +530,50 @@ struct NameCase {
 
 TEST(SaveNames, ExtensionRulesOfTheSaveDialog)
 {
+    // Saved as Wave: an extension Wave claims stays, any other gets ".wav"
+    // added, so AIFF data never lands in a ".wav" file nor Wave in ".aif".
     const NameCase cases[] = {
         { "none", "/d/take", "/d/take.wav", "/d/take" },
-        { "own", "/d/take.aif", "/d/take.aif", "/d/take" },
+        { "own", "/d/take.wav", "/d/take.wav", "/d/take" },
+        { "ownOtherCase", "/d/TAKE.WAV", "/d/TAKE.WAV", "/d/TAKE" },
+        { "ownSecond", "/d/take.w64", "/d/take.w64", "/d/take" },
+        { "anotherTypes", "/d/take.aif", "/d/take.aif.wav", "/d/take" },
+        { "unknown", "/d/take.v2", "/d/take.v2.wav", "/d/take" },
         { "longIsNoExtension", "/d/take.recording", "/d/take.recording.wav", "/d/take.recording" },
-        { "fiveLetters", "/d/take.abcde", "/d/take.abcde", "/d/take.abcde" },
+        { "fiveLetters", "/d/take.abcde", "/d/take.abcde.wav", "/d/take.abcde" },
+        { "emptyExtension", "/d/take.", "/d/take.wav", "/d/take" },
         { "dotInFolder", "/d.x/take", "/d.x/take.wav", "/d.x/take" },
         { "hiddenFile", "/d/.take", "/d/.take.wav", "/d/.take" },
     };
+    SaveFormatList list(builtinModules());
+    const int wave = typeNamed(list, "Wave");
+    ASSERT_GE(wave, 0);
     for (const NameCase& c : cases) {
-        EXPECT_EQ(nameWithExtension(c.typed, "wav"), c.saved) << c.name;
+        EXPECT_EQ(saveNameFor(c.typed, list.types()[static_cast<size_t>(wave)]), c.saved) << c.name;
         EXPECT_EQ(nameWithoutExtension(c.typed), c.proposed) << c.name;
+    }
+}
+
+TEST(SaveNames, ATypedExtensionChoosesTheTypeThatClaimsIt)
+{
+    struct Row {
+        const char* name;
+        const char* typed;
+        const char* chosen;
+        const char* saved; // the type saved as; empty: the name decides nothing
+    };
+    const Row rows[] = {
+        { "waveUnderApple", "/d/pitch.wav", "Apple", "Wave" },
+        { "appleUnderWave", "/d/pitch.AIFF", "Wave", "Apple" },
+        { "chosenClaimsIt", "/d/pitch.aif", "Apple", "Apple" },
+        { "mp3", "/d/pitch.mp3", "Wave", "MPEG Audio" },
+        { "unknown", "/d/pitch.v2", "Apple", "" },
+        { "none", "/d/pitch", "Apple", "" },
+    };
+    SaveFormatList list(builtinModules());
+    for (const Row& row : rows) {
+        const int claiming = typeClaimingName(list, row.typed, typeNamed(list, row.chosen));
+        EXPECT_EQ(claiming, *row.saved ? typeNamed(list, row.saved) : -1) << row.name;
     }
 }
 

@@ -12,12 +12,16 @@
 #include "window_test_support.h"
 #include "support/test_editor.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -160,3 +164,34 @@ TEST_F(CueDialogs, TheCueEditorNeedsANameAndATime)
 }
 
 } // namespace
+
+// The split shows its progress over the markers dialog once for the split
+// and once more for each file's save; afterwards the dialog must be usable:
+// enabled, closed by its button and by Escape.
+TEST_F(CueDialogs, TheMarkersDialogIsUsableAfterASplit)
+{
+    for (const char* closing : { "button", "escape" }) {
+        CueListDialog dialog(host());
+        dialog.show();
+        acceptNextDialog([this](QDialog& split) {
+            auto& form = dynamic_cast<SplitFileDialog&>(split);
+            form.ui->Folder->setText(QString::fromStdString(stores.path()));
+            form.ui->CueNumbers->setChecked(true);
+            form.ui->Filename->setText(QStringLiteral("track###"));
+            form.ui->Number->setValue(1);
+            form.ui->Overwrite->setChecked(true);
+            form.ui->FormatCurrent->setChecked(true);
+        });
+        dialog.ui->Split->click();
+        EXPECT_TRUE(std::filesystem::exists(stores.path() + "/track004.wav")) << closing;
+        EXPECT_TRUE(dialog.isEnabled()) << closing;
+        EXPECT_TRUE(dialog.ui->Close->isEnabled()) << closing;
+        if (std::string(closing) == "button") {
+            dialog.ui->Close->click();
+        } else {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &escape);
+        }
+        EXPECT_FALSE(dialog.isVisible()) << closing;
+    }
+}

@@ -1,11 +1,12 @@
-// Draws the main window with two sound windows, each menu open, an effect's
-// settings dialog, the compressor's page with its curve, the parametric
+// Draws the main window with two sound windows, each menu open, every
+// effect's settings page, the compressor's page with its curve, the parametric
 // equaliser's page over the spectrum of a sound, the noise-reduction page
 // with its envelope over a noisy sound's spectrum, the chain editor, Qt's file
 // dialog (in Russian), the batch processor and the CD reader into PNG files:
 // main_window_pictures <folder>.
 // Runs on the offscreen platform.
 #include "app/batch_dialog.h"
+#include "app/commands.h"
 #include "app/cd_reader_dialog.h"
 #include "app/command_icons.h"
 #include "app/loudness_dialog.h"
@@ -86,6 +87,22 @@ int main(int argc, char** argv)
         menu->hide();
     }
 
+    // Every effect page at its own size, named after the effect's command,
+    // linked to the stereo sound so that rates and channels are known.
+    for (const Command& command : commandTable()) {
+        if (!command.effectLocation)
+            continue;
+        TrainEffect train(window.sounds().front()->document());
+        if (createFromLocation(command.effectLocation, train, context.documents.clipboard()) || !train.last())
+            continue;
+        auto& effect = dynamic_cast<Ofx::Effect&>(*train.last());
+        if (!(effect.Flags() & Ofx::HasSettings))
+            continue;
+        EffectSettingsDialog dialog(effect, window.effectDialogContext(), &train, &window);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.grab().save(folder + "/effect-page-" + QString::fromLatin1(command.name) + ".png");
+    }
     // The settings of Fade in, and a chain of Volume and Invert.
     Ofx::Effect* fade = createEffect(builtinEffectModules(), { fadeInDescriptor.name, builtinEffectModuleName });
     {

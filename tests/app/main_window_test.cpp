@@ -575,6 +575,33 @@ TEST_F(MainFormTest, StorageDialogRefusesAnEmptyFolder)
     EXPECT_EQ(local.shown[0], QStringLiteral("Please enter a valid folder."));
 }
 
+// The two choices are independent: where sounds are kept and which folder
+// the dialogs start in each show what was stored.
+TEST_F(MainFormTest, StorageDialogShowsBothStoredChoices)
+{
+    struct Row {
+        bool useRam;
+        bool useLastFolder;
+    };
+    for (Row row : { Row { false, true }, Row { false, false }, Row { true, true }, Row { true, false } }) {
+        ScriptedDialogs local;
+        StorageDialog storage(local);
+        Options options;
+        options.useRam = row.useRam;
+        options.useLastFolder = row.useLastFolder;
+        storage.load(options);
+        const std::string name = std::string(row.useRam ? "memory" : "disk") + (row.useLastFolder ? ", last" : ", folder");
+        EXPECT_EQ(storage.ui->UseRAM->isChecked(), row.useRam) << name;
+        EXPECT_EQ(storage.ui->UseDisk->isChecked(), !row.useRam) << name;
+        EXPECT_EQ(storage.ui->UseLast->isChecked(), row.useLastFolder) << name;
+        EXPECT_EQ(storage.ui->UseInitial->isChecked(), !row.useLastFolder) << name;
+        Options stored;
+        storage.store(stored);
+        EXPECT_EQ(stored.useRam, row.useRam) << name;
+        EXPECT_EQ(stored.useLastFolder, row.useLastFolder) << name;
+    }
+}
+
 TEST_F(MainFormTest, HandedOverFilesOpenInTheirOrder)
 {
     SKIP_WITHOUT(requireTool("sox"));

@@ -93,7 +93,9 @@ TEST_F(MergerDialogs, AMergeWritesTheTargetAndAFailedOneSaysWhichFile)
         dialog.addFiles({QString::fromStdString(first), QString::fromStdString(second)});
         dialog.ui->ButtonMerge->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_TRUE(dialogs.shown.empty());
+        ASSERT_EQ(dialogs.shown.size(), 1u) << "the merge says it is done";
+        EXPECT_EQ(dialogs.shown[0], QStringLiteral("2 files merged into\n") + QString::fromStdString(target));
+        dialogs.shown.clear();
     }
     auto size = std::filesystem::file_size(target);
     EXPECT_GT(size, 3u * 44100 * 4 - 16);

@@ -329,7 +329,9 @@ TEST_F(EditorPlugins, TheMergerWritesAPlugInType)
     MergerDialog dialog(withExample.modules(), std::move(host));
     dialog.addFiles({ inputs[0], inputs[1] });
     dialog.merge();
-    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0], QStringLiteral("2 files merged into\n") + QString::fromStdString(target))
+        << "no failure, only the end told";
     EXPECT_EQ(fs::file_size(target), 800u * 2 * 2) << "800 stereo 16-bit frames and nothing else";
 }
 

@@ -371,6 +371,92 @@ INSTANTIATE_TEST_SUITE_P(Table, FileFormatsLoad,
         FormatsLoadCase { "attributesGone", "Wave", "PCM signed 13 bit, mono", "PCM signed 16 bit, stereo" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ExtensionCase {
+    const char* name;
+    const char* typed; // the name typed in the dialog
+    const char* type; // the type label chosen in the dialog
+    const char* saved; // the file written
+    const char* soxType; // its type as soxi reads it
+};
+
+class SaveAsExtension : public SaveDialogTest, public ::testing::WithParamInterface<ExtensionCase> { };
+
+// The type follows a typed extension that a type claims; a name without an
+// extension, or with one no type claims, gets the chosen type's. The data
+// always matches the extension, as sox reads it.
+TEST_P(SaveAsExtension, TheFileIsOfTheTypeItsExtensionSays)
+{
+    SKIP_WITHOUT(requireTool("sox"));
+    const ExtensionCase& row = GetParam();
+    std::string in = path("in.wav");
+    run("sox -n -r 44100 -c 2 -b 24 '" + in + "' synth 0.1 sine 440");
+    auto form = makeForm();
+    ASSERT_TRUE(form->openFile(QString::fromStdString(in)));
+    dialogs.saves.push_back({ QString::fromStdString(path(row.typed)), QString::fromUtf8(row.type), {} });
+    form->action("FileSaveAs")->trigger();
+    ASSERT_TRUE(std::filesystem::exists(path(row.saved))) << row.saved;
+    EXPECT_EQ(run("soxi -t '" + path(row.saved) + "' 2>&1"), std::string(row.soxType) + "\n");
+    EXPECT_EQ(run("soxi -b '" + path(row.saved) + "' 2>&1"), "24\n") << "a type switch keeps 24 bits";
+    EXPECT_EQ(form->activeSound()->document().fileName, path(row.saved));
+    int written = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(files.path()))
+        ++written;
+    EXPECT_EQ(written, 2) << "the source and the one file saved";
+    closeAll(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SaveAsExtension,
+    ::testing::Values(ExtensionCase { "waveTypedUnderApple", "pitch.wav", "Apple (*.aif)", "pitch.wav", "wav" },
+        ExtensionCase { "appleTypedUnderWave", "pitch.aiff", "Wave (*.wav)", "pitch.aiff", "aiff" },
+        ExtensionCase { "matching", "pitch.aif", "Apple (*.aif)", "pitch.aif", "aiff" },
+        ExtensionCase { "missing", "pitch", "Apple (*.aif)", "pitch.aif", "aiff" },
+        ExtensionCase { "unknown", "pitch.v2", "Apple (*.aif)", "pitch.v2.aif", "aiff" },
+        ExtensionCase { "upperCase", "PITCH.WAV", "Apple (*.aif)", "PITCH.WAV", "wav" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "Custom" of the MPEG type opens its settings page; the bit rate chosen
+// there is the one the saved file has, as ffprobe reads it.
+TEST_F(SaveDialogTest, CustomOpensTheMp3PageAndItsBitRateReachesTheFile)
+{
+    SKIP_WITHOUT(requireTool("sox"));
+    SKIP_WITHOUT(requireTool("ffprobe"));
+    std::string in = path("in.wav");
+    run("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 2 sine 440 sine 660");
+    auto form = makeForm();
+    ASSERT_TRUE(form->openFile(QString::fromStdString(in)));
+    std::vector<int> offered;
+    acceptNextDialog([&offered](QDialog& dialog) {
+        auto* bitRate = dialog.findChild<QComboBox*>(QStringLiteral("Bitrate"));
+        ASSERT_NE(bitRate, nullptr);
+        for (int i = 0; i < bitRate->count(); ++i)
+            offered.push_back(bitRate->itemData(i).toInt());
+        bitRate->setCurrentIndex(bitRate->findData(192000));
+    });
+    dialogs.saves.push_back({ QString::fromStdString(path("custom")), QStringLiteral("MPEG Audio (*.mp3)"),
+        QStringLiteral("Custom") });
+    form->action("FileSaveAs")->trigger();
+    ASSERT_FALSE(offered.empty()) << "the MP3 page was not shown";
+    ASSERT_TRUE(std::filesystem::exists(path("custom.mp3")));
+    EXPECT_EQ(run("ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate -of csv=p=0 '"
+                  + path("custom.mp3") + "' 2>&1"),
+        "192000\n");
+
+    // The page starts from the settings made last time, and cancelling it
+    // saves with the entry proposed before.
+    int shownRate = 0;
+    answerNextDialog([&shownRate](QDialog& dialog) {
+        auto* bitRate = dialog.findChild<QComboBox*>(QStringLiteral("Bitrate"));
+        shownRate = bitRate ? bitRate->currentData().toInt() : 0;
+        return false;
+    });
+    dialogs.saves.push_back({ QString::fromStdString(path("again")), QStringLiteral("MPEG Audio (*.mp3)"),
+        QStringLiteral("Custom") });
+    form->action("FileSaveAs")->trigger();
+    EXPECT_EQ(shownRate, 192000);
+    ASSERT_TRUE(std::filesystem::exists(path("again.mp3")));
+    closeAll(*form);
+}
+
 // The real dialog: picking another type offers that type's attributes with
 // its proposed entry, and the choice comes back with the name.
 TEST_F(SaveDialogTest, TheFileDialogCarriesTheAttributes)

@@ -98,8 +98,13 @@ public:
             choice.type = choice.types.indexOf(answer.type);
             choice.attribute = choice.proposedAttribute(choice.type);
         }
-        if (!answer.attributes.isEmpty())
-            choice.attribute = choice.attributes(choice.type).indexOf(answer.attributes);
+        if (!answer.attributes.isEmpty()) {
+            // As the real dialog does: "Custom" shows the type's page, and
+            // cancelling it keeps the entry before.
+            int picked = choice.attributes(choice.type).indexOf(answer.attributes);
+            if (!choice.attributePicked || choice.attributePicked(choice.type, picked))
+                choice.attribute = picked;
+        }
         return answer.name;
     }
 };

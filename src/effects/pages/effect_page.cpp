@@ -2,6 +2,25 @@
 
 #include "controls/validating_dialog.h"
 
+#include <QLayout>
+
+namespace {
+
+// A form laid out by a layout is at least as large as its rows need: the
+// size it was given by hand cannot squeeze them over one another.
+void fitToLayout(QWidget& form)
+{
+    QLayout* layout = form.layout();
+    if (!layout)
+        return;
+    form.ensurePolished();
+    layout->activate();
+    form.setMinimumSize(form.minimumSize().expandedTo(layout->totalMinimumSize()));
+    form.resize(form.size().expandedTo(layout->totalSizeHint()));
+}
+
+} // namespace
+
 EffectPageForm::EffectPageForm(QWidget* parent)
     : QWidget(parent)
 {
@@ -32,6 +51,7 @@ void EffectPage::Release()
 void* EffectPage::window(void* parent)
 {
     form_->setParent(static_cast<QWidget*>(parent));
+    fitToLayout(*form_);
     return form_;
 }
 
