@@ -130,7 +130,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     stopReaders();
     Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),
         makeTransform<TransformReader>(*this, 0, length(), -1));
-    if (!appendFormatConversion(train, *saved))
+    if (!appendFormatConversion(train, *saved, length()))
         return Oerr::FormatNotSupported;
     cues.sort();
     SaveRequest request;
