@@ -148,8 +148,8 @@ int64_t SoundDocument::framesOf(const SoundDocument& other) const
     // fall a frame short of a whole ratio.
     if (other.rate() <= 0)
         return 0;
-    return static_cast<int64_t>(
-        (static_cast<__int128>(other.length()) * rate() * 2 + other.rate()) / (static_cast<__int128>(other.rate()) * 2));
+    return static_cast<int64_t>((static_cast<__int128>(other.length()) * rate() * 2 + other.rate())
+        / (static_cast<__int128>(other.rate()) * 2));
 }
 
 // Undo and redo

@@ -316,8 +316,8 @@ std::vector<float> edgeValues(float fullScale)
     std::vector<float> values = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
         infinity, -infinity, 1e30f, -1e30f, 2.0f, -2.0f, 2.5f, -2.5f, 1.0f, -1.0f, std::nextafter(1.0f, 0.0f),
         std::nextafter(-1.0f, 0.0f), std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f), 0.0f, -0.0f, 1e-40f,
-        -1e-40f, std::numeric_limits<float>::min(), 0.5f * step, -0.5f * step, 1.5f * step, -1.5f * step,
-        2.5f * step, -2.5f * step, 1.0f - 0.5f * step, -1.0f - 0.5f * step };
+        -1e-40f, std::numeric_limits<float>::min(), 0.5f * step, -0.5f * step, 1.5f * step, -1.5f * step, 2.5f * step,
+        -2.5f * step, 1.0f - 0.5f * step, -1.0f - 0.5f * step };
     // Once more from an odd start, so that each falls in another lane.
     std::vector<float> shifted(values.begin() + 1, values.end());
     values.insert(values.end(), shifted.begin(), shifted.end());

@@ -254,8 +254,8 @@ template <typename T, bool swap> void encodeTo(const float* in, uint8_t* out, in
             // Each 64-bit half becomes six bytes: its even lane, then its odd
             // lane moved down by a byte.
             __m128i halves = _mm_or_si128(_mm_and_si128(v, evenLanes), _mm_srli_epi64(_mm_and_si128(v, oddLanes), 8));
-            __m128i packed = _mm_or_si128(
-                _mm_and_si128(halves, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, halves), 2));
+            __m128i packed
+                = _mm_or_si128(_mm_and_si128(halves, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, halves), 2));
             uint8_t* at = out + i * size;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
             store<int32_t>(at + 8, _mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
