@@ -132,7 +132,8 @@ bool resample(SoundDocument& document, int rate)
     document.selectionEnd = document.length();
     document.channelSelection = -1;
     Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length(), -1));
-    train.appendOwn(makeTransform<TransformResample>(document.rate(), rate));
+    train.appendOwn(makeTransform<TransformResample>(
+        document.rate(), rate, convertedLength(document.length(), document.rate(), rate)));
     document.applyTrain(train);
     document.setRate(rate);
     return true;

@@ -37,7 +37,7 @@ bool resampleDocument(SoundDocument& document, int rate, const Teller& tell)
     document.selectionStart = 0;
     document.selectionEnd = length;
     Train train(nullptr, makeTransform<TransformReader>(document, 0, length, -1));
-    train.appendOwn(makeTransform<TransformResample>(oldRate, rate));
+    train.appendOwn(makeTransform<TransformResample>(oldRate, rate, convertedLength(length, oldRate, rate)));
     double seconds = static_cast<double>(length) / oldRate;
     if (!document.applyEffect("Частота дискретизации", train, 0, seconds)) {
         document.selectionStart = keptStart;

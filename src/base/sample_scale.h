@@ -96,4 +96,85 @@ inline int32_t toSigned32(float x)
     return static_cast<int32_t>(x * signed32);
 }
 
+// The stored integer encodings, for the rule that moves untouched integer
+// samples between them.
+enum class IntegerEncoding { None, Unsigned8, Signed8, Signed16, Signed24, Signed32 };
+
+inline int bitsOf(IntegerEncoding encoding)
+{
+    switch (encoding) {
+    case IntegerEncoding::Unsigned8:
+    case IntegerEncoding::Signed8:
+        return 8;
+    case IntegerEncoding::Signed16:
+        return 16;
+    case IntegerEncoding::Signed24:
+        return 24;
+    case IntegerEncoding::Signed32:
+        return 32;
+    case IntegerEncoding::None:
+        break;
+    }
+    return 0;
+}
+
+// The stored value as a signed integer (offset-binary bytes less 128).
+inline int32_t toInteger(float x, IntegerEncoding encoding)
+{
+    switch (encoding) {
+    case IntegerEncoding::Unsigned8:
+        return toUnsigned8(x) - 128;
+    case IntegerEncoding::Signed8:
+        return toSigned8(x);
+    case IntegerEncoding::Signed16:
+        return toSigned16(x);
+    case IntegerEncoding::Signed24:
+        return toSigned24(x);
+    case IntegerEncoding::Signed32:
+        return toSigned32(x);
+    case IntegerEncoding::None:
+        break;
+    }
+    return 0;
+}
+
+inline float fromInteger(int32_t value, IntegerEncoding encoding)
+{
+    switch (encoding) {
+    case IntegerEncoding::Unsigned8:
+        return fromUnsigned8(value + 128);
+    case IntegerEncoding::Signed8:
+        return fromSigned8(value);
+    case IntegerEncoding::Signed16:
+        return fromSigned16(value);
+    case IntegerEncoding::Signed24:
+        return fromSigned24(value);
+    case IntegerEncoding::Signed32:
+        return fromSigned32(value);
+    case IntegerEncoding::None:
+        break;
+    }
+    return 0.0f;
+}
+
+// Samples that reach a save untouched from one integer encoding into another
+// at least as wide keep their value, shifted up (16 to 24 bits is s × 256),
+// as every other tool converts: the scales above differ (32767 against
+// 2^23), so the float rules alone would disturb the low bits. Processed
+// samples and narrowing keep the float rules.
+inline bool keepsIntegers(IntegerEncoding from, IntegerEncoding to)
+{
+    return from != IntegerEncoding::None && to != IntegerEncoding::None && from != to && bitsOf(to) >= bitsOf(from);
+}
+
+// The float that `to` encodes as the integer `from` decoded x from, shifted
+// up to `to`'s width. Every encoder above inverts its decoder, so the value
+// survives exactly.
+inline float widened(float x, IntegerEncoding from, IntegerEncoding to)
+{
+    const int shift = bitsOf(to) - bitsOf(from);
+    const uint32_t shifted = static_cast<uint32_t>(toInteger(x, from)) << shift;
+    return fromInteger(static_cast<int32_t>(shifted), to);
+}
+
 } // namespace SampleScale

@@ -4,11 +4,13 @@
 #include "audiofile/audio_base.h"
 #include "audiofile/cue_sheet.h"
 #include "audiofile/host_save.h"
+#include "audiofile/integer_encoding.h"
 #include "base/errors.h"
 #include "base/file.h"
 #include "base/file_paths.h"
 #include "base/pending_file.h"
 #include "document/undo.h"
+#include "document/untouched_source.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/audio_file_storage.h"
@@ -128,7 +130,7 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     stopReaders();
     Train train(makeProgress(("Saving " + path).c_str(), 0, static_cast<double>(length()) / rate()),
         makeTransform<TransformReader>(*this, 0, length(), -1));
-    if (!appendFormatConversion(train, *saved))
+    if (!appendFormatConversion(train, *saved, length()))
         return Oerr::FormatNotSupported;
     cues.sort();
     SaveRequest request;
@@ -142,6 +144,20 @@ int SoundDocument::saveAs(const std::string& name, Oap::Format& chosenFormat, bo
     request.length = length();
     request.cueSideFile = context_.useCueFile;
     request.read = [&train](float* buffer, int frames) { return train.read(buffer, frames); };
+    // Samples read untouched from an integer file into as wide an integer
+    // format keep their integer values; a rate or channel conversion
+    // processes them.
+    const SampleScale::IntegerEncoding sourceEncoding = untouchedIntegerEncoding(*this);
+    const SampleScale::IntegerEncoding targetEncoding = integerEncodingOf(*saved);
+    if (SampleScale::keepsIntegers(sourceEncoding, targetEncoding) && saved->Rate() == rate()
+        && saved->Channels() == channels()) {
+        request.read = [&train, sourceEncoding, targetEncoding](float* buffer, int frames) {
+            int got = train.read(buffer, frames);
+            for (int64_t i = 0; i < static_cast<int64_t>(got) * train.channels(); ++i)
+                buffer[i] = SampleScale::widened(buffer[i], sourceEncoding, targetEncoding);
+            return got;
+        };
+    }
     request.progress = train.progress();
     SaveResult result = saveAudioFile(modulesOf(context_), request);
     if (result.code != 0) {

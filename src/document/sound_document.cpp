@@ -144,7 +144,12 @@ bool SoundDocument::setChannels(int count)
 
 int64_t SoundDocument::framesOf(const SoundDocument& other) const
 {
-    return static_cast<int64_t>(static_cast<double>(other.length()) / other.rate() * rate() + 0.5);
+    // Rounded to the nearest frame in integers, where a double product can
+    // fall a frame short of a whole ratio.
+    if (other.rate() <= 0)
+        return 0;
+    return static_cast<int64_t>((static_cast<__int128>(other.length()) * rate() * 2 + other.rate())
+        / (static_cast<__int128>(other.rate()) * 2));
 }
 
 // Undo and redo

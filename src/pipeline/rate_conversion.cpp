@@ -6,6 +6,13 @@
 #include <cmath>
 #include <numbers>
 
+int64_t convertedLength(int64_t frames, int32_t fromRate, int32_t toRate)
+{
+    if (frames <= 0 || fromRate <= 0 || toRate <= 0)
+        return 0;
+    return static_cast<int64_t>(static_cast<__int128>(frames) * toRate / fromRate);
+}
+
 TransformRate::TransformRate(int32_t fromRate, int32_t toRate, int64_t targetLength)
     : TransformRate(fromRate, toRate, targetLength, false)
 {
@@ -107,6 +114,11 @@ int32_t TransformRate::refill()
     }
     current_ = current;
     available_ = static_cast<int32_t>(std::max<int64_t>(0, write - current));
+    if (available_ == 1 && fraction_ != 0 && targetLength_ >= 0) {
+        // The last frame, kept at the start, is held to fill the length.
+        std::copy_n(input, channels, input + channels);
+        available_ = 2;
+    }
     if (available_ < 2 && fraction_ != 0)
         available_ = 0; // the next frame to interpolate towards does not exist
     return 0;

@@ -14,10 +14,20 @@
 // channel: a channel left as the caller's buffer held it would not belong to
 // the stream at all.
 
+// The frames a conversion of `frames` from one rate to another gives:
+// frames × to / from truncated, in integers, so that a whole ratio comes out
+// exact (600 s of 44100 Hz are 28,800,000 frames at 48000 Hz, where a double
+// product truncates to one fewer).
+int64_t convertedLength(int64_t frames, int32_t fromRate, int32_t toRate);
+
 class TransformRate : public TransformLeftRight {
 public:
     // A to rate of 0 takes the source's rate at link; a target length of −1
     // lets the stream run to its end.
+    // With a target length the last input frame is held for the frames
+    // that fall after it (stepping past the last frame would otherwise end
+    // the stream up to a step short of the length); without one the stream
+    // ends at the last frame.
     TransformRate(int32_t fromRate, int32_t toRate, int64_t targetLength = -1);
 
     // Takes effect at the next output frame; the playback engine changes

@@ -199,12 +199,14 @@ TrainCrossfade::TrainCrossfade(VirtualSound& target, VirtualSound& source, int64
         makeTransform<TransformReader>(target, start, end), atEnd, fadeOutCurve, fadeInCurve));
 }
 
-bool appendFormatConversion(Train& train, int32_t rate, int32_t channels)
+bool appendFormatConversion(Train& train, int32_t rate, int32_t channels, int64_t sourceFrames)
 {
     int32_t trainRate = train.rate();
     int32_t trainChannels = train.channels();
-    auto resample
-        = [&] { return trainRate == rate || train.append(makeTransform<TransformResample>(trainRate, rate)); };
+    const int64_t targetLength = sourceFrames >= 0 ? convertedLength(sourceFrames, trainRate, rate) : -1;
+    auto resample = [&] {
+        return trainRate == rate || train.append(makeTransform<TransformResample>(trainRate, rate, targetLength));
+    };
     if (channels < trainChannels)
         return train.append(makeTransform<TransformToMono>()) && resample();
     if (channels > trainChannels)
@@ -212,7 +214,7 @@ bool appendFormatConversion(Train& train, int32_t rate, int32_t channels)
     return resample();
 }
 
-bool appendFormatConversion(Train& train, Oap::Format& format)
+bool appendFormatConversion(Train& train, Oap::Format& format, int64_t sourceFrames)
 {
-    return appendFormatConversion(train, format.Rate(), format.Channels());
+    return appendFormatConversion(train, format.Rate(), format.Channels(), sourceFrames);
 }

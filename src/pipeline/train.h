@@ -116,7 +116,9 @@ public:
         int32_t fadeOutCurve, int32_t fadeInCurve, bool atEnd);
 };
 
-// Appends the conversions that turn the train's output into rate and
-// channels; false when one of them could not be appended.
-bool appendFormatConversion(Train& train, int32_t rate, int32_t channels);
-bool appendFormatConversion(Train& train, Oap::Format& format);
+// Appends the conversions that turn the train's output of sourceFrames
+// frames into rate and channels; a rate conversion gives exactly
+// convertedLength frames (none set when sourceFrames is -1, unknown). False
+// when one of them could not be appended.
+bool appendFormatConversion(Train& train, int32_t rate, int32_t channels, int64_t sourceFrames);
+bool appendFormatConversion(Train& train, Oap::Format& format, int64_t sourceFrames);

@@ -10,6 +10,7 @@
 #include "document/document_context.h"
 #include "document/sound_document.h"
 #include "effects/effect_manager.h"
+#include "pipeline/rate_conversion.h"
 #include "pipeline/stream_transforms.h"
 #include "pipeline/train.h"
 #include "storage/storage_context.h"
@@ -352,7 +353,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
     // format's rate and channels as saving does, under a name of its own
     // until complete.
     auto write = [&](Train& train) -> bool {
-        if (!appendFormatConversion(train, *format)) {
+        if (!appendFormatConversion(train, *format, sound.selectionEnd - sound.selectionStart)) {
             error(Oerr::message(Oerr::FormatNotSupported));
             return false;
         }
@@ -375,8 +376,7 @@ void BatchJob::processFile(size_t index, Worker& worker)
         save.cues = &sound.cues;
         save.info = &info;
         save.rate = format->Rate();
-        save.length = static_cast<int64_t>(std::llround(
-            static_cast<double>(sound.selectionEnd - sound.selectionStart) * format->Rate() / sound.rate()));
+        save.length = convertedLength(sound.selectionEnd - sound.selectionStart, sound.rate(), format->Rate());
         save.read = [&](float* buffer, int frames) {
             if (cancelled())
                 return -static_cast<int>(Oerr::Cancelled);

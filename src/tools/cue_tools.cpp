@@ -289,7 +289,7 @@ SplitResult splitByCues(SoundDocument& document, const SplitRequest& request)
     }
 
     Train train(nullptr, makeTransform<TransformReader>(document, 0, document.length(), -1));
-    if (!appendFormatConversion(train, *output.format)) {
+    if (!appendFormatConversion(train, *output.format, document.length())) {
         result.message = "A file writer could not be created for this file format.";
         return result;
     }

@@ -74,8 +74,10 @@ private:
             request_.progress->update(static_cast<double>(next_));
         if (duration_ <= 0)
             return Oerr::NoAudio;
+        // An estimated length is no count to convert to.
+        const int64_t frames = file->Flags() & Oap::InexactLength ? -1 : file->Length();
         train_ = std::make_unique<Train>(nullptr, makeTransform<FileTransform>(std::move(file)));
-        if (!appendFormatConversion(*train_, format_))
+        if (!appendFormatConversion(*train_, format_, frames))
             return Oerr::FormatNotSupported;
         delivered_ = 0;
         return 0;

@@ -776,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DialogCommands,
             },
             8000, 8000, 2000, 4000 },
         DialogCommandCase {
-            "resample", "EffectResample", 100, 200, [](QDialog& d) { rateTo(d, "16000"); }, 16000 - 1, 16000, -1, -1 },
+            "resample", "EffectResample", 100, 200, [](QDialog& d) { rateTo(d, "16000"); }, 16000, 16000, -1, -1 },
         DialogCommandCase { "playbackRate", "EffectPlaybackRate", 100, 200, [](QDialog& d) { rateTo(d, "4000"); }, 8000,
             4000, 100, 200 },
         DialogCommandCase { "pasteAtEnd", "EditPasteAtEnd", 10, 20, nullptr, 9000, 8000, -1, -1 },

@@ -130,10 +130,11 @@ TEST_P(SaveAsAttributes, WriteTheChosenFormat)
 }
 
 // Our 16-bit samples read as a / 32767; each row's tolerance is one step of
-// the format written.
+// the format written. Untouched samples widened to 24 bits keep their
+// values, bit for bit as sox reads them.
 INSTANTIATE_TEST_SUITE_P(Table, SaveAsAttributes,
     ::testing::Values(AttributesCase { "to24Bit", "-r 44100 -c 2 -b 16", "PCM signed 16 bit, stereo",
-                          "PCM signed 24 bit, stereo", "24, Signed Integer PCM, 2, 44100, 11025", 1.0 / 8388608 },
+                          "PCM signed 24 bit, stereo", "24, Signed Integer PCM, 2, 44100, 11025", 0.0 },
         AttributesCase { "to8Bit", "-r 44100 -c 2 -b 16", "PCM signed 16 bit, stereo", "PCM unsigned 8 bit, stereo",
             "8, Unsigned Integer PCM, 2, 44100, 11025", 1.0 / 128 },
         AttributesCase { "toFloat", "-r 8000 -c 1 -b 16", "PCM signed 16 bit, mono", "IEEE float signed 32 bit, mono",

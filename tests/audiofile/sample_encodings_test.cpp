@@ -282,6 +282,89 @@ TEST(SampleEncodings, BlocksOf16BitSamplesFollowTheOneSampleRule)
     EXPECT_EQ(std::memcmp(inPlace.data(), blocks.data(), blocks.size()), 0);
 }
 
+namespace {
+
+// Encodes values in blocks, in both byte orders and in place, and expects
+// every sample to be what the one-sample rule makes of it.
+template <typename T> void expectBlocksFollowTheOneSampleRule(const std::vector<float>& values)
+{
+    constexpr int size = SampleEncoding::Traits<T>::size;
+    const auto count = static_cast<int64_t>(values.size());
+    std::vector<uint8_t> expected(values.size() * size);
+    for (size_t i = 0; i < values.size(); ++i)
+        SampleEncoding::Traits<T>::encode(values[i], expected.data() + i * size);
+
+    std::vector<uint8_t> blocks(values.size() * size);
+    SampleEncoding::encodeTo<T, false>(values.data(), blocks.data(), count);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(std::memcmp(blocks.data() + i * size, expected.data() + i * size, size), 0)
+            << "sample " << i << " = " << values[i] << " (" << std::bit_cast<uint32_t>(values[i]) << ")";
+
+    std::vector<float> inPlace = values;
+    SampleEncoding::encodeTo<T, false>(inPlace.data(), reinterpret_cast<uint8_t*>(inPlace.data()), count);
+    EXPECT_EQ(std::memcmp(inPlace.data(), expected.data(), expected.size()), 0) << "in place";
+
+    SampleEncoding::encodeTo<T, true>(values.data(), blocks.data(), count);
+    SampleEncoding::swapBytes<size>(blocks.data(), count);
+    EXPECT_EQ(std::memcmp(blocks.data(), expected.data(), expected.size()), 0) << "byte-swapped";
+}
+
+std::vector<float> edgeValues(float fullScale)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float step = 1.0f / fullScale;
+    std::vector<float> values = { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+        infinity, -infinity, 1e30f, -1e30f, 2.0f, -2.0f, 2.5f, -2.5f, 1.0f, -1.0f, std::nextafter(1.0f, 0.0f),
+        std::nextafter(-1.0f, 0.0f), std::nextafter(1.0f, 2.0f), std::nextafter(-1.0f, -2.0f), 0.0f, -0.0f, 1e-40f,
+        -1e-40f, std::numeric_limits<float>::min(), 0.5f * step, -0.5f * step, 1.5f * step, -1.5f * step, 2.5f * step,
+        -2.5f * step, 1.0f - 0.5f * step, -1.0f - 0.5f * step };
+    // Once more from an odd start, so that each falls in another lane.
+    std::vector<float> shifted(values.begin() + 1, values.end());
+    values.insert(values.end(), shifted.begin(), shifted.end());
+    return values;
+}
+
+} // namespace
+
+// The block encoder of 24-bit samples works four at a time: every stored
+// value, each halfway point between two (where rounding goes to even) and
+// the edges must encode as the one-sample rule does.
+TEST(SampleEncodings, BlocksOf24BitSamplesFollowTheOneSampleRule)
+{
+    expectBlocksFollowTheOneSampleRule<pcm24>(edgeValues(SampleScale::signed24));
+    // In slices of the range, each with a tail shorter than a block.
+    constexpr int32_t slice = 1 << 18;
+    for (int32_t start = -8388608; start <= 8388607 && !HasFatalFailure(); start += slice) {
+        std::vector<float> values;
+        for (int32_t v = start; v < start + slice; ++v) {
+            const float x = static_cast<float>(v) / SampleScale::signed24;
+            values.push_back(x);
+            values.push_back((static_cast<float>(v) + 0.5f) / SampleScale::signed24);
+            values.push_back(std::nextafter(x, 0.0f));
+        }
+        values.push_back(0.25f);
+        expectBlocksFollowTheOneSampleRule<pcm24>(values);
+    }
+}
+
+// The block encoder of 32-bit samples: a dense sweep over the floats of
+// either sign, from the smallest to beyond full scale, and the edges.
+TEST(SampleEncodings, BlocksOf32BitSamplesFollowTheOneSampleRule)
+{
+    std::vector<float> values = edgeValues(SampleScale::signed32);
+    const uint32_t pastFullScale = std::bit_cast<uint32_t>(4.0f);
+    for (uint32_t bits = 0; bits <= pastFullScale; bits += 499) {
+        values.push_back(std::bit_cast<float>(bits));
+        values.push_back(-std::bit_cast<float>(bits));
+    }
+    for (uint32_t bits = std::bit_cast<uint32_t>(0.99f); bits <= std::bit_cast<uint32_t>(1.01f); ++bits) {
+        values.push_back(std::bit_cast<float>(bits));
+        values.push_back(-std::bit_cast<float>(bits));
+    }
+    values.push_back(-0.75f);
+    expectBlocksFollowTheOneSampleRule<int>(values);
+}
+
 // Every 16-bit value decodes in blocks exactly as one at a time, in both
 // byte orders, wherever it falls in a block.
 TEST(SampleEncodings, BlocksOf16BitSamplesDecodeAsOneAtATime)

@@ -198,3 +198,46 @@ TEST(SampleScale, DeviceOutputMatchesNumpy)
 }
 
 } // namespace
+
+// Untouched integer samples moving to an encoding at least as wide: every
+// value of each narrow source, decoded by the file codec and widened, must
+// encode in the target's file codec as the value shifted up.
+TEST(SampleScale, WideningKeepsEveryIntegerShiftedUp)
+{
+    using SampleScale::IntegerEncoding;
+    struct Case {
+        IntegerEncoding from, to;
+        int32_t low, high; // the source's signed values
+        float (*decode)(int32_t);
+        int32_t (*encode)(float);
+    };
+    const auto fromUnsigned8 = [](int32_t v) { return SampleScale::fromUnsigned8(v + 128); };
+    const auto toUnsigned8 = [](float x) { return SampleScale::toUnsigned8(x) - 128; };
+    const Case cases[] = {
+        { IntegerEncoding::Signed16, IntegerEncoding::Signed24, -32768, 32767, SampleScale::fromSigned16,
+            SampleScale::toSigned24 },
+        { IntegerEncoding::Signed16, IntegerEncoding::Signed32, -32768, 32767, SampleScale::fromSigned16,
+            SampleScale::toSigned32 },
+        { IntegerEncoding::Signed24, IntegerEncoding::Signed32, -8388608, 8388607, SampleScale::fromSigned24,
+            SampleScale::toSigned32 },
+        { IntegerEncoding::Unsigned8, IntegerEncoding::Signed16, -128, 127, fromUnsigned8, SampleScale::toSigned16 },
+        { IntegerEncoding::Signed8, IntegerEncoding::Signed16, -128, 127, SampleScale::fromSigned8,
+            SampleScale::toSigned16 },
+        { IntegerEncoding::Unsigned8, IntegerEncoding::Signed8, -128, 127, fromUnsigned8, SampleScale::toSigned8 },
+        { IntegerEncoding::Signed8, IntegerEncoding::Unsigned8, -128, 127, SampleScale::fromSigned8, toUnsigned8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.from) << " → " << static_cast<int>(c.to));
+        ASSERT_TRUE(SampleScale::keepsIntegers(c.from, c.to));
+        const int shift = SampleScale::bitsOf(c.to) - SampleScale::bitsOf(c.from);
+        for (int32_t v = c.low; v <= c.high; ++v) {
+            const float widened = SampleScale::widened(c.decode(v), c.from, c.to);
+            ASSERT_EQ(c.encode(widened), static_cast<int32_t>(static_cast<uint32_t>(v) << shift)) << "value " << v;
+        }
+    }
+    // Narrowing, equal encodings and floats are left to the float rules.
+    EXPECT_FALSE(SampleScale::keepsIntegers(IntegerEncoding::Signed24, IntegerEncoding::Signed16));
+    EXPECT_FALSE(SampleScale::keepsIntegers(IntegerEncoding::Signed16, IntegerEncoding::Signed16));
+    EXPECT_FALSE(SampleScale::keepsIntegers(IntegerEncoding::None, IntegerEncoding::Signed24));
+    EXPECT_FALSE(SampleScale::keepsIntegers(IntegerEncoding::Signed16, IntegerEncoding::None));
+}

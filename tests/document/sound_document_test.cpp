@@ -316,8 +316,8 @@ std::vector<float> ramp(int64_t count, float scale)
 
 } // namespace
 
-// The interpolator ends one frame short of the doubled length: its rule,
-// not a fault of the paste.
+// The pasted length is the source's duration in this rate's frames, exactly:
+// the interpolator holds the last frame where it would end a frame short.
 TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
 {
     TestDocuments documents;
@@ -325,8 +325,8 @@ TEST(SoundDocument, PastingAnotherRateGoesThroughTheResampler)
     auto document = indexedDocument(documents, 1000);
     document->selectionStart = document->selectionEnd = 300;
     ASSERT_TRUE(document->pasteAt(300, documents.clipboard(), true));
-    EXPECT_EQ(document->length(), 1000 + 44099);
-    EXPECT_EQ(document->selectionEnd - document->selectionStart, 44099);
+    EXPECT_EQ(document->length(), 1000 + 44100);
+    EXPECT_EQ(document->selectionEnd - document->selectionStart, 44100);
     EXPECT_STREQ(document->undoName(), "Paste");
 }
 

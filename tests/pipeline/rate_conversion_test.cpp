@@ -139,6 +139,74 @@ TEST(TransformRate, StopsAtTheTargetLength)
     EXPECT_EQ(rate.read(buffer, 8), 0);
 }
 
+TEST(ConvertedLength, IsTheTruncatedExactRatio)
+{
+    struct Case {
+        int64_t frames;
+        int from, to;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { 26460000, 44100, 48000, 28800000 }, // 600 s; a double product gives 28,799,999
+        { 28800000, 48000, 44100, 26460000 },
+        { 441000, 44100, 48000, 480000 },
+        { 1000, 22050, 44100, 2000 },
+        { 1001, 44100, 22050, 500 }, // 500.5 truncated
+        { 1, 44100, 8000, 0 },
+        { 7, 8000, 44100, 38 }, // 38.5875
+        { 0, 44100, 48000, 0 },
+        { int64_t(1) << 40, 8000, 192000, int64_t(24) << 40 }, // the product needs more than 64 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.from << " → " << c.to);
+        EXPECT_EQ(convertedLength(c.frames, c.from, c.to), c.expected);
+        // The rule itself, by long division in integers.
+        if (c.frames < (int64_t(1) << 40)) {
+            EXPECT_EQ(convertedLength(c.frames, c.from, c.to), c.frames * c.to / c.from);
+        }
+    }
+}
+
+// With the converted length as its target, a conversion gives exactly that
+// many frames: up to a step's worth after the last input frame hold it.
+TEST(TransformResample, GivesExactlyTheConvertedLength)
+{
+    struct Case {
+        int from, to;
+        int64_t inputFrames;
+        int channels;
+    };
+    const Case cases[] = {
+        { 44100, 48000, 441000, 2 },
+        { 22050, 44100, 1000, 1 },
+        { 8000, 48000, 999, 1 }, // five frames past the last input
+        { 48000, 44100, 48000, 2 },
+        { 44100, 22050, 1001, 2 },
+        { 11025, 44100, 3, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " → " << c.to << ", " << c.inputFrames << " frames");
+        std::vector<float> input = noise(c.inputFrames * c.channels, 0.5f, 9);
+        const int64_t length = convertedLength(c.inputFrames, c.from, c.to);
+        ScriptedSource source(input, c.channels, c.from);
+        TransformRate rate(c.from, c.to, length);
+        ASSERT_TRUE(rate.link(&source));
+        std::vector<float> output = readAll(rate, 700);
+        ASSERT_EQ(static_cast<int64_t>(output.size()), length * c.channels);
+        // Frames at or after the last input frame's time are that frame.
+        for (int64_t frame = 0; frame < length; ++frame) {
+            if (frame * c.from < (c.inputFrames - 1) * c.to)
+                continue;
+            for (int channel = 0; channel < c.channels; ++channel)
+                EXPECT_EQ(output[frame * c.channels + channel], input[(c.inputFrames - 1) * c.channels + channel]);
+        }
+        ScriptedSource again(input, c.channels, c.from);
+        TransformResample resample(c.from, c.to, length);
+        ASSERT_TRUE(resample.link(&again));
+        EXPECT_EQ(static_cast<int64_t>(readAll(resample).size()), length * c.channels);
+    }
+}
+
 TEST(TransformRate, PassesSourceErrorsThroughUnchanged)
 {
     for (int32_t chunk : { 8192, 10 }) {

@@ -416,7 +416,7 @@ TEST(AppendFormatConversion, AppendsWhatTheFormatNeeds)
         SCOPED_TRACE(c.name);
         auto document = makeDocument(c.channels, c.rate, noise(c.channels * 100, 0.5f, 41));
         TrainEffect train(*document, 0, 100);
-        ASSERT_TRUE(appendFormatConversion(train, c.formatRate, c.formatChannels));
+        ASSERT_TRUE(appendFormatConversion(train, c.formatRate, c.formatChannels, 100));
         EXPECT_EQ(classesOf(train), c.expected);
         EXPECT_EQ(train.rate(), c.formatRate);
         EXPECT_EQ(train.channels(), c.formatChannels);

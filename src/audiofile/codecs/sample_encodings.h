@@ -236,6 +236,45 @@ template <typename T, bool swap> void encodeTo(const float* in, uint8_t* out, in
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * size), packed);
         }
     }
+    // 24-bit, four samples at a time: the same scale, rounding half to even
+    // and saturation (clamping before rounding gives the same integer, the
+    // limits being whole), then the low three bytes of each lane side by
+    // side. Big-endian files swap afterwards, as the plain loop's output.
+    if constexpr (std::is_same_v<T, pcm24>) {
+        const __m128 scale = _mm_set1_ps(SampleScale::signed24);
+        const __m128 low = _mm_set1_ps(-8388608.0f);
+        const __m128 high = _mm_set1_ps(8388607.0f);
+        const __m128i evenLanes = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+        const __m128i oddLanes = _mm_set_epi32(0x00FFFFFF, 0, 0x00FFFFFF, 0);
+        const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
+        for (; i + 4 <= count; i += 4) {
+            __m128 x = _mm_loadu_ps(in + i);
+            x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+            __m128i v = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(x, scale), low), high));
+            // Each 64-bit half becomes six bytes: its even lane, then its odd
+            // lane moved down by a byte.
+            __m128i halves = _mm_or_si128(_mm_and_si128(v, evenLanes), _mm_srli_epi64(_mm_and_si128(v, oddLanes), 8));
+            __m128i packed
+                = _mm_or_si128(_mm_and_si128(halves, lowHalf), _mm_srli_si128(_mm_andnot_si128(lowHalf, halves), 2));
+            uint8_t* at = out + i * size;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
+            store<int32_t>(at + 8, _mm_cvtsi128_si32(_mm_srli_si128(packed, 8)));
+        }
+    }
+    // 32-bit, four samples at a time, truncating as the one-sample rule. At
+    // 1 and above the conversion overflows to the lowest value, which the
+    // flipped bits make the highest; at -1 and below it is the lowest anyway.
+    if constexpr (std::is_same_v<T, int>) {
+        const __m128 scale = _mm_set1_ps(SampleScale::signed32);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (; i + 4 <= count; i += 4) {
+            __m128 x = _mm_loadu_ps(in + i);
+            x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+            __m128i v = _mm_cvttps_epi32(_mm_mul_ps(x, scale));
+            v = _mm_xor_si128(v, _mm_castps_si128(_mm_cmpge_ps(x, one)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * size), v);
+        }
+    }
 #endif
     for (; i < count; ++i) {
         float x = in[i];
