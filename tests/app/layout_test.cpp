@@ -22,6 +22,7 @@
 #include "app/save_dialogs.h"
 #include "app/save_types.h"
 #include "app/sound_child.h"
+#include "app/spectral_view_dialog.h"
 #include "app/tool_bar_layout.h"
 #include "audiofile/audio_module.h"
 #include "audiofile/host_save.h"
@@ -248,6 +249,10 @@ std::vector<LayoutCase> layoutCases()
          } },
         { "ColourOptions", [](LayoutFixture&) {
              ColourOptionsDialog dialog(defaultColours());
+             return faultsOf(dialog);
+         } },
+        { "SpectralViewOptions", [](LayoutFixture&) {
+             SpectralViewDialog dialog(SpectrogramSettings {});
              return faultsOf(dialog);
          } },
         { "ToolBar", [](LayoutFixture&) {
