@@ -77,7 +77,7 @@ bool namedAsOurs(const std::string& path)
     std::string extension = path.substr(dot + 1);
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string_view list = MediaFile::extensions;
+    const std::string_view list = MediaFile::decodedExtensions;
     for (size_t start = 0; start < list.size();) {
         size_t end = std::min(list.find(',', start), list.size());
         std::string_view item = list.substr(start, end - start);

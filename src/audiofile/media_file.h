@@ -28,8 +28,11 @@ public:
     MediaFile();
     ~MediaFile() override;
 
-    // The extensions the type list offers for these files.
+    // The extensions the type list offers for these files; and those of
+    // every file decoded here, FLAC of more than two channels among them,
+    // which the FLAC type leaves to these decoders.
     static constexpr const char extensions[] = "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, ogg, opus";
+    static constexpr const char decodedExtensions[] = "avi, mp2, mov, mpg, mp4, ac3, aac, wmv, m4a, flac, ogg, opus";
 
     static bool probe(const std::string& path, const uint8_t* bytes, int count, const std::string& extension);
     static Oap::AudioFile* create() { return new MediaFile; }

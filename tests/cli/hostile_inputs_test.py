@@ -9,6 +9,7 @@ process alike, as does a damaged file of a container the libraries know;
 and a full workspace says it is the workspace.
 """
 import os
+import re
 import resource
 import shutil
 import signal
@@ -94,9 +95,12 @@ class HostileInputs(unittest.TestCase):
             file.write(wave())
         # The system decoders' message names the container the first bytes
         # show; FLAC has a reader of its own, which calls the file damaged.
+        # (A FLAC header wrecked past its marker no longer says it holds one
+        # or two channels, so the system decoders take it.)
         damaged = "The file is damaged and cannot be read"
-        rows = [("flac", [], "Файл испорчен"), ("ogg", ["-c:a", "libvorbis"], damaged + " (Ogg"),
-                ("m4a", ["-c:a", "aac"], damaged + " (QuickTime / MOV")]
+        rows = [("flac", [], "(Файл испорчен|" + damaged + r" \(raw FLAC)"),
+                ("ogg", ["-c:a", "libvorbis"], damaged + r" \(Ogg"),
+                ("m4a", ["-c:a", "aac"], damaged + r" \(QuickTime / MOV")]
         for extension, codec, said in rows:
             made = os.path.join(self.folder, "made." + extension)
             subprocess.run(["ffmpeg", "-v", "quiet", "-y", "-i", source, *codec, made], check=True)
@@ -111,7 +115,7 @@ class HostileInputs(unittest.TestCase):
                     with self.subTest(extension=extension, damage=how, command=command[0]):
                         result = self.run_cli(*command)
                         self.assertEqual(result.returncode, 1, result.stderr)
-                        self.assertIn(f"{path}: {said}", result.stderr)
+                        self.assertRegex(result.stderr, re.escape(path) + ": " + said)
                         self.assertNotIn("not supported", result.stderr)
 
     def test_a_full_workspace_is_named_as_the_workspace(self):
