@@ -1,6 +1,6 @@
 #include "app/flac_options_page.h"
 
-#include "app/hosted_form_page.h"
+#include "app/xiph_form_page.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -39,23 +39,7 @@ void FlacOptionsForm::store(XiphFormat& settings) const
     settings.setting = level->value();
 }
 
-namespace {
-
-class FlacPage final : public HostedFormPage<XiphOptionsPage, FlacOptionsForm, XiphFormat> {
-public:
-    using HostedFormPage::HostedFormPage;
-    bool apply() override
-    {
-        if (form_)
-            form_->store(settings_);
-        return true;
-    }
-    int pageFlags() override { return Obase::PageOfHost; }
-};
-
-} // namespace
-
 XiphOptionsPage* makeFlacOptionsPage(XiphFormat& settings)
 {
-    return new FlacPage(settings);
+    return new XiphFormPage<FlacOptionsForm>(settings);
 }

@@ -1,6 +1,6 @@
 #include "app/opus_options_page.h"
 
-#include "app/hosted_form_page.h"
+#include "app/xiph_form_page.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -31,23 +31,7 @@ void OpusOptionsForm::store(XiphFormat& settings) const
     settings.setting = bitRate->value();
 }
 
-namespace {
-
-class OpusPage final : public HostedFormPage<XiphOptionsPage, OpusOptionsForm, XiphFormat> {
-public:
-    using HostedFormPage::HostedFormPage;
-    bool apply() override
-    {
-        if (form_)
-            form_->store(settings_);
-        return true;
-    }
-    int pageFlags() override { return Obase::PageOfHost; }
-};
-
-} // namespace
-
 XiphOptionsPage* makeOpusOptionsPage(XiphFormat& settings)
 {
-    return new OpusPage(settings);
+    return new XiphFormPage<OpusOptionsForm>(settings);
 }

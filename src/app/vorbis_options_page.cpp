@@ -1,6 +1,6 @@
 #include "app/vorbis_options_page.h"
 
-#include "app/hosted_form_page.h"
+#include "app/xiph_form_page.h"
 
 #include <QFormLayout>
 #include <QSpinBox>
@@ -29,23 +29,7 @@ void VorbisOptionsForm::store(XiphFormat& settings) const
     settings.setting = quality->value();
 }
 
-namespace {
-
-class VorbisPage final : public HostedFormPage<XiphOptionsPage, VorbisOptionsForm, XiphFormat> {
-public:
-    using HostedFormPage::HostedFormPage;
-    bool apply() override
-    {
-        if (form_)
-            form_->store(settings_);
-        return true;
-    }
-    int pageFlags() override { return Obase::PageOfHost; }
-};
-
-} // namespace
-
 XiphOptionsPage* makeVorbisOptionsPage(XiphFormat& settings)
 {
-    return new VorbisPage(settings);
+    return new XiphFormPage<VorbisOptionsForm>(settings);
 }

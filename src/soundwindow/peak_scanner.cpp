@@ -22,46 +22,13 @@ int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column)
 }
 
 PeakScanner::PeakScanner(SoundDocument& document)
-    : document_(document)
-    , holder_(*this)
+    : DocumentScanThread(document)
 {
-    thread_ = std::thread([this] { run(); });
 }
 
 PeakScanner::~PeakScanner()
 {
     terminate();
-}
-
-void PeakScanner::terminate()
-{
-    if (!thread_.joinable())
-        return;
-    cancel();
-    {
-        std::lock_guard lock(lock_);
-        terminate_ = true;
-    }
-    signal_.notify_all();
-    thread_.join();
-}
-
-void PeakScanner::Holder::stop()
-{
-    owner_.cancel_.store(true, std::memory_order_relaxed);
-    owner_.waitIdle();
-}
-
-void PeakScanner::cancel()
-{
-    cancel_.store(true, std::memory_order_relaxed);
-    waitIdle();
-}
-
-void PeakScanner::waitIdle()
-{
-    std::unique_lock lock(lock_);
-    signal_.wait(lock, [this] { return idle_; });
 }
 
 bool PeakScanner::finished(int32_t column) const
@@ -108,50 +75,25 @@ bool PeakScanner::request(const ScanRequest& scan)
     soundLength_ = document_.shownLength();
     multiPerColumn_ = scan.span / scan.columns > 1;
     done_.store(request_.firstColumn, std::memory_order_release);
-    if (!document_.registerReader(&holder_))
-        return false;
-    {
-        std::lock_guard lock(lock_);
-        cancel_.store(false, std::memory_order_relaxed);
-        idle_ = false;
-        work_ = true;
-    }
-    signal_.notify_all();
-    return true;
+    return begin();
 }
 
-void PeakScanner::run()
+void PeakScanner::work()
 {
-    std::unique_lock lock(lock_);
-    for (;;) {
-        signal_.wait(lock, [this] { return work_ || terminate_; });
-        if (terminate_)
-            return;
-        work_ = false;
-        ScanRequest scanning = request_;
-        int64_t length = soundLength_;
-        lock.unlock();
-        try {
-            MissingSummaries missing;
-            std::vector<int32_t> sampled;
-            document_.beginFirstPicture();
-            try {
-                scan(scanning, length, missing, sampled);
-            } catch (...) {
-                document_.endFirstPicture();
-                throw;
-            }
-            document_.endFirstPicture();
-            if (!missing.empty())
-                refine(scanning, length, missing, sampled);
-        } catch (const Oerr::Exception&) {
-            // An unreadable document leaves the rest of the columns zero.
-        }
-        document_.unregisterReader(&holder_);
-        lock.lock();
-        idle_ = true;
-        signal_.notify_all();
+    const ScanRequest scanning = request_;
+    const int64_t length = soundLength_;
+    MissingSummaries missing;
+    std::vector<int32_t> sampled;
+    document_.beginFirstPicture();
+    try {
+        scan(scanning, length, missing, sampled);
+    } catch (...) {
+        document_.endFirstPicture();
+        throw;
     }
+    document_.endFirstPicture();
+    if (!missing.empty())
+        refine(scanning, length, missing, sampled);
 }
 
 void PeakScanner::publish(int32_t column)
@@ -173,7 +115,7 @@ void PeakScanner::scan(
     int32_t lastPublished = scan.firstColumn - 1;
 
     for (int32_t column = scan.firstColumn; column <= scan.lastColumn; ++column) {
-        if (cancel_.load(std::memory_order_relaxed))
+        if (cancelled())
             return;
         int64_t first = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column);
         int64_t next = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column + 1);
@@ -234,7 +176,7 @@ void PeakScanner::refine(const ScanRequest& scan, int64_t soundLength, MissingSu
     // and the other boxes come first when the processors are busy.
     using namespace std::chrono_literals;
     while (document_.drawingFirstPicture())
-        if (cancel_.load(std::memory_order_relaxed))
+        if (cancelled())
             return;
         else
             std::this_thread::sleep_for(1ms);
@@ -242,7 +184,7 @@ void PeakScanner::refine(const ScanRequest& scan, int64_t soundLength, MissingSu
     std::thread builder([&] {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), summaryNice);
         for (const RegionRef& region : missing)
-            if (!(made = region->buildSummary(cancel_)))
+            if (!(made = region->buildSummary(cancelFlag())))
                 return;
     });
     builder.join();
@@ -253,7 +195,7 @@ void PeakScanner::refine(const ScanRequest& scan, int64_t soundLength, MissingSu
     const int channels = std::clamp(channels_, 1, 2);
     size_t reported = 0;
     for (size_t i = 0; i < sampled.size(); ++i) {
-        if (cancel_.load(std::memory_order_relaxed))
+        if (cancelled())
             return;
         const int32_t column = sampled[i];
         const int64_t first = scan.spanStart + columnFirstFrame(scan.span, scan.columns, column);

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "document/sound_document.h"
+#include "soundwindow/document_scan_thread.h"
 #include "storage/peak_summary.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 // The min and max of one pixel column of one channel; read and written as
@@ -45,7 +43,7 @@ int64_t columnFirstFrame(int64_t span, int32_t columns, int32_t column);
 // where a summary is not made yet, the column first shows its first
 // framesPerPeak frames, the summary is made on this thread, and the column is
 // then refined in place and reported again.
-class PeakScanner {
+class PeakScanner : public DocumentScanThread {
 public:
     static constexpr int32_t framesPerBlock = 1024;
     static constexpr int32_t framesPerPeak = 1020; // a zoomed-out column samples no more
@@ -60,10 +58,6 @@ public:
     // name a part of them (a growing recording); any other scans them all. False when the document refused another
     // reader; the columns then stay zero.
     bool request(const ScanRequest& scan);
-    // Cancels a running scan and waits until the thread no longer reads.
-    void cancel();
-    // Waits until the scan is over (for a synchronous scan).
-    void waitIdle();
 
     // Read by the interface thread.
     int32_t columns() const { return request_.columns; }
@@ -87,24 +81,9 @@ public:
 protected:
     // Called on the scan thread with an inclusive range of finished columns.
     virtual void columnsFinished(int32_t first, int32_t last) { }
-    // Stops the thread; a derived class whose columnsFinished uses its own
-    // members calls it in its destructor.
-    void terminate();
 
 private:
-    class Holder : public SoundDocument::ThreadHolder {
-    public:
-        explicit Holder(PeakScanner& owner)
-            : owner_(owner)
-        {
-        }
-        void stop() override;
-
-    private:
-        PeakScanner& owner_;
-    };
-
-    void run();
+    void work() override;
     // Scans the request's columns, the wide ones from summaries where they
     // are ready; the columns that had to be sampled are listed in `sampled`.
     void scan(const ScanRequest& scan, int64_t soundLength, MissingSummaries& missing, std::vector<int32_t>& sampled);
@@ -113,20 +92,10 @@ private:
         const std::vector<int32_t>& sampled);
     void publish(int32_t column);
 
-    SoundDocument& document_;
-    Holder holder_;
     std::vector<ColumnPeak> peaks_[2];
     ScanRequest request_;
     int64_t soundLength_ = 0;
     int channels_ = 2;
     bool multiPerColumn_ = false;
     std::atomic<int32_t> done_ { 0 }; // columns of the request published so far
-    std::atomic<bool> cancel_ { false };
-
-    std::mutex lock_;
-    std::condition_variable signal_;
-    bool work_ = false;
-    bool idle_ = true;
-    bool terminate_ = false;
-    std::thread thread_;
 };

@@ -38,46 +38,13 @@ int32_t rowOfFrequency(double frequency, int32_t rows, int rate, bool logarithmi
 }
 
 SpectrogramScanner::SpectrogramScanner(SoundDocument& document)
-    : document_(document)
-    , holder_(*this)
+    : DocumentScanThread(document)
 {
-    thread_ = std::thread([this] { run(); });
 }
 
 SpectrogramScanner::~SpectrogramScanner()
 {
     terminate();
-}
-
-void SpectrogramScanner::terminate()
-{
-    if (!thread_.joinable())
-        return;
-    cancel();
-    {
-        std::lock_guard lock(lock_);
-        terminate_ = true;
-    }
-    signal_.notify_all();
-    thread_.join();
-}
-
-void SpectrogramScanner::Holder::stop()
-{
-    owner_.cancel_.store(true, std::memory_order_relaxed);
-    owner_.waitIdle();
-}
-
-void SpectrogramScanner::cancel()
-{
-    cancel_.store(true, std::memory_order_relaxed);
-    waitIdle();
-}
-
-void SpectrogramScanner::waitIdle()
-{
-    std::unique_lock lock(lock_);
-    signal_.wait(lock, [this] { return idle_; });
 }
 
 bool SpectrogramScanner::request(const SpectrogramRequest& scan)
@@ -115,44 +82,19 @@ bool SpectrogramScanner::request(const SpectrogramRequest& scan)
         rowBins_[static_cast<size_t>(row)]
             = { std::clamp(first, 0, points - 1), std::clamp(last, 0, points - 1) };
     }
-    if (!document_.registerReader(&holder_))
-        return false;
-    {
-        std::lock_guard lock(lock_);
-        cancel_.store(false, std::memory_order_relaxed);
-        idle_ = false;
-        work_ = true;
-    }
-    signal_.notify_all();
-    return true;
+    return begin();
 }
 
-void SpectrogramScanner::run()
+void SpectrogramScanner::work()
 {
-    std::unique_lock lock(lock_);
-    for (;;) {
-        signal_.wait(lock, [this] { return work_ || terminate_; });
-        if (terminate_)
-            return;
-        work_ = false;
-        lock.unlock();
-        try {
-            scan(1);
-            const int64_t perColumn = request_.span / request_.columns;
-            const int windows = static_cast<int>(
-                std::min<int64_t>(mostWindowsPerColumn, perColumn / std::max(1, fourier_.size())));
-            if (windows > 1 && !cancel_.load(std::memory_order_relaxed))
-                scan(windows);
-            if (!cancel_.load(std::memory_order_relaxed))
-                refined_.store(true, std::memory_order_release);
-        } catch (const Oerr::Exception&) {
-            // An unreadable document leaves the rest of the picture silent.
-        }
-        document_.unregisterReader(&holder_);
-        lock.lock();
-        idle_ = true;
-        signal_.notify_all();
-    }
+    scan(1);
+    const int64_t perColumn = request_.span / request_.columns;
+    const int windows
+        = static_cast<int>(std::min<int64_t>(mostWindowsPerColumn, perColumn / std::max(1, fourier_.size())));
+    if (windows > 1 && !cancelled())
+        scan(windows);
+    if (!cancelled())
+        refined_.store(true, std::memory_order_release);
 }
 
 void SpectrogramScanner::addWindow(int64_t centre, std::vector<float>& frames, std::vector<float> (&power)[2])
@@ -194,7 +136,7 @@ void SpectrogramScanner::scan(int windows)
     const double toAmplitude = 2.0 * size * fourier_.windowGain();
     int32_t lastPublished = -1;
     for (int32_t column = 0; column < request_.columns; ++column) {
-        if (cancel_.load(std::memory_order_relaxed))
+        if (cancelled())
             return;
         const int64_t first = request_.spanStart + columnFirstFrame(request_.span, request_.columns, column);
         const int64_t next = request_.spanStart + columnFirstFrame(request_.span, request_.columns, column + 1);

@@ -2,12 +2,10 @@
 
 #include "document/sound_document.h"
 #include "dsp/fourier.h"
+#include "soundwindow/document_scan_thread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 // How the spectral view analyses and shows the sound.
@@ -54,7 +52,7 @@ int32_t rowOfFrequency(double frequency, int32_t rows, int rate, bool logarithmi
 // comes at once however long the sound; where a column spans several
 // windows a second pass averages the power of up to eight spread over it
 // and reports the columns again.
-class SpectrogramScanner {
+class SpectrogramScanner : public DocumentScanThread {
 public:
     explicit SpectrogramScanner(SoundDocument& document);
     virtual ~SpectrogramScanner();
@@ -64,8 +62,6 @@ public:
     // Cancels a running scan and starts this one; false when the document
     // refused another reader.
     bool request(const SpectrogramRequest& scan);
-    void cancel();
-    void waitIdle();
 
     // Read by the interface thread.
     const SpectrogramRequest& currentRequest() const { return request_; }
@@ -81,35 +77,18 @@ public:
 
 protected:
     virtual void columnsFinished(int32_t first, int32_t last) { }
-    // Stops the thread; a derived class whose columnsFinished uses its own
-    // members calls it in its destructor.
-    void terminate();
 
 private:
-    class Holder : public SoundDocument::ThreadHolder {
-    public:
-        explicit Holder(SpectrogramScanner& owner)
-            : owner_(owner)
-        {
-        }
-        void stop() override;
-
-    private:
-        SpectrogramScanner& owner_;
-    };
-
     size_t index(int32_t column, int32_t row) const
     {
         return static_cast<size_t>(column) * static_cast<size_t>(request_.rows) + static_cast<size_t>(row);
     }
-    void run();
+    void work() override;
     // One pass over every column, `windows` analyses each at most.
     void scan(int windows);
     // The power of each bin of one channel, added to power.
     void addWindow(int64_t centre, std::vector<float>& frames, std::vector<float> (&power)[2]);
 
-    SoundDocument& document_;
-    Holder holder_;
     SpectrogramRequest request_;
     int64_t soundLength_ = 0;
     int rate_ = 44100;
@@ -119,12 +98,4 @@ private:
     Fourier fourier_;
     std::atomic<int32_t> done_ { 0 };
     std::atomic<bool> refined_ { false };
-    std::atomic<bool> cancel_ { false };
-
-    std::mutex lock_;
-    std::condition_variable signal_;
-    bool work_ = false;
-    bool idle_ = true;
-    bool terminate_ = false;
-    std::thread thread_;
 };
