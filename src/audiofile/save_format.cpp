@@ -94,6 +94,24 @@ std::string extensionOfName(const std::string& name)
     return name.substr(dot + 1);
 }
 
+// The first entry of channels whose description at the sound's rate (where
+// descriptions name it) is current's own; -1 when none is.
+int entryDescribedAlike(const TypeTable& table, int channels, Oap::Format& current)
+{
+    const std::string own = current.Description() ? current.Description() : "";
+    for (int e = 0; e < table.realFormats; ++e) {
+        Referencer<Oap::Format> format(table.formats->Get(e)->Clone());
+        if (!format || format->Channels() != channels)
+            continue;
+        if (format->Flags() & Oap::AnyRate)
+            format->SetRate(current.Rate());
+        const char* description = format->Description();
+        if (description && own == description)
+            return e;
+    }
+    return -1;
+}
+
 } // namespace
 
 bool typeClaimsExtension(const TypeTable& table, const std::string& extension)
@@ -149,19 +167,8 @@ int proposedEntryKeeping(const TypeTable& table, int channels, Oap::Format* curr
 {
     const bool sameType = current && table.typeName == current->TypeName();
     if (current && !sameType && current->Channels() == channels && current->Description()) {
-        // Descriptions name the rate once it is set: each entry is compared
-        // at the sound's rate.
-        const std::string own = current->Description();
-        for (int e = 0; e < table.realFormats; ++e) {
-            Referencer<Oap::Format> format(table.formats->Get(e)->Clone());
-            if (!format || format->Channels() != channels)
-                continue;
-            if (format->Flags() & Oap::AnyRate)
-                format->SetRate(current->Rate());
-            const char* description = format->Description();
-            if (description && own == description)
-                return e;
-        }
+        if (int alike = entryDescribedAlike(table, channels, *current); alike >= 0)
+            return alike;
     }
     return proposedEntry(table, channels, current);
 }
@@ -188,17 +195,8 @@ int proposedEntry(const TypeTable& table, int channels, Oap::Format* current)
         // The same layout may be stored under another header (24-bit PCM
         // with or without the extensible header): an entry that describes
         // itself alike at the sound's rate is the sound's own.
-        std::string own = current->Description() ? current->Description() : "";
-        for (int e = 0; e < table.realFormats; ++e) {
-            Referencer<Oap::Format> format(table.formats->Get(e)->Clone());
-            if (!format || format->Channels() != channels)
-                continue;
-            if (format->Flags() & Oap::AnyRate)
-                format->SetRate(current->Rate());
-            const char* description = format->Description();
-            if (description && own == description)
-                return e;
-        }
+        if (int alike = entryDescribedAlike(table, channels, *current); alike >= 0)
+            return alike;
     }
     int preset = channels == 2 ? table.defaultStereo : table.defaultMono;
     if (preset >= 0)

@@ -20,6 +20,20 @@ constexpr int markerGrab = 5;
 constexpr int traceGrab = 3;
 constexpr int dragThreshold = 2;
 
+// The line with its label at box, when the box lies in the channel's area
+// clear of the labels taken (a line away from each); else without one.
+WaveBox::GridLine placedLabel(WaveBox::GridLine line, const QRect& box, const QRect& area, std::vector<QRect>& taken)
+{
+    bool clear = area.contains(box);
+    for (const QRect& other : taken)
+        clear = clear && !box.adjusted(0, -1, 0, 1).intersects(other);
+    if (clear) {
+        line.label = box;
+        taken.push_back(box);
+    }
+    return line;
+}
+
 } // namespace
 
 const QColor& WaveBox::colour(int role) const
@@ -334,14 +348,7 @@ std::vector<WaveBox::GridLine> WaveBox::frequencyGrid() const
                                                     : QString::number(frequency);
             GridLine line { area.top() + row, {}, label };
             QRect box(labelLeft, line.row - metrics.height() / 2, metrics.horizontalAdvance(label) + 2, metrics.height());
-            bool clear = area.contains(box);
-            for (const QRect& other : taken)
-                clear = clear && !box.adjusted(0, -1, 0, 1).intersects(other);
-            if (clear) {
-                line.label = box;
-                taken.push_back(box);
-            }
-            grid.push_back(line);
+            grid.push_back(placedLabel(line, box, area, taken));
         }
     }
     return grid;
@@ -401,14 +408,7 @@ std::vector<WaveBox::GridLine> WaveBox::amplitudeGrid() const
             if (top < area.top())
                 top = line.row + 1;
             QRect box(labelLeft, top, metrics.horizontalAdvance(label) + 2, metrics.height());
-            bool clear = area.contains(box);
-            for (const QRect& other : taken)
-                clear = clear && !box.adjusted(0, -1, 0, 1).intersects(other);
-            if (clear) {
-                line.label = box;
-                taken.push_back(box);
-            }
-            grid.push_back(line);
+            grid.push_back(placedLabel(line, box, area, taken));
         }
     }
     return grid;
